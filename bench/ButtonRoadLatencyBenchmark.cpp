@@ -31,7 +31,7 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
@@ -108,12 +108,15 @@ void okClickToReturnKey(benchmark::State& state) {
   settings.setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
                      kestrune::ButtonTrigger::doubleClick);
 
-  auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
-      application, coordinatorRun.workQueues.factory(), "bench-boot"));
+  auto assembly =
+      std::make_unique<kestrune::CoordinatorAssembly>(kestrune::bridgeAppModelDependencies(
+          application, coordinatorRun.workQueues.factory(), "bench-boot"));
+  kestrune::ButtonRoad& buttonRoad = assembly->roles().buttonRoad;
+  auto model = std::make_unique<kestrune::BridgeAppModel>(std::move(assembly));
   model->startIfNeeded();
   model->connectBluetoothIdentifier(identifier, false);
   coordinatorRun.run(lumaro::fromSeconds(2));
-  kestrune::HIDRemoteMonitor* monitor = model->roles().buttonRoad.hidMonitor(*fingerprint);
+  kestrune::HIDRemoteMonitor* monitor = buttonRoad.hidMonitor(*fingerprint);
   if (monitor == nullptr) {
     state.SkipWithError("the coordinator built no HID monitor for the remote's profile");
     return;

@@ -4,10 +4,10 @@
 // status item and the application delegate read, makes and owns the components that deal with
 // remotes, audio, voice input and companion remotes, and receives what they report. Its members
 // are grouped by role below, one block per role, and each forwards to the role object that owns
-// that role's state and work (one folder per role); the roles reach one another through ports
-// whose adapters it wires once (BridgeAppModelPorts.h). The delegate owns one for the life of the
-// process; the screenshot renderers make their own. Main queue only: every callback it installs
-// holds its lifetime token and does nothing once it is gone.
+// that role's state and work (one folder per role). The roles, the adapters through which they
+// reach one another and the published state are made, owned and wired by its assembly
+// (CoordinatorAssembly.h), which it holds for its life. The delegate owns one for the life of the
+// process; the screenshot renderers make their own. Main queue only.
 
 #include <cstdint>
 #include <functional>
@@ -27,34 +27,15 @@
 #include "Kestrune/settings/AppConfiguration.h"
 #include "LumaroMacRemoteUI/WebRemoteSessionModel.h"
 
-namespace lumaro {
-class Clock;
-struct SystemError;
-}  // namespace lumaro
-
 namespace kestrune {
 
-class AudioPath;
-class BluetoothRemotes;
-class ButtonRoad;
-class ChromecastRemote;
-class CompanionRemotes;
-class MacMicrophoneFront;
-class RecordingsAndTranscripts;
-class Lifecycle;
-class VoiceRoad;
-class CoordinatorDiagnosticRecorder;
 class ChromecastFeatureIntegration;
+class CoordinatorAssembly;
 class LocalizationStore;
-class RemoteConnectionRecovery;
-class RemoteNativeKeyMapper;
-class SiriRemoteFeatureIntegration;
-class VirtualAudioOutput;
 class XiaomiBluetoothBridge;
 enum class MacMicrophoneEntry;
 enum class OnboardingControlSource;
 enum class RemoteButton;
-enum class RemoteButtonPhase;
 enum class RemoteDeviceCardStatus;
 enum class RemoteDeviceNameRefreshReason;
 enum class RemotePowerState;
@@ -66,8 +47,6 @@ struct AudioDeviceInfo;
 struct BluetoothBridgeState;
 struct BluetoothConnectionDiagnostic;
 struct BridgeAppModelPublished;
-struct BridgeAppModelRoles;
-struct CoordinatorDiagnosticEventRequest;
 struct HIDPermissionSnapshot;
 struct LocalizedMessage;
 struct MacConfigurationBackup;
@@ -75,10 +54,8 @@ struct RecordingAssetManifest;
 struct TranscriptRecord;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
-struct RemoteNativeKeyFamily;
 struct SiriRemoteComponentDiagnosticState;
 struct StoredButtonGestureLearning;
-struct VirtualAudioActivity;
 struct VirtualAudioOutputDiagnosticSnapshot;
 struct VoiceAudioDeliveryDiagnostic;
 
@@ -95,28 +72,28 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
 
   // Builds the coordinator's collaborators and state in their fixed order; starts nothing.
   explicit BridgeAppModel(BridgeAppModelDependencies dependencies);
-  // Ends the lifetime token first, so that no callback left in a collaborator reaches it.
+  // The same over an assembly made first (not null), so that its maker keeps reaching the roles.
+  explicit BridgeAppModel(std::unique_ptr<CoordinatorAssembly> assembly);
+  // Ends the assembly, which stops announcing published changes before its roles go.
   ~BridgeAppModel() override;
   BridgeAppModel(const BridgeAppModel&) = delete;
   BridgeAppModel& operator=(const BridgeAppModel&) = delete;
 
   // What the windows observe. Only the coordinator assigns; each assignment is announced by
   // objectWillChange() before the value is stored.
-  const BridgeAppModelPublished& published() const { return *published_; }
+  const BridgeAppModelPublished& published() const;
   // Raised before any published property changes, and before the coordinator changes state the
   // views read through it (the Chromecast remote's HID presence).
-  lumaro::Signal<>& objectWillChange() override { return objectWillChange_; }
+  lumaro::Signal<>& objectWillChange() override;
 
   // The injected services, as the windows reach them.
-  AppSettings& settings() const { return dependencies_.settings; }
-  PrivateFeatureIntegration& privateFeature() const { return dependencies_.privateFeature; }
-  MacroFeatureIntegration& macroFeature() const { return dependencies_.macroFeature; }
-  LocalFeatureSupport& localFeatures() const { return dependencies_.localFeatures; }
-  LoginItemService& loginItemService() const { return dependencies_.loginItemService; }
-  TranscriptArchiveStore& transcriptArchiveStore() const {
-    return dependencies_.transcriptArchiveStore;
-  }
-  RecordingAssetStore& recordingAssetStore() const { return dependencies_.recordingAssetStore; }
+  AppSettings& settings() const;
+  PrivateFeatureIntegration& privateFeature() const;
+  MacroFeatureIntegration& macroFeature() const;
+  LocalFeatureSupport& localFeatures() const;
+  LoginItemService& loginItemService() const;
+  TranscriptArchiveStore& transcriptArchiveStore() const;
+  RecordingAssetStore& recordingAssetStore() const;
 
   // ---- Web remote session model (companion connections) ----
 
@@ -367,84 +344,9 @@ class BridgeAppModel final : public lumaro_mac_remote_ui::WebRemoteSessionModel 
   // The user closed the playback failure's banner: no failure is published any more.
   void clearRecordingPlaybackError();
 
-  // ---- The roles behind the members above (BridgeAppModelRoles.h) ----
-
-  BridgeAppModelRoles roles();
-
  private:
-  // ---- Public diagnostic events (BridgeAppModelPublicDiagnostics.cpp) ----
-
-  // Records the event with the selected output's kind and the chosen voice tool filled in; an
-  // event the record's rules or the event store refuse is dropped without a word.
-  void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
-
-  // ---- Construction and observable state: helpers ----
-
-  // The Siri Remote's facade, made on first use (BridgeAppModelCallbacks.cpp).
-  SiriRemoteFeatureIntegration& siriRemoteFeature();
-
-  // Installs the callbacks on the collaborators and the settings, in their fixed order.
-  void installCallbacks();
-
-  // Feeds objectWillChange from every published property.
-  void relayPublishedChanges();
-  // The mapper of one remote family over the HID event system; it reads its recovery record.
-  std::unique_ptr<RemoteNativeKeyMapper> makeNativeKeyMapper(
-      const RemoteNativeKeyFamily& family) const;
-
-  // ---- Injected services, stored unchanged ----
-
-  // The services, the platform, the process and the queue factory; the references in it
-  // outlive the coordinator.
-  BridgeAppModelDependencies dependencies_;
-  lumaro::MainQueue& mainQueue_;
-  const lumaro::Clock& clock_;
-
-  // ---- Observable state ----
-
-  std::unique_ptr<BridgeAppModelPublished> published_;
-  lumaro::Signal<> objectWillChange_;
-  std::vector<lumaro::Subscription> publishedRelays_;
-  // The Siri Remote's feature is made before the app switcher's key session is dismissed.
-  lumaro::Subscription appSwitcherFinishing_;
-
-  // ---- Roles, the ports through which they reach the rest, and what they share ----
-
-  class AudioPathPortAdapter;
-  class BluetoothRemotesPortAdapter;
-  class ButtonRoadPortAdapter;
-  class ChromecastRemotePortAdapter;
-  class CompanionRemotesPortAdapter;
-  class MacMicrophoneFrontPortAdapter;
-  class RecordingsAndTranscriptsPortAdapter;
-  class LifecyclePortAdapter;
-  class VoiceRoadPortAdapter;
-  std::unique_ptr<CoordinatorDiagnosticRecorder> diagnostics_;
-  std::unique_ptr<AudioPathPortAdapter> audioPathPort_;
-  std::unique_ptr<BluetoothRemotesPortAdapter> bluetoothRemotesPort_;
-  std::unique_ptr<ButtonRoadPortAdapter> buttonRoadPort_;
-  std::unique_ptr<ChromecastRemotePortAdapter> chromecastRemotePort_;
-  std::unique_ptr<CompanionRemotesPortAdapter> companionRemotesPort_;
-  std::unique_ptr<MacMicrophoneFrontPortAdapter> macMicrophoneFrontPort_;
-  std::unique_ptr<RecordingsAndTranscriptsPortAdapter> recordingsAndTranscriptsPort_;
-  std::unique_ptr<LifecyclePortAdapter> lifecyclePort_;
-  std::unique_ptr<VoiceRoadPortAdapter> voiceRoadPort_;
-  std::unique_ptr<AudioPath> audioPath_;
-  std::unique_ptr<BluetoothRemotes> bluetoothRemotes_;
-  std::unique_ptr<ButtonRoad> buttonRoad_;
-  std::unique_ptr<ChromecastRemote> chromecastRemote_;
-  std::unique_ptr<CompanionRemotes> companionRemotes_;
-  std::unique_ptr<MacMicrophoneFront> macMicrophoneFront_;
-  std::unique_ptr<RecordingsAndTranscripts> recordingsAndTranscripts_;
-  std::unique_ptr<Lifecycle> lifecycle_;
-  std::unique_ptr<VoiceRoad> voiceRoad_;
-
-  // ---- Collaborators made on first use (absent until then) ----
-
-  std::unique_ptr<SiriRemoteFeatureIntegration> siriRemoteFeature_;
-
-  // After the roles: ends before the button road it calls.
-  lumaro::Subscription interactionModeChanges_;
+  // The roles and everything that wires them; made by the constructor or handed to it.
+  std::unique_ptr<CoordinatorAssembly> assembly_;
 };
 
 }  // namespace kestrune

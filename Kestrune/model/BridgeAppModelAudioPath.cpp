@@ -7,29 +7,30 @@
 
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 
 namespace kestrune {
 
 void BridgeAppModel::handleSystemAudioLifecycle(SystemAudioLifecycleEvent event) {
-  audioPath_->handleSystemAudioLifecycle(event);
+  assembly_->roles().audioPath.handleSystemAudioLifecycle(event);
 }
 
 void BridgeAppModel::applyAudioSettings(std::string reason, std::function<void(bool)> completion) {
-  audioPath_->applyAudioSettings(std::move(reason), std::move(completion));
+  assembly_->roles().audioPath.applyAudioSettings(std::move(reason), std::move(completion));
 }
 
 void BridgeAppModel::updateOutputVolumePercent(double percent) {
-  audioPath_->updateOutputVolumePercent(percent);
+  assembly_->roles().audioPath.updateOutputVolumePercent(percent);
 }
 
 void BridgeAppModel::refreshAudioDevices() {
-  audioPath_->refreshAudioDevices();
+  assembly_->roles().audioPath.refreshAudioDevices();
 }
 
 VirtualAudioOutputDiagnosticSnapshot BridgeAppModel::audioOutputDiagnosticSnapshot(
     std::optional<std::int64_t> deliveryGeneration) const {
-  return audioPath_->output().diagnosticSnapshot(deliveryGeneration);
+  return assembly_->roles().audioPath.output().diagnosticSnapshot(deliveryGeneration);
 }
 
 }  // namespace kestrune

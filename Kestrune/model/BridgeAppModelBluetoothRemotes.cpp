@@ -5,107 +5,108 @@
 #include <string_view>
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 
 namespace kestrune {
 
 void BridgeAppModel::refreshBluetoothDiscovery(bool manual) {
-  bluetoothRemotes_->refreshBluetoothDiscovery(manual);
+  assembly_->roles().bluetoothRemotes.refreshBluetoothDiscovery(manual);
 }
 
 void BridgeAppModel::toggleBluetoothDiscovery() {
-  bluetoothRemotes_->toggleBluetoothDiscovery();
+  assembly_->roles().bluetoothRemotes.toggleBluetoothDiscovery();
 }
 
 bool BridgeAppModel::isBluetoothDiscoveryActive() const {
-  return bluetoothRemotes_->isBluetoothDiscoveryActive();
+  return assembly_->roles().bluetoothRemotes.isBluetoothDiscoveryActive();
 }
 
 std::optional<LocalizedMessage> BridgeAppModel::bluetoothConnectionBlock() const {
-  return bluetoothRemotes_->bluetoothConnectionBlock();
+  return assembly_->roles().bluetoothRemotes.bluetoothConnectionBlock();
 }
 
 void BridgeAppModel::reconnect() {
-  bluetoothRemotes_->reconnect();
+  assembly_->roles().bluetoothRemotes.reconnect();
 }
 
 void BridgeAppModel::connectRemoteProfile(const lumaro::Uuid& profileID) {
-  bluetoothRemotes_->connectRemoteProfile(profileID);
+  assembly_->roles().bluetoothRemotes.connectRemoteProfile(profileID);
 }
 
 bool BridgeAppModel::canConnectRemoteProfile(const lumaro::Uuid& profileID) const {
-  return bluetoothRemotes_->canConnectRemoteProfile(profileID);
+  return assembly_->roles().bluetoothRemotes.canConnectRemoteProfile(profileID);
 }
 
 bool BridgeAppModel::siriRemoteActivationNeeded() const {
-  return bluetoothRemotes_->siriRemoteActivationNeeded();
+  return assembly_->roles().bluetoothRemotes.siriRemoteActivationNeeded();
 }
 
 void BridgeAppModel::activateSiriRemoteFromCard() {
-  bluetoothRemotes_->activateSiriRemoteFromCard();
+  assembly_->roles().bluetoothRemotes.activateSiriRemoteFromCard();
 }
 
 void BridgeAppModel::openBluetoothPrivacySettings() {
-  bluetoothRemotes_->openBluetoothPrivacySettings();
+  assembly_->roles().bluetoothRemotes.openBluetoothPrivacySettings();
 }
 
 std::string BridgeAppModel::connectionStatusText(const LocalizationStore& localization) const {
-  return bluetoothRemotes_->connectionStatusText(localization);
+  return assembly_->roles().bluetoothRemotes.connectionStatusText(localization);
 }
 
 int BridgeAppModel::readyBluetoothBridgeCount() const {
-  return bluetoothRemotes_->readyBluetoothBridgeCount();
+  return assembly_->roles().bluetoothRemotes.readyBluetoothBridgeCount();
 }
 
 XiaomiBluetoothBridge* BridgeAppModel::selectedBluetoothBridge() const {
-  return bluetoothRemotes_->selectedBluetoothBridge();
+  return assembly_->roles().bluetoothRemotes.selectedBluetoothBridge();
 }
 
 void BridgeAppModel::connectBluetoothIdentifier(const lumaro::Uuid& identifier, bool manual) {
-  bluetoothRemotes_->connectBluetoothIdentifier(identifier, manual);
+  assembly_->roles().bluetoothRemotes.connectBluetoothIdentifier(identifier, manual);
 }
 
 void BridgeAppModel::cancelRemoteConnection(const lumaro::Uuid& profileID) {
-  bluetoothRemotes_->cancelRemoteConnection(profileID);
+  assembly_->roles().bluetoothRemotes.cancelRemoteConnection(profileID);
 }
 
 void BridgeAppModel::startBluetoothDiscoveryIfNeeded(bool manual) {
-  bluetoothRemotes_->startBluetoothDiscoveryIfNeeded(manual);
+  assembly_->roles().bluetoothRemotes.startBluetoothDiscoveryIfNeeded(manual);
 }
 
 void BridgeAppModel::refreshBluetoothPresentation() {
-  bluetoothRemotes_->refreshBluetoothPresentation();
+  assembly_->roles().bluetoothRemotes.refreshBluetoothPresentation();
 }
 
 void BridgeAppModel::applyDefaultMappingRemoteAfterConnectionChange() {
-  bluetoothRemotes_->applyDefaultMappingRemoteAfterConnectionChange();
+  assembly_->roles().bluetoothRemotes.applyDefaultMappingRemoteAfterConnectionChange();
 }
 
 RemoteDeviceCardStatus BridgeAppModel::remoteCardStatus(const RemoteDeviceProfile& profile,
                                                         bool history) {
-  return bluetoothRemotes_->remoteCardStatus(profile, history);
+  return assembly_->roles().bluetoothRemotes.remoteCardStatus(profile, history);
 }
 
 std::optional<RemoteDeviceCardStatusDisplay> BridgeAppModel::remoteCardStatusDisplayOverride(
     const lumaro::Uuid& profileID) const {
-  return bluetoothRemotes_->remoteCardStatusDisplayOverride(profileID);
+  return assembly_->roles().bluetoothRemotes.remoteCardStatusDisplayOverride(profileID);
 }
 
 void BridgeAppModel::openRemoteBluetoothSettings() {
-  bluetoothRemotes_->openRemoteBluetoothSettings();
+  assembly_->roles().bluetoothRemotes.openRemoteBluetoothSettings();
 }
 
 SiriRemoteComponentDiagnosticState BridgeAppModel::siriRemoteComponentDiagnosticState() const {
-  return bluetoothRemotes_->siriRemoteComponentDiagnosticState();
+  return assembly_->roles().bluetoothRemotes.siriRemoteComponentDiagnosticState();
 }
 
 void BridgeAppModel::logSiriRemoteComponentState(std::string_view trigger, bool force) {
-  bluetoothRemotes_->logSiriRemoteComponentState(trigger, force);
+  assembly_->roles().bluetoothRemotes.logSiriRemoteComponentState(trigger, force);
 }
 
 void BridgeAppModel::installSiriRemoteComponent(std::string_view source) {
-  bluetoothRemotes_->installSiriRemoteComponent(source);
+  assembly_->roles().bluetoothRemotes.installSiriRemoteComponent(source);
 }
 
 BluetoothConnectionDiagnostic BridgeAppModel::publicBluetoothConnectionState(
@@ -114,44 +115,44 @@ BluetoothConnectionDiagnostic BridgeAppModel::publicBluetoothConnectionState(
 }
 
 void BridgeAppModel::noteManualRemoteProfileSelection() {
-  bluetoothRemotes_->noteManualRemoteProfileSelection();
+  assembly_->roles().bluetoothRemotes.noteManualRemoteProfileSelection();
 }
 
 void BridgeAppModel::noteMappingPageVisibility(bool visible) {
-  bluetoothRemotes_->noteMappingPageVisibility(visible);
+  assembly_->roles().bluetoothRemotes.noteMappingPageVisibility(visible);
 }
 
 void BridgeAppModel::noteMappingPageEntered() {
-  bluetoothRemotes_->noteMappingPageEntered();
+  assembly_->roles().bluetoothRemotes.noteMappingPageEntered();
 }
 
 std::optional<std::string> BridgeAppModel::systemDeviceName(
     const RemoteDeviceProfile& profile) const {
-  return bluetoothRemotes_->systemDeviceName(profile);
+  return assembly_->roles().bluetoothRemotes.systemDeviceName(profile);
 }
 
 void BridgeAppModel::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason reason) {
-  bluetoothRemotes_->refreshRemoteDeviceNames(reason);
+  assembly_->roles().bluetoothRemotes.refreshRemoteDeviceNames(reason);
 }
 
 void BridgeAppModel::openPrivacyPane(std::string_view anchor) {
-  bluetoothRemotes_->openPrivacyPane(anchor);
+  assembly_->roles().bluetoothRemotes.openPrivacyPane(anchor);
 }
 
 void BridgeAppModel::openDoubaoDriverInstructions(const LocalizationStore& texts) {
-  bluetoothRemotes_->openDoubaoDriverInstructions(texts);
+  assembly_->roles().bluetoothRemotes.openDoubaoDriverInstructions(texts);
 }
 
 void BridgeAppModel::selectRemoteProfile(const lumaro::Uuid& profileID) {
-  bluetoothRemotes_->selectRemoteProfile(profileID);
+  assembly_->roles().bluetoothRemotes.selectRemoteProfile(profileID);
 }
 
 std::optional<bool> BridgeAppModel::screenshotSiriComponentInstalled() const {
-  return bluetoothRemotes_->screenshotSiriComponentInstalled();
+  return assembly_->roles().bluetoothRemotes.screenshotSiriComponentInstalled();
 }
 
 XiaomiBluetoothBridge* BridgeAppModel::discoveryBluetoothBridge() const {
-  return bluetoothRemotes_->discoveryBluetoothBridge();
+  return assembly_->roles().bluetoothRemotes.discoveryBluetoothBridge();
 }
 
 }  // namespace kestrune

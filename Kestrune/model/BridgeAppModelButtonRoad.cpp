@@ -6,80 +6,81 @@
 #include <string_view>
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 
 namespace kestrune {
 
 void BridgeAppModel::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) {
-  buttonRoad_->applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
+  assembly_->roles().buttonRoad.applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
 }
 
 void BridgeAppModel::requestAccessibilityPermission() {
-  buttonRoad_->requestAccessibilityPermission();
+  assembly_->roles().buttonRoad.requestAccessibilityPermission();
 }
 
 void BridgeAppModel::requestInputMonitoringPermission() {
-  buttonRoad_->requestInputMonitoringPermission();
+  assembly_->roles().buttonRoad.requestInputMonitoringPermission();
 }
 
 void BridgeAppModel::enableVoiceFnTapMode() {
-  buttonRoad_->enableVoiceFnTapMode();
+  assembly_->roles().buttonRoad.enableVoiceFnTapMode();
 }
 
 void BridgeAppModel::refreshHIDAfterPermissionChange() {
-  buttonRoad_->refreshHIDAfterPermissionChange();
+  assembly_->roles().buttonRoad.refreshHIDAfterPermissionChange();
 }
 
 void BridgeAppModel::refreshVoiceKeyCompatibilityWarning() {
-  buttonRoad_->refreshVoiceKeyCompatibilityWarning();
+  assembly_->roles().buttonRoad.refreshVoiceKeyCompatibilityWarning();
 }
 
 void BridgeAppModel::setAutomaticHIDPermissionRequestsDeferred(bool deferred) {
-  buttonRoad_->setAutomaticHIDPermissionRequestsDeferred(deferred);
+  assembly_->roles().buttonRoad.setAutomaticHIDPermissionRequestsDeferred(deferred);
 }
 
 bool BridgeAppModel::automaticHIDPermissionRequestsDeferred() const {
-  return buttonRoad_->automaticHIDPermissionRequestsDeferred();
+  return assembly_->roles().buttonRoad.automaticHIDPermissionRequestsDeferred();
 }
 
 ConfigurationResult<void> BridgeAppModel::importConfiguration(std::span<const std::uint8_t> data) {
-  return buttonRoad_->importConfiguration(data);
+  return assembly_->roles().buttonRoad.importConfiguration(data);
 }
 
 ConfigurationResult<void> BridgeAppModel::restoreCompleteConfiguration(
     const MacConfigurationBackup& backup) {
-  return buttonRoad_->restoreCompleteConfiguration(backup);
+  return assembly_->roles().buttonRoad.restoreCompleteConfiguration(backup);
 }
 
 bool BridgeAppModel::startButtonGestureLearning() {
-  return buttonRoad_->startButtonGestureLearning();
+  return assembly_->roles().buttonRoad.startButtonGestureLearning();
 }
 
 void BridgeAppModel::restoreButtonGestureLearning(const StoredButtonGestureLearning& stored,
                                                   XiaomiRemoteModel model) {
-  buttonRoad_->restoreButtonGestureLearning(stored, model);
+  assembly_->roles().buttonRoad.restoreButtonGestureLearning(stored, model);
 }
 
 void BridgeAppModel::cancelButtonGestureLearning(std::string_view reason) {
-  buttonRoad_->cancelButtonGestureLearning(reason);
+  assembly_->roles().buttonRoad.cancelButtonGestureLearning(reason);
 }
 
 bool BridgeAppModel::claimsButtonGestureLearning(
     const std::optional<lumaro::Uuid>& profileID) const {
-  return buttonRoad_->claimsButtonGestureLearning(profileID);
+  return assembly_->roles().buttonRoad.claimsButtonGestureLearning(profileID);
 }
 
 void BridgeAppModel::setVoiceKeyMode(VoiceKeyMode mode) {
-  buttonRoad_->setVoiceKeyMode(mode);
+  assembly_->roles().buttonRoad.setVoiceKeyMode(mode);
 }
 
 void BridgeAppModel::setVoiceFnTapModeEnabled(bool enabled) {
-  buttonRoad_->setVoiceFnTapModeEnabled(enabled);
+  assembly_->roles().buttonRoad.setVoiceFnTapModeEnabled(enabled);
 }
 
 void BridgeAppModel::enableSiriRemoteForOnboarding() {
-  buttonRoad_->enableSiriRemoteForOnboarding();
+  assembly_->roles().buttonRoad.enableSiriRemoteForOnboarding();
 }
 
 }  // namespace kestrune

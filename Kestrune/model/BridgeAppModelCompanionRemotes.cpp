@@ -6,33 +6,34 @@
 #include <vector>
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 
 namespace kestrune {
 
 lumaro_mac_remote_core::WebRemoteSessionState BridgeAppModel::webRemoteState() const {
-  return published_->webRemoteState.get();
+  return assembly_->published().webRemoteState.get();
 }
 
 void BridgeAppModel::enableWebRemoteConnection() {
-  companionRemotes_->enableWebRemoteConnection();
+  assembly_->roles().companionRemotes.enableWebRemoteConnection();
 }
 
 void BridgeAppModel::disableWebRemoteConnection() {
-  companionRemotes_->disableWebRemoteConnection();
+  assembly_->roles().companionRemotes.disableWebRemoteConnection();
 }
 
 void BridgeAppModel::disablePhoneRemoteConnection() {
-  companionRemotes_->disablePhoneRemoteConnection();
+  assembly_->roles().companionRemotes.disablePhoneRemoteConnection();
 }
 
 void BridgeAppModel::setPhoneRemoteState(PhoneRemoteSessionState state) {
-  companionRemotes_->setPhoneRemoteState(state);
+  assembly_->roles().companionRemotes.setPhoneRemoteState(state);
 }
 
 void BridgeAppModel::setWebRemoteState(lumaro_mac_remote_core::WebRemoteSessionState state) {
-  companionRemotes_->setWebRemoteState(std::move(state));
+  assembly_->roles().companionRemotes.setWebRemoteState(std::move(state));
 }
 
 std::string BridgeAppModel::webRemoteServiceEnvironment() const {
@@ -40,7 +41,7 @@ std::string BridgeAppModel::webRemoteServiceEnvironment() const {
 }
 
 bool BridgeAppModel::isOnboardingControlSourceConnected(OnboardingControlSource source) const {
-  return companionRemotes_->isOnboardingControlSourceConnected(source);
+  return assembly_->roles().companionRemotes.isOnboardingControlSourceConnected(source);
 }
 
 void BridgeAppModel::updatePhoneRemoteButtonTitles(
@@ -49,8 +50,8 @@ void BridgeAppModel::updatePhoneRemoteButtonTitles(
     const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
     const std::vector<CustomApplicationProfile>& customApplicationProfiles,
     const LocalizationStore& localization) {
-  companionRemotes_->updatePhoneRemoteButtonTitles(bindings, shortcuts, applicationProfileIDs,
-                                                   customApplicationProfiles, localization);
+  assembly_->roles().companionRemotes.updatePhoneRemoteButtonTitles(
+      bindings, shortcuts, applicationProfileIDs, customApplicationProfiles, localization);
 }
 
 }  // namespace kestrune

@@ -20,6 +20,7 @@
 #include "Kestrune/model/AudioPathRecords.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/BridgeAppModelPorts.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/RemoteDeviceNameRefreshReason.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
@@ -42,61 +43,62 @@
 namespace kestrune {
 
 void BridgeAppModel::startIfNeeded() {
-  lifecycle_->startIfNeeded();
+  assembly_->roles().lifecycle.startIfNeeded();
 }
 
 void BridgeAppModel::stop() {
-  lifecycle_->stop();
+  assembly_->roles().lifecycle.stop();
 }
 
 // ---- The steps the lifecycle runs through its port ----
 
-void BridgeAppModel::LifecyclePortAdapter::startRoads() {
-  model_.audioPath_->startAudioSubsystem();
-  model_.applyHIDSettings(true, true);
-  model_.refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
-  model_.macMicrophoneFront_->start();
+void CoordinatorAssembly::LifecyclePortAdapter::startRoads() {
+  assembly_.audioPath_->startAudioSubsystem();
+  assembly_.buttonRoad_->applyHIDSettings(true, true);
+  assembly_.bluetoothRemotes_->refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::startup);
+  assembly_.macMicrophoneFront_->start();
 }
 
-void BridgeAppModel::LifecyclePortAdapter::endButtonInteractions(std::string_view reason) {
-  model_.buttonRoad_->cancelEveryButtonInteraction(reason);
+void CoordinatorAssembly::LifecyclePortAdapter::endButtonInteractions(std::string_view reason) {
+  assembly_.buttonRoad_->cancelEveryButtonInteraction(reason);
 }
 
-void BridgeAppModel::LifecyclePortAdapter::stopHelpers() {
-  model_.buttonRoad_->cancelHIDMonitorRebuild("app_stop");
-  model_.buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
-  model_.buttonRoad_->endConfiguredHold("app_stop");
-  model_.macMicrophoneFront_->stop();
-  model_.voiceRoad_->preferredInputSourceMonitor().stop(false);
-  model_.voiceRoad_->voiceTargetActivityMonitor().stop();
-  model_.recordingsAndTranscripts_->stop();
+void CoordinatorAssembly::LifecyclePortAdapter::stopHelpers() {
+  assembly_.buttonRoad_->cancelHIDMonitorRebuild("app_stop");
+  assembly_.buttonRoad_->cancelConfiguredButtonInteractions({}, "app_stop");
+  assembly_.buttonRoad_->endConfiguredHold("app_stop");
+  assembly_.macMicrophoneFront_->stop();
+  assembly_.voiceRoad_->preferredInputSourceMonitor().stop(false);
+  assembly_.voiceRoad_->voiceTargetActivityMonitor().stop();
+  assembly_.recordingsAndTranscripts_->stop();
 }
 
-void BridgeAppModel::LifecyclePortAdapter::stopRoads() {
-  model_.audioPath_->stopClosedDisplayRemoteInput();
-  model_.buttonRoad_->cancelHIDMappingRecovery("app_stop");
-  const bool startupWasPending = model_.audioPath_->retireAudioStartupAndRecovery();
-  model_.audioPath_->stopObservingAudioHardware();
-  model_.audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}}, "app_stop");
-  model_.buttonRoad_->stopLongRecording("app_stop");
-  VoiceRoad& voice = *model_.voiceRoad_;
+void CoordinatorAssembly::LifecyclePortAdapter::stopRoads() {
+  assembly_.audioPath_->stopClosedDisplayRemoteInput();
+  assembly_.buttonRoad_->cancelHIDMappingRecovery("app_stop");
+  const bool startupWasPending = assembly_.audioPath_->retireAudioStartupAndRecovery();
+  assembly_.audioPath_->stopObservingAudioHardware();
+  assembly_.audioPath_->cancelTestToneIfNeeded(LocalizedMessage{"app.status.stopped", {}},
+                                               "app_stop");
+  assembly_.buttonRoad_->stopLongRecording("app_stop");
+  VoiceRoad& voice = *assembly_.voiceRoad_;
   voice.voiceInputDestinationCoordinator().cancelPendingRequest();
   voice.voiceFnTapSession().shutdown();
-  model_.bluetoothRemotes_->stopBluetoothBridges();
+  assembly_.bluetoothRemotes_->stopBluetoothBridges();
   voice.endChromecastVoiceForStop();
-  model_.chromecastRemote_->stop();
-  model_.bluetoothRemotes_->dropBluetoothBridges();
+  assembly_.chromecastRemote_->stop();
+  assembly_.bluetoothRemotes_->dropBluetoothBridges();
   voice.endBluetoothVoiceForStop();
-  model_.companionRemotes_->stop();
+  assembly_.companionRemotes_->stop();
   voice.cancelVoiceSessionWarningTracking();
   voice.endCompanionVoiceForStop();
   voice.forgetVoiceSessionUsage();
   voice.releaseVoiceKeyIfNeeded(nullptr);
-  model_.buttonRoad_->stopHIDMonitors();
+  assembly_.buttonRoad_->stopHIDMonitors();
 
-  model_.audioPath_->releaseOutputForStop(startupWasPending);
+  assembly_.audioPath_->releaseOutputForStop(startupWasPending);
 
-  model_.buttonRoad_->restoreNativeKeys();
+  assembly_.buttonRoad_->restoreNativeKeys();
 }
 
 }  // namespace kestrune

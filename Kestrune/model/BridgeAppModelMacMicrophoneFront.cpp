@@ -5,32 +5,33 @@
 
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 
 namespace kestrune {
 
 void BridgeAppModel::toggleMacMicrophone(MacMicrophoneEntry entry) {
-  macMicrophoneFront_->toggle(entry);
+  assembly_->roles().macMicrophoneFront.toggle(entry);
 }
 
 std::string BridgeAppModel::macMicrophoneButtonTitle(const LocalizationStore& texts) const {
-  return macMicrophoneFront_->buttonTitle(texts);
+  return assembly_->roles().macMicrophoneFront.buttonTitle(texts);
 }
 
 std::optional<AudioDeviceInfo> BridgeAppModel::macMicrophoneSelectedDevice() const {
-  return macMicrophoneFront_->selectedDevice();
+  return assembly_->roles().macMicrophoneFront.selectedDevice();
 }
 
 VoiceGestureMode BridgeAppModel::macMicrophoneVoiceGesture() const {
-  return macMicrophoneFront_->voiceGesture();
+  return assembly_->roles().macMicrophoneFront.voiceGesture();
 }
 
 void BridgeAppModel::selectMacMicrophoneInput(const std::string& uid) {
-  macMicrophoneFront_->selectInput(uid);
+  assembly_->roles().macMicrophoneFront.selectInput(uid);
 }
 
 bool BridgeAppModel::registerMacMicrophoneShortcutAgain() {
-  return macMicrophoneFront_->registerShortcutAgain();
+  return assembly_->roles().macMicrophoneFront.registerShortcutAgain();
 }
 
 }  // namespace kestrune

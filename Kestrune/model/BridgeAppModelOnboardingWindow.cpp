@@ -5,6 +5,7 @@
 
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
@@ -12,15 +13,15 @@
 namespace kestrune {
 
 bool BridgeAppModel::isStarted() const {
-  return lifecycle_->started();
+  return assembly_->roles().lifecycle.started();
 }
 
 const VoiceAudioDeliveryDiagnostic& BridgeAppModel::voiceAudioDeliveryDiagnostic() const {
-  return voiceRoad_->voiceAudioDeliveryDiagnostic();
+  return assembly_->roles().voiceRoad.voiceAudioDeliveryDiagnostic();
 }
 
 std::optional<OnboardingControlSource> BridgeAppModel::activePhysicalVoiceControlSource() const {
-  return voiceRoad_->activePhysicalVoiceControlSource();
+  return assembly_->roles().voiceRoad.activePhysicalVoiceControlSource();
 }
 
 }  // namespace kestrune

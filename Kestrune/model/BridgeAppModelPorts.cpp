@@ -11,6 +11,7 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/audio/MacMicrophoneFailure.h"
 #include "Kestrune/audio/SystemAudioSuspensionState.h"
+#include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/bluetooth_bridge/XiaomiBluetoothBridge.h"
 #include "Kestrune/chromecast/ChromecastFeatureIntegration.h"
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
@@ -25,713 +26,728 @@
 #include "Kestrune/model/companion_remotes/CompanionRemotes.h"
 #include "Kestrune/model/lifecycle/Lifecycle.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
+#include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
+#include "LumaroMacRemoteCore/RemoteButton.h"
 
 namespace kestrune {
 
 // ---- The audio path ----
 
-bool BridgeAppModel::AudioPathPortAdapter::started() const {
-  return model_.lifecycle_->started();
+bool CoordinatorAssembly::AudioPathPortAdapter::started() const {
+  return assembly_.lifecycle_->started();
 }
 
-VirtualAudioActivity BridgeAppModel::AudioPathPortAdapter::voiceActivity() const {
-  VirtualAudioActivity activity = model_.voiceRoad_->voiceActivity();
-  activity.started = model_.lifecycle_->started();
-  activity.readyBluetoothBridges = model_.bluetoothRemotes_->readyBluetoothBridgeCount();
+VirtualAudioActivity CoordinatorAssembly::AudioPathPortAdapter::voiceActivity() const {
+  VirtualAudioActivity activity = assembly_.voiceRoad_->voiceActivity();
+  activity.started = assembly_.lifecycle_->started();
+  activity.readyBluetoothBridges = assembly_.bluetoothRemotes_->readyBluetoothBridgeCount();
   return activity;
 }
 
-BluetoothBridgeCounts BridgeAppModel::AudioPathPortAdapter::bluetoothBridgeCounts() const {
+BluetoothBridgeCounts CoordinatorAssembly::AudioPathPortAdapter::bluetoothBridgeCounts() const {
   return BluetoothBridgeCounts{
-      .ready = model_.bluetoothRemotes_->readyBluetoothBridgeCount(),
-      .configured = model_.bluetoothRemotes_->bluetoothBridgeCount(),
-      .discovery = model_.bluetoothRemotes_->discoveryBluetoothBridge() != nullptr,
+      .ready = assembly_.bluetoothRemotes_->readyBluetoothBridgeCount(),
+      .configured = assembly_.bluetoothRemotes_->bluetoothBridgeCount(),
+      .discovery = assembly_.bluetoothRemotes_->discoveryBluetoothBridge() != nullptr,
   };
 }
 
-void BridgeAppModel::AudioPathPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
-  model_.macMicrophoneFront_->session().stop(failure);
+void CoordinatorAssembly::AudioPathPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
+  assembly_.macMicrophoneFront_->session().stop(failure);
 }
 
-void BridgeAppModel::AudioPathPortAdapter::stopLongRecording(std::string_view reason) {
-  model_.buttonRoad_->stopLongRecording(reason);
+void CoordinatorAssembly::AudioPathPortAdapter::stopLongRecording(std::string_view reason) {
+  assembly_.buttonRoad_->stopLongRecording(reason);
 }
 
-void BridgeAppModel::AudioPathPortAdapter::outputReadinessDidChange() {
-  model_.bluetoothRemotes_->logRemoteCardStatusChanges();
+void CoordinatorAssembly::AudioPathPortAdapter::outputReadinessDidChange() {
+  assembly_.bluetoothRemotes_->logRemoteCardStatusChanges();
 }
 
-void BridgeAppModel::AudioPathPortAdapter::startBluetoothDiscoveryIfNeeded() {
-  model_.startBluetoothDiscoveryIfNeeded(false);
+void CoordinatorAssembly::AudioPathPortAdapter::startBluetoothDiscoveryIfNeeded() {
+  assembly_.bluetoothRemotes_->startBluetoothDiscoveryIfNeeded(false);
 }
 
-void BridgeAppModel::AudioPathPortAdapter::systemEventWillApply(SystemAudioLifecycleEvent event) {
+void CoordinatorAssembly::AudioPathPortAdapter::systemEventWillApply(
+    SystemAudioLifecycleEvent event) {
   if (event == SystemAudioLifecycleEvent::systemDidWake) {
-    model_.companionRemotes_->nearbyRemoteLifecycle().systemDidWake();
+    assembly_.companionRemotes_->nearbyRemoteLifecycle().systemDidWake();
   } else if (event == SystemAudioLifecycleEvent::systemWillSleep) {
-    model_.companionRemotes_->nearbyRemoteLifecycle().systemWillSleep();
+    assembly_.companionRemotes_->nearbyRemoteLifecycle().systemWillSleep();
   }
-  model_.companionRemotes_->updateNearbyRemoteLifecycle(lumaro::toRaw(event));
+  assembly_.companionRemotes_->updateNearbyRemoteLifecycle(lumaro::toRaw(event));
 }
 
-void BridgeAppModel::AudioPathPortAdapter::systemSuspensionDidChange(bool suspended,
-                                                                     std::string_view event) {
-  model_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
+void CoordinatorAssembly::AudioPathPortAdapter::systemSuspensionDidChange(bool suspended,
+                                                                          std::string_view event) {
+  assembly_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
   if (!suspended) {
-    model_.chromecastRemote_->feature().feature().discover();
+    assembly_.chromecastRemote_->feature().feature().discover();
   }
-  model_.bluetoothRemotes_->setBluetoothSystemSuspended(suspended, event);
+  assembly_.bluetoothRemotes_->setBluetoothSystemSuspended(suspended, event);
 }
 
-void BridgeAppModel::AudioPathPortAdapter::resumeBluetoothConnectionCycles(
+void CoordinatorAssembly::AudioPathPortAdapter::resumeBluetoothConnectionCycles(
     std::string_view reason) {
-  model_.bluetoothRemotes_->resumeBluetoothConnectionCyclesIfNeeded(reason);
+  assembly_.bluetoothRemotes_->resumeBluetoothConnectionCyclesIfNeeded(reason);
 }
 
-void BridgeAppModel::AudioPathPortAdapter::recoverBluetoothVoiceLink(std::string_view reason) {
-  model_.bluetoothRemotes_->recoverBluetoothVoiceLink(reason);
+void CoordinatorAssembly::AudioPathPortAdapter::recoverBluetoothVoiceLink(std::string_view reason) {
+  assembly_.bluetoothRemotes_->recoverBluetoothVoiceLink(reason);
 }
 
 // ---- The Bluetooth remotes ----
 
-bool BridgeAppModel::BluetoothRemotesPortAdapter::started() const {
-  return model_.lifecycle_->started();
+bool CoordinatorAssembly::BluetoothRemotesPortAdapter::started() const {
+  return assembly_.lifecycle_->started();
 }
 
-bool BridgeAppModel::BluetoothRemotesPortAdapter::systemSuspended() const {
-  return model_.audioPath_->isSystemSuspended();
+bool CoordinatorAssembly::BluetoothRemotesPortAdapter::systemSuspended() const {
+  return assembly_.audioPath_->isSystemSuspended();
 }
 
-std::set<lumaro::Uuid> BridgeAppModel::BluetoothRemotesPortAdapter::connectedChromecastProfileIDs()
-    const {
-  return model_.chromecastRemote_->connectedProfileIDs();
+std::set<lumaro::Uuid>
+CoordinatorAssembly::BluetoothRemotesPortAdapter::connectedChromecastProfileIDs() const {
+  return assembly_.chromecastRemote_->connectedProfileIDs();
 }
 
-std::optional<bool> BridgeAppModel::BluetoothRemotesPortAdapter::chromecastHIDPresent() const {
-  return model_.chromecastRemote_->hidPresent();
+std::optional<bool> CoordinatorAssembly::BluetoothRemotesPortAdapter::chromecastHIDPresent() const {
+  return assembly_.chromecastRemote_->hidPresent();
 }
 
-HIDPermissionSnapshot BridgeAppModel::BluetoothRemotesPortAdapter::hidPermissions() const {
-  return model_.buttonRoad_->hidPermissions();
+HIDPermissionSnapshot CoordinatorAssembly::BluetoothRemotesPortAdapter::hidPermissions() const {
+  return assembly_.buttonRoad_->hidPermissions();
 }
 
-std::optional<std::string> BridgeAppModel::BluetoothRemotesPortAdapter::hidMonitorStatusKey(
+std::optional<std::string> CoordinatorAssembly::BluetoothRemotesPortAdapter::hidMonitorStatusKey(
     const lumaro::Uuid& profileID) const {
-  return model_.buttonRoad_->hidMonitorStatusKey(profileID);
+  return assembly_.buttonRoad_->hidMonitorStatusKey(profileID);
 }
 
-std::set<lumaro::Uuid> BridgeAppModel::BluetoothRemotesPortAdapter::hidConnectedProfileIDs() const {
-  return model_.buttonRoad_->hidConnectedProfileIDs();
-}
-
-bool BridgeAppModel::BluetoothRemotesPortAdapter::voiceKeyNeutralized() const {
-  return model_.buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized();
-}
-
-std::optional<bool> BridgeAppModel::BluetoothRemotesPortAdapter::voiceMappingReadbackMatched()
+std::set<lumaro::Uuid> CoordinatorAssembly::BluetoothRemotesPortAdapter::hidConnectedProfileIDs()
     const {
-  return model_.buttonRoad_->voiceFunctionMapper().voiceMappingReadbackMatched();
+  return assembly_.buttonRoad_->hidConnectedProfileIDs();
+}
+
+bool CoordinatorAssembly::BluetoothRemotesPortAdapter::voiceKeyNeutralized() const {
+  return assembly_.buttonRoad_->voiceFunctionMapper().isVoiceKeyNeutralized();
+}
+
+std::optional<bool> CoordinatorAssembly::BluetoothRemotesPortAdapter::voiceMappingReadbackMatched()
+    const {
+  return assembly_.buttonRoad_->voiceFunctionMapper().voiceMappingReadbackMatched();
 }
 
 std::optional<OnboardingControlSource>
-BridgeAppModel::BluetoothRemotesPortAdapter::activePhysicalVoiceControlSource() const {
-  return model_.activePhysicalVoiceControlSource();
+CoordinatorAssembly::BluetoothRemotesPortAdapter::activePhysicalVoiceControlSource() const {
+  return assembly_.voiceRoad_->activePhysicalVoiceControlSource();
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidBecomeReady(bool newly) {
-  model_.voiceRoad_->voiceFnTapSession().setSuspended(false);
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::bridgeDidBecomeReady(bool newly) {
+  assembly_.voiceRoad_->voiceFnTapSession().setSuspended(false);
   if (newly) {
-    model_.buttonRoad_->applyHIDSettings(true, true);
-    model_.buttonRoad_->scheduleHIDMappingRecoveryIfNeeded(true, true);
+    assembly_.buttonRoad_->applyHIDSettings(true, true);
+    assembly_.buttonRoad_->scheduleHIDMappingRecoveryIfNeeded(true, true);
   }
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::lastReadyBridgeWentAway() {
-  model_.buttonRoad_->cancelHIDMappingRecovery("bluetooth_not_ready");
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::lastReadyBridgeWentAway() {
+  assembly_.buttonRoad_->cancelHIDMappingRecovery("bluetooth_not_ready");
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::remoteBridgeWentAway(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remoteBridgeWentAway(
     const lumaro::Uuid& identifier) {
-  if (model_.voiceRoad_->isActiveBluetoothVoiceDevice(identifier)) {
-    model_.voiceRoad_->endBluetoothVoiceAfterBridgeNotReady();
+  if (assembly_.voiceRoad_->isActiveBluetoothVoiceDevice(identifier)) {
+    assembly_.voiceRoad_->endBluetoothVoiceAfterBridgeNotReady();
   }
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidConnect() {
-  model_.voiceRoad_->voiceFnTapSession().setSuspended(false);
-  model_.audioPath_->keepOutputForConnectedRemote();
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remotesDidConnect() {
+  assembly_.voiceRoad_->voiceFnTapSession().setSuspended(false);
+  assembly_.audioPath_->keepOutputForConnectedRemote();
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
-  VoiceFnTapSessionController& tapSession = model_.voiceRoad_->voiceFnTapSession();
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
+  VoiceFnTapSessionController& tapSession = assembly_.voiceRoad_->voiceFnTapSession();
   tapSession.setSuspended(true);
   // The session is the voice road's, which ends with the coordinator: no completion of it
   // outlives the audio path.
-  tapSession.terminateCurrentSession(true, false, [&model = model_] {
-    model.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
+  tapSession.terminateCurrentSession(true, false, [&assembly = assembly_] {
+    assembly.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
   });
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStartVoice(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::bridgeDidStartVoice(
     XiaomiBluetoothBridge& bridge) {
-  model_.voiceRoad_->bluetoothBridgeDidStartVoice(bridge);
+  assembly_.voiceRoad_->bluetoothBridgeDidStartVoice(bridge);
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidDecode(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::bridgeDidDecode(
     XiaomiBluetoothBridge& bridge, std::span<const std::int16_t> samples) {
-  model_.voiceRoad_->bluetoothBridgeDidDecode(bridge, samples);
+  assembly_.voiceRoad_->bluetoothBridgeDidDecode(bridge, samples);
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::bridgeDidStopVoice(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::bridgeDidStopVoice(
     XiaomiBluetoothBridge& bridge) {
-  model_.voiceRoad_->bluetoothBridgeDidStopVoice(bridge);
+  assembly_.voiceRoad_->bluetoothBridgeDidStopVoice(bridge);
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::remoteSelectionWillChange(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remoteSelectionWillChange(
     const lumaro::Uuid& profileID) {
-  if (const auto& learning = model_.buttonRoad_->buttonGestureLearningProfileID();
+  if (const auto& learning = assembly_.buttonRoad_->buttonGestureLearningProfileID();
       learning && *learning != profileID) {
-    model_.buttonRoad_->cancelButtonGestureLearning("remote_changed");
+    assembly_.buttonRoad_->cancelButtonGestureLearning("remote_changed");
   }
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::refreshAppleRemoteHIDStatus() {
-  model_.buttonRoad_->refreshAppleRemoteHIDStatus();
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::refreshAppleRemoteHIDStatus() {
+  assembly_.buttonRoad_->refreshAppleRemoteHIDStatus();
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::remoteProfilesDidMerge(
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remoteProfilesDidMerge(
     const std::map<lumaro::Uuid, lumaro::Uuid>& replacements) {
-  model_.buttonRoad_->moveProfileEntries(replacements);
+  assembly_.buttonRoad_->moveProfileEntries(replacements);
 }
 
-void BridgeAppModel::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
-  model_.chromecastRemote_->feature().reconnect();
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::reconnectChromecastRemote() {
+  assembly_.chromecastRemote_->feature().reconnect();
 }
 
 // ---- The button road ----
 
-bool BridgeAppModel::ButtonRoadPortAdapter::started() const {
-  return model_.lifecycle_->started();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::started() const {
+  return assembly_.lifecycle_->started();
 }
 
-int BridgeAppModel::ButtonRoadPortAdapter::readyBluetoothBridgeCount() const {
-  return model_.bluetoothRemotes_->readyBluetoothBridgeCount();
+int CoordinatorAssembly::ButtonRoadPortAdapter::readyBluetoothBridgeCount() const {
+  return assembly_.bluetoothRemotes_->readyBluetoothBridgeCount();
 }
 
-XiaomiBluetoothBridge* BridgeAppModel::ButtonRoadPortAdapter::selectedBluetoothBridge() const {
-  return model_.bluetoothRemotes_->selectedBluetoothBridge();
+XiaomiBluetoothBridge* CoordinatorAssembly::ButtonRoadPortAdapter::selectedBluetoothBridge() const {
+  return assembly_.bluetoothRemotes_->selectedBluetoothBridge();
 }
 
-std::set<lumaro::Uuid> BridgeAppModel::ButtonRoadPortAdapter::connectedSiriRemoteProfileIDs()
+std::set<lumaro::Uuid> CoordinatorAssembly::ButtonRoadPortAdapter::connectedSiriRemoteProfileIDs()
     const {
-  return model_.bluetoothRemotes_->connectedSiriRemoteProfileIDs();
+  return assembly_.bluetoothRemotes_->connectedSiriRemoteProfileIDs();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::bluetoothVoiceActive() const {
-  return model_.voiceRoad_->bluetoothVoiceActive();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::bluetoothVoiceActive() const {
+  return assembly_.voiceRoad_->bluetoothVoiceActive();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::mobileVoiceActive() const {
-  return model_.voiceRoad_->mobileVoiceActive();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::mobileVoiceActive() const {
+  return assembly_.voiceRoad_->mobileVoiceActive();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::voiceKeyHeld() const {
-  return model_.voiceRoad_->voiceKeyHeld();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::voiceKeyHeld() const {
+  return assembly_.voiceRoad_->voiceKeyHeld();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::connectBluetoothIdentifier(
+void CoordinatorAssembly::ButtonRoadPortAdapter::connectBluetoothIdentifier(
     const lumaro::Uuid& identifier) {
-  model_.bluetoothRemotes_->connectBluetoothIdentifier(identifier, false);
+  assembly_.bluetoothRemotes_->connectBluetoothIdentifier(identifier, false);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::selectRemoteProfile(const lumaro::Uuid& profileID) {
-  model_.bluetoothRemotes_->selectRemoteProfile(profileID);
+void CoordinatorAssembly::ButtonRoadPortAdapter::selectRemoteProfile(
+    const lumaro::Uuid& profileID) {
+  assembly_.bluetoothRemotes_->selectRemoteProfile(profileID);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonReadinessDidChange() {
-  model_.bluetoothRemotes_->logRemoteCardStatusChanges();
+void CoordinatorAssembly::ButtonRoadPortAdapter::remoteButtonReadinessDidChange() {
+  assembly_.bluetoothRemotes_->logRemoteCardStatusChanges();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::openPrivacyPane(std::string_view anchor) {
-  model_.bluetoothRemotes_->openPrivacyPane(anchor);
+void CoordinatorAssembly::ButtonRoadPortAdapter::openPrivacyPane(std::string_view anchor) {
+  assembly_.bluetoothRemotes_->openPrivacyPane(anchor);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::applyAudioSettings(std::string reason) {
-  model_.applyAudioSettings(std::move(reason));
+void CoordinatorAssembly::ButtonRoadPortAdapter::applyAudioSettings(std::string reason) {
+  assembly_.audioPath_->applyAudioSettings(std::move(reason), {});
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::audioOutputReady() const {
-  return model_.audioPath_->output().isReady();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::audioOutputReady() const {
+  return assembly_.audioPath_->output().isReady();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::adoptReadyAudioOutput() {
-  return model_.audioPath_->adoptReadyOutput();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::adoptReadyAudioOutput() {
+  return assembly_.audioPath_->adoptReadyOutput();
 }
 
-std::string BridgeAppModel::ButtonRoadPortAdapter::audioOutputDiagnosticState() const {
-  return model_.audioPath_->output().diagnosticState();
+std::string CoordinatorAssembly::ButtonRoadPortAdapter::audioOutputDiagnosticState() const {
+  return assembly_.audioPath_->output().diagnosticState();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::configureAudioOutput(
+void CoordinatorAssembly::ButtonRoadPortAdapter::configureAudioOutput(
     std::string reason, std::function<void(bool ready)> completion) {
   // The audio path answers through its own scope, so no answer comes after the coordinator.
-  model_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
+  assembly_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
-  model_.macMicrophoneFront_->voiceKeySettingsWillApply();
+void CoordinatorAssembly::ButtonRoadPortAdapter::voiceKeySettingsWillApply() {
+  assembly_.macMicrophoneFront_->voiceKeySettingsWillApply();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::releaseVoiceKey() {
-  return model_.voiceRoad_->releaseVoiceKeyIfNeeded(nullptr);
+bool CoordinatorAssembly::ButtonRoadPortAdapter::releaseVoiceKey() {
+  return assembly_.voiceRoad_->releaseVoiceKeyIfNeeded(nullptr);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::finishExplicitVoiceInputSourceSession() {
-  model_.voiceRoad_->finishExplicitVoiceInputSourceSession();
+void CoordinatorAssembly::ButtonRoadPortAdapter::finishExplicitVoiceInputSourceSession() {
+  assembly_.voiceRoad_->finishExplicitVoiceInputSourceSession();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::startInputSourceMonitor() {
-  model_.voiceRoad_->preferredInputSourceMonitor().start();
+void CoordinatorAssembly::ButtonRoadPortAdapter::startInputSourceMonitor() {
+  assembly_.voiceRoad_->preferredInputSourceMonitor().start();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::stopInputSourceMonitor() {
-  model_.voiceRoad_->stopInputSourceMonitor();
+void CoordinatorAssembly::ButtonRoadPortAdapter::stopInputSourceMonitor() {
+  assembly_.voiceRoad_->stopInputSourceMonitor();
 }
 
-bool BridgeAppModel::ButtonRoadPortAdapter::voiceFnTapSessionBusy() const {
-  return model_.voiceRoad_->voiceFnTapSessionBusy();
+bool CoordinatorAssembly::ButtonRoadPortAdapter::voiceFnTapSessionBusy() const {
+  return assembly_.voiceRoad_->voiceFnTapSessionBusy();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::enableVoiceFnTapSession() {
-  model_.voiceRoad_->voiceFnTapSession().setEnabled(true);
+void CoordinatorAssembly::ButtonRoadPortAdapter::enableVoiceFnTapSession() {
+  assembly_.voiceRoad_->voiceFnTapSession().setEnabled(true);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::disableVoiceFnTapSession(
+void CoordinatorAssembly::ButtonRoadPortAdapter::disableVoiceFnTapSession(
     std::function<void()> completion) {
-  model_.voiceRoad_->disableVoiceFnTapSession(std::move(completion));
+  assembly_.voiceRoad_->disableVoiceFnTapSession(std::move(completion));
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::showVoiceKeyMapping(bool mapped) {
-  model_.voiceRoad_->showVoiceKeyMapping(mapped);
+void CoordinatorAssembly::ButtonRoadPortAdapter::showVoiceKeyMapping(bool mapped) {
+  assembly_.voiceRoad_->showVoiceKeyMapping(mapped);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::showVoiceShortcutStatus(std::string key) {
-  model_.voiceRoad_->showVoiceShortcutStatus(LocalizedMessage{std::move(key), {}});
+void CoordinatorAssembly::ButtonRoadPortAdapter::showVoiceShortcutStatus(std::string key) {
+  assembly_.voiceRoad_->showVoiceShortcutStatus(LocalizedMessage{std::move(key), {}});
 }
 
-std::optional<std::uint64_t> BridgeAppModel::ButtonRoadPortAdapter::beginVoiceTargetSwitch(
+std::optional<std::uint64_t> CoordinatorAssembly::ButtonRoadPortAdapter::beginVoiceTargetSwitch(
     const ConfiguredButtonAction& configured,
     const std::optional<CustomApplicationProfile>& profile) {
   auto intent = VoiceInputDestinationIntent::resolve(configured, profile ? &*profile : nullptr);
   if (!intent) {
     return std::nullopt;
   }
-  return model_.voiceRoad_->voiceInputDestinationCoordinator().beginTargetSwitch(
+  return assembly_.voiceRoad_->voiceInputDestinationCoordinator().beginTargetSwitch(
       std::move(*intent));
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::failVoiceTargetSwitch(std::uint64_t operation) {
-  model_.voiceRoad_->voiceInputDestinationCoordinator().failTargetSwitch(operation);
+void CoordinatorAssembly::ButtonRoadPortAdapter::failVoiceTargetSwitch(std::uint64_t operation) {
+  assembly_.voiceRoad_->voiceInputDestinationCoordinator().failTargetSwitch(operation);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::syncChromecastRuntime() {
-  model_.chromecastRemote_->syncRuntimeState();
+void CoordinatorAssembly::ButtonRoadPortAdapter::syncChromecastRuntime() {
+  assembly_.chromecastRemote_->syncRuntimeState();
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::refreshK4HCIAvailability(
+void CoordinatorAssembly::ButtonRoadPortAdapter::refreshK4HCIAvailability(
     const HIDPermissionSnapshot& permissions) {
-  model_.chromecastRemote_->refreshK4HCIAvailability(permissions);
+  assembly_.chromecastRemote_->refreshK4HCIAvailability(permissions);
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
+void CoordinatorAssembly::ButtonRoadPortAdapter::remoteButtonInteractionsCancelled(
     const std::optional<lumaro::Uuid>& device, bool companionSources, std::string_view reason) {
   if (companionSources) {
-    model_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
-    model_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::webRemote, {});
+    assembly_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::nearbyPhone, {});
+    assembly_.companionRemotes_->resetMobileButtonGestures(UsageEventSource::webRemote, {});
   }
-  if (model_.chromecastRemote_->profileID() == device) {
-    model_.chromecastRemote_->resetButtonState(reason);
+  if (assembly_.chromecastRemote_->profileID() == device) {
+    assembly_.chromecastRemote_->resetButtonState(reason);
   }
 }
 
-void BridgeAppModel::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
-  model_.companionRemotes_->cancelPendingGestureSteps();
+void CoordinatorAssembly::ButtonRoadPortAdapter::cancelPendingGestureSteps() {
+  assembly_.companionRemotes_->cancelPendingGestureSteps();
 }
 
 // ---- The Chromecast remote ----
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::started() const {
-  return model_.lifecycle_->started();
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::started() const {
+  return assembly_.lifecycle_->started();
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::systemSuspended() const {
-  return model_.audioPath_->isSystemSuspended();
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::systemSuspended() const {
+  return assembly_.audioPath_->isSystemSuspended();
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::voiceBusy() const {
-  return model_.voiceRoad_->chromecastVoiceBusy();
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::voiceBusy() const {
+  return assembly_.voiceRoad_->chromecastVoiceBusy();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::voiceDidStart() {
-  model_.voiceRoad_->beginChromecastVoice();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::voiceDidStart() {
+  assembly_.voiceRoad_->beginChromecastVoice();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::voiceSamples(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::voiceSamples(
     std::span<const std::int16_t> samples) {
-  model_.voiceRoad_->receiveChromecastAudio(samples);
+  assembly_.voiceRoad_->receiveChromecastAudio(samples);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::endVoice(const ChromecastVoiceEndReason& reason) {
-  model_.voiceRoad_->endChromecastVoice(reason);
+void CoordinatorAssembly::ChromecastRemotePortAdapter::endVoice(
+    const ChromecastVoiceEndReason& reason) {
+  assembly_.voiceRoad_->endChromecastVoice(reason);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::ensureOutputReady(std::string_view reason) {
-  model_.audioPath_->ensureVirtualAudioOutputReady(reason);
+void CoordinatorAssembly::ChromecastRemotePortAdapter::ensureOutputReady(std::string_view reason) {
+  assembly_.audioPath_->ensureVirtualAudioOutputReady(reason);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::updateClosedDisplayRemoteInputMonitoring() {
-  model_.audioPath_->updateClosedDisplayRemoteInputMonitoring();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::updateClosedDisplayRemoteInputMonitoring() {
+  assembly_.audioPath_->updateClosedDisplayRemoteInputMonitoring();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::reconcileClosedDisplayRemoteInput() {
-  model_.audioPath_->reconcileClosedDisplayRemoteInput();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::reconcileClosedDisplayRemoteInput() {
+  assembly_.audioPath_->reconcileClosedDisplayRemoteInput();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::publishSystemDeviceName(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::publishSystemDeviceName(
     const lumaro::Uuid& profileID, std::string name) {
-  model_.bluetoothRemotes_->publishSystemDeviceName(profileID, std::move(name));
+  assembly_.bluetoothRemotes_->publishSystemDeviceName(profileID, std::move(name));
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::selectRemoteProfile(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::selectRemoteProfile(
     const lumaro::Uuid& profileID) {
-  model_.bluetoothRemotes_->selectRemoteProfile(profileID);
+  assembly_.bluetoothRemotes_->selectRemoteProfile(profileID);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::refreshBluetoothPresentation() {
-  model_.bluetoothRemotes_->refreshBluetoothPresentation();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::refreshBluetoothPresentation() {
+  assembly_.bluetoothRemotes_->refreshBluetoothPresentation();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::remoteCardsMayHaveChanged() {
-  model_.bluetoothRemotes_->logRemoteCardStatusChanges();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::remoteCardsMayHaveChanged() {
+  assembly_.bluetoothRemotes_->logRemoteCardStatusChanges();
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::prepareNativeKeys(
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::prepareNativeKeys(
     const std::vector<std::uint64_t>& sources) {
-  return model_.buttonRoad_->chromecastNativeKeyMapper().prepare(sources);
+  return assembly_.buttonRoad_->chromecastNativeKeyMapper().prepare(sources);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::restoreNativeKeys() {
-  model_.buttonRoad_->chromecastNativeKeyMapper().restore();
+void CoordinatorAssembly::ChromecastRemotePortAdapter::restoreNativeKeys() {
+  assembly_.buttonRoad_->chromecastNativeKeyMapper().restore();
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::nativeKeysPrepared() const {
-  return model_.buttonRoad_->chromecastNativeKeyMapper().isPrepared();
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::nativeKeysPrepared() const {
+  return assembly_.buttonRoad_->chromecastNativeKeyMapper().isPrepared();
 }
 
-HIDPermissionSnapshot BridgeAppModel::ChromecastRemotePortAdapter::currentHIDPermissions() const {
-  return model_.buttonRoad_->currentHIDPermissions();
+HIDPermissionSnapshot CoordinatorAssembly::ChromecastRemotePortAdapter::currentHIDPermissions()
+    const {
+  return assembly_.buttonRoad_->currentHIDPermissions();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::markRemoteButtonsReady(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::markRemoteButtonsReady(
     const lumaro::Uuid& profileID) {
-  model_.buttonRoad_->markRemoteButtonsReady(profileID);
+  assembly_.buttonRoad_->markRemoteButtonsReady(profileID);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::forgetRemoteButtonReadiness(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::forgetRemoteButtonReadiness(
     const lumaro::Uuid& profileID) {
-  model_.buttonRoad_->forgetRemoteButtonReadiness(profileID);
+  assembly_.buttonRoad_->forgetRemoteButtonReadiness(profileID);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::noteRemoteButtonPress(RemoteButton button) {
-  model_.buttonRoad_->noteRemoteButtonPress(button);
+void CoordinatorAssembly::ChromecastRemotePortAdapter::noteRemoteButtonPress(RemoteButton button) {
+  assembly_.buttonRoad_->noteRemoteButtonPress(button);
 }
 
 std::optional<lumaro::Uuid>
-BridgeAppModel::ChromecastRemotePortAdapter::buttonGestureLearningProfileID() const {
-  return model_.buttonRoad_->buttonGestureLearningProfileID();
+CoordinatorAssembly::ChromecastRemotePortAdapter::buttonGestureLearningProfileID() const {
+  return assembly_.buttonRoad_->buttonGestureLearningProfileID();
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::cancelButtonGestureLearning(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::cancelButtonGestureLearning(
     std::string_view reason) {
-  model_.buttonRoad_->cancelButtonGestureLearning(reason);
+  assembly_.buttonRoad_->cancelButtonGestureLearning(reason);
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::handleButtonGestureLearning(
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::handleButtonGestureLearning(
     RemoteButtonPhase phase, RemoteButton button, const lumaro::Uuid& profileID) {
-  return model_.buttonRoad_->handleButtonGestureLearning(phase, button, profileID, std::nullopt);
+  return assembly_.buttonRoad_->handleButtonGestureLearning(phase, button, profileID, std::nullopt);
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::handleConfiguredButtonInteraction(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::handleConfiguredButtonInteraction(
     RemoteButtonPhase phase, RemoteButton button, const lumaro::Uuid& profileID,
     const std::string& source, ActionPerformer perform) {
-  model_.buttonRoad_->handleConfiguredButtonInteraction(phase, button, profileID, source,
-                                                        std::move(perform));
+  assembly_.buttonRoad_->handleConfiguredButtonInteraction(phase, button, profileID, source,
+                                                           std::move(perform));
 }
 
-void BridgeAppModel::ChromecastRemotePortAdapter::cancelConfiguredButtonInteractions(
+void CoordinatorAssembly::ChromecastRemotePortAdapter::cancelConfiguredButtonInteractions(
     const std::string& source, std::string_view reason) {
-  model_.buttonRoad_->cancelConfiguredButtonInteractions(source, reason);
+  assembly_.buttonRoad_->cancelConfiguredButtonInteractions(source, reason);
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::performButtonProfileBoundAction(
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::performButtonProfileBoundAction(
     const lumaro::Uuid& profileID, RemoteButton button, ButtonTrigger trigger,
     std::string_view source) {
-  return model_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
+  return assembly_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::performInternalAction(ButtonAction action,
-                                                                        std::string_view source) {
-  return model_.buttonRoad_->performInternalAction(action, source);
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::performInternalAction(
+    ButtonAction action, std::string_view source) {
+  return assembly_.buttonRoad_->performInternalAction(action, source);
 }
 
-bool BridgeAppModel::ChromecastRemotePortAdapter::performExternalConfiguredAction(
+bool CoordinatorAssembly::ChromecastRemotePortAdapter::performExternalConfiguredAction(
     const ConfiguredButtonAction& configured) {
-  return model_.buttonRoad_->performExternalConfiguredAction(configured);
+  return assembly_.buttonRoad_->performExternalConfiguredAction(configured);
 }
 
 // ---- The companion remotes ----
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::started() const {
-  return model_.lifecycle_->started();
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::started() const {
+  return assembly_.lifecycle_->started();
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::nearbyVoiceActive() const {
-  return model_.voiceRoad_->nearbyVoiceActive();
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::nearbyVoiceActive() const {
+  return assembly_.voiceRoad_->nearbyVoiceActive();
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::siriRemoteConnected() const {
-  return !model_.bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::siriRemoteConnected() const {
+  return !assembly_.bluetoothRemotes_->connectedSiriRemoteProfileIDs().empty();
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::chromecastRemoteConnected() const {
-  return !model_.chromecastRemote_->connectedProfileIDs().empty();
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::chromecastRemoteConnected() const {
+  return !assembly_.chromecastRemote_->connectedProfileIDs().empty();
 }
 
-void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
+void CoordinatorAssembly::CompanionRemotesPortAdapter::requestVoiceStart(
     MobileVoiceSource source,
     std::function<void(lumaro_mac_remote_core::RemoteVoiceStartResult)> completion) {
-  model_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
+  assembly_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
 }
 
-void BridgeAppModel::CompanionRemotesPortAdapter::requestVoiceStart(
+void CoordinatorAssembly::CompanionRemotesPortAdapter::requestVoiceStart(
     MobileVoiceSource source, std::function<void(bool started)> completion) {
-  model_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
+  assembly_.voiceRoad_->requestPhoneVoiceStart(source, std::move(completion));
 }
 
-void BridgeAppModel::CompanionRemotesPortAdapter::stopVoice(MobileVoiceSource source,
-                                                            std::string_view reason) {
-  model_.voiceRoad_->stopPhoneVoice(source, reason);
+void CoordinatorAssembly::CompanionRemotesPortAdapter::stopVoice(MobileVoiceSource source,
+                                                                 std::string_view reason) {
+  assembly_.voiceRoad_->stopPhoneVoice(source, reason);
 }
 
-void BridgeAppModel::CompanionRemotesPortAdapter::receiveAudio(
+void CoordinatorAssembly::CompanionRemotesPortAdapter::receiveAudio(
     std::span<const std::int16_t> samples, MobileVoiceSource source) {
-  model_.voiceRoad_->receivePhoneAudio(samples, source);
+  assembly_.voiceRoad_->receivePhoneAudio(samples, source);
 }
 
-void BridgeAppModel::CompanionRemotesPortAdapter::stopNearbyVoice() {
-  model_.voiceRoad_->stopNearbyVoice();
+void CoordinatorAssembly::CompanionRemotesPortAdapter::stopNearbyVoice() {
+  assembly_.voiceRoad_->stopNearbyVoice();
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::performButtonProfileBoundAction(
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::performButtonProfileBoundAction(
     const std::optional<lumaro::Uuid>& profileID, RemoteButton button, ButtonTrigger trigger,
     std::string_view source) {
-  return model_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
+  return assembly_.buttonRoad_->performButtonProfileBoundAction(profileID, button, trigger, source);
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::performInternalAction(ButtonAction action,
-                                                                        std::string_view source) {
-  return model_.buttonRoad_->performInternalAction(action, source);
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::performInternalAction(
+    ButtonAction action, std::string_view source) {
+  return assembly_.buttonRoad_->performInternalAction(action, source);
 }
 
-bool BridgeAppModel::CompanionRemotesPortAdapter::performExternalConfiguredAction(
+bool CoordinatorAssembly::CompanionRemotesPortAdapter::performExternalConfiguredAction(
     const ConfiguredButtonAction& configured) {
-  return model_.buttonRoad_->performExternalConfiguredAction(configured);
+  return assembly_.buttonRoad_->performExternalConfiguredAction(configured);
 }
 
 // ---- The Mac-microphone front ----
 
-bool BridgeAppModel::MacMicrophoneFrontPortAdapter::systemSuspended() const {
-  return model_.audioPath_->isSystemSuspended();
+bool CoordinatorAssembly::MacMicrophoneFrontPortAdapter::systemSuspended() const {
+  return assembly_.audioPath_->isSystemSuspended();
 }
 
-bool BridgeAppModel::MacMicrophoneFrontPortAdapter::otherVoiceBusy() const {
-  return model_.buttonRoad_->longRecordingRequested() || model_.voiceRoad_->startOrStopPending();
+bool CoordinatorAssembly::MacMicrophoneFrontPortAdapter::otherVoiceBusy() const {
+  return assembly_.buttonRoad_->longRecordingRequested() ||
+         assembly_.voiceRoad_->startOrStopPending();
 }
 
-bool BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceActive() const {
-  return model_.voiceRoad_->macMicrophoneVoiceActive();
+bool CoordinatorAssembly::MacMicrophoneFrontPortAdapter::voiceActive() const {
+  return assembly_.voiceRoad_->macMicrophoneVoiceActive();
 }
 
-bool BridgeAppModel::MacMicrophoneFrontPortAdapter::startVoice() {
-  return model_.voiceRoad_->startPhoneVoice(MobileVoiceSource::macMicrophone) ==
+bool CoordinatorAssembly::MacMicrophoneFrontPortAdapter::startVoice() {
+  return assembly_.voiceRoad_->startPhoneVoice(MobileVoiceSource::macMicrophone) ==
          lumaro_mac_remote_core::RemoteVoiceStartResult::started;
 }
 
-void BridgeAppModel::MacMicrophoneFrontPortAdapter::stopVoice() {
-  model_.voiceRoad_->stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
+void CoordinatorAssembly::MacMicrophoneFrontPortAdapter::stopVoice() {
+  assembly_.voiceRoad_->stopPhoneVoice(MobileVoiceSource::macMicrophone, "voice_stop");
 }
 
-void BridgeAppModel::MacMicrophoneFrontPortAdapter::deliverAudio(
+void CoordinatorAssembly::MacMicrophoneFrontPortAdapter::deliverAudio(
     std::span<const std::int16_t> samples) {
-  model_.voiceRoad_->receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
+  assembly_.voiceRoad_->receivePhoneAudio(samples, MobileVoiceSource::macMicrophone);
 }
 
-std::optional<std::string> BridgeAppModel::MacMicrophoneFrontPortAdapter::voiceOperationID() const {
-  return model_.voiceRoad_->activeMobileVoiceOperationID();
+std::optional<std::string> CoordinatorAssembly::MacMicrophoneFrontPortAdapter::voiceOperationID()
+    const {
+  return assembly_.voiceRoad_->activeMobileVoiceOperationID();
 }
 
-bool BridgeAppModel::MacMicrophoneFrontPortAdapter::adoptReadyOutput() {
-  return model_.audioPath_->adoptReadyOutput();
+bool CoordinatorAssembly::MacMicrophoneFrontPortAdapter::adoptReadyOutput() {
+  return assembly_.audioPath_->adoptReadyOutput();
 }
 
-std::string BridgeAppModel::MacMicrophoneFrontPortAdapter::outputDiagnosticState() const {
-  return model_.audioPath_->output().diagnosticState();
+std::string CoordinatorAssembly::MacMicrophoneFrontPortAdapter::outputDiagnosticState() const {
+  return assembly_.audioPath_->output().diagnosticState();
 }
 
-void BridgeAppModel::MacMicrophoneFrontPortAdapter::configureOutput(
+void CoordinatorAssembly::MacMicrophoneFrontPortAdapter::configureOutput(
     std::string reason, std::function<void(bool ready)> completion) {
   // The audio path answers through its own scope, so no answer comes after the coordinator.
-  model_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
+  assembly_.audioPath_->configureVirtualAudioOutput(std::move(reason), std::move(completion));
 }
 
-void BridgeAppModel::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(std::string_view reason) {
-  model_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, false);
+void CoordinatorAssembly::MacMicrophoneFrontPortAdapter::releaseOutputIfUnused(
+    std::string_view reason) {
+  assembly_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, false);
 }
 
 // ---- The recordings and transcripts ----
 
 std::optional<std::uint64_t>
-BridgeAppModel::RecordingsAndTranscriptsPortAdapter::takeTranscriptObservation(
+CoordinatorAssembly::RecordingsAndTranscriptsPortAdapter::takeTranscriptObservation(
     const lumaro::Uuid& sessionID) {
-  return model_.voiceRoad_->takeTranscriptObservation(sessionID);
+  return assembly_.voiceRoad_->takeTranscriptObservation(sessionID);
 }
 
 // ---- The voice road ----
 
-VirtualAudioOutput& BridgeAppModel::VoiceRoadPortAdapter::output() {
-  return model_.audioPath_->output();
+VirtualAudioOutput& CoordinatorAssembly::VoiceRoadPortAdapter::output() {
+  return assembly_.audioPath_->output();
 }
 
-bool BridgeAppModel::VoiceRoadPortAdapter::isSystemSuspended() const {
-  return model_.audioPath_->isSystemSuspended();
+bool CoordinatorAssembly::VoiceRoadPortAdapter::isSystemSuspended() const {
+  return assembly_.audioPath_->isSystemSuspended();
 }
 
-bool BridgeAppModel::VoiceRoadPortAdapter::ensureVirtualAudioOutputReady(std::string_view reason) {
-  return model_.audioPath_->ensureVirtualAudioOutputReady(reason);
+bool CoordinatorAssembly::VoiceRoadPortAdapter::ensureVirtualAudioOutputReady(
+    std::string_view reason) {
+  return assembly_.audioPath_->ensureVirtualAudioOutputReady(reason);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::configureOutputForWaitingVoiceStart(
+void CoordinatorAssembly::VoiceRoadPortAdapter::configureOutputForWaitingVoiceStart(
     const std::string& reason, const std::function<void(bool ready)>& finish) {
-  model_.audioPath_->configureOutputForWaitingVoiceStart(reason, finish);
+  assembly_.audioPath_->configureOutputForWaitingVoiceStart(reason, finish);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::releaseVirtualAudioOutputIfUnused(
+void CoordinatorAssembly::VoiceRoadPortAdapter::releaseVirtualAudioOutputIfUnused(
     std::string_view reason, bool allowingIdleBridgeRelease) {
-  model_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
+  assembly_.audioPath_->releaseVirtualAudioOutputIfUnused(reason, allowingIdleBridgeRelease);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::cancelVirtualAudioReleaseIfPending(
+void CoordinatorAssembly::VoiceRoadPortAdapter::cancelVirtualAudioReleaseIfPending(
     std::string_view trigger, std::string_view cause) {
-  model_.audioPath_->cancelVirtualAudioReleaseIfPending(trigger, cause);
+  assembly_.audioPath_->cancelVirtualAudioReleaseIfPending(trigger, cause);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::scheduleIdleVirtualAudioRelease() {
-  model_.audioPath_->scheduleIdleVirtualAudioRelease();
+void CoordinatorAssembly::VoiceRoadPortAdapter::scheduleIdleVirtualAudioRelease() {
+  assembly_.audioPath_->scheduleIdleVirtualAudioRelease();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::reconcileClosedDisplayRemoteInput() {
-  model_.audioPath_->reconcileClosedDisplayRemoteInput();
+void CoordinatorAssembly::VoiceRoadPortAdapter::reconcileClosedDisplayRemoteInput() {
+  assembly_.audioPath_->reconcileClosedDisplayRemoteInput();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::cancelTestToneIfNeeded(
+void CoordinatorAssembly::VoiceRoadPortAdapter::cancelTestToneIfNeeded(
     const LocalizedMessage& statusMessage, std::string_view logReason) {
-  model_.audioPath_->cancelTestToneIfNeeded(statusMessage, logReason);
+  assembly_.audioPath_->cancelTestToneIfNeeded(statusMessage, logReason);
 }
 
-std::optional<lumaro::Uuid> BridgeAppModel::VoiceRoadPortAdapter::bluetoothIdentifier(
+std::optional<lumaro::Uuid> CoordinatorAssembly::VoiceRoadPortAdapter::bluetoothIdentifier(
     const XiaomiBluetoothBridge& bridge) const {
-  return model_.bluetoothRemotes_->bluetoothIdentifier(bridge);
+  return assembly_.bluetoothRemotes_->bluetoothIdentifier(bridge);
 }
 
-XiaomiBluetoothBridge* BridgeAppModel::VoiceRoadPortAdapter::liveBluetoothBridge(
+XiaomiBluetoothBridge* CoordinatorAssembly::VoiceRoadPortAdapter::liveBluetoothBridge(
     std::uint64_t serial) const {
-  return model_.bluetoothRemotes_->liveBluetoothBridge(serial);
+  return assembly_.bluetoothRemotes_->liveBluetoothBridge(serial);
 }
 
-std::optional<std::uint64_t> BridgeAppModel::VoiceRoadPortAdapter::bluetoothBridgeSerial(
+std::optional<std::uint64_t> CoordinatorAssembly::VoiceRoadPortAdapter::bluetoothBridgeSerial(
     const XiaomiBluetoothBridge& bridge) const {
-  return model_.bluetoothRemotes_->bluetoothBridgeSerial(bridge);
+  return assembly_.bluetoothRemotes_->bluetoothBridgeSerial(bridge);
 }
 
-std::optional<lumaro::Uuid> BridgeAppModel::VoiceRoadPortAdapter::activateRemoteProfile(
+std::optional<lumaro::Uuid> CoordinatorAssembly::VoiceRoadPortAdapter::activateRemoteProfile(
     XiaomiBluetoothBridge& bridge) {
-  return model_.bluetoothRemotes_->activateRemoteProfile(bridge);
+  return assembly_.bluetoothRemotes_->activateRemoteProfile(bridge);
 }
 
-const RemoteVoiceFunctionMapper& BridgeAppModel::VoiceRoadPortAdapter::voiceFunctionMapper() const {
-  return std::as_const(*model_.buttonRoad_).voiceFunctionMapper();
+const RemoteVoiceFunctionMapper& CoordinatorAssembly::VoiceRoadPortAdapter::voiceFunctionMapper()
+    const {
+  return std::as_const(*assembly_.buttonRoad_).voiceFunctionMapper();
 }
 
-bool BridgeAppModel::VoiceRoadPortAdapter::nativeEventTapRunning() const {
-  return model_.buttonRoad_->nativeEventTapRunning();
+bool CoordinatorAssembly::VoiceRoadPortAdapter::nativeEventTapRunning() const {
+  return assembly_.buttonRoad_->nativeEventTapRunning();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::applyHIDSettings(bool allowVoiceKeyModeFallback,
-                                                            bool restartSiriRemote) {
-  model_.buttonRoad_->applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
+void CoordinatorAssembly::VoiceRoadPortAdapter::applyHIDSettings(bool allowVoiceKeyModeFallback,
+                                                                 bool restartSiriRemote) {
+  assembly_.buttonRoad_->applyHIDSettings(allowVoiceKeyModeFallback, restartSiriRemote);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::resumeDeferredHIDMonitorRebuild() {
-  model_.buttonRoad_->resumeDeferredHIDMonitorRebuild();
+void CoordinatorAssembly::VoiceRoadPortAdapter::resumeDeferredHIDMonitorRebuild() {
+  assembly_.buttonRoad_->resumeDeferredHIDMonitorRebuild();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::longRecordingVoiceDidStart() {
-  model_.buttonRoad_->longRecordingVoiceDidStart();
+void CoordinatorAssembly::VoiceRoadPortAdapter::longRecordingVoiceDidStart() {
+  assembly_.buttonRoad_->longRecordingVoiceDidStart();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::longRecordingVoiceDidStop() {
-  model_.buttonRoad_->longRecordingVoiceDidStop();
+void CoordinatorAssembly::VoiceRoadPortAdapter::longRecordingVoiceDidStop() {
+  assembly_.buttonRoad_->longRecordingVoiceDidStop();
 }
 
-bool BridgeAppModel::VoiceRoadPortAdapter::finishRequestedLongRecording(std::string_view reason) {
-  return model_.buttonRoad_->finishRequestedLongRecording(reason);
+bool CoordinatorAssembly::VoiceRoadPortAdapter::finishRequestedLongRecording(
+    std::string_view reason) {
+  return assembly_.buttonRoad_->finishRequestedLongRecording(reason);
 }
 
-RecordingAssetCoordinator& BridgeAppModel::VoiceRoadPortAdapter::recording() {
-  return model_.recordingsAndTranscripts_->recording();
+RecordingAssetCoordinator& CoordinatorAssembly::VoiceRoadPortAdapter::recording() {
+  return assembly_.recordingsAndTranscripts_->recording();
 }
 
-TranscriptCaptureCoordinator& BridgeAppModel::VoiceRoadPortAdapter::transcriptCapture() {
-  return model_.recordingsAndTranscripts_->transcriptCapture();
+TranscriptCaptureCoordinator& CoordinatorAssembly::VoiceRoadPortAdapter::transcriptCapture() {
+  return assembly_.recordingsAndTranscripts_->transcriptCapture();
 }
 
-ChromecastFeatureIntegration& BridgeAppModel::VoiceRoadPortAdapter::chromecastFeature() {
-  return model_.chromecastRemote_->feature();
+ChromecastFeatureIntegration& CoordinatorAssembly::VoiceRoadPortAdapter::chromecastFeature() {
+  return assembly_.chromecastRemote_->feature();
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::refreshK4HCIAvailability() {
-  model_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
+void CoordinatorAssembly::VoiceRoadPortAdapter::refreshK4HCIAvailability() {
+  assembly_.chromecastRemote_->refreshK4HCIAvailability(std::nullopt);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
-  model_.macMicrophoneFront_->session().stop(failure);
+void CoordinatorAssembly::VoiceRoadPortAdapter::stopMacMicrophone(MacMicrophoneFailure failure) {
+  assembly_.macMicrophoneFront_->session().stop(failure);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::macMicrophoneVoiceDrained(bool normally) {
-  model_.macMicrophoneFront_->voiceDrained(normally);
+void CoordinatorAssembly::VoiceRoadPortAdapter::macMicrophoneVoiceDrained(bool normally) {
+  assembly_.macMicrophoneFront_->voiceDrained(normally);
 }
 
-void BridgeAppModel::VoiceRoadPortAdapter::updateNearbyRemoteLifecycle(std::string_view reason) {
-  model_.companionRemotes_->updateNearbyRemoteLifecycle(reason);
+void CoordinatorAssembly::VoiceRoadPortAdapter::updateNearbyRemoteLifecycle(
+    std::string_view reason) {
+  assembly_.companionRemotes_->updateNearbyRemoteLifecycle(reason);
 }
 
 }  // namespace kestrune

@@ -1,8 +1,8 @@
 #pragma once
 
 // The adapters through which each role of the coordinator reaches the rest of it: one per role,
-// made and wired once by the coordinator's constructor, each answering or forwarding to the
-// coordinator's other roles. Main queue only; the coordinator outlives them.
+// made and wired once by the coordinator's assembly, each answering or forwarding to the
+// coordinator's other roles. Main queue only; the assembly outlives them.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/button_road/ButtonRoadPort.h"
@@ -27,9 +27,9 @@
 
 namespace kestrune {
 
-class BridgeAppModel::AudioPathPortAdapter final : public AudioPathPort {
+class CoordinatorAssembly::AudioPathPortAdapter final : public AudioPathPort {
  public:
-  explicit AudioPathPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit AudioPathPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool started() const override;
   VirtualAudioActivity voiceActivity() const override;
@@ -44,12 +44,12 @@ class BridgeAppModel::AudioPathPortAdapter final : public AudioPathPort {
   void recoverBluetoothVoiceLink(std::string_view reason) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::BluetoothRemotesPortAdapter final : public BluetoothRemotesPort {
+class CoordinatorAssembly::BluetoothRemotesPortAdapter final : public BluetoothRemotesPort {
  public:
-  explicit BluetoothRemotesPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit BluetoothRemotesPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool started() const override;
   bool systemSuspended() const override;
@@ -76,12 +76,12 @@ class BridgeAppModel::BluetoothRemotesPortAdapter final : public BluetoothRemote
   void reconnectChromecastRemote() override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::ButtonRoadPortAdapter final : public ButtonRoadPort {
+class CoordinatorAssembly::ButtonRoadPortAdapter final : public ButtonRoadPort {
  public:
-  explicit ButtonRoadPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit ButtonRoadPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool started() const override;
   int readyBluetoothBridgeCount() const override;
@@ -121,12 +121,12 @@ class BridgeAppModel::ButtonRoadPortAdapter final : public ButtonRoadPort {
   void cancelPendingGestureSteps() override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::ChromecastRemotePortAdapter final : public ChromecastRemotePort {
+class CoordinatorAssembly::ChromecastRemotePortAdapter final : public ChromecastRemotePort {
  public:
-  explicit ChromecastRemotePortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit ChromecastRemotePortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool started() const override;
   bool systemSuspended() const override;
@@ -163,12 +163,12 @@ class BridgeAppModel::ChromecastRemotePortAdapter final : public ChromecastRemot
   bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::CompanionRemotesPortAdapter final : public CompanionRemotesPort {
+class CoordinatorAssembly::CompanionRemotesPortAdapter final : public CompanionRemotesPort {
  public:
-  explicit CompanionRemotesPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit CompanionRemotesPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool started() const override;
   bool nearbyVoiceActive() const override;
@@ -189,12 +189,12 @@ class BridgeAppModel::CompanionRemotesPortAdapter final : public CompanionRemote
   bool performExternalConfiguredAction(const ConfiguredButtonAction& configured) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::MacMicrophoneFrontPortAdapter final : public MacMicrophoneFrontPort {
+class CoordinatorAssembly::MacMicrophoneFrontPortAdapter final : public MacMicrophoneFrontPort {
  public:
-  explicit MacMicrophoneFrontPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit MacMicrophoneFrontPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   bool systemSuspended() const override;
   bool otherVoiceBusy() const override;
@@ -209,23 +209,24 @@ class BridgeAppModel::MacMicrophoneFrontPortAdapter final : public MacMicrophone
   void releaseOutputIfUnused(std::string_view reason) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::RecordingsAndTranscriptsPortAdapter final
+class CoordinatorAssembly::RecordingsAndTranscriptsPortAdapter final
     : public RecordingsAndTranscriptsPort {
  public:
-  explicit RecordingsAndTranscriptsPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit RecordingsAndTranscriptsPortAdapter(CoordinatorAssembly& assembly)
+      : assembly_(assembly) {}
 
   std::optional<std::uint64_t> takeTranscriptObservation(const lumaro::Uuid& sessionID) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::LifecyclePortAdapter final : public LifecyclePort {
+class CoordinatorAssembly::LifecyclePortAdapter final : public LifecyclePort {
  public:
-  explicit LifecyclePortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit LifecyclePortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   void startRoads() override;
   void endButtonInteractions(std::string_view reason) override;
@@ -233,12 +234,12 @@ class BridgeAppModel::LifecyclePortAdapter final : public LifecyclePort {
   void stopRoads() override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
-class BridgeAppModel::VoiceRoadPortAdapter final : public VoiceRoadPort {
+class CoordinatorAssembly::VoiceRoadPortAdapter final : public VoiceRoadPort {
  public:
-  explicit VoiceRoadPortAdapter(BridgeAppModel& model) : model_(model) {}
+  explicit VoiceRoadPortAdapter(CoordinatorAssembly& assembly) : assembly_(assembly) {}
 
   VirtualAudioOutput& output() override;
   bool isSystemSuspended() const override;
@@ -275,7 +276,7 @@ class BridgeAppModel::VoiceRoadPortAdapter final : public VoiceRoadPort {
   void updateNearbyRemoteLifecycle(std::string_view reason) override;
 
  private:
-  BridgeAppModel& model_;
+  CoordinatorAssembly& assembly_;
 };
 
 }  // namespace kestrune

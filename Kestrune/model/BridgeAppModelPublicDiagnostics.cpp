@@ -12,7 +12,6 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/diagnostics/AppEnvironmentSnapshot.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
-#include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/VoiceSessionCompletion.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -71,10 +70,6 @@ void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest req
   if (event) {
     events_.record(*event);
   }
-}
-
-void BridgeAppModel::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {
-  diagnostics_->record(std::move(request));
 }
 
 }  // namespace kestrune

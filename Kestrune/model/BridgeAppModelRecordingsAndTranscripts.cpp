@@ -5,56 +5,57 @@
 #include <string_view>
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 
 namespace kestrune {
 
 void BridgeAppModel::refreshTranscriptRecords() {
-  recordingsAndTranscripts_->refreshTranscriptRecords();
+  assembly_->roles().recordingsAndTranscripts.refreshTranscriptRecords();
 }
 
 void BridgeAppModel::refreshRecordingAssets() {
-  recordingsAndTranscripts_->refreshRecordingAssets();
+  assembly_->roles().recordingsAndTranscripts.refreshRecordingAssets();
 }
 
 void BridgeAppModel::stopRecordingPlayback(std::string_view reason) {
-  recordingsAndTranscripts_->stopPlayback(reason);
+  assembly_->roles().recordingsAndTranscripts.stopPlayback(reason);
 }
 
 void BridgeAppModel::playRecording(const RecordingAssetManifest& manifest) {
-  recordingsAndTranscripts_->play(manifest);
+  assembly_->roles().recordingsAndTranscripts.play(manifest);
 }
 
 void BridgeAppModel::exportRecording(const RecordingAssetManifest& manifest) {
-  recordingsAndTranscripts_->exportRecording(manifest);
+  assembly_->roles().recordingsAndTranscripts.exportRecording(manifest);
 }
 
 void BridgeAppModel::deleteRecording(const RecordingAssetManifest& manifest) {
-  recordingsAndTranscripts_->deleteRecording(manifest);
+  assembly_->roles().recordingsAndTranscripts.deleteRecording(manifest);
 }
 
 void BridgeAppModel::deleteRecordingApplication(const std::string& applicationKey) {
-  recordingsAndTranscripts_->deleteRecordingApplication(applicationKey);
+  assembly_->roles().recordingsAndTranscripts.deleteRecordingApplication(applicationKey);
 }
 
 void BridgeAppModel::deleteAllRecordings() {
-  recordingsAndTranscripts_->deleteAllRecordings();
+  assembly_->roles().recordingsAndTranscripts.deleteAllRecordings();
 }
 
 void BridgeAppModel::deleteTranscriptRecord(const TranscriptRecord& record) {
-  recordingsAndTranscripts_->deleteTranscriptRecord(record);
+  assembly_->roles().recordingsAndTranscripts.deleteTranscriptRecord(record);
 }
 
 void BridgeAppModel::deleteTranscriptApplication(const std::string& applicationKey) {
-  recordingsAndTranscripts_->deleteTranscriptApplication(applicationKey);
+  assembly_->roles().recordingsAndTranscripts.deleteTranscriptApplication(applicationKey);
 }
 
 void BridgeAppModel::deleteAllTranscripts() {
-  recordingsAndTranscripts_->deleteAllTranscripts();
+  assembly_->roles().recordingsAndTranscripts.deleteAllTranscripts();
 }
 
 void BridgeAppModel::clearRecordingPlaybackError() {
-  recordingsAndTranscripts_->clearPlaybackError();
+  assembly_->roles().recordingsAndTranscripts.clearPlaybackError();
 }
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 // the process was started for the settings screenshots.
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 
 #include <map>
 #include <set>
@@ -19,12 +20,13 @@ void BridgeAppModel::configureRemoteCardsForSettingsScreenshot(
     std::set<lumaro::Uuid> connectedProfileIDs, std::map<lumaro::Uuid, std::string> names,
     std::map<lumaro::Uuid, int> batteryLevels,
     std::map<lumaro::Uuid, RemotePowerState> powerStates) {
-  if (!dependencies_.process.variable("KESTRUNE_SETTINGS_SCREENSHOT_DIR")) {
+  if (!assembly_->dependencies().process.variable("KESTRUNE_SETTINGS_SCREENSHOT_DIR")) {
     return;
   }
-  bluetoothRemotes_->showScreenshotConnectedProfiles(std::move(connectedProfileIDs));
-  bluetoothRemotes_->showScreenshotTelemetry(std::move(names), std::move(batteryLevels),
-                                             std::move(powerStates));
+  assembly_->roles().bluetoothRemotes.showScreenshotConnectedProfiles(
+      std::move(connectedProfileIDs));
+  assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
+      std::move(names), std::move(batteryLevels), std::move(powerStates));
 }
 
 }  // namespace kestrune

@@ -1,8 +1,8 @@
 #pragma once
 
-// The coordinator's role objects, as BridgeAppModel::roles() hands them out: each offers its
-// operations and queries, never its state. The coordinator's own tests, its benchmarks and the
-// adapters between its roles reach a role here; everyone else uses the coordinator's members.
+// The coordinator's role objects, as its assembly (CoordinatorAssembly::roles()) hands them out:
+// each offers its operations and queries, never its state. The coordinator's own tests and its
+// benchmarks reach a role here; everyone else uses the coordinator's members.
 
 namespace kestrune {
 

@@ -3,6 +3,7 @@
 // started for the settings screenshots.
 
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 
 #include <map>
 #include <set>
@@ -59,87 +60,95 @@ AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
 }  // namespace
 
 void BridgeAppModel::configureSettingsScreenshotDefaults() {
-  const auto& process = dependencies_.process;
+  const auto& process = assembly_->dependencies().process;
   if (!process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  bluetoothRemotes_->showScreenshotSiriComponentInstalled(true);
+  assembly_->roles().bluetoothRemotes.showScreenshotSiriComponentInstalled(true);
   const std::optional<std::string> control = process.variable(kScreenshotActiveControlVariable);
   if (!control) {
     return;
   }
   if (const auto chromecastControl = lumaro::fromRaw<ChromecastRemoteControl>(*control)) {
-    chromecastRemote_->showScreenshotActiveControls(
+    assembly_->roles().chromecastRemote.showScreenshotActiveControls(
         std::set<std::string>{std::string(lumaro::toRaw(*chromecastControl))});
   }
   if (const auto button = lumaro::fromRaw<RemoteButton>(*control)) {
-    buttonRoad_->showScreenshotActiveButtons(std::set<RemoteButton>{*button});
+    assembly_->roles().buttonRoad.showScreenshotActiveButtons(std::set<RemoteButton>{*button});
   }
 }
 
 void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_view state) {
-  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+  if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
-  audioPath_->showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{
+  assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{
       fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")});
   settings().macMicrophoneInputUID = "screenshot-mic";
   settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
-                                        "Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
-                                    currentFormatMessage());
+  assembly_->roles().audioPath.showScreenshotOutputs(
+      std::vector<AudioDeviceInfo>{
+          fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
+      currentFormatMessage());
   if (state == "armed") {
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::armed(), true);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::armed(),
+                                                              true);
   } else if (state == "recording") {
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::recording(), true);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(
+        MacMicrophoneSessionState::recording(), true);
   } else if (state == "preparing") {
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::preparing(), false);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(
+        MacMicrophoneSessionState::preparing(), false);
   } else if (state == "stopping") {
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::stopping(), false);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::stopping(),
+                                                              false);
   } else if (state == "permission") {
-    macMicrophoneFront_->showScreenshotState(
+    assembly_->roles().macMicrophoneFront.showScreenshotState(
         MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false);
   } else if (state == "no_device") {
-    audioPath_->showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
+    assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
     settings().macMicrophoneInputUID = "";
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::idle(),
+                                                              false);
   } else {
-    macMicrophoneFront_->showScreenshotState(MacMicrophoneSessionState::idle(), false);
+    assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::idle(),
+                                                              false);
   }
 }
 
 void BridgeAppModel::configureVoiceOutputForSettingsScreenshot(std::string_view state) {
-  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+  if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
   if (state == "missing") {
     settings().selectedAudioDeviceUID = "";
-    audioPath_->showScreenshotOutputs(
+    assembly_->roles().audioPath.showScreenshotOutputs(
         std::vector<AudioDeviceInfo>{
             fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")},
         fixtureMessage("audio.output.none_selected"));
   } else if (state == "compatible") {
     settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
-                                          "Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
-                                      currentFormatMessage());
+    assembly_->roles().audioPath.showScreenshotOutputs(
+        std::vector<AudioDeviceInfo>{
+            fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
+        currentFormatMessage());
   }
 }
 
 void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_view state) {
-  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+  if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid a =
-      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
-  const lumaro::Uuid b =
-      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  const lumaro::Uuid a = settings().registerBluetoothRemote(
+      lumaro::platform::randomUuid(assembly_->dependencies().random));
+  const lumaro::Uuid b = settings().registerBluetoothRemote(
+      lumaro::platform::randomUuid(assembly_->dependencies().random));
   settings().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
   settings().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
   selectRemoteProfile(a);
-  bluetoothRemotes_->showScreenshotTelemetry(
+  assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}},
       std::map<lumaro::Uuid, int>{{a, 81}}, std::nullopt);
   const bool unreachable = state == "offline" || state == "bluetooth" || state == "permission";
@@ -155,39 +164,40 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
   if (unreachable) {
     recoveries[a] = RemoteConnectionRecoveryStatus::waiting;
   }
-  bluetoothRemotes_->showScreenshotRecoveryStates(std::move(recoveries));
-  bluetoothRemotes_->showScreenshotConnection(
+  assembly_->roles().bluetoothRemotes.showScreenshotRecoveryStates(std::move(recoveries));
+  assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       unreachable ? std::set<lumaro::Uuid>{} : std::set<lumaro::Uuid>{a},
       fixtureMessage(unreachable ? "connection.history.empty"
                                  : "connection.status.connected_to_device"));
-  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
+  assembly_->roles().voiceRoad.showVoiceShortcutStatus(
+      fixtureMessage("connection.history.voice_key_ready"));
   if (state == "bluetooth") {
-    bluetoothRemotes_->showScreenshotBluetoothConnectionBlock(
+    assembly_->roles().bluetoothRemotes.showScreenshotBluetoothConnectionBlock(
         fixtureMessage("bluetooth.status.off"));
   } else if (state == "permission") {
-    bluetoothRemotes_->showScreenshotBluetoothConnectionBlock(
+    assembly_->roles().bluetoothRemotes.showScreenshotBluetoothConnectionBlock(
         fixtureMessage("bluetooth.status.permission_denied"));
   }
 }
 
 void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::string_view scenario) {
-  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+  if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid x =
-      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  const lumaro::Uuid x = settings().registerBluetoothRemote(
+      lumaro::platform::randomUuid(assembly_->dependencies().random));
   settings().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
   settings().bindHIDFingerprint("settings-unified-xiaomi", x);
   const lumaro::Uuid s = settings().registerHIDRemote("settings-unified-apple");
   settings().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
   const lumaro::Uuid c = settings().registerChromecastRemote();
-  bluetoothRemotes_->showScreenshotTelemetry(
+  assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{
           {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}},
       std::map<lumaro::Uuid, int>{{x, 81}, {s, 73}},
       std::map<lumaro::Uuid, RemotePowerState>{
           {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}});
-  bluetoothRemotes_->showScreenshotSiriActivationNeeded(scenario == "activation");
+  assembly_->roles().bluetoothRemotes.showScreenshotSiriActivationNeeded(scenario == "activation");
   settings().siriRemoteEnabled = scenario != "activation";
   const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
   const bool connected = scenario != "offline" && scenario != "activation";
@@ -211,45 +221,49 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
     displayOverrides[focus] = RemoteDeviceCardStatusDisplay{
         .status = RemoteDeviceCardStatus::connected, .isVerifying = true};
   }
-  bluetoothRemotes_->showScreenshotCardStatuses(
+  assembly_->roles().bluetoothRemotes.showScreenshotCardStatuses(
       {{focus, connected ? status : RemoteDeviceCardStatus::disconnected}},
       std::move(displayOverrides));
-  bluetoothRemotes_->showScreenshotConnection(
+  assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{},
       fixtureMessage(connected ? "common.status.connected" : "connection.history.empty"));
   settings().selectedAudioDeviceUID = "screenshot-output";
-  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
-                                        "screenshot-output", std::string(kScreenshotOutputName))},
-                                    currentFormatMessage());
-  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
-  audioPath_->showScreenshotOutputReady();
+  assembly_->roles().audioPath.showScreenshotOutputs(
+      std::vector<AudioDeviceInfo>{
+          fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
+      currentFormatMessage());
+  assembly_->roles().voiceRoad.showVoiceShortcutStatus(
+      fixtureMessage("connection.history.voice_key_ready"));
+  assembly_->roles().audioPath.showScreenshotOutputReady();
 }
 
 void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
     std::string_view state) {
-  if (!dependencies_.process.variable(kScreenshotFolderVariable)) {
+  if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid r =
-      settings().registerBluetoothRemote(lumaro::platform::randomUuid(dependencies_.random));
+  const lumaro::Uuid r = settings().registerBluetoothRemote(
+      lumaro::platform::randomUuid(assembly_->dependencies().random));
   settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
   settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
   const bool english = settings().applicationLanguage.get() == AppLanguage::english;
-  bluetoothRemotes_->showScreenshotTelemetry(
+  assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}},
       std::map<lumaro::Uuid, int>{{r, 81}},
       std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}});
-  bluetoothRemotes_->showScreenshotSiriComponentInstalled(state == "installed");
+  assembly_->roles().bluetoothRemotes.showScreenshotSiriComponentInstalled(state == "installed");
   settings().siriRemoteEnabled = false;
   selectRemoteProfile(r);
-  bluetoothRemotes_->showScreenshotConnection(std::set<lumaro::Uuid>{},
-                                              fixtureMessage("connection.history.empty"));
+  assembly_->roles().bluetoothRemotes.showScreenshotConnection(
+      std::set<lumaro::Uuid>{}, fixtureMessage("connection.history.empty"));
   settings().selectedAudioDeviceUID = "screenshot-output";
-  audioPath_->showScreenshotOutputs(std::vector<AudioDeviceInfo>{fixtureDevice(
-                                        "screenshot-output", std::string(kScreenshotOutputName))},
-                                    currentFormatMessage());
-  voiceRoad_->showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
-  audioPath_->showScreenshotOutputReady();
+  assembly_->roles().audioPath.showScreenshotOutputs(
+      std::vector<AudioDeviceInfo>{
+          fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
+      currentFormatMessage());
+  assembly_->roles().voiceRoad.showVoiceShortcutStatus(
+      fixtureMessage("connection.history.voice_key_ready"));
+  assembly_->roles().audioPath.showScreenshotOutputReady();
 }
 
 }  // namespace kestrune

@@ -143,7 +143,7 @@ class ApplicationShellControllerTest : public testing::Test {
   const BridgeAppModelPublished& published() { return testbed_.model().published(); }
   // The voice road opens and closes its session as a voice source does.
   void setVoiceStreaming(bool streaming) {
-    BridgeAppModelTestPeer peer(testbed_.model());
+    BridgeAppModelTestPeer peer = testbed_.peer();
     if (streaming) {
       peer.beginVoiceSessionIfNeeded(std::nullopt);
     } else {

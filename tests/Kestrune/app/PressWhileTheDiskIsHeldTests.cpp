@@ -23,7 +23,7 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/model/BridgeAppModel.h"
-#include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
@@ -130,13 +130,15 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
   settings.selectRemoteProfile(profile);
   // A double click bound: the single click is performed as its window closes.
   settings.setAction(ButtonAction::commandCopy, RemoteButton::ok, ButtonTrigger::doubleClick);
-  auto model = std::make_unique<BridgeAppModel>(
+  auto assembly = std::make_unique<CoordinatorAssembly>(
       bridgeAppModelDependencies(application, workQueues.factory(), "held-disk-boot"));
+  ButtonRoad& buttonRoad = assembly->roles().buttonRoad;
+  auto model = std::make_unique<BridgeAppModel>(std::move(assembly));
   model->startIfNeeded();
   model->connectBluetoothIdentifier(identifier, false);
   run(lumaro::fromSeconds(2));
   ASSERT_TRUE(application.standardDefaults().synchronize().has_value());
-  HIDRemoteMonitor* monitor = model->roles().buttonRoad.hidMonitor(*fingerprint);
+  HIDRemoteMonitor* monitor = buttonRoad.hidMonitor(*fingerprint);
   ASSERT_NE(monitor, nullptr);
   auto& session = static_cast<lumaro::platform::SimInputSession&>(*application.host().inputEvents);
   int returnKeyUps = 0;

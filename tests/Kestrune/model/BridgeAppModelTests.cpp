@@ -22,6 +22,7 @@
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/model/MobileVoiceLifecycleState.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
@@ -234,8 +235,9 @@ TEST(BridgeAppModelTest, externalActionsGoToAnInjectedSender) {
     sent.push_back(action);
     return true;
   };
-  BridgeAppModel injected(std::move(dependencies));
-  BridgeAppModelRoles roles = injected.roles();
+  auto assembly = std::make_unique<CoordinatorAssembly>(std::move(dependencies));
+  BridgeAppModelRoles roles = assembly->roles();
+  BridgeAppModel injected(std::move(assembly));
   EXPECT_TRUE(roles.buttonRoad.externalActionSender()(ButtonAction::playPause, std::nullopt,
                                                       std::nullopt, false));
   EXPECT_EQ(sent, std::vector<ButtonAction>{ButtonAction::playPause});

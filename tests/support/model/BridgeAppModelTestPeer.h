@@ -4,7 +4,7 @@
 // changes, a started coordinator without the start's side effects, and, through the voice road's
 // test port, the road's state and inner steps that its operations do not reach. The rest, the
 // voice road's own operations and queries included, goes through the coordinator's public
-// members, roles() and the simulated host.
+// members, its assembly's roles and the simulated host.
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +39,9 @@ namespace kestrune {
 
 class BridgeAppModelTestPeer {
  public:
-  explicit BridgeAppModelTestPeer(BridgeAppModel& model) : model_(model) {}
+  // `roles` are the roles of the coordinator's assembly.
+  BridgeAppModelTestPeer(BridgeAppModel& model, BridgeAppModelRoles roles)
+      : model_(model), roles_(roles) {}
 
   BridgeAppModel& model() { return model_; }
 
@@ -63,7 +65,7 @@ class BridgeAppModelTestPeer {
 
   // A started coordinator without the start's side effects, for the voice road's tests.
   void markStarted() {
-    LifecycleTestPort& lifecycle = model_.roles().lifecycle;
+    LifecycleTestPort& lifecycle = roles_.lifecycle;
     lifecycle.markStarted();
   }
 
@@ -122,9 +124,10 @@ class BridgeAppModelTestPeer {
     return const_cast<BridgeAppModelPublished&>(model_.published());
   }
   // The voice road through the port its tests use; the peer is no friend of any role.
-  VoiceRoadTestPort& voiceRoad() { return model_.roles().voiceRoad; }
+  VoiceRoadTestPort& voiceRoad() { return roles_.voiceRoad; }
 
   BridgeAppModel& model_;
+  BridgeAppModelRoles roles_;
 };
 
 }  // namespace kestrune

@@ -25,6 +25,7 @@
 #include "Kestrune/diagnostics/LogSegmentFiles.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/BridgeAppModelRoles.h"
+#include "Kestrune/model/CoordinatorAssembly.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
@@ -199,27 +200,33 @@ class BridgeAppModelTestbed {
   // the given boot session and first audio devices.
   BridgeAppModel& makeModel(std::optional<std::string> bootSession = std::string(kBootSession),
                             std::vector<AudioDeviceInfo> initialAudioDevices = {}) {
-    model_.reset();
+    destroyModel();
     auto made = dependencies(std::move(bootSession));
     made.initialAudioDevices = std::move(initialAudioDevices);
-    model_ = std::make_unique<BridgeAppModel>(std::move(made));
-    return *model_;
+    return adopt(std::make_unique<CoordinatorAssembly>(std::move(made)));
   }
   // The same with the application's own Chromecast facade, the driver over the simulated
   // Bluetooth host; chromecast() is not to be used then.
   BridgeAppModel& makeModelWithChromecastDriver() {
-    model_.reset();
-    chromecast_ = nullptr;
+    destroyModel();
     auto dependencies =
         bridgeAppModelDependencies(*application_, workQueues_.factory(), std::string(kBootSession));
     keepMonitorsOnTheMainQueue(dependencies);
-    model_ = std::make_unique<BridgeAppModel>(std::move(dependencies));
+    return adopt(std::make_unique<CoordinatorAssembly>(std::move(dependencies)));
+  }
+  // Makes the coordinator over an assembly the test made (replacing one made before), keeping
+  // the assembly's roles.
+  BridgeAppModel& adopt(std::unique_ptr<CoordinatorAssembly> assembly) {
+    model_.reset();
+    roles_.emplace(assembly->roles());
+    model_ = std::make_unique<BridgeAppModel>(std::move(assembly));
     return *model_;
   }
   BridgeAppModel& model() { return *model_; }
   // Ends the coordinator, as the delegate does at termination.
   void destroyModel() {
     model_.reset();
+    roles_.reset();
     chromecast_ = nullptr;
   }
   // The public diagnostic events recorded so far whose text has "component=<component>".
@@ -237,9 +244,9 @@ class BridgeAppModelTestbed {
   }
   // The Chromecast facade the coordinator made.
   FakeChromecastFeature& chromecast() { return *chromecast_; }
-  BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_); }
-  // The coordinator's roles, for what its public members do not offer.
-  BridgeAppModelRoles roles() { return model_->roles(); }
+  BridgeAppModelTestPeer peer() { return BridgeAppModelTestPeer(*model_, *roles_); }
+  // The coordinator's roles, as its assembly made them, for what its public members do not offer.
+  BridgeAppModelRoles roles() { return *roles_; }
 
  private:
   // The HID monitors find no report thread, so that their devices and reports are handled on
@@ -264,6 +271,8 @@ class BridgeAppModelTestbed {
   lumaro::test::RecordingDefaultsBackend* defaultsRecorder_ = nullptr;
   std::unique_ptr<Application> application_;
   std::unique_ptr<BridgeAppModel> model_;
+  // The roles of model_'s assembly, while model_ lives.
+  std::optional<BridgeAppModelRoles> roles_;
   FakeChromecastFeature* chromecast_ = nullptr;
 };
 
