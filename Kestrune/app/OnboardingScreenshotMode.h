@@ -91,7 +91,7 @@ inline constexpr std::string_view kVariablePrefix = "KESTRUNE_ONBOARDING_SCREENS
 inline constexpr std::string_view kWindowTitle = "k4t4t";
 inline constexpr int kWindowWidth = 1020;
 inline constexpr int kWindowHeight = 772;
-// How long the main queue runs before a page is drawn.
+// How long the main queue runs at least before a page is drawn (and on while work is due).
 inline constexpr double kCaptureSettleSeconds = 0.25;
 
 // The variables read once by the run ("KESTRUNE_ONBOARDING_SCREENSHOT_" and the name; a flag is
@@ -161,8 +161,9 @@ class OnboardingScreenshotSurface {
   // remembered one back.
   virtual void setAppearance(ScreenshotAppearance appearance) = 0;
   virtual void restoreAppearance() = 0;
-  // Shows the page's view in its window, runs the main queue for the settle time, draws the
-  // window and writes it as PNG to its file, replacing one that is there; the window goes.
+  // Shows the page's view in its window, runs the main queue for the settle time and on until
+  // no work is due, draws the window and writes it as PNG to its file, replacing one that is
+  // there; the window goes.
   virtual lumaro::Expected<void, RenderingError> capture(const ScreenshotPage& page) = 0;
 };
 

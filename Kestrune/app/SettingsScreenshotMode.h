@@ -101,7 +101,7 @@ inline constexpr std::string_view kSuitePrefix = "Kestrune.SettingsScreenshot.";
 inline constexpr std::string_view kCaptureWindowTitle = "k4t4t — UI check";
 inline constexpr std::string_view kReviewWindowTitle = "k4t4t — Settings Review";
 inline constexpr SettingsContentSize kReviewMinimumContentSize{980, 732};
-// How long the main queue runs before a page is drawn.
+// How long the main queue runs at least before a page is drawn (and on while work is due).
 inline constexpr double kCaptureSettleSeconds = 0.2;
 
 // The switches that steer the whole run, read once before anything is made
@@ -165,8 +165,9 @@ class SettingsScreenshotSurface {
   // remembered one back.
   virtual void setAppearance(ScreenshotAppearance appearance) = 0;
   virtual void restoreAppearance() = 0;
-  // Shows the page in a window of its size, runs the main queue for the settle time, draws it
-  // and writes it as PNG to its file; the window goes, and the notice centre's notice with it.
+  // Shows the page in a window of its size, runs the main queue for the settle time and on
+  // until no work is due, draws it and writes it as PNG to its file; the window goes, and the
+  // notice centre's notice with it.
   virtual lumaro::Expected<void, RenderingError> capture(const ScreenshotPage& page) = 0;
   // Shows the page in the review window and runs the event loop until it is stopped.
   virtual void review(const ScreenshotPage& page) = 0;

@@ -236,6 +236,10 @@ int main(int argc, char** argv) {
   }
   (*listener)->setDelegate(service);
   (*listener)->resume();
+  if (auto published = (*listener)->publish(); !published) {
+    log("startup_failed reason=listener_failed code=" + std::to_string(published.error().code));
+    return 1;
+  }
   // Serves until stopped; the helper has no signal handling of its own.
   for (;;) {
     ::pause();

@@ -199,7 +199,8 @@ class HelperProcessTests(unittest.TestCase):
     def serving(self, **options):
         helper = self.start(**options)
         helper.wait_for("startup version=3")
-        # The listener opens its socket just after that line.
+        # The listener opens its socket just after that line, and puts it in place once it
+        # accepts: the helper's start is over then.
         deadline = time.monotonic() + 20
         while not os.path.exists(helper.socket_path) and time.monotonic() < deadline:
             time.sleep(0.01)
@@ -378,13 +379,9 @@ class HelperProcessTests(unittest.TestCase):
         resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free, limits[1]))
         try:
             for _ in range(40):
-                # Refused: the connection itself when the helper's queue of waiting peers is
-                # full for a moment under load, else the end of the stream or, now and then, a
-                # reset; the client takes each as the helper's refusal.
-                try:
-                    peer = self.connect(helper)
-                except ConnectionRefusedError:
-                    continue
+                # Refused: the end of the stream or, now and then, a reset; the client takes
+                # either as the helper's refusal.
+                peer = self.connect(helper)
                 peer.socket.settimeout(5)
                 try:
                     answer = peer.socket.recv(1)

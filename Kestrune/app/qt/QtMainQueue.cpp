@@ -121,6 +121,12 @@ class QtMainQueue::Dispatcher final : public QObject {
     return done && done();
   }
 
+  bool hasWorkDue() const {
+    std::lock_guard lock(mutex_);
+    const std::optional<MonotonicTime> next = timers_.nextDeadline();
+    return next && *next <= clock_.uptime();
+  }
+
  private:
   struct NestedPass {
     MonotonicTime deadline;
@@ -179,7 +185,7 @@ class QtMainQueue::Dispatcher final : public QObject {
   }
 
   const lumaro::Clock& clock_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   TimerQueue timers_;
   bool wakePosted_ = false;
   QTimer timer_;
@@ -214,6 +220,10 @@ bool QtMainQueue::isCurrent() const {
 
 bool QtMainQueue::runUntil(MonotonicTime deadline, const std::function<bool()>& done) {
   return dispatcher_->runUntil(deadline, done);
+}
+
+bool QtMainQueue::hasWorkDue() const {
+  return dispatcher_->hasWorkDue();
 }
 
 WorkItem QtMainQueue::add(Duration delay, std::optional<Duration> interval,

@@ -33,6 +33,11 @@ class QtMainQueue final : public lumaro::MainQueue {
   bool runUntil(lumaro::MonotonicTime deadline, const std::function<bool()>& done) override;
   const lumaro::Clock& clock() const override { return clock_; }
 
+  // Any thread. Whether work is due by now (repeating work too, when its time has come again).
+  // Run the queue until this is false to have what was posted for now happen, and what that
+  // posted in turn.
+  bool hasWorkDue() const;
+
  private:
   class Dispatcher;
 

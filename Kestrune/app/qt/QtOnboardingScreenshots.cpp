@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Foundation/Time.h"
-#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 
@@ -37,7 +37,7 @@ lumaro::Expected<void, OnboardingShotError> writeOnboardingShot(const std::files
 
 }  // namespace
 
-QtOnboardingScreenshotSurface::QtOnboardingScreenshotSurface(lumaro::MainQueue& mainQueue)
+QtOnboardingScreenshotSurface::QtOnboardingScreenshotSurface(QtMainQueue& mainQueue)
     : mainQueue_(mainQueue) {}
 
 void QtOnboardingScreenshotSurface::setAppearance(
@@ -77,8 +77,7 @@ lumaro::Expected<void, OnboardingShotError> QtOnboardingScreenshotSurface::captu
   window.show();
   window.activateWindow();
   view->controller().appear();
-  mainQueue_.runUntil(mainQueue_.clock().uptime() + lumaro::fromSeconds(kCaptureSettleSeconds),
-                      [] { return false; });
+  settleScreenshotPage(mainQueue_, lumaro::fromSeconds(kCaptureSettleSeconds));
 
   if (!window.isWindow() || view->window() != &window) {
     return lumaro::unexpected(OnboardingShotError{OnboardingShotError::Kind::missingFrameView, {}});

@@ -10,17 +10,15 @@
 
 class QWidget;
 
-namespace lumaro {
-class MainQueue;
-}  // namespace lumaro
-
 namespace kestrune {
+
+class QtMainQueue;
 
 class QtOnboardingScreenshotSurface final
     : public OnboardingScreenshotRenderer::OnboardingScreenshotSurface {
  public:
-  // `mainQueue` runs each page's settle time.
-  explicit QtOnboardingScreenshotSurface(lumaro::MainQueue& mainQueue);
+  // `mainQueue` runs while each page settles.
+  explicit QtOnboardingScreenshotSurface(QtMainQueue& mainQueue);
 
   void setAppearance(OnboardingScreenshotRenderer::ScreenshotAppearance appearance) override;
   void restoreAppearance() override;
@@ -31,7 +29,7 @@ class QtOnboardingScreenshotSurface final
   lumaro::Signal<QWidget*>& beforeDrawing() { return beforeDrawing_; }
 
  private:
-  lumaro::MainQueue& mainQueue_;
+  QtMainQueue& mainQueue_;
   ScreenshotAppearance appearance_;
   lumaro::Signal<QWidget*> beforeDrawing_;
 };

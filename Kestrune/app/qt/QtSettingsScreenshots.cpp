@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "Foundation/Time.h"
-#include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/files/Files.h"
+#include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/app/qt/QtOnboardingScreenshots.h"
 #include "Kestrune/app/qt/SidebarScreenshotProvider.h"
 #include "Kestrune/app/views/SettingsWindowPages.h"
@@ -94,7 +94,7 @@ struct PageWindow {
 }  // namespace
 
 QtSettingsScreenshotSurface::QtSettingsScreenshotSurface(
-    lumaro::MainQueue& mainQueue, const std::filesystem::path& resourceFolder)
+    QtMainQueue& mainQueue, const std::filesystem::path& resourceFolder)
     : mainQueue_(mainQueue), icons_(makeAppIconController(resourceFolder)) {}
 
 QtSettingsScreenshotSurface::~QtSettingsScreenshotSurface() = default;
@@ -125,9 +125,8 @@ lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
   shown.window.resize(size);
   shown.window.show();
   SettingsScreenshotRenderer::showPageNotice(page);
-  mainQueue_.runUntil(mainQueue_.clock().uptime() +
-                          lumaro::fromSeconds(SettingsScreenshotRenderer::kCaptureSettleSeconds),
-                      [] { return false; });
+  settleScreenshotPage(mainQueue_,
+                       lumaro::fromSeconds(SettingsScreenshotRenderer::kCaptureSettleSeconds));
 
   const auto png = captureWindowPng(shown.window, size);
   if (!png) {

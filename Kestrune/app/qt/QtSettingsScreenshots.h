@@ -16,18 +16,15 @@
 #include "Kestrune/app/qt/QtAppIcons.h"
 #include "Kestrune/app/qt/ScreenshotSession.h"
 
-namespace lumaro {
-class MainQueue;
-}  // namespace lumaro
-
 namespace kestrune {
+
+class QtMainQueue;
 
 class QtSettingsScreenshotSurface final
     : public SettingsScreenshotRenderer::SettingsScreenshotSurface {
  public:
-  // `mainQueue` runs each page's settle time; the icons come from `resourceFolder`.
-  QtSettingsScreenshotSurface(lumaro::MainQueue& mainQueue,
-                              const std::filesystem::path& resourceFolder);
+  // `mainQueue` runs while each page settles; the icons come from `resourceFolder`.
+  QtSettingsScreenshotSurface(QtMainQueue& mainQueue, const std::filesystem::path& resourceFolder);
   ~QtSettingsScreenshotSurface() override;
 
   void applyApplicationIcon(const AppIconIdentifier& identifier) override;
@@ -43,7 +40,7 @@ class QtSettingsScreenshotSurface final
   QWidget* reviewWindow() const { return reviewWindow_; }
 
  private:
-  lumaro::MainQueue& mainQueue_;
+  QtMainQueue& mainQueue_;
   std::unique_ptr<QtAppIconController> icons_;
   ScreenshotAppearance appearance_;
   QWidget* reviewWindow_ = nullptr;

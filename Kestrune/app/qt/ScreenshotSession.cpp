@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QWidget>
+#include <chrono>
 #include <utility>
 
 #include "Kestrune/app/Application.h"
@@ -134,6 +135,13 @@ void ScreenshotAppearance::applyTo(QWidget& root) const {
 }
 
 // ---- The capture ----
+
+void settleScreenshotPage(QtMainQueue& mainQueue, lumaro::Duration settleTime) {
+  const lumaro::Clock& clock = mainQueue.clock();
+  const lumaro::MonotonicTime settled = clock.uptime() + settleTime;
+  mainQueue.runUntil(settled + std::chrono::minutes(1),
+                     [&] { return clock.uptime() >= settled && !mainQueue.hasWorkDue(); });
+}
 
 lumaro::Expected<QByteArray, WindowCaptureFailure> captureWindowPng(QWidget& window, QSize size) {
   QApplication::sendPostedEvents();

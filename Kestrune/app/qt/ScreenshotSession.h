@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Foundation/Expected.h"
+#include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
@@ -99,6 +100,13 @@ class ScreenshotAppearance final {
 
 // The palette of plain Qt widgets in an appearance, from the system colours.
 QPalette screenshotPalette(lumaro::viewkit::Appearance appearance);
+
+// Runs the main queue while a page just shown settles: for `settleTime`, then on until no work
+// is due. On a busy machine that time can pass before the page's own updates had their turn
+// (its view rebuilt once a check answered), and the page would be drawn as it was before them.
+// Work due later (a repeating refresh's next turn) is not waited for; a page that never stops
+// posting work is drawn as it stands a minute after the settle time.
+void settleScreenshotPage(QtMainQueue& mainQueue, lumaro::Duration settleTime);
 
 enum class WindowCaptureFailure {
   wrongSize,  // the window is not of the size asked for

@@ -294,6 +294,9 @@ struct UnixSocketServiceListener::State {
   ServiceListenerDelegate* delegate = nullptr;
   std::thread acceptor;
   std::atomic<bool> stopping{false};
+  // Where the socket lies until publish() moves it to its path.
+  std::string freshPath;
+  bool published = false;
   std::list<std::shared_ptr<UnixSocketConnection>> connections;
 
   // Waits in poll, so no descriptor is held while no peer is waiting; the socket does not block.
@@ -424,8 +427,8 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
       (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     return unexpected(socketError(EPERM));
   }
-  // The socket is made under a name of its own and moved into place once it has its owner and
-  // mode and listens, so no peer meets it half made.
+  // The socket is made under a name of its own and moved into place once the service serves, so
+  // no peer meets it half made or waits on a service that is still starting.
   const std::string path = settings.socketPath.string();
   const std::string fresh = path + ".new";
   struct sockaddr_un address {};
@@ -451,12 +454,13 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
   }
   if (::chown(fresh.c_str(), ::geteuid(), settings.clientGroup) != 0 ||
       ::chmod(fresh.c_str(), settings.socketMode) != 0 ||
-      ::listen(socket.get(), kListenBacklog) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+      ::listen(socket.get(), kListenBacklog) != 0) {
     const int code = errno;
     ::unlink(fresh.c_str());
     return unexpected(socketError(code));
   }
   auto state = std::make_shared<State>();
+  state->freshPath = fresh;
   state->maximumConnections = connectionCap(settings.maximumConnections);
   state->settings = std::move(settings);
   state->socket = std::move(socket);
@@ -479,7 +483,7 @@ UnixSocketServiceListener::~UnixSocketServiceListener() {
     connection->stop();
     connection->joinThread();
   }
-  ::unlink(state_->settings.socketPath.c_str());
+  ::unlink(state_->published ? state_->settings.socketPath.c_str() : state_->freshPath.c_str());
 }
 
 void UnixSocketServiceListener::setDelegate(ServiceListenerDelegate& delegate) {
@@ -492,6 +496,17 @@ void UnixSocketServiceListener::resume() {
   if (!state_->acceptor.joinable()) {
     state_->acceptor = std::thread([state = state_.get()] { state->acceptLoop(); });
   }
+}
+
+Expected<void, SystemError> UnixSocketServiceListener::publish() {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->published) {
+    if (::rename(state_->freshPath.c_str(), state_->settings.socketPath.c_str()) != 0) {
+      return unexpected(socketError());
+    }
+    state_->published = true;
+  }
+  return {};
 }
 
 }  // namespace lumaro::platform

@@ -61,9 +61,9 @@ bool peerRunsClientExecutable(int socket, const std::filesystem::path& clientExe
 
 class UnixSocketServiceListener final : public ServiceListener {
  public:
-  // Binds and listens, making the socket's folder (mode 0755) when missing and replacing a
-  // socket left by an earlier run; the socket gets the settings' mode and group. Fails when the
-  // folder is not the service's own.
+  // Binds and listens under a name of its own beside the socket's path, making the socket's
+  // folder (mode 0755) when missing; the socket gets the settings' mode and group. Fails when the
+  // folder is not the service's own, or when a file that is no socket is in the way.
   static Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> open(
       UnixSocketServiceSettings settings);
   // Stops accepting, ends every connection and joins their threads.
@@ -73,6 +73,10 @@ class UnixSocketServiceListener final : public ServiceListener {
 
   void setDelegate(ServiceListenerDelegate& delegate) override;
   void resume() override;
+  // Moves the socket to its path, replacing one left by an earlier run; done once the service
+  // has resumed and has nothing left to start, so that a peer that finds the socket finds the
+  // service serving.
+  Expected<void, SystemError> publish();
 
   struct State;
 

@@ -189,5 +189,42 @@ TEST(UnixSocketServiceConnectorTest, AServiceThatGoesAwayInterruptsAndFailsWhatI
   EXPECT_EQ(events.waitForEnd(), (std::vector<std::string>{"true ok", "error b", "interrupted"}));
 }
 
+sockaddr_un listenerTestAddress(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+  return address;
+}
+
+// Whether a peer that connects to `path` now reaches a listening socket.
+bool listenerConnectsAt(const std::filesystem::path& path) {
+  const sockaddr_un address = listenerTestAddress(path);
+  FileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+// A peer finds the listener's socket at its path only once the service is published, serving
+// (until then a socket left by an earlier run stays), and not after the listener has gone.
+TEST(UnixSocketServiceListenerTest, TheSocketIsAtItsPathOnlyWhileTheServiceServes) {
+  test::TemporaryFolder folder;
+  const std::filesystem::path path = serviceSocketPath(folder.path() / "run", kServiceName);
+  std::filesystem::create_directories(path.parent_path());
+  {
+    const sockaddr_un address = listenerTestAddress(path);
+    FileDescriptor left(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::bind(left.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  }
+  auto listener = UnixSocketServiceListener::open(
+      {.socketPath = path, .clientGroup = ::getgid(), .clientExecutable = "/bin/true"});
+  ASSERT_TRUE(listener.has_value());
+  EXPECT_FALSE(listenerConnectsAt(path));
+  (*listener)->resume();
+  EXPECT_FALSE(listenerConnectsAt(path));
+  ASSERT_TRUE((*listener)->publish().has_value());
+  EXPECT_TRUE(listenerConnectsAt(path));
+  listener->reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace lumaro::platform

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Kestrune/app/qt/ScreenshotSession.h"
 #include "tests/support/MainQueueContractTests.h"
 
 namespace lumaro::test {
@@ -60,6 +61,43 @@ TEST(QtMainQueue, DestroyingTheQueueCancelsWhatIsQueued) {
     EXPECT_TRUE(later.isPending());
   }
   EXPECT_FALSE(later.isPending());
+}
+
+// Work is due from its time until it has run; work due later is not.
+TEST(QtMainQueue, WorkIsDueUntilItHasRun) {
+  kestrune::QtMainQueue queue;
+  WorkItem later = queue.postAfter(seconds(60), [] {});
+  EXPECT_FALSE(queue.hasWorkDue());
+  bool ran = false;
+  queue.post([&] { ran = true; });
+  EXPECT_TRUE(queue.hasWorkDue());
+  EXPECT_TRUE(queue.runUntil(queue.clock().uptime() + seconds(20), [&] { return ran; }));
+  EXPECT_FALSE(queue.hasWorkDue());
+  later.cancel();
+}
+
+// Real uptime, pushed on by the test the way a busy machine stalls a step.
+class SettleStallingClock final : public Clock {
+ public:
+  Date now() const override { return system_.now(); }
+  MonotonicTime uptime() const override { return system_.uptime() + stalled_; }
+  void stall(Duration duration) { stalled_ += duration; }
+
+ private:
+  SystemClock system_;
+  Duration stalled_{};
+};
+
+// A page whose update is still queued when the settle time has passed (the machine stalled the
+// step before it) is drawn after that update.
+TEST(ScreenshotPageSettle, WaitsForWhatThePagePostedPastTheSettleTime) {
+  SettleStallingClock clock;
+  kestrune::QtMainQueue queue(clock);
+  queue.post([&] { clock.stall(seconds(1)); });
+  bool rebuilt = false;
+  queue.post([&] { rebuilt = true; });
+  kestrune::settleScreenshotPage(queue, milliseconds(50));
+  EXPECT_TRUE(rebuilt);
 }
 
 }  // namespace
