@@ -125,20 +125,19 @@ LUMARO_FUZZ_TARGET(hid_monitor_report_sequence)(const std::uint8_t* data, std::s
     std::abort();
   }
   const std::size_t performedAtStop = harness.actions.performed.size();
-  const std::size_t callsAtStop = harness.suppressor.calls().size();
-  const std::size_t linesAtStop = harness.log.lines().size();
+  const std::size_t callsAtStop = harness.suppressor.callCount();
+  // Only the lines from here on are read: the run's own are let go rather than copied.
+  harness.log.clear();
   // A switcher confirmed just before the stop still holds Option: its release is the one thing
   // that may follow, and it only lets keys go.
   const bool releasePending = run.monitor->appSwitcherSession().hasPendingRelease();
   harness.queue.advance(lumaro::fromSeconds(600));
   if (harness.actions.performed.size() != performedAtStop ||
-      harness.suppressor.calls().size() != callsAtStop ||
+      harness.suppressor.callCount() != callsAtStop ||
       run.monitor->appSwitcherSession().hasPendingRelease()) {
     std::abort();
   }
-  const auto& lines = harness.log.lines();
-  for (std::size_t index = linesAtStop; index < lines.size(); ++index) {
-    const std::string_view line = lines[index];
+  for (const std::string_view line : harness.log.lines()) {
     if (!releasePending || !line.starts_with("HID APP SWITCHER EVENT role=") ||
         !line.contains(" edge=up ")) {
       std::abort();

@@ -24,11 +24,12 @@ bool WorkItem::perform() const {
   if (!state_ || state_->cancelled || state_->finished) {
     return false;
   }
-  // The body is copied so that a repeating item that cancels itself, or a queue that drops
-  // the item while it runs, does not destroy the callable under its own feet.
-  auto body = state_->body;
-  if (body) {
-    body();
+  // The state is held for the call so that a queue that drops the item while it runs does not
+  // destroy the callable under its own feet; cancelling only marks it, and nothing replaces the
+  // body once made, so the callable itself need not be copied at every run.
+  const std::shared_ptr<const State> state = state_;
+  if (state->body) {
+    state->body();
   }
   return true;
 }

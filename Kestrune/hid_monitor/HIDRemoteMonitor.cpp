@@ -47,6 +47,8 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorSe
       reportRunLoop_(std::move(reportThreadHooks)),
       status_(hid_monitor_status::disabled()),
       queued_(dependencies_.mainQueue) {
+  settingsAssignmentCount_ =
+      dependencies_.settings.objectWillChange.connect([this] { ++settingsAssignments_; });
   // Made here rather than in the member list: its hand-offs go through `queued_`, declared last.
   reportIntake_ = makeReportIntake();
   makeAppSwitcherSession();

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/hid/HIDReportDeduplicationCache.h"
@@ -27,6 +28,7 @@
 #include "Kestrune/hid_monitor/HIDAppSwitcherState.h"
 #include "Kestrune/hid_monitor/HIDButtonState.h"
 #include "Kestrune/hid_monitor/HIDFallbackGestures.h"
+#include "Kestrune/hid_monitor/HIDHeldBinding.h"
 #include "Kestrune/hid_monitor/HIDPrearmSession.h"
 #include "Kestrune/hid_monitor/HIDPressRouting.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitorServices.h"
@@ -292,6 +294,9 @@ class HIDRemoteMonitor final {
   // monitor's repeat rules, hold targets and hold-mode veto.
   RemoteButtonInteractionSnapshot interactionSnapshot(
       RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const;
+  // Every answer that snapshot reads beside the stored settings, for the check of a held press.
+  HIDHeldBinding::Reads heldBindingReads(RemoteButton button,
+                                         const std::optional<lumaro::Uuid>& profileID) const;
   void resetGestureRecognition();
   void arm(RemoteButton button, RemoteEventEdge edge);
   std::optional<std::string> frontmostBundleIdentifier() const;
@@ -357,6 +362,9 @@ class HIDRemoteMonitor final {
   std::unique_ptr<HIDFallbackGestures> fallbackGestures_;
   HIDReportRunLoop reportRunLoop_;
   LocalizedMessage status_;
+  // Every assignment of a stored setting counts, for the checks of held presses.
+  std::uint64_t settingsAssignments_ = 0;
+  lumaro::Subscription settingsAssignmentCount_;
 
   // Set by start.
   std::optional<std::set<std::uint32_t>> allowedLocationIDs_;

@@ -129,6 +129,8 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
       });
 }
 
+// Every answer read here or by the settings' snapshot beside the stored settings is also read
+// by heldBindingReads(), so that a held press's check can tell when a rebuild would differ.
 RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
   const AppSettings& settings = dependencies_.settings;
@@ -160,6 +162,27 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     snapshot.mode = RemoteButtonHoldMode::once;
   }
   return snapshot;
+}
+
+HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
+    RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
+  const AppSettings& settings = dependencies_.settings;
+  auto override = [&](ButtonTrigger trigger) {
+    return settings.configuredActionOverride(profileID, button, trigger);
+  };
+  auto profileBinds = [&](ButtonTrigger trigger) {
+    return services_.actions.hasOverrideBinding(profileID, button, trigger);
+  };
+  using T = ButtonTrigger;
+  // Made in place: a held button reads them at every guard tick.
+  return {// The settings ask the mode's override for the selected profile when given none.
+          .modeOverride = settings.interactionModeOverride(
+              profileID ? profileID : settings.selectedRemoteProfileID.get(), button),
+          .actionOverrides = {override(T::singleClick), override(T::doubleClick),
+                              override(T::longPress)},
+          .profileBindings = {profileBinds(T::singleClick), profileBinds(T::doubleClick),
+                              profileBinds(T::longPress)},
+          .holdTargets = services_.actions.holdTargets(profileID, button)};
 }
 
 void HIDRemoteMonitor::resetGestureRecognition() {

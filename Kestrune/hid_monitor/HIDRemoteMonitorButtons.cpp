@@ -285,9 +285,11 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
       (snapshot.mode ? std::string(lumaro::toRaw(*snapshot.mode)) : std::string("invalid")) +
       " external_result=unknown");
   // The interaction controller is the monitor's own: these go with it. The check keeps its own
-  // copy of the snapshot, which an init-capture lets move into the controller's function.
+  // copy of the snapshot, which an init-capture lets move into the controller's function; it
+  // rebuilds the button's snapshot only when a setting or an answer the snapshot reads changed.
   auto valid = [this, button, capturedProfile = dependencies_.profileID,
-                capturedFrontmost = facts.opening.frontmost, bound = snapshot] {
+                capturedFrontmost = facts.opening.frontmost,
+                held = HIDHeldBinding(snapshot)]() mutable {
     if (dependencies_.profileID != capturedProfile) {
       return false;
     }
@@ -297,7 +299,9 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
     if (frontmostBundleIdentifier() != capturedFrontmost) {
       return false;
     }
-    return interactionSnapshot(button, dependencies_.profileID).hasSameBinding(bound);
+    const auto& profileID = dependencies_.profileID;
+    return held.stillBound(settingsAssignments_, heldBindingReads(button, profileID),
+                           [&] { return interactionSnapshot(button, profileID); });
   };
   auto perform = [this, button](ButtonTrigger trigger, const ConfiguredButtonAction& configured) {
     return performConfiguredAction(button, trigger, configured);

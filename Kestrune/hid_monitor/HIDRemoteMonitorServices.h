@@ -27,6 +27,8 @@ namespace kestrune {
 struct HoldTargetActions {
   ConfiguredButtonAction single;
   ConfiguredButtonAction longPress;
+
+  friend bool operator==(const HoldTargetActions&, const HoldTargetActions&) = default;
 };
 
 // The coordinator's handlers of the monitor's actions, holds and button profiles' bindings.

@@ -277,10 +277,13 @@ class HIDHoldTargetTest : public test::HIDButtonFixture {
  public:
   HIDHoldTargetTest() {
     settings->setButtonOverrides(&overrides);
+    holdLeftByOverride();
+    bind(B::left, A::commandCopy);
+  }
+  void holdLeftByOverride() {
     overrides.interactionModeAnswer = [](auto, RemoteButton button) {
       return button == B::left ? std::optional<std::string>("singleHold") : std::nullopt;
     };
-    bind(B::left, A::commandCopy);
   }
   void resolveLeftArrow() {
     actions.holdTargetAnswer = HoldTargetActions{.single = test::configured(A::arrowLeft),
@@ -306,13 +309,24 @@ TEST_F(HIDHoldTargetTest, AResolvedHoldTargetRunsTheHoldAndAnUnholdableOneFallsB
   EXPECT_EQ(linesStartingWith("perform"), Timeline{});
 }
 
+// The binding also changes without any setting being assigned: through the answers of the
+// features' overrides and of the coordinator's button profiles and hold targets.
 TEST_F(HIDHoldTargetTest, AHeldKeyEndsWhenTheFrontmostApplicationOrTheBindingChanges) {
-  resolveLeftArrow();
   const std::function<void()> changes[] = {
       [this] { system.frontmost = "com.example.other"; },
       [this] { bind(B::left, A::commandPaste); },
+      [this] { actions.holdTargetAnswer->single = test::configured(A::arrowRight); },
+      [this] { actions.overrideBinding = true; },
+      [this] {
+        overrides.interactionModeAnswer = [](auto, RemoteButton) {
+          return std::optional<std::string>("once");
+        };
+      },
   };
   for (const auto& change : changes) {
+    resolveLeftArrow();
+    actions.overrideBinding = false;
+    holdLeftByOverride();
     monitor = makeMonitor(test::profileUuid(1));
     system.frontmost = kOtherApplication;
     bind(B::left, A::commandCopy);
@@ -328,6 +342,23 @@ TEST_F(HIDHoldTargetTest, AHeldKeyEndsWhenTheFrontmostApplicationOrTheBindingCha
     EXPECT_EQ(linesStartingWith("log: BUTTON HOLD").size(), 1U);
     report(begin + 500, {});
   }
+}
+
+// A setting assigned while the key is held has the binding looked at again: one that binds the
+// button as before keeps the hold, and the next change of the binding still ends it at the
+// guard's next tick.
+TEST_F(HIDHoldTargetTest, AHeldKeyOutlastsAnAssignmentThatKeepsItsBinding) {
+  resolveLeftArrow();
+  report(0, {left});
+  at(250);
+  settings->outputVolumePercent = 40;
+  bind(B::ok, A::commandPaste);
+  at(650);
+  EXPECT_EQ(linesStartingWith("endHold"), Timeline{});
+  actions.holdTargetAnswer->single = test::configured(A::arrowRight);
+  at(750);
+  EXPECT_EQ(linesStartingWith("endHold"), Timeline{"700 endHold context_changed"});
+  report(800, {});
 }
 
 TEST_F(HIDHoldTargetTest, ResettingTheInputLeavesNothingPressedLatchedOrScheduled) {

@@ -3,6 +3,7 @@
 // A key-event suppressor that records what it is asked, for the HID monitor's tests: each call
 // as one line ("start", "stop", "arm down 2", "prearm 1"), from any thread.
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class RecordingEventSuppressor final : public KeyboardEventSuppressor {
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+  }
+  std::size_t callCount() const {
+    std::lock_guard lock(mutex_);
+    return calls_.size();
   }
 
  private:
