@@ -17,6 +17,7 @@
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/model/BridgeAppModelRoles.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotes.h"
 #include "Kestrune/model/button_road/ButtonRoad.h"
@@ -55,6 +56,17 @@ AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
   device.uid = std::move(uid);
   device.name = std::move(name);
   return device;
+}
+
+// The screenshot output selected and shown ready, and the voice key shown ready beside it.
+void showFixtureOutputAndVoiceKeyReady(const BridgeAppModelRoles& roles, AppSettings& settings) {
+  settings.selectedAudioDeviceUID = "screenshot-output";
+  roles.audioPath.showScreenshotOutputs(
+      std::vector<AudioDeviceInfo>{
+          fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
+      currentFormatMessage());
+  roles.voiceRoad.showVoiceShortcutStatus(fixtureMessage("connection.history.voice_key_ready"));
+  roles.audioPath.showScreenshotOutputReady();
 }
 
 }  // namespace
@@ -227,14 +239,7 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{},
       fixtureMessage(connected ? "common.status.connected" : "connection.history.empty"));
-  settings().selectedAudioDeviceUID = "screenshot-output";
-  assembly_->roles().audioPath.showScreenshotOutputs(
-      std::vector<AudioDeviceInfo>{
-          fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
-      currentFormatMessage());
-  assembly_->roles().voiceRoad.showVoiceShortcutStatus(
-      fixtureMessage("connection.history.voice_key_ready"));
-  assembly_->roles().audioPath.showScreenshotOutputReady();
+  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings());
 }
 
 void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
@@ -256,14 +261,7 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   selectRemoteProfile(r);
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       std::set<lumaro::Uuid>{}, fixtureMessage("connection.history.empty"));
-  settings().selectedAudioDeviceUID = "screenshot-output";
-  assembly_->roles().audioPath.showScreenshotOutputs(
-      std::vector<AudioDeviceInfo>{
-          fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
-      currentFormatMessage());
-  assembly_->roles().voiceRoad.showVoiceShortcutStatus(
-      fixtureMessage("connection.history.voice_key_ready"));
-  assembly_->roles().audioPath.showScreenshotOutputReady();
+  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings());
 }
 
 }  // namespace kestrune
