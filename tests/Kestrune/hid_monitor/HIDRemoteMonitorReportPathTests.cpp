@@ -169,6 +169,9 @@ TEST_F(HIDMonitorReportPathTest, AnUnregisteredDevicesBufferIsFreedOnlyAfterTheT
   monitor->start(true, std::nullopt, false);
   auto remote = attachOpenRemote(test::xiaomiRemoteProperties("XM-1"));
   monitor->registerDeviceReportCallbackIfNeeded(remote);
+  // The managers' copy goes first, so the one line is its own: a managers' copy still on its way
+  // when the callback is cleared would no longer be a duplicate and would make a second line.
+  hid.setDevicePathFirst(false);
   hid.simulateReport(remote, 1, kPathOkReport, 1);
   ASSERT_TRUE(drainUntil([&] { return received().size() == 1; }));
 
