@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +276,37 @@ TEST_F(ProcessEntryTest, aFirstLaunchCountsItselfRunsAndEndsInTheTerminationOrde
     ::sigaction(signal, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
   }
+}
+
+// A log file that is a link elsewhere: its target is left alone, and the run is logged into a
+// new file, which says so once, as standard error does.
+TEST_F(ProcessEntryTest, aLinkedLogFileIsSetAsideSayingSoAndTheRunIsLogged) {
+  const fs::path elsewhere = folder_ / "elsewhere.log";
+  std::ofstream(elsewhere) << "kept\n";
+  fs::create_directories(log().parent_path());
+  fs::create_symlink(elsewhere, log());
+  lumaro::EventLoopMainQueue queue;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(process(), {}, entry(queue, [] { std::raise(SIGTERM); })), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  const fs::path moved = log().parent_path() / "runtime.log.link-1";
+  const std::string notice =
+      "Kestrune: the log file was a symbolic link, which the log never writes through; the link "
+      "was moved to " +
+      moved.string() + " and the log goes to a new file\n";
+  const auto at = said.find(notice);
+  EXPECT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find(notice, at + 1), std::string::npos) << said;
+  EXPECT_EQ(fs::read_symlink(moved), elsewhere);
+  std::ifstream target(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept\n");
+  const Lines all = messages();
+  ASSERT_GE(all.size(), 3U);
+  EXPECT_EQ(all[0], "LOGGING mode=plaintext reason=encryption_public_key_missing");
+  EXPECT_EQ(all[1], "LOG LINK phase=set_aside name=runtime.log moved_to=runtime.log.link-1");
+  EXPECT_EQ(linesStartingWith("LOG LINK").size(), 1U);
+  EXPECT_TRUE(logged("APP TERMINATE reason=sigterm"));
 }
 
 TEST_F(ProcessEntryTest, aHeldLockBlocksBeforeAnySettingIsLoadedAndBringsTheOtherCopyForward) {
