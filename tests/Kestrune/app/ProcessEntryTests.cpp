@@ -648,23 +648,46 @@ TEST_F(KestruneAppDelegateTest, reopeningShowsTheWindowAndLogsTheIconSettings) {
              "show_dock=true show_status_bar=true decision=open_settings"));
 }
 
+// While onboarding is not completed the window shows it, not the settings content that takes the
+// request: the log says the request waits.
 TEST_F(KestruneAppDelegateTest, theFirstProfileFileOfAListBecomesThePendingImport) {
-  makeDelegate();
-  auto& store = delegate_->buttonProfileImportRequests();
-  delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});
-  EXPECT_EQ(store.pendingRequest.get(), (ButtonProfileImportRequest{"/tmp/X.LUMARO", 1}));
-  EXPECT_EQ(shell_.calls, Lines{"settings window"});
-  // A later file replaces the one not yet taken, with the next number.
-  delegate_->handleActivation({"file:///tmp/later.lumaro"});
-  EXPECT_EQ(store.pendingRequest.get(),
-            (ButtonProfileImportRequest{"file:///tmp/later.lumaro", 2}));
-  flush();
-  const Lines imports = linesStartingWith("BUTTON_PROFILE_IMPORT");
-  EXPECT_EQ(imports, (Lines{"BUTTON_PROFILE_IMPORT phase=requested result=accepted "
-                            "source=finder_file operation_id=button_profile_import_1",
-                            "BUTTON_PROFILE_IMPORT phase=requested result=accepted "
-                            "source=finder_file operation_id=button_profile_import_2"}));
-  EXPECT_TRUE(linesStartingWith("DEEPLINK").empty());
+  const auto accepted = [](int operation) {
+    return "BUTTON_PROFILE_IMPORT phase=requested result=accepted source=finder_file "
+           "operation_id=button_profile_import_" +
+           std::to_string(operation);
+  };
+  const auto waiting = [](int operation) {
+    return "BUTTON_PROFILE_IMPORT phase=waiting reason=onboarding_incomplete source=finder_file "
+           "operation_id=button_profile_import_" +
+           std::to_string(operation);
+  };
+  const struct {
+    std::int64_t completedVersion;
+    Lines logged;
+  } cases[] = {
+      {0, {accepted(1), waiting(1), accepted(2), waiting(2)}},
+      {-1, {accepted(1), waiting(1), accepted(2), waiting(2)}},
+      {1, {accepted(1), accepted(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.completedVersion);
+    delegate_.reset();
+    fs::remove(log());
+    shell_.calls.clear();
+    settings().onboardingCompletedVersion = c.completedVersion;
+    makeDelegate();
+    auto& store = delegate_->buttonProfileImportRequests();
+    delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});
+    EXPECT_EQ(store.pendingRequest.get(), (ButtonProfileImportRequest{"/tmp/X.LUMARO", 1}));
+    EXPECT_EQ(shell_.calls, Lines{"settings window"});
+    // A later file replaces the one not yet taken, with the next number.
+    delegate_->handleActivation({"file:///tmp/later.lumaro"});
+    EXPECT_EQ(store.pendingRequest.get(),
+              (ButtonProfileImportRequest{"file:///tmp/later.lumaro", 2}));
+    flush();
+    EXPECT_EQ(linesStartingWith("BUTTON_PROFILE_IMPORT"), c.logged);
+    EXPECT_TRUE(linesStartingWith("DEEPLINK").empty());
+  }
 }
 
 TEST_F(KestruneAppDelegateTest, theFirstValidDeepLinkIsLoggedAnnouncedOnceAndBringsTheWindow) {
