@@ -55,8 +55,9 @@ class KestruneAppDelegate final {
   // files: a bare activation is the user asking for the window.
   void handleActivation(const std::vector<std::string>& items);
   // Addresses and files handed to the application, in order: the first button-profile file
-  // becomes the pending import, the first valid launch deep link is logged and announced; each
-  // brings the settings window forward.
+  // becomes the pending import (logged as waiting while onboarding is not completed, as the
+  // settings content that takes it is not shown before), the first valid launch deep link is
+  // logged and announced; each brings the settings window forward.
   void openURLs(const std::vector<std::string>& urls);
   // The user asked for the running application again (a later launch without arguments): the
   // settings window comes forward. Always true.

@@ -8,6 +8,7 @@
 #include "Kestrune/app/Application.h"
 #include "Kestrune/app/ApplicationShell.h"
 #include "Kestrune/app/KestruneAppDelegate.h"
+#include "Kestrune/app/LaunchPolicy.h"
 #include "Kestrune/settings/AppSettings.h"
 
 namespace kestrune {
@@ -33,10 +34,19 @@ void KestruneAppDelegate::openURLs(const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
     if (isButtonProfileFile(url)) {
       const auto& request = importRequests_.request(url);
-      lumaro::writeLog(
-          "BUTTON_PROFILE_IMPORT phase=requested result=accepted source=finder_file "
-          "operation_id=button_profile_import_" +
-          std::to_string(request.operationID));
+      const std::string operation =
+          "operation_id=button_profile_import_" + std::to_string(request.operationID);
+      lumaro::writeLog("BUTTON_PROFILE_IMPORT phase=requested result=accepted source=finder_file " +
+                       operation);
+      // The settings content takes the request once it appears, which is not before onboarding
+      // was completed: until then the window shows onboarding and the request waits.
+      if (rootViewPage(application_.settings().onboardingCompletedVersion.get()) ==
+          RootViewPage::onboarding) {
+        lumaro::writeLog(
+            "BUTTON_PROFILE_IMPORT phase=waiting reason=onboarding_incomplete "
+            "source=finder_file " +
+            operation);
+      }
       shell_.showSettingsWindow();
       break;
     }

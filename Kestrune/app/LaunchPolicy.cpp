@@ -17,6 +17,10 @@ bool startsCoordinatorAtLaunch(std::int64_t onboardingCompletedVersion,
          kVisibleOnboardingSteps.end();
 }
 
+RootViewPage rootViewPage(std::int64_t onboardingCompletedVersion) {
+  return onboardingCompletedVersion >= 1 ? RootViewPage::settings : RootViewPage::onboarding;
+}
+
 std::optional<PermissionDeferralReason> permissionPromptDeferral(
     const PermissionDeferralInputs& inputs) {
   if (inputs.onboardingCompletedVersion < 1) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The launch's decisions from the stored settings, pure: whether the coordinator starts, why
-// the automatic permission prompts wait for the startup check, and whether the settings window
-// opens. Any thread.
+// The launch's decisions from the stored settings, pure: whether the coordinator starts, which
+// page the settings window shows, why the automatic permission prompts wait for the startup
+// check, and whether the settings window opens. Any thread.
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,11 @@ namespace kestrune {
 // permissions or any step after it in the flow's order.
 bool startsCoordinatorAtLaunch(std::int64_t onboardingCompletedVersion,
                                OnboardingStep onboardingStep);
+
+// The settings window's page: onboarding until it was completed once (a version of 1 or more),
+// the settings from then on.
+enum class RootViewPage { onboarding, settings };
+RootViewPage rootViewPage(std::int64_t onboardingCompletedVersion);
 
 // What the deferral of the automatic permission prompts looks at, in the order it is tested.
 struct PermissionDeferralInputs {

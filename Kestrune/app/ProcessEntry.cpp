@@ -20,6 +20,7 @@
 #include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/app/RunningCopies.h"
 #include "Kestrune/app/SimulationScenarioRunner.h"
+#include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -261,6 +262,12 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
         return std::unique_ptr<lumaro::LogSink>(std::move(tee));
       })
                : ApplicationLog::SinkWrapper());
+  if (const auto& link = log->logger->setAsideLogLink()) {
+    std::fprintf(stderr,
+                 "Kestrune: the log file was a symbolic link, which the log never writes "
+                 "through; the link was moved to %s and the log goes to a new file\n",
+                 link->c_str());
+  }
 
   // Who else runs this application over the same support folder.
   const std::int32_t self = host->process.processId;

@@ -85,6 +85,7 @@ AppLogger::AppLogger(Configuration configuration)
     return;
   }
   files_->startUp();
+  setAsideLogLink_ = files_->setAsideLink();
   queue_ = &configuration.queue.get();
 }
 

@@ -127,6 +127,9 @@ class AppLogger final : public lumaro::LogSink,
 
   const std::filesystem::path& logURL() const { return logURL_; }
   bool isEnabled() const { return isEnabled_; }
+  // Where the start-up moved a symbolic link that stood in place of the plain-text log file (the
+  // log went to a new file, and its first lines say so); none when it found none.
+  const std::optional<std::filesystem::path>& setAsideLogLink() const { return setAsideLogLink_; }
 
   // Queues one message; returns at once. Messages are written (or folded) in call order.
   void write(std::string message) override;
@@ -181,6 +184,8 @@ class AppLogger final : public lumaro::LogSink,
   lumaro::platform::FailureReporter& failureReporter_;
   const std::shared_ptr<LogFileManager> fileManager_;
   const std::unique_ptr<PublicDiagnosticEventStore> publicEventStore_;
+  // Set by the constructor's start-up, then only read.
+  std::optional<std::filesystem::path> setAsideLogLink_;
 
   // Queue state: touched only on the queue (and by the constructor before it exists).
   std::unique_ptr<LogSegmentFiles> files_;

@@ -164,6 +164,13 @@ void LogSegmentFiles::startPlaintext(std::string_view reason, std::string_view f
   }
   report(detail);
   appendPlaintextRecord("LOGGING mode=plaintext reason=" + detail, clock_.now());
+  if (setAsideLink_) {
+    const std::string fields =
+        "name=" + logtext::stableToken(plaintextLogURL_.filename().string()) +
+        " moved_to=" + logtext::stableToken(setAsideLink_->filename().string());
+    report("plaintext_log_link_set_aside " + fields);
+    appendPlaintextRecord("LOG LINK phase=set_aside " + fields, clock_.now());
+  }
 }
 
 LogSegmentFiles::Result<void> LogSegmentFiles::createSegment() {
@@ -286,6 +293,14 @@ bool LogSegmentFiles::appendEncryptedRecord(std::string_view message, lumaro::Da
 }
 
 Expected<void, lumaro::SystemError> LogSegmentFiles::preparePlaintextLog() {
+  // A link is never written through (it may lead anywhere); refusing it would lose the whole
+  // run's log, so it goes aside and the log gets a file of its own.
+  if (auto item = files_.attributesOfItem(plaintextLogURL_); item && item->isSymbolicLink) {
+    if (auto setAside = withExclusiveLogLock([this] { return setAsidePlaintextLink(); });
+        !setAside) {
+      return setAside;
+    }
+  }
   if (!files_.attributesOfItem(plaintextLogURL_)) {
     // Another process of the application starting at the same moment may have made it since.
     if (auto created = files_.createNewFile(plaintextLogURL_, {}, 0600);
@@ -297,6 +312,26 @@ Expected<void, lumaro::SystemError> LogSegmentFiles::preparePlaintextLog() {
     return Unexpected<lumaro::SystemError>(systemError(permitted.error()));
   }
   return {};
+}
+
+Expected<void, lumaro::SystemError> LogSegmentFiles::setAsidePlaintextLink() {
+  // Another process of the application starting at the same moment may have set it aside and
+  // made the file since.
+  if (auto item = files_.attributesOfItem(plaintextLogURL_); !item || !item->isSymbolicLink) {
+    return {};
+  }
+  for (int part = 1;; ++part) {
+    fs::path destination = plaintextLogURL_;
+    destination += ".link-" + std::to_string(part);
+    auto moved = files_.moveItem(plaintextLogURL_, destination);
+    if (moved) {
+      setAsideLink_ = std::move(destination);
+      return {};
+    }
+    if (moved.error().code != EEXIST || part == 100) {
+      return Unexpected<lumaro::SystemError>(systemError(moved.error()));
+    }
+  }
 }
 
 bool LogSegmentFiles::appendPlaintextRecord(std::string_view message, lumaro::Date date) {

@@ -7,7 +7,9 @@
 // the same record lines go to the plain-text "runtime.log", which by the same size limit is
 // moved aside into the archive "<first segment's name without .ktlog>.part-<n>.log" and then
 // retired with the segments, by the same rules; "runtime.log" is then the active file that
-// always stays. A lock file serialises the file
+// always stays. A symbolic link found at start-up where "runtime.log" goes is never written
+// through: it is moved aside to "runtime.log.link-<n>", its target untouched, and a file of the
+// logger's own takes its place. A lock file serialises the file
 // work of every process logging into the folder; lost records are counted and announced once
 // writing works again. A process killed at any moment leaves every file readable: a segment
 // appears only with its whole header, a segment's cut final record is the readers' accepted
@@ -91,6 +93,9 @@ class LogSegmentFiles final {
   const std::filesystem::path& logURL() const { return logURL_; }
   const std::filesystem::path& activeLogURL() const { return activeLogURL_; }
   bool usesPlaintextFallback() const { return usesPlaintextFallback_; }
+  // Where start-up moved a symbolic link that stood in place of the plain-text file; none when
+  // it found none. Written by startUp() only.
+  const std::optional<std::filesystem::path>& setAsideLink() const { return setAsideLink_; }
 
  private:
   struct SegmentError {
@@ -117,6 +122,9 @@ class LogSegmentFiles final {
   }
   void removeHeaderlessSegments();
   lumaro::Expected<void, lumaro::SystemError> preparePlaintextLog();
+  // Under the folder lock: moves a link standing in place of the plain-text file to the first
+  // free "<name>.link-<n>" beside it; nothing when another process did so already.
+  lumaro::Expected<void, lumaro::SystemError> setAsidePlaintextLink();
   // Whether the record was written.
   bool appendEncryptedRecord(std::string_view message, lumaro::Date date);
   bool appendPlaintextRecord(std::string_view message, lumaro::Date date);
@@ -151,6 +159,7 @@ class LogSegmentFiles final {
   std::optional<std::string> retentionSummary_;
   bool appendingRetentionSummary_ = false;
   bool usesPlaintextFallback_ = false;
+  std::optional<std::filesystem::path> setAsideLink_;
 };
 
 }  // namespace kestrune

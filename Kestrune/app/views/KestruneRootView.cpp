@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "Kestrune/app/LaunchPolicy.h"
-#include "Kestrune/app/views/StatusItemLook.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"

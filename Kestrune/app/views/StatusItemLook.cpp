@@ -23,8 +23,4 @@ StatusItemLook statusItemLook(StatusItemPresentation presentation) {
   return {idleImage, idleSymbol, std::nullopt, true};
 }
 
-RootViewPage rootViewPage(std::int64_t onboardingCompletedVersion) {
-  return onboardingCompletedVersion >= 1 ? RootViewPage::settings : RootViewPage::onboarding;
-}
-
 }  // namespace kestrune

@@ -29,8 +29,4 @@ inline constexpr double kStatusItemDimmedOpacity = 0.5;
 
 StatusItemLook statusItemLook(StatusItemPresentation presentation);
 
-// The root view's page: onboarding until it was completed once (a version of 1 or more).
-enum class RootViewPage { onboarding, settings };
-RootViewPage rootViewPage(std::int64_t onboardingCompletedVersion);
-
 }  // namespace kestrune

@@ -24,6 +24,13 @@ TEST(LaunchPolicyTest, theCoordinatorStartsFromThePermissionsStepOnOrOnceOnboard
   }
 }
 
+TEST(LaunchPolicyTest, onlyACompletedOnboardingShowsTheSettings) {
+  EXPECT_EQ(rootViewPage(-1), RootViewPage::onboarding);
+  EXPECT_EQ(rootViewPage(0), RootViewPage::onboarding);
+  EXPECT_EQ(rootViewPage(1), RootViewPage::settings);
+  EXPECT_EQ(rootViewPage(7), RootViewPage::settings);
+}
+
 TEST(LaunchPolicyTest, theFirstConditionThatHoldsDefersThePromptsOnlyOnceOnboardingIsComplete) {
   const PermissionDeferralInputs everything{
       .onboardingCompletedVersion = 1,

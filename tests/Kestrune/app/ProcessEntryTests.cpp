@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +276,37 @@ TEST_F(ProcessEntryTest, aFirstLaunchCountsItselfRunsAndEndsInTheTerminationOrde
     ::sigaction(signal, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
   }
+}
+
+// A log file that is a link elsewhere: its target is left alone, and the run is logged into a
+// new file, which says so once, as standard error does.
+TEST_F(ProcessEntryTest, aLinkedLogFileIsSetAsideSayingSoAndTheRunIsLogged) {
+  const fs::path elsewhere = folder_ / "elsewhere.log";
+  std::ofstream(elsewhere) << "kept\n";
+  fs::create_directories(log().parent_path());
+  fs::create_symlink(elsewhere, log());
+  lumaro::EventLoopMainQueue queue;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runApplication(process(), {}, entry(queue, [] { std::raise(SIGTERM); })), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  const fs::path moved = log().parent_path() / "runtime.log.link-1";
+  const std::string notice =
+      "Kestrune: the log file was a symbolic link, which the log never writes through; the link "
+      "was moved to " +
+      moved.string() + " and the log goes to a new file\n";
+  const auto at = said.find(notice);
+  EXPECT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find(notice, at + 1), std::string::npos) << said;
+  EXPECT_EQ(fs::read_symlink(moved), elsewhere);
+  std::ifstream target(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept\n");
+  const Lines all = messages();
+  ASSERT_GE(all.size(), 3U);
+  EXPECT_EQ(all[0], "LOGGING mode=plaintext reason=encryption_public_key_missing");
+  EXPECT_EQ(all[1], "LOG LINK phase=set_aside name=runtime.log moved_to=runtime.log.link-1");
+  EXPECT_EQ(linesStartingWith("LOG LINK").size(), 1U);
+  EXPECT_TRUE(logged("APP TERMINATE reason=sigterm"));
 }
 
 TEST_F(ProcessEntryTest, aHeldLockBlocksBeforeAnySettingIsLoadedAndBringsTheOtherCopyForward) {
@@ -615,23 +648,46 @@ TEST_F(KestruneAppDelegateTest, reopeningShowsTheWindowAndLogsTheIconSettings) {
              "show_dock=true show_status_bar=true decision=open_settings"));
 }
 
+// While onboarding is not completed the window shows it, not the settings content that takes the
+// request: the log says the request waits.
 TEST_F(KestruneAppDelegateTest, theFirstProfileFileOfAListBecomesThePendingImport) {
-  makeDelegate();
-  auto& store = delegate_->buttonProfileImportRequests();
-  delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});
-  EXPECT_EQ(store.pendingRequest.get(), (ButtonProfileImportRequest{"/tmp/X.LUMARO", 1}));
-  EXPECT_EQ(shell_.calls, Lines{"settings window"});
-  // A later file replaces the one not yet taken, with the next number.
-  delegate_->handleActivation({"file:///tmp/later.lumaro"});
-  EXPECT_EQ(store.pendingRequest.get(),
-            (ButtonProfileImportRequest{"file:///tmp/later.lumaro", 2}));
-  flush();
-  const Lines imports = linesStartingWith("BUTTON_PROFILE_IMPORT");
-  EXPECT_EQ(imports, (Lines{"BUTTON_PROFILE_IMPORT phase=requested result=accepted "
-                            "source=finder_file operation_id=button_profile_import_1",
-                            "BUTTON_PROFILE_IMPORT phase=requested result=accepted "
-                            "source=finder_file operation_id=button_profile_import_2"}));
-  EXPECT_TRUE(linesStartingWith("DEEPLINK").empty());
+  const auto accepted = [](int operation) {
+    return "BUTTON_PROFILE_IMPORT phase=requested result=accepted source=finder_file "
+           "operation_id=button_profile_import_" +
+           std::to_string(operation);
+  };
+  const auto waiting = [](int operation) {
+    return "BUTTON_PROFILE_IMPORT phase=waiting reason=onboarding_incomplete source=finder_file "
+           "operation_id=button_profile_import_" +
+           std::to_string(operation);
+  };
+  const struct {
+    std::int64_t completedVersion;
+    Lines logged;
+  } cases[] = {
+      {0, {accepted(1), waiting(1), accepted(2), waiting(2)}},
+      {-1, {accepted(1), waiting(1), accepted(2), waiting(2)}},
+      {1, {accepted(1), accepted(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.completedVersion);
+    delegate_.reset();
+    fs::remove(log());
+    shell_.calls.clear();
+    settings().onboardingCompletedVersion = c.completedVersion;
+    makeDelegate();
+    auto& store = delegate_->buttonProfileImportRequests();
+    delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});
+    EXPECT_EQ(store.pendingRequest.get(), (ButtonProfileImportRequest{"/tmp/X.LUMARO", 1}));
+    EXPECT_EQ(shell_.calls, Lines{"settings window"});
+    // A later file replaces the one not yet taken, with the next number.
+    delegate_->handleActivation({"file:///tmp/later.lumaro"});
+    EXPECT_EQ(store.pendingRequest.get(),
+              (ButtonProfileImportRequest{"file:///tmp/later.lumaro", 2}));
+    flush();
+    EXPECT_EQ(linesStartingWith("BUTTON_PROFILE_IMPORT"), c.logged);
+    EXPECT_TRUE(linesStartingWith("DEEPLINK").empty());
+  }
 }
 
 TEST_F(KestruneAppDelegateTest, theFirstValidDeepLinkIsLoggedAnnouncedOnceAndBringsTheWindow) {

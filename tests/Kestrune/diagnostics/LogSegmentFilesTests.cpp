@@ -2,7 +2,7 @@
 // records that are too large, failed appends with their gap line, a key that goes away, a key
 // that cannot be used, retention by count, age and budget, and what a write cut short leaves:
 // no segment without its header, no plain-text record glued to a fragment. The plain-text
-// file's rotation into archives under the same rules, and a link planted in its place.
+// file's rotation into archives under the same rules, and a link planted in its place set aside.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@ class FlakyFileManager final : public LogFileManager {
   bool failAppends = false;
   bool failListing = false;
   bool failFolder = false;
+  bool failMoves = false;
   // Another process of the application makes the plain-text file just before this one does.
   bool plaintextMadeMeanwhile = false;
   // The next write of file contents stops with EIO after this many bytes.
@@ -57,6 +58,12 @@ class FlakyFileManager final : public LogFileManager {
       std::ofstream{path};
     }
     return LogFileManager::createNewFile(path, contents, mode);
+  }
+  Expected<void, FileError> moveItem(const fs::path& source, const fs::path& destination) override {
+    if (failMoves) {
+      return lumaro::Unexpected<FileError>(FileError{"rename", EIO, source.string()});
+    }
+    return LogFileManager::moveItem(source, destination);
   }
   Expected<void, FileError> createDirectory(const fs::path& folder, mode_t mode) override {
     if (failFolder) {
@@ -458,20 +465,64 @@ TEST_F(LogSegmentFilesTests, thePlainTextFileIsRotatedAndRetiredByTheSegmentsRul
   }
 }
 
-// A link planted where the plain-text file goes is neither re-moded nor written through.
-TEST_F(LogSegmentFilesTests, aLinkInPlaceOfThePlainTextFileIsNotFollowed) {
+// A link planted where the plain-text file goes is neither re-moded nor written through: it is
+// moved aside, to the next free name, and the run's log goes to a file of its own, which says so.
+TEST_F(LogSegmentFilesTests, aLinkInPlaceOfThePlainTextFileIsSetAsideAndTheLogWritten) {
   const fs::path elsewhere = folder_.path() / "elsewhere";
   std::ofstream(elsewhere) << "kept\n";
   fs::permissions(elsewhere, fs::perms(0644));
   fs::create_directories(logFolder());
-  fs::create_symlink(elsewhere, plaintextLog());
+  for (const char* moved : {"runtime.log.link-1", "runtime.log.link-2"}) {
+    SCOPED_TRACE(moved);
+    const auto reportedBefore = static_cast<std::ptrdiff_t>(reports().size());
+    fs::remove(plaintextLog());
+    fs::create_symlink(elsewhere, plaintextLog());
+    auto logger = makeLogger(/*withKey=*/false);
+    logger->write("APP START");
+    logger->flush();
+    EXPECT_EQ(logger->setAsideLogLink(), logFolder() / moved);
+    EXPECT_EQ(permissionsOf(elsewhere), 0644u);
+    EXPECT_EQ(readLines(elsewhere), Lines{"kept\n"});
+    EXPECT_EQ(fs::read_symlink(logFolder() / moved), elsewhere);
+    ASSERT_FALSE(fs::is_symlink(plaintextLog()));
+    EXPECT_EQ(permissionsOf(plaintextLog()), 0600u);
+    EXPECT_EQ(messagesOf(readLines(plaintextLog())),
+              (Lines{"LOGGING mode=plaintext reason=encryption_public_key_missing",
+                     std::string("LOG LINK phase=set_aside name=runtime.log moved_to=") + moved,
+                     "APP START"}));
+    const Lines reported = reports();
+    EXPECT_EQ(Lines(reported.begin() + reportedBefore, reported.end()),
+              (Lines{"encryption_public_key_missing",
+                     std::string("plaintext_log_link_set_aside name=runtime.log "
+                                 "moved_to=") +
+                         moved}));
+  }
+  // A later start finds its own file and sets nothing aside.
   auto logger = makeLogger(/*withKey=*/false);
-  logger->write("APP START");
   logger->flush();
-  EXPECT_EQ(permissionsOf(elsewhere), 0644u);
+  EXPECT_EQ(logger->setAsideLogLink(), std::nullopt);
+  EXPECT_EQ(namesIn(logFolder()), (Lines{".lumaro-diagnostic-log.lock", "runtime.log",
+                                         "runtime.log.link-1", "runtime.log.link-2"}));
+}
+
+// A link that cannot be moved aside is still never written through.
+TEST_F(LogSegmentFilesTests, aLinkThatCannotBeSetAsideIsLeftAloneAndTheFailureReported) {
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "kept\n";
+  fs::create_directories(logFolder());
+  fs::create_symlink(elsewhere, plaintextLog());
+  auto files = std::make_shared<FlakyFileManager>();
+  files->failMoves = true;
+  auto configuration = this->configuration(/*withKey=*/false);
+  configuration.fileManager = files;
+  AppLogger logger(std::move(configuration));
+  logger.write("APP START");
+  logger.flush();
+  EXPECT_EQ(logger.setAsideLogLink(), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(plaintextLog()));
   EXPECT_EQ(readLines(elsewhere), Lines{"kept\n"});
   EXPECT_EQ(reports(),
-            (Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain error_code=40",
+            (Lines{"session_file_create_failed error_domain=NSPOSIXErrorDomain error_code=5",
                    "plaintext_log_write_failed error_domain=NSPOSIXErrorDomain error_code=40"}));
 }
 

@@ -27,12 +27,5 @@ TEST(StatusItemLookTest, eachStateHasItsImageSymbolTintAndDimming) {
   }
 }
 
-TEST(RootViewPageTest, onlyACompletedOnboardingShowsTheSettings) {
-  EXPECT_EQ(rootViewPage(-1), RootViewPage::onboarding);
-  EXPECT_EQ(rootViewPage(0), RootViewPage::onboarding);
-  EXPECT_EQ(rootViewPage(1), RootViewPage::settings);
-  EXPECT_EQ(rootViewPage(7), RootViewPage::settings);
-}
-
 }  // namespace
 }  // namespace kestrune
