@@ -1,10 +1,11 @@
 // The helper's process entry and its composition root: it picks the Linux backends, checks that
 // it may run, restores what an earlier run left, and serves its clients on a Unix socket until
-// it is stopped. The environment may move its root folder, socket, client group, client program
-// and idle time-out (tests do); unset, the installed values hold. "--print-paths" prints the
-// values in force and touches nothing.
+// SIGTERM or SIGINT stops it, when it gives back a lease still held. The environment may move its
+// root folder, socket, client group, client program and idle time-out (tests do); unset, the
+// installed values hold. "--print-paths" prints the values in force and touches nothing.
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
+#include "Foundation/dispatch/EventLoopMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Foundation/files/Files.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
@@ -28,6 +30,7 @@
 #include "Platform/code_signing/linux/BundleCodeSigning.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/environment/ProcessEnvironment.h"
+#include "Platform/signals/SignalSources.h"
 #include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
 #include "Platform/xpc/linux/UnixSocketServiceListener.h"
 #include "k4t4tK4HCIService/HCIClientTrust.h"
@@ -167,6 +170,9 @@ bool makeInstalledFolders(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A client or a reader of the output that has gone must not end the helper mid-request: a write
+  // to it fails instead.
+  ::signal(SIGPIPE, SIG_IGN);
   ::openlog(std::string(AppleRemoteHCIConstants::machServiceName).c_str(), LOG_PID, LOG_DAEMON);
   const HCIServiceLog log = writeServiceLine;
   const auto environment = platform::ProcessEnvironment::current(argc, argv);
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     log(std::string("startup_failed reason=invalid_setting name=") + kIdleTimeoutVariable);
     return 1;
   }
+  // SIGTERM and SIGINT end the serving loop below; a second one does not cut the stop short.
+  EventLoopMainQueue mainQueue;
+  platform::SignalSources stopSignals({SIGTERM, SIGINT}, mainQueue,
+                                      [&mainQueue](int) { mainQueue.quit(); });
   log(startupEvent());
 
   auto listener = platform::UnixSocketServiceListener::open(platform::UnixSocketServiceSettings{
@@ -240,8 +250,10 @@ int main(int argc, char** argv) {
     log("startup_failed reason=listener_failed code=" + std::to_string(published.error().code));
     return 1;
   }
-  // Serves until stopped; the helper has no signal handling of its own.
-  for (;;) {
-    ::pause();
-  }
+  mainQueue.run();
+  // Stopped: the lease goes back before the sessions end, so none takes it again, and the
+  // sessions' own release then finds it free.
+  const bool restored = coordinator.stop();
+  listener->reset();
+  return restored ? 0 : 1;
 }

@@ -13,6 +13,7 @@ import os
 import plistlib
 import resource
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -161,8 +162,13 @@ class Helper:
 
     def finish(self, timeout=20):
         out, err = self.process.communicate(timeout=timeout)
-        self.lines += [line for line in out.splitlines() if line]
+        self.lines += [line for line in (out or "").splitlines() if line]
         return self.process.returncode, err
+
+    def close_output(self):
+        """Leaves the helper's standard output a pipe that no one reads."""
+        self.process.stdout.close()
+        self.process.stdout = None
 
     def stop(self):
         if self.process.poll() is None:
@@ -205,6 +211,10 @@ class HelperProcessTests(unittest.TestCase):
         while not os.path.exists(helper.socket_path) and time.monotonic() < deadline:
             time.sleep(0.01)
         return helper
+
+    def debug_preferences(self):
+        return os.path.join(self.root, "Library/Preferences",
+                            "com.apple.MobileBluetooth.debug.plist")
 
     def journal_active(self):
         state = os.path.join(self.root, "Library/PrivilegedHelperTools",
@@ -325,6 +335,34 @@ class HelperProcessTests(unittest.TestCase):
             self.assertEqual(talking.ask(RENEW), (False, "lease_unavailable"))
             time.sleep(0.5)
         self.assertEqual(talking.ask(PREPARE), (True, "ready"))
+
+    def test_serves_on_when_no_one_reads_its_output(self):
+        helper = self.serving()
+        helper.close_output()
+        client = self.connect(helper)
+        self.assertEqual(client.ask(PREPARE), (True, "ready"))
+        self.assertTrue(self.journal_active())
+        self.assertEqual(client.ask(RELEASE), (True, "released"))
+        self.assertFalse(self.journal_active())
+        self.assertIsNone(helper.process.poll())
+
+    def test_a_termination_signal_restores_a_sealed_lease_before_exiting(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                helper = self.serving()
+                # The client stays connected: the helper ends its connection as it stops.
+                client = self.connect(helper)
+                self.assertEqual(client.ask(PREPARE), (True, "ready"))
+                self.assertEqual(client.ask(SEAL), (True, "sealed"))
+                self.assertTrue(os.path.exists(self.debug_preferences()))
+                helper.process.send_signal(number)
+                status, _ = helper.finish()
+                self.assertEqual(status, 0)
+                self.assertEqual(helper.lines[-1], PREFIX + "lease_released active_leases=0")
+                self.assertFalse(self.journal_active())
+                self.assertFalse(os.path.exists(self.debug_preferences()))
+                self.assertFalse(os.path.exists(helper.socket_path))
+                self.assertIsNone(client.ask(RENEW))
 
     def test_survives_a_connection_flood_under_a_low_descriptor_limit(self):
         helper = self.serving(descriptors=64, settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "2"})
