@@ -153,18 +153,34 @@ HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& 
   };
 }
 
-// The root, the helper's own (0700) when it makes it, and the folders the store expects under
-// it, made as the installer would.
-bool makeInstalledFolders(const fs::path& root) {
-  if (!createDirectories(root, 0700)) {
-    return false;
+// The folders the store works in under the root, each after the folder it lies in.
+constexpr const char* kInstalledFolders[] = {
+    "Library", "Library/PrivilegedHelperTools", "Library/Preferences", "var", "var/db",
+};
+
+// Checks the root and each folder under it, in that order, and with `make` first makes a missing
+// one as the installer would (the root the helper's own, 0700; the others 0755); without, a
+// missing one is passed over. Each must be root's alone before anything is made in it: a link,
+// a folder of another user, or one its group or others may write could send root's files
+// elsewhere, so the helper stops there. Returns the failure's event.
+std::optional<std::string> prepareInstalledFolders(const fs::path& root, bool make) {
+  const fs::path top = root.lexically_normal();
+  std::vector<fs::path> folders{top.has_filename() ? top : top.parent_path()};
+  for (const char* folder : kInstalledFolders) {
+    folders.push_back(folders.front() / folder);
   }
-  for (const char* folder : {"Library/PrivilegedHelperTools", "Library/Preferences", "var/db"}) {
-    if (!createDirectories(root / folder, 0755)) {
-      return false;
+  for (const fs::path& folder : folders) {
+    if (make && !createDirectories(folder, folder == folders.front() ? 0700 : 0755)) {
+      return "startup_failed reason=configuration_restore_failed";
+    }
+    if (auto own = checkOwnFolder(folder); !own) {
+      if (!make && own.error().code == ENOENT) {
+        continue;
+      }
+      return "startup_failed reason=untrusted_folder folder=" + folder.string();
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -187,6 +203,11 @@ int main(int argc, char** argv) {
   }
 
   if (isRestoreCommand(arguments)) {
+    if (auto refused = prepareInstalledFolders(root, false)) {
+      log(*refused);
+      log("restore_command result=failed");
+      return 1;
+    }
     Backends backends(root);
     HCIConfigurationStore store(storeSettings(environment, root, user, std::nullopt),
                                 backends.preferences, backends.rights, backends.processes,
@@ -203,8 +224,8 @@ int main(int argc, char** argv) {
   if (!requirement) {
     return 1;
   }
-  if (!makeInstalledFolders(root)) {
-    log("startup_failed reason=configuration_restore_failed");
+  if (auto refused = prepareInstalledFolders(root, true)) {
+    log(*refused);
     return 1;
   }
   Backends backends(root);

@@ -364,6 +364,60 @@ class HelperProcessTests(unittest.TestCase):
                 self.assertFalse(os.path.exists(helper.socket_path))
                 self.assertIsNone(client.ask(RENEW))
 
+    def test_refuses_folders_that_are_not_roots_alone(self):
+        if os.geteuid() != 0:
+            self.skipTest("handing folders to nobody takes root")
+
+        def nobodys(path):
+            os.chown(path, 65534, 65534)
+
+        def group_writable(path):
+            os.chmod(path, 0o775)
+
+        def linked(path):
+            os.rename(path, path + "-elsewhere")
+            os.symlink(path + "-elsewhere", path)
+
+        def snapshot(folder):
+            return sorted(os.path.join(at, name) for at, folders, files in os.walk(folder)
+                          for name in folders + files)
+
+        # Each case: what is done to which folder of a root made as the installer would, the
+        # folder the refusal names, and the helper's arguments (the restore command makes no
+        # folder, yet checks those there are).
+        cases = [
+            ("root nobody's, preferences linked elsewhere",
+             [(".", nobodys), ("Library/Preferences", linked)], ".", []),
+            ("root a link", [(".", linked)], ".", []),
+            ("preferences linked elsewhere", [("Library/Preferences", linked)],
+             "Library/Preferences", []),
+            ("library nobody's", [("Library", nobodys)], "Library", []),
+            ("helper tools writable by their group",
+             [("Library/PrivilegedHelperTools", group_writable)], "Library/PrivilegedHelperTools",
+             []),
+            ("rights folder linked elsewhere", [("var/db", linked)], "var/db", []),
+            ("restore command, preferences linked elsewhere", [("Library/Preferences", linked)],
+             "Library/Preferences", ["--restore"]),
+        ]
+        for number, (name, changes, refused, arguments) in enumerate(cases):
+            with self.subTest(name):
+                base = os.path.join(self.root, f"case-{number}")
+                root = os.path.join(base, "root")
+                for folder in ("Library/PrivilegedHelperTools", "Library/Preferences", "var/db"):
+                    os.makedirs(os.path.join(root, folder), mode=0o755)
+                for folder, change in changes:
+                    change(os.path.normpath(os.path.join(root, folder)))
+                before = snapshot(base)
+                helper = Helper(root, self.client, arguments=arguments)
+                self.helpers.append(helper)
+                status, _ = helper.finish(timeout=10)
+                self.assertEqual(status, 1)
+                refusal = (PREFIX + "startup_failed reason=untrusted_folder folder=" +
+                           os.path.normpath(os.path.join(root, refused)))
+                restore = [PREFIX + "restore_command result=failed"] if arguments else []
+                self.assertEqual(helper.lines, [refusal] + restore)
+                self.assertEqual(snapshot(base), before, "nothing made or written")
+
     def test_survives_a_connection_flood_under_a_low_descriptor_limit(self):
         helper = self.serving(descriptors=64, settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "2"})
         pid = helper.process.pid

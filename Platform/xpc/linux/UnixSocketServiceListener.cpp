@@ -419,13 +419,8 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
   if (auto made = createDirectories(folder, 0755); !made) {
     return unexpected(socketError(made.error().code));
   }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    return unexpected(socketError());
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return unexpected(socketError(EPERM));
+  if (auto own = checkOwnFolder(folder); !own) {
+    return unexpected(socketError(own.error().code));
   }
   // The socket is made under a name of its own and moved into place once the service serves, so
   // no peer meets it half made or waits on a service that is still starting.
@@ -438,6 +433,7 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
   }
   std::memcpy(address.sun_path, fresh.c_str(), fresh.size() + 1);
   // A socket left by an earlier run is replaced; any other kind of file is not touched.
+  struct stat info {};
   for (const std::string& name : {path, fresh}) {
     if (::lstat(name.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
       return unexpected(socketError(EEXIST));
