@@ -12,6 +12,7 @@ import grp
 import os
 import plistlib
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -104,8 +105,15 @@ class Client:
         """The reply as (ok, detail), or None when the helper closed the connection."""
         try:
             self.socket.sendall(frame(selector.encode()))
-            header = self.socket.recv(4, socket.MSG_WAITALL)
         except (ConnectionResetError, BrokenPipeError):
+            return None
+        return self.reply()
+
+    def reply(self):
+        """The next reply as (ok, detail), or None when the helper closed the connection."""
+        try:
+            header = self.socket.recv(4, socket.MSG_WAITALL)
+        except ConnectionResetError:
             return None
         if len(header) < 4:
             return None
@@ -417,6 +425,36 @@ class HelperProcessTests(unittest.TestCase):
                 restore = [PREFIX + "restore_command result=failed"] if arguments else []
                 self.assertEqual(helper.lines, [refusal] + restore)
                 self.assertEqual(snapshot(base), before, "nothing made or written")
+
+    def test_drops_a_peer_that_trickles_a_frame(self):
+        helper = self.serving(settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "1"})
+        # A frame that comes in two parts within the idle time is served.
+        split = self.connect(helper)
+        request = frame(RENEW.encode())
+        split.socket.sendall(request[:6])
+        time.sleep(0.4)
+        split.socket.sendall(request[6:])
+        self.assertEqual(split.reply(), (False, "lease_unavailable"))
+        # One that comes a byte at a time, each well within the idle time, is cut off once the
+        # idle time from its first byte has passed; the whole frame would take ten seconds.
+        trickling = self.connect(helper)
+        started = time.monotonic()
+        closed = False
+        for byte in frame(PREPARE.encode()):
+            try:
+                trickling.socket.send(bytes([byte]))
+            except (BrokenPipeError, ConnectionResetError):
+                closed = True
+                break
+            if select.select([trickling.socket], [], [], 0.25)[0]:
+                try:
+                    closed = trickling.socket.recv(1) == b""
+                except ConnectionResetError:
+                    closed = True
+                break
+        self.assertTrue(closed, "the trickled frame was answered")
+        self.assertLess(time.monotonic() - started, 3)
+        self.assertFalse(self.journal_active())
 
     def test_survives_a_connection_flood_under_a_low_descriptor_limit(self):
         helper = self.serving(descriptors=64, settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "2"})
