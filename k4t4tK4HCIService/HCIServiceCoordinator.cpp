@@ -65,7 +65,7 @@ HCIServiceCoordinator::~HCIServiceCoordinator() {
 bool HCIServiceCoordinator::acquire(const Uuid& session) {
   std::lock_guard lock(state_->mutex);
   auto& state = *state_;
-  if (state.owner) {
+  if (state.owner || state.ended) {
     return false;
   }
   auto enable = [&]() -> Step {
@@ -132,7 +132,7 @@ bool HCIServiceCoordinator::acquire(const Uuid& session) {
 bool HCIServiceCoordinator::seal(const Uuid& session) {
   std::lock_guard lock(state_->mutex);
   auto& state = *state_;
-  if (state.owner != session || state.sealed) {
+  if (state.owner != session || state.sealed || state.ended) {
     return false;
   }
   auto putBack = [&]() -> Step {
@@ -179,6 +179,12 @@ bool HCIServiceCoordinator::release(const Uuid& session) {
   return !state_->owner.has_value();
 }
 
+bool HCIServiceCoordinator::stop() {
+  std::lock_guard lock(state_->mutex);
+  state_->ended = true;
+  return !state_->owner || restoreLocked();
+}
+
 void HCIServiceCoordinator::armExpiry(const Uuid& session, Duration after) {
   auto& state = *state_;
   state.expiry.cancel();
@@ -215,7 +221,7 @@ bool HCIServiceCoordinator::restoreLocked() {
   }
   state.sealed = false;
   log_(withCode("lease_release_failed journal_retained=true", restored.error()));
-  if (state.owner && state.restorationRetries < maximumRestoreRetries) {
+  if (state.owner && !state.ended && state.restorationRetries < maximumRestoreRetries) {
     ++state.restorationRetries;
     armExpiry(*state.owner, restoreRetryStep * state.restorationRetries);
   }

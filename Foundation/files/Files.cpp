@@ -293,6 +293,20 @@ Expected<void, FileError> createDirectories(const fs::path& path, mode_t mode) {
   return {};
 }
 
+Expected<void, FileError> checkOwnFolder(const fs::path& path) {
+  // A trailing separator would make lstat follow a link to the folder it names.
+  const fs::path entry = path.has_filename() ? path : path.parent_path();
+  struct stat info {};
+  if (::lstat(entry.c_str(), &info) != 0) {
+    return failure("lstat", entry);
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return failure("lstat", entry, EPERM);
+  }
+  return {};
+}
+
 Expected<void, FileError> setPermissionsNoFollow(const fs::path& path, mode_t mode) {
   if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) {
     return {};

@@ -53,6 +53,12 @@ Expected<Bytes, FileError> readRegularFile(const std::filesystem::path& path, st
 // Creates the folder and its missing parents; folders it creates get `mode`.
 Expected<void, FileError> createDirectories(const std::filesystem::path& path, mode_t mode = 0700);
 
+// Whether `path` is a folder of the process's effective user that no one else may write, looked
+// at itself: a link there is never followed. Fails with the error of looking (ENOENT when
+// missing), or EPERM for a link, any other kind of file, another owner, or a mode that lets the
+// group or others write.
+Expected<void, FileError> checkOwnFolder(const std::filesystem::path& path);
+
 // A move-only file descriptor.
 class FileDescriptor {
  public:

@@ -1,10 +1,11 @@
 // The helper's process entry and its composition root: it picks the Linux backends, checks that
 // it may run, restores what an earlier run left, and serves its clients on a Unix socket until
-// it is stopped. The environment may move its root folder, socket, client group, client program
-// and idle time-out (tests do); unset, the installed values hold. "--print-paths" prints the
-// values in force and touches nothing.
+// SIGTERM or SIGINT stops it, when it gives back a lease still held. The environment may move its
+// root folder, socket, client group, client program and idle time-out (tests do); unset, the
+// installed values hold. "--print-paths" prints the values in force and touches nothing.
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
+#include "Foundation/dispatch/EventLoopMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Foundation/files/Files.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
@@ -28,6 +30,7 @@
 #include "Platform/code_signing/linux/BundleCodeSigning.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/environment/ProcessEnvironment.h"
+#include "Platform/signals/SignalSources.h"
 #include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
 #include "Platform/xpc/linux/UnixSocketServiceListener.h"
 #include "k4t4tK4HCIService/HCIClientTrust.h"
@@ -150,23 +153,42 @@ HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& 
   };
 }
 
-// The root, the helper's own (0700) when it makes it, and the folders the store expects under
-// it, made as the installer would.
-bool makeInstalledFolders(const fs::path& root) {
-  if (!createDirectories(root, 0700)) {
-    return false;
+// The folders the store works in under the root, each after the folder it lies in.
+constexpr const char* kInstalledFolders[] = {
+    "Library", "Library/PrivilegedHelperTools", "Library/Preferences", "var", "var/db",
+};
+
+// Checks the root and each folder under it, in that order, and with `make` first makes a missing
+// one as the installer would (the root the helper's own, 0700; the others 0755); without, a
+// missing one is passed over. Each must be root's alone before anything is made in it: a link,
+// a folder of another user, or one its group or others may write could send root's files
+// elsewhere, so the helper stops there. Returns the failure's event.
+std::optional<std::string> prepareInstalledFolders(const fs::path& root, bool make) {
+  const fs::path top = root.lexically_normal();
+  std::vector<fs::path> folders{top.has_filename() ? top : top.parent_path()};
+  for (const char* folder : kInstalledFolders) {
+    folders.push_back(folders.front() / folder);
   }
-  for (const char* folder : {"Library/PrivilegedHelperTools", "Library/Preferences", "var/db"}) {
-    if (!createDirectories(root / folder, 0755)) {
-      return false;
+  for (const fs::path& folder : folders) {
+    if (make && !createDirectories(folder, folder == folders.front() ? 0700 : 0755)) {
+      return "startup_failed reason=configuration_restore_failed";
+    }
+    if (auto own = checkOwnFolder(folder); !own) {
+      if (!make && own.error().code == ENOENT) {
+        continue;
+      }
+      return "startup_failed reason=untrusted_folder folder=" + folder.string();
     }
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A client or a reader of the output that has gone must not end the helper mid-request: a write
+  // to it fails instead.
+  ::signal(SIGPIPE, SIG_IGN);
   ::openlog(std::string(AppleRemoteHCIConstants::machServiceName).c_str(), LOG_PID, LOG_DAEMON);
   const HCIServiceLog log = writeServiceLine;
   const auto environment = platform::ProcessEnvironment::current(argc, argv);
@@ -181,6 +203,11 @@ int main(int argc, char** argv) {
   }
 
   if (isRestoreCommand(arguments)) {
+    if (auto refused = prepareInstalledFolders(root, false)) {
+      log(*refused);
+      log("restore_command result=failed");
+      return 1;
+    }
     Backends backends(root);
     HCIConfigurationStore store(storeSettings(environment, root, user, std::nullopt),
                                 backends.preferences, backends.rights, backends.processes,
@@ -197,8 +224,8 @@ int main(int argc, char** argv) {
   if (!requirement) {
     return 1;
   }
-  if (!makeInstalledFolders(root)) {
-    log("startup_failed reason=configuration_restore_failed");
+  if (auto refused = prepareInstalledFolders(root, true)) {
+    log(*refused);
     return 1;
   }
   Backends backends(root);
@@ -221,6 +248,10 @@ int main(int argc, char** argv) {
     log(std::string("startup_failed reason=invalid_setting name=") + kIdleTimeoutVariable);
     return 1;
   }
+  // SIGTERM and SIGINT end the serving loop below; a second one does not cut the stop short.
+  EventLoopMainQueue mainQueue;
+  platform::SignalSources stopSignals({SIGTERM, SIGINT}, mainQueue,
+                                      [&mainQueue](int) { mainQueue.quit(); });
   log(startupEvent());
 
   auto listener = platform::UnixSocketServiceListener::open(platform::UnixSocketServiceSettings{
@@ -240,8 +271,10 @@ int main(int argc, char** argv) {
     log("startup_failed reason=listener_failed code=" + std::to_string(published.error().code));
     return 1;
   }
-  // Serves until stopped; the helper has no signal handling of its own.
-  for (;;) {
-    ::pause();
-  }
+  mainQueue.run();
+  // Stopped: the lease goes back before the sessions end, so none takes it again, and the
+  // sessions' own release then finds it free.
+  const bool restored = coordinator.stop();
+  listener->reset();
+  return restored ? 0 : 1;
 }

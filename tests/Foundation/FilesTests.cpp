@@ -177,6 +177,50 @@ TEST(CreateDirectories, CreatesMissingParentsWithTheGivenMode) {
   EXPECT_FALSE(createDirectories(folder / "file" / "sub"));
 }
 
+// A folder the process may trust is its own and writable by no one else; a link is never
+// followed, not even one named with a trailing separator.
+TEST(CheckOwnFolder, AcceptsOnlyTheProcesssOwnUnsharedFolder) {
+  test::TemporaryFolder folder;
+  const auto own = folder / "own";
+  ASSERT_TRUE(createDirectories(own, 0755));
+  ASSERT_TRUE(createDirectories(folder / "shared", 0755));
+  ASSERT_EQ(::chmod((folder / "shared").c_str(), 0775), 0);
+  ASSERT_TRUE(createDirectories(folder / "open", 0755));
+  ASSERT_EQ(::chmod((folder / "open").c_str(), 0757), 0);
+  ASSERT_TRUE(writeFileAtomically(folder / "file", bytesOf("x")));
+  std::filesystem::create_directory_symlink(own, folder / "link");
+  const struct {
+    std::filesystem::path path;
+    int code;  // 0: accepted
+  } cases[] = {
+      {own, 0},
+      {own / "", 0},
+      {folder / "shared", EPERM},
+      {folder / "open", EPERM},
+      {folder / "file", EPERM},
+      {folder / "link", EPERM},
+      {folder / "link" / "", EPERM},
+      {folder / "absent", ENOENT},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.path.string());
+    const auto checked = checkOwnFolder(row.path);
+    EXPECT_EQ(checked ? 0 : checked.error().code, row.code);
+  }
+}
+
+TEST(CheckOwnFolder, RefusesAnotherUsersFolder) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "giving a folder to another user takes root";
+  }
+  test::TemporaryFolder folder;
+  const auto theirs = folder / "theirs";
+  ASSERT_TRUE(createDirectories(theirs, 0755));
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  ASSERT_FALSE(checkOwnFolder(theirs));
+  EXPECT_EQ(checkOwnFolder(theirs).error().code, EPERM);
+}
+
 TEST(BoundedRead, TakesARegularFileUpToTheLimitAndRefusesOneByteMore) {
   test::TemporaryFolder folder;
   ASSERT_TRUE(writeFileAtomically(folder / "full", bytesOf("12345678")));

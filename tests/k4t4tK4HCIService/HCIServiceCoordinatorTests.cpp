@@ -148,6 +148,37 @@ TEST_F(HCIServiceCoordinatorTest,
   EXPECT_TRUE(coordinator->acquire(kOther));
 }
 
+TEST_F(HCIServiceCoordinatorTest, StopRestoresTheHeldLeaseAndTakesNoOther) {
+  EXPECT_TRUE(coordinator->stop()) << "nothing held";
+  makeCoordinator(0);
+  ASSERT_TRUE(coordinator->acquire(kOwner));
+  ASSERT_TRUE(coordinator->seal(kOwner));
+  at(10);
+  EXPECT_TRUE(coordinator->stop());
+  EXPECT_FALSE(journalActive());
+  EXPECT_EQ(rights.right(kPacketLoggerRight), std::nullopt);
+  EXPECT_FALSE(coordinator->acquire(kOther));
+  EXPECT_FALSE(coordinator->acquire(kOwner));
+  EXPECT_TRUE(coordinator->release(kOwner)) << "the session's own end finds the lease free";
+  at(100);
+  EXPECT_EQ(timeline.lines,
+            (Lines{"0 lease_acquired active_leases=1", "0 authorization_right result=restored",
+                   "10000 lease_released active_leases=0"}))
+      << "the sealed lease's expiry does nothing";
+}
+
+TEST_F(HCIServiceCoordinatorTest, StopThatCannotRestoreLeavesTheJournalForTheNextStart) {
+  ASSERT_TRUE(coordinator->acquire(kOwner));
+  failReload();
+  EXPECT_FALSE(coordinator->stop());
+  EXPECT_FALSE(coordinator->seal(kOwner));
+  at(100);
+  EXPECT_EQ(timeline.lines, (Lines{"0 lease_acquired active_leases=1",
+                                   "0 lease_release_failed journal_retained=true code=3"}))
+      << "no retry is armed";
+  EXPECT_TRUE(journalActive());
+}
+
 // A failed acquire: its line with the failure's code, the right and preferences as they were,
 // no active journal, and the lease still free.
 struct FailedAcquire {

@@ -12,7 +12,9 @@ import grp
 import os
 import plistlib
 import resource
+import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -103,8 +105,15 @@ class Client:
         """The reply as (ok, detail), or None when the helper closed the connection."""
         try:
             self.socket.sendall(frame(selector.encode()))
-            header = self.socket.recv(4, socket.MSG_WAITALL)
         except (ConnectionResetError, BrokenPipeError):
+            return None
+        return self.reply()
+
+    def reply(self):
+        """The next reply as (ok, detail), or None when the helper closed the connection."""
+        try:
+            header = self.socket.recv(4, socket.MSG_WAITALL)
+        except ConnectionResetError:
             return None
         if len(header) < 4:
             return None
@@ -161,8 +170,13 @@ class Helper:
 
     def finish(self, timeout=20):
         out, err = self.process.communicate(timeout=timeout)
-        self.lines += [line for line in out.splitlines() if line]
+        self.lines += [line for line in (out or "").splitlines() if line]
         return self.process.returncode, err
+
+    def close_output(self):
+        """Leaves the helper's standard output a pipe that no one reads."""
+        self.process.stdout.close()
+        self.process.stdout = None
 
     def stop(self):
         if self.process.poll() is None:
@@ -205,6 +219,10 @@ class HelperProcessTests(unittest.TestCase):
         while not os.path.exists(helper.socket_path) and time.monotonic() < deadline:
             time.sleep(0.01)
         return helper
+
+    def debug_preferences(self):
+        return os.path.join(self.root, "Library/Preferences",
+                            "com.apple.MobileBluetooth.debug.plist")
 
     def journal_active(self):
         state = os.path.join(self.root, "Library/PrivilegedHelperTools",
@@ -325,6 +343,118 @@ class HelperProcessTests(unittest.TestCase):
             self.assertEqual(talking.ask(RENEW), (False, "lease_unavailable"))
             time.sleep(0.5)
         self.assertEqual(talking.ask(PREPARE), (True, "ready"))
+
+    def test_serves_on_when_no_one_reads_its_output(self):
+        helper = self.serving()
+        helper.close_output()
+        client = self.connect(helper)
+        self.assertEqual(client.ask(PREPARE), (True, "ready"))
+        self.assertTrue(self.journal_active())
+        self.assertEqual(client.ask(RELEASE), (True, "released"))
+        self.assertFalse(self.journal_active())
+        self.assertIsNone(helper.process.poll())
+
+    def test_a_termination_signal_restores_a_sealed_lease_before_exiting(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                helper = self.serving()
+                # The client stays connected: the helper ends its connection as it stops.
+                client = self.connect(helper)
+                self.assertEqual(client.ask(PREPARE), (True, "ready"))
+                self.assertEqual(client.ask(SEAL), (True, "sealed"))
+                self.assertTrue(os.path.exists(self.debug_preferences()))
+                helper.process.send_signal(number)
+                status, _ = helper.finish()
+                self.assertEqual(status, 0)
+                self.assertEqual(helper.lines[-1], PREFIX + "lease_released active_leases=0")
+                self.assertFalse(self.journal_active())
+                self.assertFalse(os.path.exists(self.debug_preferences()))
+                self.assertFalse(os.path.exists(helper.socket_path))
+                self.assertIsNone(client.ask(RENEW))
+
+    def test_refuses_folders_that_are_not_roots_alone(self):
+        if os.geteuid() != 0:
+            self.skipTest("handing folders to nobody takes root")
+
+        def nobodys(path):
+            os.chown(path, 65534, 65534)
+
+        def group_writable(path):
+            os.chmod(path, 0o775)
+
+        def linked(path):
+            os.rename(path, path + "-elsewhere")
+            os.symlink(path + "-elsewhere", path)
+
+        def snapshot(folder):
+            return sorted(os.path.join(at, name) for at, folders, files in os.walk(folder)
+                          for name in folders + files)
+
+        # Each case: what is done to which folder of a root made as the installer would, the
+        # folder the refusal names, and the helper's arguments (the restore command makes no
+        # folder, yet checks those there are).
+        cases = [
+            ("root nobody's, preferences linked elsewhere",
+             [(".", nobodys), ("Library/Preferences", linked)], ".", []),
+            ("root a link", [(".", linked)], ".", []),
+            ("preferences linked elsewhere", [("Library/Preferences", linked)],
+             "Library/Preferences", []),
+            ("library nobody's", [("Library", nobodys)], "Library", []),
+            ("helper tools writable by their group",
+             [("Library/PrivilegedHelperTools", group_writable)], "Library/PrivilegedHelperTools",
+             []),
+            ("rights folder linked elsewhere", [("var/db", linked)], "var/db", []),
+            ("restore command, preferences linked elsewhere", [("Library/Preferences", linked)],
+             "Library/Preferences", ["--restore"]),
+        ]
+        for number, (name, changes, refused, arguments) in enumerate(cases):
+            with self.subTest(name):
+                base = os.path.join(self.root, f"case-{number}")
+                root = os.path.join(base, "root")
+                for folder in ("Library/PrivilegedHelperTools", "Library/Preferences", "var/db"):
+                    os.makedirs(os.path.join(root, folder), mode=0o755)
+                for folder, change in changes:
+                    change(os.path.normpath(os.path.join(root, folder)))
+                before = snapshot(base)
+                helper = Helper(root, self.client, arguments=arguments)
+                self.helpers.append(helper)
+                status, _ = helper.finish(timeout=10)
+                self.assertEqual(status, 1)
+                refusal = (PREFIX + "startup_failed reason=untrusted_folder folder=" +
+                           os.path.normpath(os.path.join(root, refused)))
+                restore = [PREFIX + "restore_command result=failed"] if arguments else []
+                self.assertEqual(helper.lines, [refusal] + restore)
+                self.assertEqual(snapshot(base), before, "nothing made or written")
+
+    def test_drops_a_peer_that_trickles_a_frame(self):
+        helper = self.serving(settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "1"})
+        # A frame that comes in two parts within the idle time is served.
+        split = self.connect(helper)
+        request = frame(RENEW.encode())
+        split.socket.sendall(request[:6])
+        time.sleep(0.4)
+        split.socket.sendall(request[6:])
+        self.assertEqual(split.reply(), (False, "lease_unavailable"))
+        # One that comes a byte at a time, each well within the idle time, is cut off once the
+        # idle time from its first byte has passed; the whole frame would take ten seconds.
+        trickling = self.connect(helper)
+        started = time.monotonic()
+        closed = False
+        for byte in frame(PREPARE.encode()):
+            try:
+                trickling.socket.send(bytes([byte]))
+            except (BrokenPipeError, ConnectionResetError):
+                closed = True
+                break
+            if select.select([trickling.socket], [], [], 0.25)[0]:
+                try:
+                    closed = trickling.socket.recv(1) == b""
+                except ConnectionResetError:
+                    closed = True
+                break
+        self.assertTrue(closed, "the trickled frame was answered")
+        self.assertLess(time.monotonic() - started, 3)
+        self.assertFalse(self.journal_active())
 
     def test_survives_a_connection_flood_under_a_low_descriptor_limit(self):
         helper = self.serving(descriptors=64, settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "2"})

@@ -41,6 +41,8 @@ constexpr int kListenBacklog = 16;
 constexpr rlim_t kReservedDescriptors = 32;
 constexpr auto kOutOfResourcesPause = std::chrono::milliseconds(100);
 
+using SteadyClock = std::chrono::steady_clock;
+
 SystemError socketError(int code = errno) {
   return posixError(code);
 }
@@ -94,12 +96,11 @@ std::size_t connectionCap(std::size_t configured) {
   return std::clamp<std::size_t>(configured, 1, static_cast<std::size_t>(available));
 }
 
-void setTimeouts(int socket, std::chrono::milliseconds timeout) {
+void setSendTimeout(int socket, std::chrono::milliseconds timeout) {
   const auto milliseconds = std::max<long long>(timeout.count(), 1);
   struct timeval value {};
   value.tv_sec = static_cast<time_t>(milliseconds / 1000);
   value.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof(value));
   ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
 }
 
@@ -166,8 +167,8 @@ bool peerRunsClientExecutable(int socket, const fs::path& clientExecutable) {
 class UnixSocketConnection final : public HandledServiceConnection,
                                    public std::enable_shared_from_this<UnixSocketConnection> {
  public:
-  UnixSocketConnection(FileDescriptor socket, uid_t user)
-      : socket_(std::move(socket)), user_(user) {}
+  UnixSocketConnection(FileDescriptor socket, uid_t user, std::chrono::milliseconds idleTimeout)
+      : socket_(std::move(socket)), user_(user), idleTimeout_(idleTimeout) {}
   ~UnixSocketConnection() override { joinThread(); }
 
   void resume() override {
@@ -206,25 +207,49 @@ class UnixSocketConnection final : public HandledServiceConnection,
     ServiceFrameReader reader;
     std::uint8_t buffer[kMaximumServiceFrameLength + 4];
     bool interrupted = false;
+    // Between requests the peer may be silent for the idle time, counted from the last reply;
+    // a request's frame must then be whole within the idle time of its first byte, so a peer
+    // that sends it a byte at a time cannot hold its place for longer.
+    auto deadline = SteadyClock::now() + idleTimeout_;
     for (bool open = true; open;) {
-      // Only this thread closes the socket, so it is open here. A read that waits past the
-      // idle time fails with EAGAIN and ends the connection.
-      const ssize_t count = ::recv(socket_.get(), buffer, sizeof(buffer), 0);
-      if (count < 0 && errno == EINTR) {
+      // Only this thread closes the socket, so it is open here.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+      if (left.count() <= 0) {
+        break;
+      }
+      pollfd readable{socket_.get(), POLLIN, 0};
+      const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) {
+        continue;
+      }
+      if (ready <= 0) {
+        break;
+      }
+      const auto arrival = SteadyClock::now();
+      const ssize_t count = ::recv(socket_.get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+      if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
         continue;
       }
       if (count <= 0) {
         interrupted = count < 0 && errno == ECONNRESET;
         break;
       }
+      const bool continuing = reader.hasPartialFrame();
       if (!reader.append(std::span(buffer, static_cast<std::size_t>(count)))) {
         break;
       }
+      bool handled = false;
       while (auto frame = reader.nextFrame()) {
+        handled = true;
         if (!handle(std::string(frame->begin(), frame->end()))) {
           open = false;
           break;
         }
+      }
+      if (handled) {
+        deadline = SteadyClock::now() + idleTimeout_;
+      } else if (!continuing) {
+        deadline = arrival + idleTimeout_;  // a frame began with these bytes
       }
     }
     {
@@ -277,6 +302,7 @@ class UnixSocketConnection final : public HandledServiceConnection,
   // closed (and perhaps reused) descriptor number.
   FileDescriptor socket_;
   const uid_t user_;
+  const std::chrono::milliseconds idleTimeout_;
   std::mutex threadMutex_;
   std::mutex writeMutex_;
   std::mutex socketMutex_;
@@ -372,8 +398,9 @@ struct UnixSocketServiceListener::State {
         !peerRunsClientExecutable(peer.get(), settings.clientExecutable)) {
       return;
     }
-    setTimeouts(peer.get(), settings.idleTimeout);
-    auto connection = std::make_shared<UnixSocketConnection>(std::move(peer), credentials->uid);
+    setSendTimeout(peer.get(), settings.idleTimeout);
+    auto connection = std::make_shared<UnixSocketConnection>(std::move(peer), credentials->uid,
+                                                             settings.idleTimeout);
     ServiceListenerDelegate* current = nullptr;
     {
       std::lock_guard lock(mutex);
@@ -419,13 +446,8 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
   if (auto made = createDirectories(folder, 0755); !made) {
     return unexpected(socketError(made.error().code));
   }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    return unexpected(socketError());
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return unexpected(socketError(EPERM));
+  if (auto own = checkOwnFolder(folder); !own) {
+    return unexpected(socketError(own.error().code));
   }
   // The socket is made under a name of its own and moved into place once the service serves, so
   // no peer meets it half made or waits on a service that is still starting.
@@ -438,6 +460,7 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
   }
   std::memcpy(address.sun_path, fresh.c_str(), fresh.size() + 1);
   // A socket left by an earlier run is replaced; any other kind of file is not touched.
+  struct stat info {};
   for (const std::string& name : {path, fresh}) {
     if (::lstat(name.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
       return unexpected(socketError(EEXIST));

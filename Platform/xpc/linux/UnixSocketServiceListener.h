@@ -5,11 +5,11 @@
 // daemon's socket is: mode 0660, owned by a group of the service's own. Each peer is checked at
 // accept, before a byte is read: its credentials must name root or a member of that group, and
 // its process must run the configured client program. Peers are served at most so many at once,
-// in all and per user id; one that sends nothing for the idle time is dropped. Every connection
-// is served on a thread of its own; replies are sent with MSG_NOSIGNAL, so a peer that left
-// raises no SIGPIPE. When the process runs out of descriptors the listener keeps accepting, with
-// one spare descriptor, only to close what it accepts, and backs off when even that fails. Any
-// thread.
+// in all and per user id; one that sends nothing for the idle time, or takes longer than that
+// over one request, is dropped. Every connection is served on a thread of its own; replies are
+// sent with MSG_NOSIGNAL, so a peer that left raises no SIGPIPE. When the process runs out of
+// descriptors the listener keeps accepting, with one spare descriptor, only to close what it
+// accepts, and backs off when even that fails. Any thread.
 //
 // Unlike a code signature, the program check does not prove what code runs in the peer (a
 // dynamically linked program runs what a preloaded library brings): it is a second filter behind
@@ -41,7 +41,8 @@ struct UnixSocketServiceSettings {
   // beside those its own work needs) and per user id.
   std::size_t maximumConnections = 64;
   std::size_t maximumConnectionsPerUser = 8;
-  // A peer that sends nothing, or takes no reply, for this long is dropped.
+  // A peer that sends nothing, takes no reply, or takes longer over the frame of one request,
+  // for this long is dropped.
   std::chrono::milliseconds idleTimeout = std::chrono::seconds(150);
 };
 
