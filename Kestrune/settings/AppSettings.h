@@ -190,7 +190,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // setBaseBinding, then whether the stored list holds exactly that binding.
   bool writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
                         ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID);
-  // Reassigns the stored unified list; false, changing nothing, when none decodes.
+  // Reassigns the stored unified list, and each mirror whose stored table differs from it (a
+  // table that does not decode reads as a launch reads it: as none); false, changing nothing,
+  // when no unified list decodes.
   bool reloadBaseMapping();
   void setAction(ButtonAction action, RemoteButton button);
   // Nothing removes the entry.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/SettingsJson.h"
@@ -77,6 +78,26 @@ void changeSecondaryRecord(lumaro::Published<SecondaryBindings>& table, RemoteBu
   }
   change(triggers->second.at(trigger));
   table = std::move(changed);
+}
+
+// A per-button table as a launch would read it from storage: data that does not decode reads
+// as no table, the value the table then starts with. Nothing is rescued or logged here.
+template <class Table>
+Table storedTable(const lumaro::platform::UserDefaults& defaults, std::string_view key) {
+  auto data = defaults.data(key);
+  if (!data) {
+    return Table{};
+  }
+  auto decoded = lumaro::json::decode<Table>(lumaro::stringOf(*data));
+  return decoded ? std::move(*decoded) : Table{};
+}
+
+// Assigns the value only when it differs, so that a table storage agrees with is not written.
+template <class Value>
+void assignIfChanged(lumaro::Published<Value>& property, Value value) {
+  if (property.get() != value) {
+    property = std::move(value);
+  }
 }
 
 }  // namespace
@@ -371,6 +392,23 @@ bool AppSettings::reloadBaseMapping() {
     return false;
   }
   unifiedBaseBindings = std::move(*stored);
+  // Where the list has no entry the action in effect is the mirrors', so they are read back
+  // too: a table whose write storage never kept would otherwise still answer from memory.
+  const auto& defaults = services_.defaults;
+  RemoteDeviceMappings tables;
+  using Raw = std::string;
+  tables.buttonBindings = storedTable<std::map<Raw, ButtonAction>>(defaults, key::buttonBindings);
+  tables.buttonShortcuts =
+      storedTable<std::map<Raw, CustomKeyboardShortcut>>(defaults, key::buttonShortcuts);
+  tables.buttonApplicationProfileIDs =
+      storedTable<std::map<Raw, Uuid>>(defaults, key::buttonApplicationProfileIDs);
+  tables.secondaryButtonBindings =
+      storedTable<std::map<Raw, std::map<Raw, ConfiguredButtonAction>>>(
+          defaults, key::secondaryButtonBindings);
+  assignIfChanged(buttonBindings, defaultBindingsOverlaid(tables.parsedButtonBindings()));
+  assignIfChanged(buttonShortcuts, tables.parsedButtonShortcuts());
+  assignIfChanged(buttonApplicationProfileIDs, tables.parsedButtonApplicationProfileIDs());
+  assignIfChanged(secondaryButtonBindings, tables.parsedSecondaryButtonBindings());
   return true;
 }
 

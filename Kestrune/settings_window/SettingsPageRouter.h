@@ -4,8 +4,9 @@
 // the about page carries the Finder import's task only for "about" and "permissions"; the
 // mapping section shows the Chromecast canvas only for the Chromecast voice remote; a
 // supplemental section shows its provider's view without the page frame, or the about page
-// when the provider gives none. A pure function of its inputs; main queue only (it asks the
-// supplemental provider).
+// when the provider gives no views (the window shows the about page too when the provider's
+// answer for the page turns out to be no view). A pure function of its inputs; main queue only
+// (it asks the supplemental provider).
 
 #include <cstdint>
 #include <optional>

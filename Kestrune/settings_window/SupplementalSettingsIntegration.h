@@ -82,6 +82,7 @@ class SupplementalSettingsIntegration final {
   // or answers with anything but a list of page descriptions.
   std::vector<SupplementalSettingsPage> pages(std::string_view localeIdentifier) const;
   // The host of the page's view; none without a provider or when it does not answer views.
+  // The view itself is asked for once, when the window makes the host.
   std::optional<SupplementalSettingsHostView> view(std::string_view pageID,
                                                    std::string_view localeIdentifier) const;
 

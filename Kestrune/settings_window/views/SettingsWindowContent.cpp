@@ -159,15 +159,22 @@ void SettingsWindowContent::showPage(const SettingsPageRoute& route,
 QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
                                          const SettingsPageSlotKey& key) {
   SettingsPageContext context{view_, rebuilt_, icons_};
+  SettingsPage shown = route.page;
+  std::optional<double> padding = route.contentPadding;
   if (route.supplementalView) {
-    return new SupplementalSettingsHostWidget(*route.supplementalView, nullptr);
+    if (auto* host = SupplementalSettingsHostWidget::make(*route.supplementalView, nullptr)) {
+      return host;
+    }
+    // No widget for this page: the about page, as without a provider.
+    shown = SettingsPage::about;
+    padding = SettingsPageRouting::kAboutPagePadding;
   }
   if (key.mappingVariant) {
     QWidget* page = slots_.mappingPage(context, *key.mappingVariant);
     return page ? page : new QWidget;
   }
   SettingsFramedPage parts;
-  switch (route.page) {
+  switch (shown) {
     case SettingsPage::connection:
       parts = slots_.connectionPage(context);
       break;
@@ -187,7 +194,7 @@ QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
       break;
   }
   return new SettingsPageFrame(parts.header, parts.content,
-                               route.contentPadding.value_or(SettingsPageRouting::kPagePadding));
+                               padding.value_or(SettingsPageRouting::kPagePadding));
 }
 
 void SettingsWindowContent::runImportTask() {

@@ -5,21 +5,25 @@
 
 namespace kestrune {
 
+SupplementalSettingsHostWidget* SupplementalSettingsHostWidget::make(
+    const SupplementalSettingsHostView& page, QWidget* parent) {
+  if (!page.provider) {
+    return nullptr;
+  }
+  const std::any answer = page.provider->pageView(page.pageID, page.localeIdentifier);
+  const auto* widget = std::any_cast<QWidget*>(&answer);
+  if (!widget || !*widget) {
+    return nullptr;
+  }
+  return new SupplementalSettingsHostWidget(page, *widget, parent);
+}
+
 SupplementalSettingsHostWidget::SupplementalSettingsHostWidget(
-    const SupplementalSettingsHostView& page, QWidget* parent)
-    : QWidget(parent) {
+    const SupplementalSettingsHostView& page, QWidget* hosted, QWidget* parent)
+    : QWidget(parent), hosted_(hosted) {
   setObjectName(QString::fromStdString(page.identity()));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (page.provider) {
-    const std::any answer = page.provider->pageView(page.pageID, page.localeIdentifier);
-    if (const auto* widget = std::any_cast<QWidget*>(&answer); widget && *widget) {
-      hosted_ = *widget;
-    }
-  }
-  if (!hosted_) {
-    hosted_ = new QWidget(this);
-  }
   layout->addWidget(hosted_);
 }
 

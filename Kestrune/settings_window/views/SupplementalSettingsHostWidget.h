@@ -1,9 +1,8 @@
 #pragma once
 
-// The settings window's host of a supplemental page: asks the provider once for the page's
-// widget and shows it, or an empty widget when the answer is no widget. The host's object name
-// is the page's identity ("<page id>:<locale identifier>"); a new page or language is a new
-// host. Main thread only.
+// The settings window's host of a supplemental page: the widget the provider gave for the page,
+// asked for once when the host is made. The host's object name is the page's identity
+// ("<page id>:<locale identifier>"); a new page or language is a new host. Main thread only.
 
 #include <QWidget>
 
@@ -13,13 +12,19 @@ namespace kestrune {
 
 class SupplementalSettingsHostWidget final : public QWidget {
  public:
-  SupplementalSettingsHostWidget(const SupplementalSettingsHostView& page, QWidget* parent);
+  // Asks the provider for the page's widget and hosts it; none when the answer is no widget,
+  // for which the window shows the about page instead.
+  static SupplementalSettingsHostWidget* make(const SupplementalSettingsHostView& page,
+                                              QWidget* parent);
 
-  // The hosted widget: the provider's, or the empty one in its place.
+  // The provider's widget.
   QWidget* hostedWidget() const { return hosted_; }
 
  private:
-  QWidget* hosted_ = nullptr;
+  SupplementalSettingsHostWidget(const SupplementalSettingsHostView& page, QWidget* hosted,
+                                 QWidget* parent);
+
+  QWidget* hosted_;
 };
 
 }  // namespace kestrune

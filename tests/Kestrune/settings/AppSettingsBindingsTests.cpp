@@ -198,8 +198,37 @@ TEST_F(AppSettingsBindings, WritesReadBackWhatStorageHolds) {
   EXPECT_TRUE(settings->reloadBaseMapping());
   EXPECT_EQ(settings->unifiedBaseBindings.get(),
             (std::vector{binding(std::nullopt, B::tv, T::doubleClick, A::lockScreen)}));
-  EXPECT_EQ(operations(),
-            (std::vector<std::string>{"read unifiedBaseBindings", "write unifiedBaseBindings"}));
+  // The tables are read back too; storage agrees with them, so none is written.
+  EXPECT_EQ(operations(), (std::vector<std::string>{
+                              "read unifiedBaseBindings", "write unifiedBaseBindings",
+                              "read buttonBindings", "read buttonShortcuts",
+                              "read buttonApplicationProfileIDs", "read secondaryButtonBindings"}));
+}
+
+TEST_F(AppSettingsBindings, ReloadingBringsBackTheTablesStorageHolds) {
+  settings->setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick, profileUuid(3));
+  const auto single = settings->configuredBaseAction(B::menu, T::singleClick);
+  const auto doubleClick = settings->configuredBaseAction(B::menu, T::doubleClick);
+  for (const char* key : {"unifiedBaseBindings", "buttonBindings", "secondaryButtonBindings"}) {
+    domain.faults.dropWrites(key);
+  }
+  settings->setBaseBinding(configured(A::escape), B::menu, T::singleClick, profileUuid(1));
+  settings->setBaseBinding(configured(A::escape), B::menu, T::doubleClick, profileUuid(1));
+  ASSERT_EQ(settings->configuredBaseAction(B::menu, T::doubleClick).action, A::escape);
+
+  EXPECT_TRUE(settings->reloadBaseMapping());
+  EXPECT_EQ(settings->configuredBaseAction(B::menu, T::singleClick), single);
+  EXPECT_EQ(settings->configuredBaseAction(B::menu, T::doubleClick), doubleClick);
+  // The selected profile's copy follows its tables.
+  EXPECT_EQ(mappingsOf(1).buttonBindings.at("menu"), single.action);
+  EXPECT_FALSE(mappingsOf(1).secondaryButtonBindings.contains("menu"));
+
+  // A table that does not decode reads as a launch reads it: as none, so the defaults answer.
+  domain.faults.heal("buttonBindings");
+  settings->setAction(A::escape, B::menu);
+  domain.setJson("buttonBindings", "{\"menu\":");
+  EXPECT_TRUE(settings->reloadBaseMapping());
+  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
 }
 
 TEST_F(AppSettingsBindings, PerButtonWritersChangeOneTableAndCopyItIntoTheProfile) {

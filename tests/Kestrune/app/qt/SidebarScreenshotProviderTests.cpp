@@ -59,7 +59,8 @@ TEST(SidebarScreenshotProviderTest, thePageViewIsOneLabelReadingByTheIdentifierA
     const auto host = integration.view(c.pageID, c.locale);
     ASSERT_TRUE(host);
     QWidget window;
-    auto* hosted = new SupplementalSettingsHostWidget(*host, &window);
+    auto* hosted = SupplementalSettingsHostWidget::make(*host, &window);
+    ASSERT_NE(hosted, nullptr);
     const QList<QLabel*> labels = hosted->hostedWidget()->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.front()->text(), c.label);

@@ -358,6 +358,64 @@ TEST_F(SettingsMappingEditorTest, TheReadBackDecidesTheOutcome) {
   expectButtonConfigurationLinesFit(lines, lines.size());
 }
 
+// Without an entry of the unified list the action in effect is the button's tables': a write
+// that storage kept in neither is no save, whatever the tables in memory say.
+TEST_F(SettingsMappingEditorTest, AWriteThatNeitherTheListNorTheTablesKeptFails) {
+  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
+                           profileUuid(1));
+  const ConfiguredButtonAction escape = configured(ButtonAction::escape);
+  const std::vector<std::string> everyBindingKey{
+      "unifiedBaseBindings",         "buttonBindings",
+      "secondaryButtonBindings",     "buttonShortcuts",
+      "buttonApplicationProfileIDs", "remoteDeviceProfiles"};
+  const struct {
+    std::vector<std::string> dropped;
+    B button;
+    T trigger;
+    Outcome outcome;
+  } cases[] = {
+      {everyBindingKey, B::menu, T::doubleClick, Outcome::failed},
+      {{"unifiedBaseBindings", "buttonBindings"}, B::menu, T::singleClick, Outcome::failed},
+      {{"unifiedBaseBindings", "secondaryButtonBindings"}, B::home, T::longPress, Outcome::failed},
+      // The tables kept it: the action in effect, now and at the next launch, is the request.
+      {{"unifiedBaseBindings"}, B::home, T::doubleClick, Outcome::saved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(c.button)) + " " +
+                 std::string(lumaro::toRaw(c.trigger)));
+    const ConfiguredButtonAction before = settings->configuredBaseAction(c.button, c.trigger);
+    ASSERT_NE(before, escape);
+    for (const auto& key : c.dropped) {
+      domain.faults.dropWrites(key);
+    }
+    StatusLine line(*view, queue, c.button, c.trigger, false);
+    editor().saveMappingBinding(escape, c.button, c.trigger);
+    const auto lines = configurationLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with(
+        std::string(" action=write phase=completed result=") +
+        std::string(ButtonMappingWriteRecovery::name(c.outcome)) +
+        " reason=" + std::string(ButtonMappingWriteRecovery::reason(c.outcome))))
+        << lines.back();
+    EXPECT_EQ(page().mappingActionSave->outcome, c.outcome);
+    for (const auto& key : c.dropped) {
+      domain.faults.heal(key);
+    }
+    if (c.outcome == Outcome::saved) {
+      EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), escape);
+      continue;
+    }
+    // The page shows what storage holds, and the failure offers the request again.
+    EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), before);
+    EXPECT_EQ(line.layout(),
+              shows("button_mapping.save.failed", MappingSaveStatusTone::failure, true, true));
+    editor().retryMappingSave(line.status());
+    EXPECT_EQ(page().mappingActionSave->outcome, Outcome::saved);
+    EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), escape);
+  }
+  expectButtonConfigurationLinesFit(configurationLines(), configurationLines().size());
+}
+
 TEST_F(SettingsMappingEditorTest, NothingIsWrittenWhileAMappingProfileIsEdited) {
   page().editingMappingProfileID = profileUuid(30);
   StatusLine line(*view, queue, B::ok, T::singleClick, false);

@@ -58,7 +58,7 @@ class FixedPageSlots final : public SettingsPageSlots {
   std::vector<std::string> made;
 };
 
-// A provider of one page whose view is a plain widget.
+// A provider of one page, "x", whose view is a plain widget; it gives no view for any other.
 class OnePageProvider final : public SupplementalSettingsProvider {
  public:
   std::optional<std::any> pages(std::string_view) override {
@@ -66,7 +66,10 @@ class OnePageProvider final : public SupplementalSettingsProvider {
         {{"id", "x"}, {"title", "X"}, {"systemImage", "sparkles"}}};
   }
   bool answersPageViews() const override { return true; }
-  std::any pageView(std::string_view, std::string_view) override {
+  std::any pageView(std::string_view pageID, std::string_view) override {
+    if (pageID != "x") {
+      return {};
+    }
     auto* widget = new QWidget;
     widget->setObjectName("providedPage");
     return widget;
@@ -308,6 +311,22 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
   content = new SettingsWindowContent(*view, icons, slots, window.get());
   window->show();
   settle();
+  auto* host = dynamic_cast<SupplementalSettingsHostWidget*>(content->page());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->hostedWidget()->objectName(), "providedPage");
+}
+
+TEST_F(SettingsWindowContentTest, APageTheProviderGivesNoViewForIsTheAboutPage) {
+  supplementalSettings = SupplementalSettingsIntegration{kOnePage};
+  show("supplemental:other");
+  SettingsPageFrame* page = frame();
+  ASSERT_NE(page, nullptr) << "not a frameless host of an empty widget";
+  EXPECT_EQ(slots.made, std::vector<std::string>{"about"});
+  EXPECT_EQ(page->content()->geometry().topLeft(), QPoint(28, 28));
+  EXPECT_EQ(page->content()->width(), page->scrollView()->viewport()->width() - 56);
+
+  // The page it gives a view for is still hosted.
+  select("supplemental:x");
   auto* host = dynamic_cast<SupplementalSettingsHostWidget*>(content->page());
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->hostedWidget()->objectName(), "providedPage");

@@ -28,23 +28,24 @@ TEST(SupplementalSettingsHostWidgetTest, hostsTheProvidersWidgetUnderThePagesIde
   AnsweringProvider provider;
   auto* label = new QLabel("Extra");
   provider.answer = static_cast<QWidget*>(label);
-  const SupplementalSettingsHostWidget host({&provider, "extra", "en"}, nullptr);
-  EXPECT_EQ(host.hostedWidget(), label);
-  EXPECT_EQ(label->parentWidget(), &host);
-  EXPECT_EQ(host.objectName(), "extra:en");
+  const std::unique_ptr<SupplementalSettingsHostWidget> host(
+      SupplementalSettingsHostWidget::make({&provider, "extra", "en"}, nullptr));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->hostedWidget(), label);
+  EXPECT_EQ(label->parentWidget(), host.get());
+  EXPECT_EQ(host->objectName(), "extra:en");
   EXPECT_EQ(provider.asked, std::vector<std::string>{"extra en"});
 }
 
-TEST(SupplementalSettingsHostWidgetTest, anAnswerThatIsNoWidgetGivesAnEmptyOne) {
+TEST(SupplementalSettingsHostWidgetTest, anAnswerThatIsNoWidgetMakesNoHost) {
   AnsweringProvider provider;
   for (const std::any& answer :
        {std::any(), std::any(std::string("view")), std::any(static_cast<QWidget*>(nullptr))}) {
     provider.answer = answer;
-    const SupplementalSettingsHostWidget host({&provider, "extra", "zh-Hans"}, nullptr);
-    ASSERT_NE(host.hostedWidget(), nullptr);
-    EXPECT_EQ(host.hostedWidget()->parentWidget(), &host);
-    EXPECT_TRUE(host.hostedWidget()->children().isEmpty());
+    EXPECT_EQ(SupplementalSettingsHostWidget::make({&provider, "extra", "zh-Hans"}, nullptr),
+              nullptr);
   }
+  EXPECT_EQ(provider.asked.size(), 3U);
 }
 
 }  // namespace
