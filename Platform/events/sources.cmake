@@ -8,6 +8,7 @@ target_sources(lumaro_platform_sim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimGlobalEventMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sim/SimInputSession.cpp)
 target_sources(lumaro_platform_linux PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/linux/EdgeInputSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/EvdevKeyCodes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/KeyEdgePlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/UinputInputSession.cpp

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "Foundation/files/Files.h"
-#include "Platform/events/InputEventMaking.h"
 #include "Platform/events/linux/EvdevKeyCodes.h"
 #include "Platform/events/linux/KeyEdgePlan.h"
 
@@ -136,55 +135,22 @@ std::optional<EventSource> UinputInputSession::createSource(EventSourceState sta
   return EventSource{device_->nextSource++, state};
 }
 
-std::optional<InputEvent> UinputInputSession::createKeyboardEvent(const EventSource*,
-                                                                  std::uint16_t keyCode,
-                                                                  bool keyDown) {
-  return makeKeyboardEvent(keyCode, keyDown);
-}
-
-std::optional<InputEvent> UinputInputSession::createMouseEvent(const EventSource*,
-                                                               std::uint32_t type,
-                                                               ScreenPoint location,
-                                                               std::int64_t button) {
-  return makeMouseEvent(type, location, button);
-}
-
-std::optional<InputEvent> UinputInputSession::createScrollWheelEvent(const EventSource*,
-                                                                     ScrollUnit unit,
-                                                                     std::int32_t vertical,
-                                                                     std::int32_t horizontal) {
-  return makeScrollWheelEvent(unit, vertical, horizontal);
-}
-
-std::optional<InputEvent> UinputInputSession::createSystemDefinedEvent(std::uint64_t flags,
-                                                                       SystemDefinedData data) {
-  return makeSystemDefinedEvent(flags, data);
-}
-
-std::optional<InputEvent> UinputInputSession::copyEvent(const InputEvent& event) {
-  return event;
-}
-
-std::optional<KeyEventReading> UinputInputSession::readKeyEvent(const InputEvent& event) {
-  if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
-    return std::nullopt;
-  }
-  const auto keyCode = static_cast<std::uint16_t>(event.keyCode());
+std::string UinputInputSession::charactersOfKey(std::uint16_t key) const {
   std::string characters;
-  const auto key = evdev::keyForVirtualKey(keyCode);
-  if (key && device_->keymap != nullptr) {
-    const xkb_keysym_t* symbols = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(device_->keymap, *key + kUinputKeymapOffset,
-                                                       0, 0, &symbols);
-    for (int index = 0; index < count; ++index) {
-      char buffer[16] = {};
-      const int written = xkb_keysym_to_utf8(symbols[index], buffer, sizeof buffer);
-      if (written > 1) {
-        characters += std::string_view(buffer, static_cast<std::size_t>(written - 1));
-      }
+  if (device_->keymap == nullptr) {
+    return characters;
+  }
+  const xkb_keysym_t* symbols = nullptr;
+  const int count =
+      xkb_keymap_key_get_syms_by_level(device_->keymap, key + kUinputKeymapOffset, 0, 0, &symbols);
+  for (int index = 0; index < count; ++index) {
+    char buffer[16] = {};
+    const int written = xkb_keysym_to_utf8(symbols[index], buffer, sizeof buffer);
+    if (written > 1) {
+      characters += std::string_view(buffer, static_cast<std::size_t>(written - 1));
     }
   }
-  return KeyEventReading{keyCode, std::move(characters), event.flags};
+  return characters;
 }
 
 bool UinputInputSession::post(EventTapLocation, const InputEvent& event) {
@@ -213,21 +179,11 @@ bool UinputInputSession::post(EventTapLocation, const InputEvent& event) {
     case EventType::rightMouseUp:
     case EventType::otherMouseDown:
     case EventType::otherMouseUp: {
-      std::int64_t button = event.integerValue(EventField::mouseButtonNumber);
-      if (event.type == EventType::leftMouseDown || event.type == EventType::leftMouseUp) {
-        button = 0;
-      } else if (event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp) {
-        button = 1;
-      } else if (button < 2) {
-        button = 2;
-      }
-      if (button >= static_cast<std::int64_t>(std::size(kUinputButtons))) {
+      const auto edge = buttonEdgeFor(event);
+      if (edge->button >= static_cast<std::int64_t>(std::size(kUinputButtons))) {
         return false;
       }
-      const bool down = event.type == EventType::leftMouseDown ||
-                        event.type == EventType::rightMouseDown ||
-                        event.type == EventType::otherMouseDown;
-      return device.writeKey(kUinputButtons[button], down);
+      return device.writeKey(kUinputButtons[edge->button], edge->down);
     }
     case EventType::scrollWheel: {
       const auto steps = wheelStepsFor(event, device.carriedPixels, kPixelsPerLine);
