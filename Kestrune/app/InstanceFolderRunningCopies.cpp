@@ -1,7 +1,6 @@
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +23,7 @@
 #include "Kestrune/app/Host.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/paths/ApplicationPaths.h"
+#include "Platform/poll/PollThread.h"
 
 namespace kestrune {
 
@@ -37,6 +37,7 @@ constexpr char kQueryRequest = 'Q';
 constexpr char kActivationRequest = 'A';
 constexpr std::string_view kFinishedAnswer = "finished\n";
 constexpr std::string_view kLaunchingAnswer = "launching\n";
+constexpr const char* kListenerThreadName = "Lumaro.Copies";
 // How often an activation tries again while no copy listens.
 constexpr auto kHandOverRetryInterval = std::chrono::milliseconds(20);
 // What one activation may carry, and how long its sender may take to send it.
@@ -163,26 +164,20 @@ bool runsExecutable(std::int32_t pid, const fs::path& executable) {
 
 }  // namespace
 
-// The listening socket and the thread that accepts on it, until the wake pipe is written; and
-// where activations go: kept until the copy has finished launching, then to its main queue.
-struct InstanceFolderRunningCopies::Listener {
+// The listening socket and the thread that accepts on it, until it is stopped; and where
+// activations go: kept until the copy has finished launching, then to its main queue. The thread
+// holds the listener while it runs.
+struct InstanceFolderRunningCopies::Listener final : lumaro::platform::PollThread::Body {
   lumaro::FileDescriptor socket;
-  lumaro::FileDescriptor wakeRead;
-  lumaro::FileDescriptor wakeWrite;
   fs::path path;
-  std::thread thread;
+  lumaro::platform::PollThread thread{kListenerThreadName};
 
   std::mutex mutex;
   lumaro::MainQueue* mainQueue = nullptr;  // set once the copy has finished launching
   ActivationHandler handler;
   std::vector<std::vector<std::string>> kept;
 
-  ~Listener() {
-    if (thread.joinable()) {
-      const char wake = 1;
-      [[maybe_unused]] const auto written = ::write(wakeWrite.get(), &wake, 1);
-      thread.join();
-    }
+  ~Listener() override {
     if (socket.isValid()) {
       ::unlink(path.c_str());
     }
@@ -203,48 +198,46 @@ struct InstanceFolderRunningCopies::Listener {
     mainQueue->post([handler = handler, items = std::move(items)] { handler(items); });
   }
 
-  void serve() {
-    while (true) {
-      pollfd watched[2] = {{socket.get(), POLLIN, 0}, {wakeRead.get(), POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        return;
-      }
-      if (watched[1].revents != 0) {
-        return;
-      }
-      lumaro::FileDescriptor client(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!client.isValid()) {
-        continue;
-      }
-      // Only this user's processes may ask or hand over.
-      const auto peer = peerOf(client.get());
-      if (!peer || peer->uid != ::getuid()) {
-        continue;
-      }
-      setTimeouts(client.get());
-      const auto request = receiveAll(client.get(), kMaximumActivationBytes);
-      if (!request || request->empty()) {
-        continue;
-      }
-      // An activation is kept or delivered before the answer tells its sender it arrived.
-      std::string_view answer;
-      {
-        std::lock_guard lock(mutex);
-        if ((*request)[0] == kActivationRequest) {
-          auto items = activationItems(std::string_view(*request).substr(1));
-          if (mainQueue) {
-            deliver(std::move(items));
-          } else {
-            kept.push_back(std::move(items));
-          }
-        }
-        answer = mainQueue ? kFinishedAnswer : kLaunchingAnswer;
-      }
-      sendAll(client.get(), answer);
+  bool prepare(std::vector<pollfd>& waits, std::optional<lumaro::Duration>&) override {
+    waits.push_back({socket.get(), POLLIN, 0});
+    return true;
+  }
+
+  // One waiting client: asked and answered, or handed over, before the next wait.
+  bool dispatch(std::span<const pollfd> ready) override {
+    if (ready[0].revents == 0) {
+      return true;
     }
+    lumaro::FileDescriptor client(::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.isValid()) {
+      return true;
+    }
+    // Only this user's processes may ask or hand over.
+    const auto peer = peerOf(client.get());
+    if (!peer || peer->uid != ::getuid()) {
+      return true;
+    }
+    setTimeouts(client.get());
+    const auto request = receiveAll(client.get(), kMaximumActivationBytes);
+    if (!request || request->empty()) {
+      return true;
+    }
+    // An activation is kept or delivered before the answer tells its sender it arrived.
+    std::string_view answer;
+    {
+      std::lock_guard lock(mutex);
+      if ((*request)[0] == kActivationRequest) {
+        auto items = activationItems(std::string_view(*request).substr(1));
+        if (mainQueue) {
+          deliver(std::move(items));
+        } else {
+          kept.push_back(std::move(items));
+        }
+      }
+      answer = mainQueue ? kFinishedAnswer : kLaunchingAnswer;
+    }
+    sendAll(client.get(), answer);
+    return true;
   }
 };
 
@@ -289,6 +282,9 @@ InstanceFolderRunningCopies::InstanceFolderRunningCopies(std::optional<fs::path>
       handOverTimeout_(handOverTimeout) {}
 
 InstanceFolderRunningCopies::~InstanceFolderRunningCopies() {
+  if (listener_) {
+    listener_->thread.stopAndWait();
+  }
   listener_.reset();
   if (registered_) {
     ::unlink((*folder_ / kCensusFolder / std::to_string(self_)).c_str());
@@ -379,7 +375,7 @@ void InstanceFolderRunningCopies::startListening() {
   if (!folder_ || listener_) {
     return;
   }
-  auto listener = std::make_unique<Listener>();
+  auto listener = std::make_shared<Listener>();
   listener->path = *folder_ / kSocketName;
   const auto address = socketAddress(listener->path);
   if (!address) {
@@ -390,18 +386,13 @@ void InstanceFolderRunningCopies::startListening() {
     ::unlink(listener->path.c_str());
   }
   listener->socket.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  int pipe[2];
   if (!listener->socket.isValid() ||
       ::bind(listener->socket.get(), reinterpret_cast<const sockaddr*>(&*address),
              sizeof *address) != 0 ||
-      ::listen(listener->socket.get(), 8) != 0 || ::pipe2(pipe, O_CLOEXEC) != 0) {
+      ::listen(listener->socket.get(), 8) != 0 || !listener->thread.start(listener)) {
     listener->socket.reset();
     return;
   }
-  listener->wakeRead.reset(pipe[0]);
-  listener->wakeWrite.reset(pipe[1]);
-  Listener& serving = *listener;
-  listener->thread = std::thread([&serving] { serving.serve(); });
   listener_ = std::move(listener);
 }
 

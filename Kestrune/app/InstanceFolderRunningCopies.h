@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kestrune/app/RunningCopies.h"
@@ -68,7 +67,7 @@ class InstanceFolderRunningCopies final : public RunningCopies {
   std::filesystem::path executable_;
   std::chrono::milliseconds handOverTimeout_;
   bool registered_ = false;
-  std::unique_ptr<Listener> listener_;
+  std::shared_ptr<Listener> listener_;  // shared with its thread while it runs
 };
 
 }  // namespace kestrune

@@ -19,6 +19,7 @@
 #include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
 #include "Platform/code_signing/linux/BundleCodeSigning.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/defaults/InMemoryDefaultsBackend.h"
 #include "Platform/events/linux/UinputInputSession.h"
 #include "Platform/events/linux/X11GlobalEventMonitor.h"
@@ -56,6 +57,8 @@ constexpr const char* kSystemBusAddress = "unix:path=/run/dbus/system_bus_socket
 // The bus connections the Linux families read; the host keeps them, made before those families
 // and outliving them.
 struct LinuxConnections final : Host::Connections {
+  // The thread that the system-bus connections (bluetoothd's, logind's) run on; it outlives them.
+  std::unique_ptr<BusEventLoop> systemBus;
   // The desktop's accessibility bus, which the accessibility family and, on Wayland, the
   // workspace's windows read. None where the tree is simulated.
   std::unique_ptr<AtspiBus> atspiBus;
@@ -180,9 +183,10 @@ void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
                       "no_preferences_folder");
   }
   addSimulatedDevices(host, kNoLinuxBackend);
-  // bluetoothd, on the system bus: its thread is made here, before the families that read it.
+  // bluetoothd, on the system bus: the bus thread is made here, before the families that read it.
+  connections.systemBus = std::make_unique<BusEventLoop>();
   connections.bluezBus = std::make_unique<BluezBus>(
-      host.mainQueue(),
+      host.mainQueue(), *connections.systemBus,
       BluezBus::Options{.address = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress)});
   host.pairedBluetoothDevices.set(
       std::make_unique<BluezPairedBluetoothDevices>(*connections.bluezBus), "bluez");
@@ -236,7 +240,7 @@ void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
                      "desktop_entries");
   // The login manager's sleep and session notices, on the system bus.
   if (auto notices = LogindWorkspaceNotices::start(
-          host.workspace->notificationCenter(),
+          host.workspace->notificationCenter(), *connections.systemBus,
           {.busAddress = variable("DBUS_SYSTEM_BUS_ADDRESS", kSystemBusAddress),
            .sessionID = variable("XDG_SESSION_ID", "auto")})) {
     host.workspaceNotices.set(std::move(*notices), "logind");

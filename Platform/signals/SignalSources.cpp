@@ -1,7 +1,6 @@
 #include "Platform/signals/SignalSources.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,14 +9,11 @@
 #include <cstdlib>
 
 #include "Foundation/dispatch/MainQueue.h"
-#include "Foundation/dispatch/SerialQueue.h"
+#include "Platform/poll/PollThread.h"
 
 namespace lumaro::platform {
 
 namespace {
-
-// The byte that tells the reader to end; no signal has the number 0.
-constexpr unsigned char kStopByte = 0;
 
 // The process's one signal pipe, made on first use and kept open for the life of the
 // process, so that a handler running late on another thread never writes into a closed or
@@ -65,6 +61,43 @@ struct SignalSources::State {
   bool cancelled = false;
 };
 
+namespace {
+
+// On the reader thread: each noted delivery becomes work on the main queue.
+class SignalReader final : public PollThread::Body {
+ public:
+  SignalReader(int readEnd, MainQueue& queue, std::shared_ptr<SignalSources::State> state)
+      : readEnd_(readEnd), queue_(queue), state_(std::move(state)) {}
+
+  bool prepare(std::vector<pollfd>& waits, std::optional<Duration>&) override {
+    waits.push_back({readEnd_, POLLIN, 0});
+    return true;
+  }
+
+  bool dispatch(std::span<const pollfd> ready) override {
+    if (ready[0].revents == 0) {
+      return true;
+    }
+    unsigned char bytes[64];
+    const ssize_t count = ::read(readEnd_, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < count; ++i) {
+      queue_.post([state = state_, signal = static_cast<int>(bytes[i])] {
+        if (!state->cancelled) {
+          state->handler(signal);
+        }
+      });
+    }
+    return true;
+  }
+
+ private:
+  const int readEnd_;
+  MainQueue& queue_;
+  const std::shared_ptr<SignalSources::State> state_;
+};
+
+}  // namespace
+
 SignalSources::SignalSources(std::vector<int> signals, MainQueue& queue, Handler handler)
     : signals_(std::move(signals)), state_(std::make_shared<State>(State{std::move(handler)})) {
   if (sourcesActive.exchange(true)) {
@@ -84,27 +117,8 @@ SignalSources::SignalSources(std::vector<int> signals, MainQueue& queue, Handler
     ::sigaction(signals_[i], &noting, &previous_[i]);
   }
 
-  reader_ = std::thread([readEnd = pipe.readEnd, &queue, state = state_] {
-    setCurrentThreadName("lumaro.signals");
-    while (true) {
-      pollfd readable{readEnd, POLLIN, 0};
-      if (::poll(&readable, 1, -1) < 0 && errno != EINTR) {
-        return;
-      }
-      unsigned char bytes[64];
-      const ssize_t count = ::read(readEnd, bytes, sizeof bytes);
-      for (ssize_t i = 0; i < count; ++i) {
-        if (bytes[i] == kStopByte) {
-          return;
-        }
-        queue.post([state, signal = static_cast<int>(bytes[i])] {
-          if (!state->cancelled) {
-            state->handler(signal);
-          }
-        });
-      }
-    }
-  });
+  reader_ = std::make_unique<PollThread>("lumaro.signals");
+  reader_->start(std::make_shared<SignalReader>(pipe.readEnd, queue, state_));
 }
 
 SignalSources::~SignalSources() {
@@ -112,19 +126,17 @@ SignalSources::~SignalSources() {
 }
 
 void SignalSources::cancel() {
-  if (!reader_.joinable()) {
+  if (!reader_) {
     return;
   }
   state_->cancelled = true;
   for (std::size_t i = 0; i < signals_.size(); ++i) {
     ::sigaction(signals_[i], &previous_[i], nullptr);
   }
-  // Every delivery noted before the dispositions went back lies ahead of this byte.
-  const unsigned char stop = kStopByte;
-  while (::write(signalPipe().writeEnd, &stop, 1) < 0 && errno == EAGAIN) {
-    std::this_thread::yield();  // the pipe is full of deliveries: the reader is emptying it
-  }
-  reader_.join();
+  // Deliveries the reader has not read yet stay in the pipe: the next set of sources drains
+  // them, and none of them would reach the handler now.
+  reader_->stopAndWait();
+  reader_.reset();
   sourcesActive.store(false);
 }
 

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -18,6 +17,8 @@ class MainQueue;
 }
 
 namespace lumaro::platform {
+
+class PollThread;
 
 class SignalSources final {
  public:
@@ -34,13 +35,13 @@ class SignalSources final {
   // runs afterwards, not even for a delivery already queued. Repeating it does nothing.
   void cancel();
 
- private:
   struct State;
 
+ private:
   std::vector<int> signals_;
   std::vector<struct sigaction> previous_;
   std::shared_ptr<State> state_;  // shared with the work the reader queues
-  std::thread reader_;
+  std::unique_ptr<PollThread> reader_;
 };
 
 }  // namespace lumaro::platform

@@ -1,24 +1,20 @@
 #include "Platform/bluetooth/linux/BluezBus.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <systemd/sd-event.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "Foundation/Log.h"
 #include "Foundation/dispatch/MainQueue.h"
-#include "Foundation/dispatch/SerialQueue.h"
 #include "Platform/bluetooth/linux/BluezBusMessages.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 
 namespace lumaro::platform {
 
@@ -26,9 +22,9 @@ namespace {
 
 constexpr const char* kService = "org.bluez";
 constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
-constexpr const char* kThreadName = "Lumaro.BlueZ";
+constexpr const char* kLocalInterface = "org.freedesktop.DBus.Local";
 constexpr auto kLoadTimeout = std::chrono::seconds(25);
-// How long the owner waits for the thread to end.
+// How long the owner waits for its connection to close on the bus thread.
 constexpr auto kStopWait = std::chrono::seconds(2);
 
 constexpr const char* kOwnerMatch =
@@ -59,9 +55,10 @@ struct BluezCallRequest {
 
 }  // namespace
 
-// The block the owner, the bus thread and the work posted to the main queue share. The
-// cross-thread part is guarded by `mutex`; the bus part is the thread's alone; the cache part
-// is written on the main queue under `cacheMutex`.
+// The block the owner, the bus thread and the work posted to either share. The cross-thread
+// part is guarded by `mutex`; the bus part is the bus thread's alone; the cache part is written
+// on the main queue under `cacheMutex`. The connection's callbacks find it through their
+// userdata: it is closed on the bus thread, by work that holds the block, before the block goes.
 struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
   // A call waiting for its answer; owned by `pending`, found again through sd-bus's userdata.
   struct PendingCall {
@@ -69,35 +66,32 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     std::uint64_t id = 0;
     std::function<void(sd_bus_message* reply)> handler;
   };
+  // An acquired notification socket, read as it becomes readable.
   struct Stream {
+    Shared* owner = nullptr;
+    std::uint64_t id = 0;
     int fd = -1;
+    sd_event_source* source = nullptr;
     std::function<void(const Bytes&)> onPacket;
     std::function<void()> onHangup;
   };
 
-  Shared(MainQueue& queue, Options options) : queue(queue), options(std::move(options)) {}
-  ~Shared() {
-    if (wakeUp >= 0) {
-      ::close(wakeUp);
-    }
-  }
+  Shared(MainQueue& queue, BusEventLoop& loop, Options options)
+      : queue(queue), loop(loop), options(std::move(options)) {}
 
   MainQueue& queue;
+  BusEventLoop& loop;
   const Options options;
 
   // Cross-thread.
   std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::function<void()>> work;  // run on the bus thread
   bool stopping = false;
-  bool exited = false;
-  int wakeUp = -1;
 
   // The bus thread's.
   sd_bus_support::BusHandle bus;
   std::vector<sd_bus_support::SlotHandle> matches;
   std::map<std::uint64_t, std::unique_ptr<PendingCall>> pending;
-  std::map<std::uint64_t, Stream> streams;
+  std::map<std::uint64_t, std::unique_ptr<Stream>> streams;
   std::uint64_t nextId = 1;
   std::uint64_t loadGeneration = 0;
   bool wasPresent = false;
@@ -134,51 +128,49 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     });
   }
 
-  // Runs `task` on the bus thread.
-  void perform(std::function<void()> task) {
-    {
-      std::lock_guard lock(mutex);
-      if (stopping) {
-        return;
-      }
-      work.push_back(std::move(task));
+  bool isStopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  // Runs `task` on the bus thread, unless the owner has gone by then.
+  void perform(std::function<void(Shared&)> task) {
+    if (isStopping()) {
+      return;
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeUp, &one, sizeof one);
+    loop.post([shared = shared_from_this(), task = std::move(task)](sd_event*) {
+      if (!shared->isStopping()) {
+        task(*shared);
+      }
+    });
   }
 
   // ---- The bus thread ----
 
-  void run() {
-    setCurrentThreadName(kThreadName);
-    if (connect()) {
-      load();
-    } else {
-      bus.reset();
+  // Connects and loads on the bus thread; a bus that cannot be reached is told of once.
+  void start(sd_event* event) {
+    if (!connect(event)) {
+      close();
       deliverUpdate(BluezUnavailable{BluezServiceStatus::noBus});
+      return;
     }
-    while (loopOnce()) {
-    }
-    // Nothing answers or reads after this: the connection goes first, then what it served.
-    matches.clear();
-    bus.reset();
-    pending.clear();
-    for (auto& [id, stream] : streams) {
-      ::close(stream.fd);
-    }
-    streams.clear();
-    std::lock_guard lock(mutex);
-    exited = true;
-    changed.notify_all();
+    load();
   }
 
-  bool connect() {
+  bool connect(sd_event* event) {
     auto opened = sd_bus_support::openBus(options.address);
     if (!opened) {
       return false;
     }
     bus = std::move(*opened);
+    if (sd_bus_attach_event(bus.get(), event, SD_EVENT_PRIORITY_NORMAL) < 0) {
+      return false;
+    }
     sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_filter(bus.get(), &slot, &Shared::onLocalMessage, this) < 0) {
+      return false;
+    }
+    matches.emplace_back(slot);
     if (sd_bus_add_match(bus.get(), &slot, kOwnerMatch, &Shared::onOwnerChanged, this) < 0) {
       return false;
     }
@@ -201,61 +193,39 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     return true;
   }
 
-  // One pass: the posted work, what the connection has for us, then a wait for more.
-  bool loopOnce() {
-    std::deque<std::function<void()>> tasks;
-    {
-      std::lock_guard lock(mutex);
-      if (stopping) {
-        return false;
-      }
-      tasks.swap(work);
+  // The connection, the calls waiting on it and the sockets it acquired, closed in that order:
+  // nothing answers or reads after this.
+  void close() {
+    closeConnection();
+    while (!streams.empty()) {
+      closeStream(streams.begin()->first);
     }
-    for (auto& task : tasks) {
-      task();
-    }
-    if (bus) {
-      int processed = 0;
-      while ((processed = sd_bus_process(bus.get(), nullptr)) > 0) {
-      }
-      if (processed < 0) {
-        writeLog("BLUEZ BUS lost error_code=" + std::to_string(-processed));
-        matches.clear();
-        bus.reset();
-        pending.clear();
-        deliverUpdate(BluezUnavailable{BluezServiceStatus::noBus});
-      }
-    }
-    return wait();
   }
 
-  bool wait() {
-    std::vector<pollfd> waits{{wakeUp, POLLIN, 0}};
-    int milliseconds = -1;
-    if (bus) {
-      waits.push_back(
-          {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0});
-      milliseconds = sd_bus_support::pollTimeoutMilliseconds(bus.get());
+  void closeConnection() {
+    matches.clear();
+    bus.reset();
+    pending.clear();
+  }
+
+  // sd-event closes a connection that fails and tells of it only as its end, the local
+  // Disconnected signal; the connection is then closed, which sd-bus answers with ECONNRESET.
+  // It is dropped on a later pass, outside its own callback.
+  static int onLocalMessage(sd_bus_message* message, void* userdata, sd_bus_error*) {
+    auto& shared = *static_cast<Shared*>(userdata);
+    if (sd_bus_message_is_signal(message, kLocalInterface, "Disconnected") <= 0) {
+      return 0;
     }
-    const std::size_t firstStream = waits.size();
-    std::vector<std::uint64_t> streamIds;
-    for (const auto& [id, stream] : streams) {
-      waits.push_back({stream.fd, POLLIN, 0});
-      streamIds.push_back(id);
-    }
-    if (::poll(waits.data(), waits.size(), milliseconds) < 0 && errno != EINTR) {
-      return false;
-    }
-    if (waits[0].revents != 0) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] const auto read = ::read(wakeUp, &count, sizeof count);
-    }
-    for (std::size_t index = 0; index < streamIds.size(); ++index) {
-      if (waits[firstStream + index].revents != 0) {
-        readStream(streamIds[index]);
-      }
-    }
-    return true;
+    writeLog("BLUEZ BUS lost error_code=" + std::to_string(ECONNRESET));
+    shared.perform([](Shared& self) { self.closeConnection(); });
+    shared.deliverUpdate(BluezUnavailable{BluezServiceStatus::noBus});
+    return 0;
+  }
+
+  static int onStreamReadable(sd_event_source*, int, std::uint32_t, void* userdata) {
+    const auto& stream = *static_cast<Stream*>(userdata);
+    stream.owner->readStream(stream.id);
+    return 0;
   }
 
   // One packet is one notification; the end of the socket is the end of the notifications.
@@ -264,10 +234,11 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     if (found == streams.end()) {
       return;
     }
+    const Stream& stream = *found->second;
     std::uint8_t buffer[1024];
-    const ssize_t size = ::recv(found->second.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    const ssize_t size = ::recv(stream.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (size > 0) {
-      deliver([packet = Bytes(buffer, buffer + size), onPacket = found->second.onPacket](Shared&) {
+      deliver([packet = Bytes(buffer, buffer + size), onPacket = stream.onPacket](Shared&) {
         onPacket(packet);
       });
       return;
@@ -275,9 +246,8 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     if (size < 0 && (errno == EAGAIN || errno == EINTR)) {
       return;
     }
-    deliver([onHangup = found->second.onHangup](Shared&) { onHangup(); });
-    ::close(found->second.fd);
-    streams.erase(found);
+    deliver([onHangup = stream.onHangup](Shared&) { onHangup(); });
+    closeStream(id);
   }
 
   // Sends the message; `handler` gets the answer (an error message when it failed or timed out).
@@ -398,7 +368,9 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
 
   // Any thread: hands a backend's call to the bus thread.
   void request(BluezCallRequest request) {
-    perform([this, request = std::move(request)]() mutable { sendCall(std::move(request)); });
+    perform([request = std::move(request)](Shared& shared) mutable {
+      shared.sendCall(std::move(request));
+    });
   }
 
   // A backend's call, on the bus thread.
@@ -452,7 +424,16 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
         return;
       }
       const std::uint64_t id = nextId++;
-      streams.emplace(id, Stream{owned, request.onPacket, request.onHangup});
+      auto stream = std::make_unique<Stream>(
+          Stream{this, id, owned, nullptr, request.onPacket, request.onHangup});
+      if (sd_event_add_io(sd_bus_get_event(bus.get()), &stream->source, owned, EPOLLIN,
+                          &Shared::onStreamReadable, stream.get()) < 0) {
+        ::close(owned);
+        finish(request, callError("org.freedesktop.DBus.Error.Failed",
+                                  "The notification socket cannot be kept."));
+        return;
+      }
+      streams.emplace(id, std::move(stream));
       result.stream = id;
     } else if (request.call.shape == ReplyShape::bytes) {
       const void* data = nullptr;
@@ -475,36 +456,33 @@ struct BluezBus::Shared : std::enable_shared_from_this<BluezBus::Shared> {
     deliver([done = request.done, outcome = std::move(outcome)](Shared&) { done(outcome); });
   }
 
+  // The socket's watch goes before the socket: it may be closed from its own callback.
   void closeStream(std::uint64_t id) {
     const auto found = streams.find(id);
     if (found != streams.end()) {
-      ::close(found->second.fd);
+      sd_event_source_disable_unref(found->second->source);
+      ::close(found->second->fd);
       streams.erase(found);
     }
   }
 };
 
-BluezBus::BluezBus(MainQueue& queue, Options options)
-    : shared_(std::make_shared<Shared>(queue, std::move(options))) {
-  shared_->wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (shared_->wakeUp < 0) {
+BluezBus::BluezBus(MainQueue& queue, BusEventLoop& loop, Options options)
+    : shared_(std::make_shared<Shared>(queue, loop, std::move(options))) {
+  if (!loop.post([shared = shared_](sd_event* event) { shared->start(event); })) {
     shared_->status = BluezServiceStatus::noBus;
-    shared_->exited = true;
-    return;
   }
-  std::thread([shared = shared_] { shared->run(); }).detach();
 }
 
+// The connection closes on the bus thread, by work that holds the shared block; should that
+// thread not get to it in time, it closes there later, before the block goes.
 BluezBus::~BluezBus() {
   shared_->alive = false;
-  std::unique_lock lock(shared_->mutex);
-  shared_->stopping = true;
-  if (shared_->exited) {
-    return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
   }
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(shared_->wakeUp, &one, sizeof one);
-  shared_->changed.wait_for(lock, kStopWait, [this] { return shared_->exited; });
+  shared_->loop.postAndWait(kStopWait, [shared = shared_](sd_event*) { shared->close(); });
 }
 
 BluezServiceStatus BluezBus::status() const {
@@ -537,7 +515,7 @@ void BluezBus::acquire(Call call, std::function<void(const CallOutcome&)> done,
 }
 
 void BluezBus::closeStream(std::uint64_t stream) {
-  shared_->perform([shared = shared_.get(), stream] { shared->closeStream(stream); });
+  shared_->perform([stream](Shared& shared) { shared.closeStream(stream); });
 }
 
 std::pair<BluezServiceStatus, BluezObjectMap> BluezBus::snapshot() const {

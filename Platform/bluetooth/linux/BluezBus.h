@@ -1,13 +1,14 @@
 #pragma once
 
 // The connection to bluetoothd over the system bus, shared by the Bluetooth backends over BlueZ.
-// A thread of its own ("Lumaro.BlueZ") owns the D-Bus connection: it follows org.bluez's owner,
-// loads bluetoothd's objects with GetManagedObjects, follows their change signals, sends the
-// backends' calls with their time-outs and reads the notification sockets they acquire. What it
-// learns reaches the main queue in the order it learned it; there this object keeps the object
-// cache the backends read and tells its subscribers what changed. The composition root makes it
-// (it is the one thread of the Bluetooth families), hands it to the backends and destroys it
-// after them. Main queue only, except where a member says otherwise.
+// The D-Bus connection is its own and runs on the bus thread (BusEventLoop, which the other
+// system-bus clients share): there it follows org.bluez's owner, loads bluetoothd's objects with
+// GetManagedObjects, follows their change signals, sends the backends' calls with their
+// time-outs and reads the notification sockets they acquire. What it learns reaches the main
+// queue in the order it learned it; there this object keeps the object cache the backends read
+// and tells its subscribers what changed. The composition root makes it after the bus thread,
+// hands it to the backends and destroys it after them. Main queue only, except where a member
+// says otherwise.
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,8 @@ class MainQueue;
 }
 
 namespace lumaro::platform {
+
+class BusEventLoop;
 
 class BluezBus final {
  public:
@@ -79,10 +82,11 @@ class BluezBus final {
     Duration timeout = std::chrono::seconds(25);
   };
 
-  // Starts the thread, which connects, and returns at once: the cache reads as loading until
-  // the first answer comes.
-  BluezBus(MainQueue& queue, Options options);
-  // Stops the thread with a bounded wait; nothing is delivered afterwards.
+  // Connects on the bus thread, which outlives this object, and returns at once: the cache
+  // reads as loading until the first answer comes.
+  BluezBus(MainQueue& queue, BusEventLoop& loop, Options options);
+  // Closes the connection on the bus thread with a bounded wait; nothing is delivered
+  // afterwards.
   ~BluezBus();
   BluezBus(const BluezBus&) = delete;
   BluezBus& operator=(const BluezBus&) = delete;

@@ -1,10 +1,5 @@
 #include "Platform/dbus/linux/SdBus.h"
 
-#include <time.h>
-
-#include <algorithm>
-#include <cstdint>
-
 namespace lumaro::platform::sd_bus_support {
 
 Expected<BusHandle, SystemError> openBus(const std::optional<std::string>& address) {
@@ -26,22 +21,6 @@ Expected<BusHandle, SystemError> openBus(const std::optional<std::string>& addre
     }
   }
   return handle;
-}
-
-int pollTimeoutMilliseconds(sd_bus* bus) {
-  std::uint64_t deadline = UINT64_MAX;
-  if (sd_bus_get_timeout(bus, &deadline) < 0 || deadline == UINT64_MAX) {
-    return -1;
-  }
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const std::uint64_t nowMicroseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
-                                        static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-  if (deadline <= nowMicroseconds) {
-    return 0;
-  }
-  return static_cast<int>(
-      std::min<std::uint64_t>((deadline - nowMicroseconds + 999) / 1000, 60000));
 }
 
 }  // namespace lumaro::platform::sd_bus_support

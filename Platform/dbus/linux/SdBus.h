@@ -1,9 +1,8 @@
 #pragma once
 
-// What every client of a message bus over sd-bus needs: owning handles of sd-bus objects,
-// opening the system bus (or a bus at a given address) as a client, and how long a loop may wait
-// for the bus before its next time-out. Private to the Linux backends, which include sd-bus; no
-// public header includes this one.
+// What every client of a message bus over sd-bus needs: owning handles of sd-bus objects, and
+// opening the system bus (or a bus at a given address) as a client. Private to the Linux backends,
+// which include sd-bus; no public header includes this one.
 
 #include <systemd/sd-bus.h>
 
@@ -33,9 +32,5 @@ using MessageHandle = std::unique_ptr<sd_bus_message, MessageDeleter>;
 
 // The system bus, or the bus at `address`, opened as a client that takes file descriptors.
 Expected<BusHandle, SystemError> openBus(const std::optional<std::string>& address);
-
-// How long poll() may wait before the bus's next time-out is due: whole milliseconds rounded up,
-// at most a minute; -1 when nothing is due.
-int pollTimeoutMilliseconds(sd_bus* bus);
 
 }  // namespace lumaro::platform::sd_bus_support

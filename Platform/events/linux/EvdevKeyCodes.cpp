@@ -12,30 +12,44 @@ namespace {
 // Menu key its contextual-menu key (110); the JIS Eisu and Kana keys have no fixed counterpart
 // and are left out.
 constexpr std::pair<std::uint16_t, std::uint16_t> kVirtualKeys[] = {
-    {0, 30},    {1, 31},    {2, 32},    {3, 33},    {4, 35},    {5, 34},    {6, 44},
-    {7, 45},    {8, 46},    {9, 47},    {10, 86},   {11, 48},   {12, 16},   {13, 17},
-    {14, 18},   {15, 19},   {16, 21},   {17, 20},   {18, 2},    {19, 3},    {20, 4},
-    {21, 5},    {22, 7},    {23, 6},    {24, 13},   {25, 10},   {26, 8},    {27, 12},
-    {28, 9},    {29, 11},   {30, 27},   {31, 24},   {32, 22},   {33, 26},   {34, 23},
-    {35, 25},   {36, 28},   {37, 38},   {38, 36},   {39, 40},   {40, 37},   {41, 39},
-    {42, 43},   {43, 51},   {44, 53},   {45, 49},   {46, 50},   {47, 52},   {48, 15},
-    {49, 57},   {50, 41},   {51, 14},   {53, 1},    {54, 126},  {55, 125},  {56, 42},
-    {57, 58},   {58, 56},   {59, 29},   {60, 54},   {61, 100},  {62, 97},   {63, kFunctionKey},
-    {64, 187},  {65, 83},   {67, 55},   {69, 78},   {71, 69},   {72, 115},  {73, 114},
-    {74, 113},  {75, 98},   {76, 96},   {78, 74},   {79, 188},  {80, 189},  {81, 117},
-    {82, 82},   {83, 79},   {84, 80},   {85, 81},   {86, 75},   {87, 76},   {88, 77},
-    {89, 71},   {90, 190},  {91, 72},   {92, 73},   {93, 124},  {94, 89},   {95, 95},
-    {96, 63},   {97, 64},   {98, 65},   {99, 61},   {100, 66},  {101, 67},  {103, 87},
-    {105, 183}, {106, 186}, {107, 184}, {109, 68},  {110, 127}, {111, 88},  {113, 185},
-    {114, 110}, {115, 102}, {116, 104}, {117, 111}, {118, 62},  {119, 107}, {120, 60},
-    {121, 109}, {122, 59},  {123, 105}, {124, 106}, {125, 108}, {126, 103},
+    {0, KEY_A},          {1, KEY_S},           {2, KEY_D},           {3, KEY_F},
+    {4, KEY_H},          {5, KEY_G},           {6, KEY_Z},           {7, KEY_X},
+    {8, KEY_C},          {9, KEY_V},           {10, KEY_102ND},      {11, KEY_B},
+    {12, KEY_Q},         {13, KEY_W},          {14, KEY_E},          {15, KEY_R},
+    {16, KEY_Y},         {17, KEY_T},          {18, KEY_1},          {19, KEY_2},
+    {20, KEY_3},         {21, KEY_4},          {22, KEY_6},          {23, KEY_5},
+    {24, KEY_EQUAL},     {25, KEY_9},          {26, KEY_7},          {27, KEY_MINUS},
+    {28, KEY_8},         {29, KEY_0},          {30, KEY_RIGHTBRACE}, {31, KEY_O},
+    {32, KEY_U},         {33, KEY_LEFTBRACE},  {34, KEY_I},          {35, KEY_P},
+    {36, KEY_ENTER},     {37, KEY_L},          {38, KEY_J},          {39, KEY_APOSTROPHE},
+    {40, KEY_K},         {41, KEY_SEMICOLON},  {42, KEY_BACKSLASH},  {43, KEY_COMMA},
+    {44, KEY_SLASH},     {45, KEY_N},          {46, KEY_M},          {47, KEY_DOT},
+    {48, KEY_TAB},       {49, KEY_SPACE},      {50, KEY_GRAVE},      {51, KEY_BACKSPACE},
+    {53, KEY_ESC},       {54, KEY_RIGHTMETA},  {55, KEY_LEFTMETA},   {56, KEY_LEFTSHIFT},
+    {57, KEY_CAPSLOCK},  {58, KEY_LEFTALT},    {59, KEY_LEFTCTRL},   {60, KEY_RIGHTSHIFT},
+    {61, KEY_RIGHTALT},  {62, KEY_RIGHTCTRL},  {63, KEY_FN},         {64, KEY_F17},
+    {65, KEY_KPDOT},     {67, KEY_KPASTERISK}, {69, KEY_KPPLUS},     {71, KEY_NUMLOCK},
+    {72, KEY_VOLUMEUP},  {73, KEY_VOLUMEDOWN}, {74, KEY_MUTE},       {75, KEY_KPSLASH},
+    {76, KEY_KPENTER},   {78, KEY_KPMINUS},    {79, KEY_F18},        {80, KEY_F19},
+    {81, KEY_KPEQUAL},   {82, KEY_KP0},        {83, KEY_KP1},        {84, KEY_KP2},
+    {85, KEY_KP3},       {86, KEY_KP4},        {87, KEY_KP5},        {88, KEY_KP6},
+    {89, KEY_KP7},       {90, KEY_F20},        {91, KEY_KP8},        {92, KEY_KP9},
+    {93, KEY_YEN},       {94, KEY_RO},         {95, KEY_KPJPCOMMA},  {96, KEY_F5},
+    {97, KEY_F6},        {98, KEY_F7},         {99, KEY_F3},         {100, KEY_F8},
+    {101, KEY_F9},       {103, KEY_F11},       {105, KEY_F13},       {106, KEY_F16},
+    {107, KEY_F14},      {109, KEY_F10},       {110, KEY_COMPOSE},   {111, KEY_F12},
+    {113, KEY_F15},      {114, KEY_INSERT},    {115, KEY_HOME},      {116, KEY_PAGEUP},
+    {117, KEY_DELETE},   {118, KEY_F4},        {119, KEY_END},       {120, KEY_F2},
+    {121, KEY_PAGEDOWN}, {122, KEY_F1},        {123, KEY_LEFT},      {124, KEY_RIGHT},
+    {125, KEY_DOWN},     {126, KEY_UP},
 };
 
 // Media key type → input-layer key: volume up and down, brightness up and down, mute, play,
 // next, previous, fast-forward and rewind.
 constexpr std::pair<std::int32_t, std::uint16_t> kMediaKeys[] = {
-    {0, 115},  {1, 114},  {2, 225},  {3, 224},  {7, 113},
-    {16, 164}, {17, 163}, {18, 165}, {19, 208}, {20, 168},
+    {0, KEY_VOLUMEUP},     {1, KEY_VOLUMEDOWN}, {2, KEY_BRIGHTNESSUP}, {3, KEY_BRIGHTNESSDOWN},
+    {7, KEY_MUTE},         {16, KEY_PLAYPAUSE}, {17, KEY_NEXTSONG},    {18, KEY_PREVIOUSSONG},
+    {19, KEY_FASTFORWARD}, {20, KEY_REWIND},
 };
 
 constexpr ModifierKey kModifierKeys[] = {
@@ -84,6 +98,22 @@ std::optional<std::int32_t> mediaKeyTypeForKey(std::uint16_t key) {
 
 std::span<const ModifierKey> modifierKeys() {
   return kModifierKeys;
+}
+
+std::vector<std::uint16_t> postableKeys() {
+  std::vector<std::uint16_t> keys;
+  for (const auto& [virtualCode, key] : kVirtualKeys) {
+    if (key != kFunctionKey) {
+      keys.push_back(key);
+    }
+  }
+  for (const auto& [type, key] : kMediaKeys) {
+    keys.push_back(key);
+  }
+  std::ranges::sort(keys);
+  const auto repeated = std::ranges::unique(keys);
+  keys.erase(repeated.begin(), repeated.end());
+  return keys;
 }
 
 const ModifierKey* modifierKeyFor(std::uint16_t virtualKey) {

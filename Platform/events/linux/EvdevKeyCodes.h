@@ -6,19 +6,26 @@
 // are. Media keys of system-defined events (their key types) map to the keys of the same names.
 // Pure data; any thread.
 
+#include <linux/input-event-codes.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace lumaro::platform::evdev {
 
-// The Fn key has a code of its own (KEY_FN) that no X keycode reaches; nothing posts it.
-inline constexpr std::uint16_t kFunctionKey = 0x1d0;
+// The Fn key has a code of its own that no X keycode reaches; nothing posts it.
+inline constexpr std::uint16_t kFunctionKey = KEY_FN;
 
 // The input layer's key for a virtual key code; none for a key it has no counterpart of.
 std::optional<std::uint16_t> keyForVirtualKey(std::uint16_t virtualKey);
 // The virtual key code of an input-layer key; none for a key the system does not name.
 std::optional<std::uint16_t> virtualKeyForKey(std::uint16_t key);
+
+// Every input-layer key that a virtual key or a media key type maps to, but the Fn key: the keys
+// a device that posts the system's keys must be able to send. Ascending, each once.
+std::vector<std::uint16_t> postableKeys();
 
 // The key of a media key type (volume, mute, play, next, previous, ...); none for other types.
 std::optional<std::uint16_t> keyForMediaKeyType(std::int32_t keyType);

@@ -1,5 +1,7 @@
 #include "Platform/events/linux/KeyEdgePlan.h"
 
+#include <algorithm>
+
 #include "Platform/events/linux/EvdevKeyCodes.h"
 
 namespace lumaro::platform {
@@ -141,6 +143,24 @@ std::optional<InputEvent> eventForKeyEdge(KeyEdge edge, std::uint64_t flags) {
     event.type = edge.down ? EventType::keyDown : EventType::keyUp;
   }
   return event;
+}
+
+std::optional<ButtonEdge> buttonEdgeFor(const InputEvent& event) {
+  switch (event.type) {
+    case EventType::leftMouseDown:
+    case EventType::leftMouseUp:
+      return ButtonEdge{0, event.type == EventType::leftMouseDown};
+    case EventType::rightMouseDown:
+    case EventType::rightMouseUp:
+      return ButtonEdge{1, event.type == EventType::rightMouseDown};
+    case EventType::otherMouseDown:
+    case EventType::otherMouseUp:
+      return ButtonEdge{
+          std::max<std::int64_t>(event.integerValue(EventField::mouseButtonNumber), 2),
+          event.type == EventType::otherMouseDown};
+    default:
+      return std::nullopt;
+  }
 }
 
 WheelSteps wheelStepsFor(const InputEvent& event, CarriedPixels& carried,

@@ -1,9 +1,11 @@
 #pragma once
 
-// How the Linux backends perform a key, modifier or media-key event: as edges of input-layer
-// keys (EvdevKeyCodes.h). Neither X nor /dev/uinput carries the modifier flags of an event, so a
-// modifier that the event names and the keyboard does not hold is pressed around it and released
-// after it; one already held stays as it is. Pure; any thread.
+// How the Linux backends perform an event, before each writes it in its own form: a key,
+// modifier or media-key event as edges of input-layer keys (EvdevKeyCodes.h), a mouse event as
+// the edge of one of the system's buttons, a scroll-wheel event as wheel steps. Neither X nor
+// /dev/uinput carries the modifier flags of an event, so a modifier that the event names and the
+// keyboard does not hold is pressed around it and released after it; one already held stays as
+// it is. Pure; any thread.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,19 @@ std::uint64_t heldModifierFlags(const std::function<bool(std::uint16_t key)>& is
 // system-defined ones), with `flags` the modifier flags after the edge. None for a key the system
 // does not name.
 std::optional<InputEvent> eventForKeyEdge(KeyEdge edge, std::uint64_t flags);
+
+// One edge of a mouse button, numbered as the system numbers them: 0 left, 1 right, 2 middle, 3
+// and up the others.
+struct ButtonEdge {
+  std::int64_t button = 0;
+  bool down = false;
+  friend bool operator==(const ButtonEdge&, const ButtonEdge&) = default;
+};
+
+// The button edge of a mouse down or up: the left and right buttons by the event's type, the
+// others by its button number, where a number below 2 reads as the middle button. None for
+// other types.
+std::optional<ButtonEdge> buttonEdgeFor(const InputEvent& event);
 
 // The wheel steps of a scroll-wheel event: its line deltas, or for a pixel event (continuous)
 // its pixels added to those carried from earlier events and turned into whole lines of

@@ -1,34 +1,71 @@
 #include "Platform/events/linux/UinputInputSession.h"
 
 #include <fcntl.h>
-#include <linux/uinput.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
 
-#include "Platform/events/InputEventMaking.h"
+#include "Foundation/files/Files.h"
 #include "Platform/events/linux/EvdevKeyCodes.h"
 #include "Platform/events/linux/KeyEdgePlan.h"
 
 namespace lumaro::platform {
 
+namespace detail_uinput_input_session {
+
+struct EvdevDeleter {
+  void operator()(libevdev* description) const { libevdev_free(description); }
+};
+struct UinputDeleter {
+  void operator()(libevdev_uinput* device) const { libevdev_uinput_destroy(device); }
+};
+
+}  // namespace detail_uinput_input_session
+
+using detail_uinput_input_session::EvdevDeleter;
+using detail_uinput_input_session::UinputDeleter;
+
 namespace {
 
 // The system's buttons 0 to 4 as the input layer's.
 constexpr std::uint16_t kUinputButtons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
+constexpr std::uint16_t kUinputAxes[] = {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL};
 // The input layer's keys are X's keycodes less this.
 constexpr std::uint32_t kUinputKeymapOffset = 8;
+
+// What the device can send: key and button edges, and relative motion with both wheels.
+std::unique_ptr<libevdev, EvdevDeleter> describeDevice() {
+  std::unique_ptr<libevdev, EvdevDeleter> description(libevdev_new());
+  if (!description) {
+    return nullptr;
+  }
+  libevdev* made = description.get();
+  libevdev_set_name(made, UinputInputSession::kDeviceName);
+  libevdev_set_id_bustype(made, BUS_VIRTUAL);
+  bool described = libevdev_enable_event_type(made, EV_SYN) == 0;
+  for (const auto key : evdev::postableKeys()) {
+    described = described && libevdev_enable_event_code(made, EV_KEY, key, nullptr) == 0;
+  }
+  for (const auto button : kUinputButtons) {
+    described = described && libevdev_enable_event_code(made, EV_KEY, button, nullptr) == 0;
+  }
+  for (const auto axis : kUinputAxes) {
+    described = described && libevdev_enable_event_code(made, EV_REL, axis, nullptr) == 0;
+  }
+  return described ? std::move(description) : nullptr;
+}
 
 }  // namespace
 
 struct UinputInputSession::Device {
-  int fd = -1;
+  // The node stays ours: the uinput device is made on it and destroyed before it closes.
+  FileDescriptor node;
+  std::unique_ptr<libevdev_uinput, UinputDeleter> uinput;
   std::mutex mutex;  // one post at a time, the held keys and the carried pixels
   std::set<std::uint16_t> heldKeys;
   CarriedPixels carriedPixels;
@@ -43,17 +80,10 @@ struct UinputInputSession::Device {
     if (context != nullptr) {
       xkb_context_unref(context);
     }
-    if (fd >= 0) {
-      ::close(fd);
-    }
   }
 
   bool write(std::uint16_t type, std::uint16_t code, std::int32_t value) {
-    input_event event{};
-    event.type = type;
-    event.code = code;
-    event.value = value;
-    return ::write(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
+    return libevdev_uinput_write_event(uinput.get(), type, code, value) == 0;
   }
 
   bool writeKey(std::uint16_t key, bool down) {
@@ -71,38 +101,17 @@ struct UinputInputSession::Device {
 
 std::unique_ptr<UinputInputSession> UinputInputSession::open(const std::filesystem::path& path) {
   auto device = std::make_unique<Device>();
-  device->fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (device->fd < 0) {
+  device->node.reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!device->node.isValid()) {
     return nullptr;
   }
-  const int fd = device->fd;
-  bool ready = ::ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ::ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
-               ::ioctl(fd, UI_SET_EVBIT, EV_SYN) == 0;
-  std::set<std::uint16_t> keys;
-  for (std::uint16_t virtualKey = 0; virtualKey < 128; ++virtualKey) {
-    if (auto key = evdev::keyForVirtualKey(virtualKey); key && *key != evdev::kFunctionKey) {
-      keys.insert(*key);
-    }
-  }
-  for (std::int32_t type = 0; type < 32; ++type) {
-    if (auto key = evdev::keyForMediaKeyType(type)) {
-      keys.insert(*key);
-    }
-  }
-  keys.insert(std::begin(kUinputButtons), std::end(kUinputButtons));
-  for (const auto key : keys) {
-    ready = ready && ::ioctl(fd, UI_SET_KEYBIT, key) == 0;
-  }
-  for (const int axis : {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL}) {
-    ready = ready && ::ioctl(fd, UI_SET_RELBIT, axis) == 0;
-  }
-  uinput_setup setup{};
-  setup.id.bustype = BUS_VIRTUAL;
-  std::strncpy(setup.name, kDeviceName, sizeof setup.name - 1);
-  ready = ready && ::ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ::ioctl(fd, UI_DEV_CREATE) == 0;
-  if (!ready) {
+  const auto description = describeDevice();
+  libevdev_uinput* made = nullptr;
+  if (!description ||
+      libevdev_uinput_create_from_device(description.get(), device->node.get(), &made) != 0) {
     return nullptr;
   }
+  device->uinput.reset(made);
   device->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (device->context != nullptr) {
     device->keymap =
@@ -120,62 +129,28 @@ UinputInputSession::~UinputInputSession() {
   for (const auto key : held) {
     device_->writeKey(key, false);
   }
-  ::ioctl(device_->fd, UI_DEV_DESTROY);
 }
 
 std::optional<EventSource> UinputInputSession::createSource(EventSourceState state) {
   return EventSource{device_->nextSource++, state};
 }
 
-std::optional<InputEvent> UinputInputSession::createKeyboardEvent(const EventSource*,
-                                                                  std::uint16_t keyCode,
-                                                                  bool keyDown) {
-  return makeKeyboardEvent(keyCode, keyDown);
-}
-
-std::optional<InputEvent> UinputInputSession::createMouseEvent(const EventSource*,
-                                                               std::uint32_t type,
-                                                               ScreenPoint location,
-                                                               std::int64_t button) {
-  return makeMouseEvent(type, location, button);
-}
-
-std::optional<InputEvent> UinputInputSession::createScrollWheelEvent(const EventSource*,
-                                                                     ScrollUnit unit,
-                                                                     std::int32_t vertical,
-                                                                     std::int32_t horizontal) {
-  return makeScrollWheelEvent(unit, vertical, horizontal);
-}
-
-std::optional<InputEvent> UinputInputSession::createSystemDefinedEvent(std::uint64_t flags,
-                                                                       SystemDefinedData data) {
-  return makeSystemDefinedEvent(flags, data);
-}
-
-std::optional<InputEvent> UinputInputSession::copyEvent(const InputEvent& event) {
-  return event;
-}
-
-std::optional<KeyEventReading> UinputInputSession::readKeyEvent(const InputEvent& event) {
-  if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
-    return std::nullopt;
-  }
-  const auto keyCode = static_cast<std::uint16_t>(event.keyCode());
+std::string UinputInputSession::charactersOfKey(std::uint16_t key) const {
   std::string characters;
-  const auto key = evdev::keyForVirtualKey(keyCode);
-  if (key && device_->keymap != nullptr) {
-    const xkb_keysym_t* symbols = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(device_->keymap, *key + kUinputKeymapOffset,
-                                                       0, 0, &symbols);
-    for (int index = 0; index < count; ++index) {
-      char buffer[16] = {};
-      const int written = xkb_keysym_to_utf8(symbols[index], buffer, sizeof buffer);
-      if (written > 1) {
-        characters += std::string_view(buffer, static_cast<std::size_t>(written - 1));
-      }
+  if (device_->keymap == nullptr) {
+    return characters;
+  }
+  const xkb_keysym_t* symbols = nullptr;
+  const int count =
+      xkb_keymap_key_get_syms_by_level(device_->keymap, key + kUinputKeymapOffset, 0, 0, &symbols);
+  for (int index = 0; index < count; ++index) {
+    char buffer[16] = {};
+    const int written = xkb_keysym_to_utf8(symbols[index], buffer, sizeof buffer);
+    if (written > 1) {
+      characters += std::string_view(buffer, static_cast<std::size_t>(written - 1));
     }
   }
-  return KeyEventReading{keyCode, std::move(characters), event.flags};
+  return characters;
 }
 
 bool UinputInputSession::post(EventTapLocation, const InputEvent& event) {
@@ -204,21 +179,11 @@ bool UinputInputSession::post(EventTapLocation, const InputEvent& event) {
     case EventType::rightMouseUp:
     case EventType::otherMouseDown:
     case EventType::otherMouseUp: {
-      std::int64_t button = event.integerValue(EventField::mouseButtonNumber);
-      if (event.type == EventType::leftMouseDown || event.type == EventType::leftMouseUp) {
-        button = 0;
-      } else if (event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp) {
-        button = 1;
-      } else if (button < 2) {
-        button = 2;
-      }
-      if (button >= static_cast<std::int64_t>(std::size(kUinputButtons))) {
+      const auto edge = buttonEdgeFor(event);
+      if (edge->button >= static_cast<std::int64_t>(std::size(kUinputButtons))) {
         return false;
       }
-      const bool down = event.type == EventType::leftMouseDown ||
-                        event.type == EventType::rightMouseDown ||
-                        event.type == EventType::otherMouseDown;
-      return device.writeKey(kUinputButtons[button], down);
+      return device.writeKey(kUinputButtons[edge->button], edge->down);
     }
     case EventType::scrollWheel: {
       const auto steps = wheelStepsFor(event, device.carriedPixels, kPixelsPerLine);

@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "Platform/events/InputSession.h"
+#include "Platform/events/linux/EdgeInputSession.h"
 
 namespace lumaro::platform {
 
-class UinputInputSession final : public InputSession {
+class UinputInputSession final : public EdgeInputSession {
  public:
   static constexpr const char* kDevicePath = "/dev/uinput";
   static constexpr const char* kDeviceName = "Lumaro virtual input";
@@ -32,17 +32,6 @@ class UinputInputSession final : public InputSession {
   ~UinputInputSession() override;
 
   std::optional<EventSource> createSource(EventSourceState state) override;
-  std::optional<InputEvent> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
-                                                bool keyDown) override;
-  std::optional<InputEvent> createMouseEvent(const EventSource* source, std::uint32_t type,
-                                             ScreenPoint location, std::int64_t button) override;
-  std::optional<InputEvent> createScrollWheelEvent(const EventSource* source, ScrollUnit unit,
-                                                   std::int32_t vertical,
-                                                   std::int32_t horizontal) override;
-  std::optional<InputEvent> createSystemDefinedEvent(std::uint64_t flags,
-                                                     SystemDefinedData data) override;
-  std::optional<InputEvent> copyEvent(const InputEvent& event) override;
-  std::optional<KeyEventReading> readKeyEvent(const InputEvent& event) override;
   // False for what the device cannot perform (the Fn key, pointer motion, a button beyond the
   // fifth, a system-defined event other than a media key's edge) and when a write fails.
   bool post(EventTapLocation location, const InputEvent& event) override;
@@ -54,6 +43,8 @@ class UinputInputSession final : public InputSession {
                                       std::uint64_t eventMask, EventTapCallback callback) override;
 
  private:
+  std::string charactersOfKey(std::uint16_t key) const override;
+
   struct Device;
   explicit UinputInputSession(std::unique_ptr<Device> device);
   std::unique_ptr<Device> device_;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Foundation/dispatch/LoopThread.h"
-#include "Platform/events/InputEventMaking.h"
 #include "Platform/events/linux/EvdevKeyCodes.h"
 #include "Platform/events/linux/KeyEdgePlan.h"
 #include "Platform/events/linux/X11RawInput.h"
@@ -233,47 +232,13 @@ std::optional<EventSource> X11InputSession::createSource(EventSourceState state)
   return EventSource{posting_->nextSource++, state};
 }
 
-std::optional<InputEvent> X11InputSession::createKeyboardEvent(const EventSource*,
-                                                               std::uint16_t keyCode,
-                                                               bool keyDown) {
-  return makeKeyboardEvent(keyCode, keyDown);
-}
-
-std::optional<InputEvent> X11InputSession::createMouseEvent(const EventSource*, std::uint32_t type,
-                                                            ScreenPoint location,
-                                                            std::int64_t button) {
-  return makeMouseEvent(type, location, button);
-}
-
-std::optional<InputEvent> X11InputSession::createScrollWheelEvent(const EventSource*,
-                                                                  ScrollUnit unit,
-                                                                  std::int32_t vertical,
-                                                                  std::int32_t horizontal) {
-  return makeScrollWheelEvent(unit, vertical, horizontal);
-}
-
-std::optional<InputEvent> X11InputSession::createSystemDefinedEvent(std::uint64_t flags,
-                                                                    SystemDefinedData data) {
-  return makeSystemDefinedEvent(flags, data);
-}
-
-std::optional<InputEvent> X11InputSession::copyEvent(const InputEvent& event) {
-  return event;
-}
-
-std::optional<KeyEventReading> X11InputSession::readKeyEvent(const InputEvent& event) {
-  if (event.type != EventType::keyDown && event.type != EventType::keyUp) {
-    return std::nullopt;
+std::string X11InputSession::charactersOfKey(std::uint16_t key) const {
+  const auto keycode = posting_->keyboard->keycodeFor(key);
+  if (!keycode) {
+    return {};
   }
-  const auto keyCode = static_cast<std::uint16_t>(event.keyCode());
-  std::string characters;
-  const auto key = evdev::keyForVirtualKey(keyCode);
-  const auto keycode = key ? posting_->keyboard->keycodeFor(*key) : std::nullopt;
-  if (keycode) {
-    const auto locks = posting_->keyboard->lockState();
-    characters = posting_->keyboard->characters(*keycode, locks ? locks->layout : 0);
-  }
-  return KeyEventReading{keyCode, std::move(characters), event.flags};
+  const auto locks = posting_->keyboard->lockState();
+  return posting_->keyboard->characters(*keycode, locks ? locks->layout : 0);
 }
 
 bool X11InputSession::post(EventTapLocation, const InputEvent& event) {
@@ -328,22 +293,17 @@ bool X11InputSession::post(EventTapLocation, const InputEvent& event) {
     case EventType::rightMouseUp:
     case EventType::otherMouseDown:
     case EventType::otherMouseUp: {
-      const bool press = event.type == EventType::leftMouseDown ||
-                         event.type == EventType::rightMouseDown ||
-                         event.type == EventType::otherMouseDown;
-      std::uint8_t number = 1;
-      if (event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp) {
-        number = 3;
-      } else if (event.type == EventType::otherMouseDown || event.type == EventType::otherMouseUp) {
-        // The system's buttons 3 and up are X's 8 and up (4 to 7 are the wheel's).
-        const std::int64_t systemButton = event.integerValue(EventField::mouseButtonNumber);
-        if (systemButton > 250) {
-          return false;
-        }
-        number = systemButton >= 3 ? static_cast<std::uint8_t>(systemButton + 5) : 2;
+      // The system's left, right and middle buttons are X's 1, 3 and 2; its buttons 3 and up are
+      // X's 8 and up (4 to 7 are the wheel's).
+      constexpr std::uint8_t kFirstButtons[] = {1, 3, 2};
+      const auto edge = buttonEdgeFor(event);
+      if (edge->button > 250) {
+        return false;
       }
+      const auto number = edge->button < 3 ? kFirstButtons[edge->button]
+                                           : static_cast<std::uint8_t>(edge->button + 5);
       moveTo(event.location);
-      button(number, press);
+      button(number, edge->down);
       break;
     }
     case EventType::mouseMoved:

@@ -21,13 +21,13 @@
 #include <mutex>
 #include <string>
 
-#include "Platform/events/InputSession.h"
+#include "Platform/events/linux/EdgeInputSession.h"
 
 namespace lumaro::platform {
 
 class X11RawInput;
 
-class X11InputSession final : public InputSession {
+class X11InputSession final : public EdgeInputSession {
  public:
   // How long a post waits for its edge to come back from the server before the edge no longer
   // counts as this session's.
@@ -44,17 +44,6 @@ class X11InputSession final : public InputSession {
 
   // None once the server has gone.
   std::optional<EventSource> createSource(EventSourceState state) override;
-  std::optional<InputEvent> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
-                                                bool keyDown) override;
-  std::optional<InputEvent> createMouseEvent(const EventSource* source, std::uint32_t type,
-                                             ScreenPoint location, std::int64_t button) override;
-  std::optional<InputEvent> createScrollWheelEvent(const EventSource* source, ScrollUnit unit,
-                                                   std::int32_t vertical,
-                                                   std::int32_t horizontal) override;
-  std::optional<InputEvent> createSystemDefinedEvent(std::uint64_t flags,
-                                                     SystemDefinedData data) override;
-  std::optional<InputEvent> copyEvent(const InputEvent& event) override;
-  std::optional<KeyEventReading> readKeyEvent(const InputEvent& event) override;
   // Both locations post alike. False for what X cannot perform (the Fn key, a key without an X
   // keycode, a system-defined event other than a media key's edge) and once the server has gone;
   // true when the server took every edge.
@@ -72,6 +61,8 @@ class X11InputSession final : public InputSession {
   struct Taps;
 
  private:
+  std::string charactersOfKey(std::uint16_t key) const override;
+
   struct Posting;
   X11InputSession(std::unique_ptr<Posting> posting, std::string displayName);
 

@@ -1,21 +1,17 @@
 #include "Platform/hid_manager/linux/HidrawHidManagerSystem.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <map>
 #include <span>
-#include <thread>
 
-#include "Foundation/dispatch/SerialQueue.h"
 #include "Platform/hid_devices/linux/UdevHandles.h"
 #include "Platform/hid_manager/linux/HidrawDevice.h"
+#include "Platform/poll/PollThread.h"
 
 namespace lumaro::platform {
 
@@ -26,7 +22,7 @@ namespace {
 
 constexpr const char* kReaderThreadName = "lumaro.hidraw";
 // While an appeared event node waits for its keys, the reader looks again this often.
-constexpr int kPendingGrabPollMilliseconds = 20;
+constexpr Duration kPendingGrabPoll = std::chrono::milliseconds(20);
 
 std::uint64_t monotonicNanoseconds() {
   timespec now{};
@@ -75,26 +71,28 @@ std::vector<NodeRecord> presentNodes() {
 struct HidrawHidManagerSystem::Shared final
     : public HidManagerBackend,
       public hidraw::ReaderWake,
+      public PollThread::Body,
       public std::enable_shared_from_this<HidrawHidManagerSystem::Shared> {
-  explicit Shared(Options options, FileDescriptor wake)
-      : options(std::move(options)), wake(std::move(wake)) {}
+  explicit Shared(Options options) : options(std::move(options)) {}
 
   const Options options;
-  // Wakes the reader thread; lives as long as this block.
-  const FileDescriptor wake;
+  // The reader thread, which holds this block while it runs.
+  mutable PollThread reader{kReaderThreadName};
 
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<HidrawDevice>> devices;  // by hid syspath
   std::vector<std::weak_ptr<HidManagerRoute>> routes;
   bool readerStarted = false;
   bool stopping = false;
-  bool exited = false;
-  std::condition_variable exitedSignal;
 
-  void wakeReader() const override {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
-  }
+  // The reader thread's own.
+  udev::Monitor monitor;
+  std::vector<std::pair<std::shared_ptr<HidrawDevice>, std::shared_ptr<FileDescriptor>>> reading;
+  std::optional<std::size_t> monitorWait;
+  bool grabsWaiting = false;
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kHidMaxReportBytes);
+
+  void wakeReader() const override { reader.wake(); }
 
   std::vector<std::shared_ptr<HidManagerRoute>> liveRoutes() {
     return liveHidManagerRoutes(routes);
@@ -207,7 +205,7 @@ struct HidrawHidManagerSystem::Shared final
       return true;
     }
     udev::Context context(udev_new());
-    udev::Monitor monitor(context ? udev_monitor_new_from_netlink(context.get(), "udev") : nullptr);
+    monitor.reset(context ? udev_monitor_new_from_netlink(context.get(), "udev") : nullptr);
     if (monitor &&
         (udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "hidraw", nullptr) < 0 ||
          udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "input", nullptr) < 0 ||
@@ -215,17 +213,8 @@ struct HidrawHidManagerSystem::Shared final
       // Without a monitor devices are still read; they only do not come and go.
       monitor.reset();
     }
-    readerStarted = true;
-    std::thread([shared = shared_from_this(), monitor = std::move(monitor)] {
-      setCurrentThreadName(kReaderThreadName);
-      shared->readReports(monitor.get());
-      {
-        std::lock_guard lock(shared->mutex);
-        shared->exited = true;
-      }
-      shared->exitedSignal.notify_all();
-    }).detach();
-    return true;
+    readerStarted = reader.start(shared_from_this());
+    return readerStarted;
   }
 
   // One report of the device, as the reader read it.
@@ -287,72 +276,71 @@ struct HidrawHidManagerSystem::Shared final
     }
   }
 
-  // The reader thread's loop: until the system stops, polls the wake-up, the monitor and the
-  // hidraw nodes that someone reads.
-  void readReports(udev_monitor* monitor) {
-    std::vector<std::uint8_t> buffer(kHidMaxReportBytes);
-    bool grabsWaiting = false;
-    for (;;) {
-      std::vector<std::pair<std::shared_ptr<HidrawDevice>, std::shared_ptr<FileDescriptor>>>
-          reading;
-      {
-        std::lock_guard lock(mutex);
-        if (stopping) {
-          return;
+  // On the reader thread, before each wait: the monitor and the hidraw nodes that someone reads;
+  // while an appeared event node waits for its keys, the wait is short.
+  bool prepare(std::vector<pollfd>& waits, std::optional<Duration>& timeout) override {
+    reading.clear();
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) {
+        return false;
+      }
+      for (const auto& [hidSyspath, device] : devices) {
+        if (auto fd = device->readDescriptor()) {
+          reading.emplace_back(device, std::move(fd));
         }
-        for (const auto& [hidSyspath, device] : devices) {
-          if (auto fd = device->readDescriptor()) {
-            reading.emplace_back(device, std::move(fd));
-          }
-        }
-      }
-      std::vector<pollfd> waits;
-      waits.push_back({wake.get(), POLLIN, 0});
-      waits.push_back({monitor ? udev_monitor_get_fd(monitor) : -1, POLLIN, 0});
-      for (const auto& entry : reading) {
-        waits.push_back({entry.second->get(), POLLIN, 0});
-      }
-      const int ready =
-          ::poll(waits.data(), waits.size(), grabsWaiting ? kPendingGrabPollMilliseconds : -1);
-      if (ready < 0 && errno != EINTR) {
-        return;
-      }
-      if (waits[0].revents != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto drained = ::read(wake.get(), &count, sizeof count);
-      }
-      if (waits[1].revents != 0) {
-        if (udev::Device event(udev_monitor_receive_device(monitor)); event) {
-          handleUdevEvent(event.get());
-        }
-      }
-      for (std::size_t index = 0; index < reading.size(); ++index) {
-        if (waits[index + 2].revents == 0) {
-          continue;
-        }
-        const auto& [device, fd] = reading[index];
-        const ssize_t count = ::read(fd->get(), buffer.data(), buffer.size());
-        if (count >= 0) {
-          dispatchReport(device, std::span(buffer.data(), static_cast<std::size_t>(count)),
-                         monotonicNanoseconds());
-        } else if (errno != EAGAIN && errno != EINTR) {
-          // ENODEV or EIO: the device is gone (any other failure ends its reports too).
-          std::lock_guard lock(mutex);
-          removeDevice(device->record().hidSyspath);
-        }
-      }
-      grabsWaiting = false;
-      std::vector<std::shared_ptr<HidrawDevice>> all;
-      {
-        std::lock_guard lock(mutex);
-        for (const auto& [hidSyspath, device] : devices) {
-          all.push_back(device);
-        }
-      }
-      for (const auto& device : all) {
-        grabsWaiting = device->retryPendingGrabs() || grabsWaiting;
       }
     }
+    monitorWait.reset();
+    if (monitor) {
+      monitorWait = waits.size();
+      waits.push_back({udev_monitor_get_fd(monitor.get()), POLLIN, 0});
+    }
+    for (const auto& entry : reading) {
+      waits.push_back({entry.second->get(), POLLIN, 0});
+    }
+    if (grabsWaiting) {
+      timeout = kPendingGrabPoll;
+    }
+    return true;
+  }
+
+  // On the reader thread, after the wait: udev's news, the reports read, and the grabs retried.
+  bool dispatch(std::span<const pollfd> ready) override {
+    if (monitorWait && ready[*monitorWait].revents != 0) {
+      if (udev::Device event(udev_monitor_receive_device(monitor.get())); event) {
+        handleUdevEvent(event.get());
+      }
+    }
+    const std::size_t firstNode = monitorWait ? 1 : 0;
+    for (std::size_t index = 0; index < reading.size(); ++index) {
+      if (ready[firstNode + index].revents == 0) {
+        continue;
+      }
+      const auto& [device, fd] = reading[index];
+      const ssize_t count = ::read(fd->get(), buffer.data(), buffer.size());
+      if (count >= 0) {
+        dispatchReport(device, std::span(buffer.data(), static_cast<std::size_t>(count)),
+                       monotonicNanoseconds());
+      } else if (errno != EAGAIN && errno != EINTR) {
+        // ENODEV or EIO: the device is gone (any other failure ends its reports too).
+        std::lock_guard lock(mutex);
+        removeDevice(device->record().hidSyspath);
+      }
+    }
+    reading.clear();
+    grabsWaiting = false;
+    std::vector<std::shared_ptr<HidrawDevice>> all;
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& [hidSyspath, device] : devices) {
+        all.push_back(device);
+      }
+    }
+    for (const auto& device : all) {
+      grabsWaiting = device->retryPendingGrabs() || grabsWaiting;
+    }
+    return true;
   }
 };
 
@@ -362,25 +350,20 @@ Expected<std::unique_ptr<HidrawHidManagerSystem>, SystemError> HidrawHidManagerS
   if (!context) {
     return unexpected(posixError(errno != 0 ? errno : ENOMEM));
   }
-  FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake.isValid()) {
-    return unexpected(posixError(errno));
-  }
   return std::unique_ptr<HidrawHidManagerSystem>(
-      new HidrawHidManagerSystem(std::make_shared<Shared>(std::move(options), std::move(wake))));
+      new HidrawHidManagerSystem(std::make_shared<Shared>(std::move(options))));
 }
 
 HidrawHidManagerSystem::HidrawHidManagerSystem(std::shared_ptr<Shared> shared)
     : shared_(std::move(shared)) {}
 
 HidrawHidManagerSystem::~HidrawHidManagerSystem() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->stopping = true;
-  if (shared_->readerStarted) {
-    shared_->wakeReader();
-    shared_->exitedSignal.wait_for(lock, shared_->options.joinTimeout,
-                                   [&] { return shared_->exited; });
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
   }
+  shared_->reader.stop(shared_->options.joinTimeout);
+  std::lock_guard lock(shared_->mutex);
   // Devices that callers still hold open nothing more.
   for (const auto& [hidSyspath, device] : shared_->devices) {
     device->detach();

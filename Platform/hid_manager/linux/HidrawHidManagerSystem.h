@@ -8,9 +8,9 @@
 // a crash gives the keys back). A seize waits, briefly, until no key of the device is down: a
 // grab in the middle of a press would leave the desktop a key that never comes up.
 //
-// One reader thread per system, started by the first manager open and stopped with a bounded
-// join on destruction, polls the open hidraw nodes, a udev monitor (the "udev" source, so a node
-// is announced once its rules have run) and an eventfd that wakes it when the set of nodes
+// One reader thread per system (a PollThread), started by the first manager open and stopped with
+// a bounded join on destruction, polls the open hidraw nodes and a udev monitor (the "udev"
+// source, so a node is announced once its rules have run), and is woken when the set of nodes
 // changes. Reports are stamped with CLOCK_MONOTONIC in nanoseconds (time base 1/1) and handed to
 // callers through the routes of HidCallbackRoutes.h; a numbered report keeps its identifier as
 // its first byte, and one whose identifier the descriptor does not declare is dropped. A read

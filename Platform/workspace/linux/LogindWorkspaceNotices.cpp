@@ -1,17 +1,16 @@
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <systemd/sd-event.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/dbus/linux/SdBus.h"
 #include "Platform/workspace/WorkspaceNotificationCenter.h"
 
@@ -29,6 +28,11 @@ constexpr const char* kManagerInterface = "org.freedesktop.login1.Manager";
 constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
+// How long starting waits for the bus thread to take the connection.
+constexpr auto kAttachBound = std::chrono::seconds(2);
+// How long ending waits for the bus thread to close it.
+constexpr auto kDetachBound = std::chrono::seconds(2);
+
 // sd-bus answers a negative errno.
 SystemError busError(int result) {
   return posixError(-result);
@@ -36,31 +40,42 @@ SystemError busError(int result) {
 
 }  // namespace
 
-// Shared by the owner and the reader thread; the bus is the reader's alone once it runs.
+// Shared by the owner and the bus thread, and held by the work the owner posts there; the bus is
+// the bus thread's alone once it is attached.
 struct LogindWorkspaceNotices::State {
   WorkspaceNotificationCenter& center;
+  BusEventLoop& loop;
   BusHandle bus;
   SlotHandle sleepMatch;
   SlotHandle sessionMatch;
   std::optional<std::string> sessionPath;
   // The session's last known activity, so a repeated value posts nothing.
   std::optional<bool> sessionActive;
-  int wakeUp = -1;  // an eventfd that ends the reader
-  std::thread reader;
+  // Set once the owner has gone: nothing is posted after that.
+  std::mutex postMutex;
+  bool ended = false;
 
-  explicit State(WorkspaceNotificationCenter& center) : center(center) {}
-  ~State() {
-    if (wakeUp >= 0) {
-      ::close(wakeUp);
+  State(WorkspaceNotificationCenter& center, BusEventLoop& loop) : center(center), loop(loop) {}
+
+  void post(WorkspaceNotification notification) {
+    std::lock_guard lock(postMutex);
+    if (!ended) {
+      center.post(notification);
     }
+  }
+
+  void detach() {
+    sessionMatch.reset();
+    sleepMatch.reset();
+    bus.reset();
   }
 
   void sessionActivityChanged(bool active) {
     if (std::exchange(sessionActive, active) == active) {
       return;
     }
-    center.post(active ? WorkspaceNotification::sessionDidBecomeActive
-                       : WorkspaceNotification::sessionDidResignActive);
+    post(active ? WorkspaceNotification::sessionDidBecomeActive
+                : WorkspaceNotification::sessionDidResignActive);
   }
 
   std::optional<bool> readSessionActive() {
@@ -80,8 +95,7 @@ struct LogindWorkspaceNotices::State {
     auto& state = *static_cast<State*>(userdata);
     int sleeping = 0;
     if (sd_bus_message_read(message, "b", &sleeping) >= 0) {
-      state.center.post(sleeping ? WorkspaceNotification::willSleep
-                                 : WorkspaceNotification::didWake);
+      state.post(sleeping ? WorkspaceNotification::willSleep : WorkspaceNotification::didWake);
     }
     return 0;
   }
@@ -133,27 +147,6 @@ struct LogindWorkspaceNotices::State {
     }
     return 0;
   }
-
-  void run() {
-    while (true) {
-      int processed = 0;
-      while ((processed = sd_bus_process(bus.get(), nullptr)) > 0) {
-      }
-      if (processed < 0) {
-        return;  // the bus went away
-      }
-      pollfd waits[2] = {
-          {sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0},
-          {wakeUp, POLLIN, 0}};
-      if (::poll(waits, 2, sd_bus_support::pollTimeoutMilliseconds(bus.get())) < 0 &&
-          errno != EINTR) {
-        return;
-      }
-      if (waits[1].revents != 0) {
-        return;
-      }
-    }
-  }
 };
 
 namespace {
@@ -179,8 +172,8 @@ std::optional<std::string> sessionPathOf(sd_bus* bus, const std::string& session
 }  // namespace
 
 Expected<std::unique_ptr<LogindWorkspaceNotices>, SystemError> LogindWorkspaceNotices::start(
-    WorkspaceNotificationCenter& center, Options options) {
-  auto state = std::make_unique<State>(center);
+    WorkspaceNotificationCenter& center, BusEventLoop& loop, Options options) {
+  auto state = std::make_shared<State>(center, loop);
   auto bus = sd_bus_support::openBus(options.busAddress);
   if (!bus) {
     return unexpected(bus.error());
@@ -206,22 +199,30 @@ Expected<std::unique_ptr<LogindWorkspaceNotices>, SystemError> LogindWorkspaceNo
     state->sessionMatch.reset(slot);
     state->sessionActive = state->readSessionActive();
   }
-  state->wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (state->wakeUp < 0) {
-    return unexpected(posixError(errno));
+  // From here on the bus thread alone reads the connection; what arrived meanwhile waits in it.
+  auto attached = std::make_shared<std::atomic<int>>(-EAGAIN);
+  loop.performAndWait(kAttachBound, [attached, state](sd_event* event) {
+    const int result = sd_bus_attach_event(state->bus.get(), event, SD_EVENT_PRIORITY_NORMAL);
+    if (result < 0) {
+      state->detach();
+    }
+    attached->store(result);
+  });
+  if (const int result = attached->load(); result < 0) {
+    return unexpected(busError(result));
   }
-  State& running = *state;
-  state->reader = std::thread([&running] { running.run(); });
   return std::unique_ptr<LogindWorkspaceNotices>(new LogindWorkspaceNotices(std::move(state)));
 }
 
-LogindWorkspaceNotices::LogindWorkspaceNotices(std::unique_ptr<State> state)
+LogindWorkspaceNotices::LogindWorkspaceNotices(std::shared_ptr<State> state)
     : state_(std::move(state)) {}
 
 LogindWorkspaceNotices::~LogindWorkspaceNotices() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(state_->wakeUp, &one, sizeof one);
-  state_->reader.join();
+  {
+    std::lock_guard lock(state_->postMutex);
+    state_->ended = true;
+  }
+  state_->loop.postAndWait(kDetachBound, [state = state_](sd_event*) { state->detach(); });
 }
 
 bool LogindWorkspaceNotices::followsSession() const {

@@ -3,9 +3,9 @@
 // The login manager's (systemd-logind's) notices as the workspace's: PrepareForSleep(true) is
 // "will sleep" and PrepareForSleep(false) "did wake"; the session's Active property turning
 // false is "session did resign active", turning true "session did become active". logind tells
-// nothing of the screens, so those notices never come from here. A reader thread of its own
-// waits on the bus and posts into the center, which delivers on each observer's queue.
-// Made and destroyed on one thread; the center outlives it.
+// nothing of the screens, so those notices never come from here. Its connection runs on the bus
+// thread (BusEventLoop), which posts into the center, which delivers on each observer's queue.
+// Made and destroyed on one thread; the center and the bus thread outlive it.
 
 #include <memory>
 #include <optional>
@@ -17,6 +17,7 @@
 
 namespace lumaro::platform {
 
+class BusEventLoop;
 class WorkspaceNotificationCenter;
 
 class LogindWorkspaceNotices final : public WorkspaceNoticeSource {
@@ -28,11 +29,12 @@ class LogindWorkspaceNotices final : public WorkspaceNoticeSource {
     std::string sessionID = "auto";
   };
 
-  // Connects and starts following; an error when the bus cannot be reached or watched. A
-  // session that logind does not know is not followed; the sleep notices still come.
+  // Connects and starts following on the bus thread; an error when the bus cannot be reached or
+  // watched, or the bus thread does not take the connection. A session that logind does not know
+  // is not followed; the sleep notices still come.
   static Expected<std::unique_ptr<LogindWorkspaceNotices>, SystemError> start(
-      WorkspaceNotificationCenter& center, Options options);
-  // Stops the reader; nothing is posted afterwards.
+      WorkspaceNotificationCenter& center, BusEventLoop& loop, Options options);
+  // Closes the connection on the bus thread with a bounded wait; nothing is posted afterwards.
   ~LogindWorkspaceNotices() override;
   LogindWorkspaceNotices(const LogindWorkspaceNotices&) = delete;
   LogindWorkspaceNotices& operator=(const LogindWorkspaceNotices&) = delete;
@@ -42,9 +44,9 @@ class LogindWorkspaceNotices final : public WorkspaceNoticeSource {
 
  private:
   struct State;
-  explicit LogindWorkspaceNotices(std::unique_ptr<State> state);
+  explicit LogindWorkspaceNotices(std::shared_ptr<State> state);
 
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;  // shared with the work posted to the bus thread
 };
 
 }  // namespace lumaro::platform

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Foundation/files/Files.h"
+#include "Platform/poll/PollThread.h"
 #include "Platform/xpc/HandledServiceConnection.h"
 #include "Platform/xpc/ServiceFrames.h"
 
@@ -310,7 +311,7 @@ class UnixSocketConnection final : public HandledServiceConnection,
   std::atomic<bool> finished_{false};
 };
 
-struct UnixSocketServiceListener::State {
+struct UnixSocketServiceListener::State final : PollThread::Body {
   UnixSocketServiceSettings settings;
   std::size_t maximumConnections = 1;
   FileDescriptor socket;
@@ -318,36 +319,32 @@ struct UnixSocketServiceListener::State {
   FileDescriptor spare;
   std::mutex mutex;
   ServiceListenerDelegate* delegate = nullptr;
-  std::thread acceptor;
-  std::atomic<bool> stopping{false};
+  // Holds this state while it runs.
+  PollThread acceptor{"Lumaro.Accept"};
   // Where the socket lies until publish() moves it to its path.
   std::string freshPath;
   bool published = false;
   std::list<std::shared_ptr<UnixSocketConnection>> connections;
 
   // Waits in poll, so no descriptor is held while no peer is waiting; the socket does not block.
-  void acceptLoop() {
-    while (!stopping) {
-      struct pollfd waiting {
-        socket.get(), POLLIN, 0
-      };
-      if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) {
-        return;
-      }
-      if (stopping) {
-        return;
-      }
-      const int accepted = ::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (accepted < 0) {
-        if (!recoverFromAcceptError(errno)) {
-          return;
-        }
-        continue;
-      }
-      FileDescriptor peer(accepted);
-      reapFinished();
-      admit(std::move(peer));
+  bool prepare(std::vector<pollfd>& waits, std::optional<Duration>&) override {
+    waits.push_back({socket.get(), POLLIN, 0});
+    return true;
+  }
+
+  // One waiting peer a pass.
+  bool dispatch(std::span<const pollfd> ready) override {
+    if (ready[0].revents == 0) {
+      return true;
     }
+    const int accepted = ::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) {
+      return recoverFromAcceptError(errno);
+    }
+    FileDescriptor peer(accepted);
+    reapFinished();
+    admit(std::move(peer));
+    return true;
   }
 
   // Whether accepting can go on after the error. Without descriptors the peer waiting first is
@@ -492,11 +489,8 @@ Expected<std::unique_ptr<UnixSocketServiceListener>, SystemError> UnixSocketServ
 }
 
 UnixSocketServiceListener::~UnixSocketServiceListener() {
-  state_->stopping = true;
   ::shutdown(state_->socket.get(), SHUT_RDWR);
-  if (state_->acceptor.joinable()) {
-    state_->acceptor.join();
-  }
+  state_->acceptor.stopAndWait();
   std::list<std::shared_ptr<UnixSocketConnection>> connections;
   {
     std::lock_guard lock(state_->mutex);
@@ -515,10 +509,7 @@ void UnixSocketServiceListener::setDelegate(ServiceListenerDelegate& delegate) {
 }
 
 void UnixSocketServiceListener::resume() {
-  std::lock_guard lock(state_->mutex);
-  if (!state_->acceptor.joinable()) {
-    state_->acceptor = std::thread([state = state_.get()] { state->acceptLoop(); });
-  }
+  state_->acceptor.start(state_);
 }
 
 Expected<void, SystemError> UnixSocketServiceListener::publish() {

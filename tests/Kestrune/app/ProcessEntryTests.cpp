@@ -30,6 +30,7 @@
 #include "Kestrune/app_links/LumaroDeepLinkRequest.h"
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
 #include "tests/Kestrune/app/ProcessEntryDoubles.h"
@@ -594,8 +595,9 @@ TEST_F(KestruneAppDelegateTest, logindsSleepAndSessionChangesReachTheCoordinator
   makeDelegate();
   delegate_->applicationDidFinishLaunching();
   // As the Linux host follows logind, over this host's workspace.
+  lumaro::platform::BusEventLoop systemBus;
   auto notices = lumaro::platform::LogindWorkspaceNotices::start(
-      application_->host().workspace->notificationCenter(), {logind.address(), "c1"});
+      application_->host().workspace->notificationCenter(), systemBus, {logind.address(), "c1"});
   ASSERT_TRUE(notices.has_value()) << notices.error().text;
   ASSERT_TRUE(logind.prepareForSleep(true));
   ASSERT_TRUE(logind.prepareForSleep(false));

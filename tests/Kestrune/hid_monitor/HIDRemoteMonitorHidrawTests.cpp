@@ -15,6 +15,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceNameReader.h"
 #include "Platform/bluetooth/linux/BluezBus.h"
 #include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/hid_devices/linux/UdevHidDeviceLister.h"
 #include "Platform/hid_event_system/linux/EvdevHidEventSystem.h"
 #include "Platform/hid_manager/linux/HidrawHidManagerSystem.h"
@@ -149,7 +150,8 @@ TEST_F(HIDRemoteMonitorHidrawTest, TheNameReaderJoinsTheRemotesAddressWithBluezs
   }
   ASSERT_EQ(remote.address,
             lumaro::platform::text::lowercased(lumaro::test::BluezMock::kRemoteAddress));
-  lumaro::platform::BluezBus bus(queue, {bluez.address()});
+  lumaro::platform::BusEventLoop systemBus;
+  lumaro::platform::BluezBus bus(queue, systemBus, {bluez.address()});
   const lumaro::platform::BluezPairedBluetoothDevices paired(bus);
   const auto lister = std::move(*UdevHidDeviceLister::make());
   const auto namesNow = [&] { return RemoteDeviceNameReader::readHIDNames(*lister, paired); };

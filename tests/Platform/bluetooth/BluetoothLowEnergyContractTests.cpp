@@ -18,6 +18,7 @@
 #include "Platform/bluetooth/linux/BluezTranslation.h"
 #include "Platform/bluetooth/sim/SimBluetoothLowEnergy.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "tests/support/BluetoothEventRecorder.h"
 #include "tests/support/BluezMock.h"
 #include "tests/support/WallClockLoop.h"
@@ -63,7 +64,8 @@ struct BluezHost {
 
   test::BluezMock mock{{.name = kRemoteName, .modelNumber = kModelNumber}};
   VirtualMainQueue queue;
-  BluezBus bus{queue, {mock.address()}};
+  BusEventLoop systemBus;
+  BluezBus bus{queue, systemBus, {mock.address()}};
   BluezBluetoothLowEnergy bluetooth{queue, bus};
 
   BluetoothLowEnergy& backend() { return bluetooth; }

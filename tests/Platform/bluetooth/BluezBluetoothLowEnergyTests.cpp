@@ -9,16 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/Log.h"
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Platform/bluetooth/linux/BluezBus.h"
 #include "Platform/bluetooth/linux/BluezTranslation.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/bluetooth_pairing/linux/BluezPairedBluetoothDevices.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "tests/support/BluetoothEventRecorder.h"
 #include "tests/support/BluezMock.h"
 #include "tests/support/WallClockLoop.h"
@@ -55,7 +58,7 @@ class BluezBackendTest : public testing::Test {
     backend_.reset();
     bus_.reset();
     events_.take();
-    bus_ = std::make_unique<BluezBus>(queue_, BluezBus::Options{mock_->address()});
+    bus_ = std::make_unique<BluezBus>(queue_, systemBus_, BluezBus::Options{mock_->address()});
     backend_ = std::make_unique<BluezBluetoothLowEnergy>(queue_, *bus_);
     central_ = backend_->makeCentral(&events_, {});
   }
@@ -130,6 +133,7 @@ class BluezBackendTest : public testing::Test {
 
   std::optional<test::BluezMock> mock_;
   VirtualMainQueue queue_;
+  BusEventLoop systemBus_;
   test::BluetoothEventRecorder events_{queue_};
   std::unique_ptr<BluezBus> bus_;
   std::unique_ptr<BluezBluetoothLowEnergy> backend_;
@@ -180,6 +184,18 @@ TEST_F(BluezBackendTest, withoutBluetoothdTheHostIsUnsupportedUntilItComes) {
   ASSERT_TRUE(mock().run("bluez back"));
   EXPECT_EQ(next(), "state 5");
   EXPECT_NE(remote(), nullptr);
+}
+
+// The system bus itself going away (its daemon ends) is the end of bluetoothd for good: the
+// connection is told of it on the bus thread and logs that it was lost.
+TEST_F(BluezBackendTest, theSystemBusGoingAwayIsLoggedAndLeavesTheHostUnsupported) {
+  ASSERT_TRUE(poweredOn());
+  events_.take();
+  ScopedLogCapture log;
+  mock_.reset();
+  EXPECT_EQ(next(), "state 2");
+  EXPECT_EQ(log.linesStartingWith("BLUEZ BUS"),
+            std::vector<std::string>{"BLUEZ BUS lost error_code=" + std::to_string(ECONNRESET)});
 }
 
 TEST_F(BluezBackendTest, aProcessTheBusRefusesIsUnauthorized) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Platform/events/InputEventMaking.h"
@@ -14,6 +15,11 @@ namespace lumaro::platform {
 namespace {
 
 TEST(EvdevKeyCodesTest, theTableRoundTripsAndStaysWithinXsKeycodes) {
+  // A key missing from what the device can send would be dropped by the kernel without a word.
+  const auto postable = evdev::postableKeys();
+  EXPECT_TRUE(std::ranges::is_sorted(postable));
+  EXPECT_EQ(std::ranges::adjacent_find(postable), postable.end());
+  EXPECT_FALSE(std::ranges::binary_search(postable, evdev::kFunctionKey));
   std::set<std::uint16_t> keys;
   for (std::uint16_t virtualKey = 0; virtualKey < 128; ++virtualKey) {
     const auto key = evdev::keyForVirtualKey(virtualKey);
@@ -25,6 +31,7 @@ TEST(EvdevKeyCodesTest, theTableRoundTripsAndStaysWithinXsKeycodes) {
     if (*key == evdev::kFunctionKey) {
       continue;
     }
+    EXPECT_TRUE(std::ranges::binary_search(postable, *key));
     EXPECT_LE(*key + 8, 255) << "no X keycode";
     // The volume keys read back as media keys.
     if (!evdev::mediaKeyTypeForKey(*key)) {
@@ -34,6 +41,7 @@ TEST(EvdevKeyCodesTest, theTableRoundTripsAndStaysWithinXsKeycodes) {
   for (std::int32_t type = 0; type < 32; ++type) {
     if (const auto key = evdev::keyForMediaKeyType(type)) {
       EXPECT_EQ(evdev::mediaKeyTypeForKey(*key), type);
+      EXPECT_TRUE(std::ranges::binary_search(postable, *key));
     }
   }
 }
@@ -102,6 +110,29 @@ TEST(KeyEdgePlanTest, edgesReadBackAsTheSystemsEvents) {
   EXPECT_EQ(eventForKeyEdge({0x2ff, true}, 0), std::nullopt);
   EXPECT_EQ(heldModifierFlags([](std::uint16_t key) { return key == 100 || key == 42; }),
             0x80040U | 0x20002U);
+}
+
+TEST(KeyEdgePlanTest, mouseEventsAreEdgesOfTheSystemsButtons) {
+  const struct {
+    const char* name;
+    InputEvent event;
+    std::optional<ButtonEdge> edge;
+  } cases[] = {
+      {"left by its type", makeMouseEvent(EventType::leftMouseDown, {}, 4), ButtonEdge{0, true}},
+      {"right by its type", makeMouseEvent(EventType::rightMouseUp, {}, 0), ButtonEdge{1, false}},
+      {"another numbered below 2 is the middle", makeMouseEvent(EventType::otherMouseDown, {}, 0),
+       ButtonEdge{2, true}},
+      {"a negative number is the middle", makeMouseEvent(EventType::otherMouseUp, {}, -3),
+       ButtonEdge{2, false}},
+      {"another by its number", makeMouseEvent(EventType::otherMouseDown, {}, 4),
+       ButtonEdge{4, true}},
+      {"motion has no button", makeMouseEvent(EventType::mouseMoved, {}, 0), std::nullopt},
+      {"a key has no button", makeKeyboardEvent(0, true), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(buttonEdgeFor(c.event), c.edge);
+  }
 }
 
 TEST(KeyEdgePlanTest, pixelsAreCarriedIntoWholeWheelSteps) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/workspace/WorkspaceNotificationCenter.h"
 #include "tests/support/LogindMock.h"
 #include "tests/support/PulseAudioTestServer.h"
@@ -43,6 +44,7 @@ class LogindWorkspaceNoticesTest : public testing::Test {
   }
 
   test::LogindMock logind_;
+  BusEventLoop systemBus_;
   VirtualMainQueue queue_;
   WorkspaceNotificationCenter center_;
   std::vector<Subscription> observers_;
@@ -50,7 +52,7 @@ class LogindWorkspaceNoticesTest : public testing::Test {
 };
 
 TEST_F(LogindWorkspaceNoticesTest, sleepAndSessionActivityBecomeTheWorkspacesNotices) {
-  auto notices = LogindWorkspaceNotices::start(center_, {logind_.address(), "c1"});
+  auto notices = LogindWorkspaceNotices::start(center_, systemBus_, {logind_.address(), "c1"});
   ASSERT_TRUE(notices.has_value()) << notices.error().text;
   EXPECT_TRUE((*notices)->followsSession());
   ASSERT_TRUE(logind_.prepareForSleep(true));
@@ -68,7 +70,7 @@ TEST_F(LogindWorkspaceNoticesTest, sleepAndSessionActivityBecomeTheWorkspacesNot
 }
 
 TEST_F(LogindWorkspaceNoticesTest, nothingIsPostedOnceItEnds) {
-  auto notices = LogindWorkspaceNotices::start(center_, {logind_.address(), "c1"});
+  auto notices = LogindWorkspaceNotices::start(center_, systemBus_, {logind_.address(), "c1"});
   ASSERT_TRUE(notices.has_value());
   notices->reset();
   ASSERT_TRUE(logind_.prepareForSleep(true));
@@ -77,11 +79,24 @@ TEST_F(LogindWorkspaceNoticesTest, nothingIsPostedOnceItEnds) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// Connections share the bus thread: one that ends leaves the other following.
+TEST_F(LogindWorkspaceNoticesTest, oneEndingLeavesAnotherOnTheBusThreadFollowing) {
+  auto first = LogindWorkspaceNotices::start(center_, systemBus_, {logind_.address(), "c1"});
+  auto second = LogindWorkspaceNotices::start(center_, systemBus_, {logind_.address(), "c1"});
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  first->reset();
+  ASSERT_TRUE(logind_.prepareForSleep(true));
+  ASSERT_TRUE(logind_.setSessionActive(false));
+  EXPECT_EQ(noticesOnceThereAre(2), (Notices{WorkspaceNotification::willSleep,
+                                             WorkspaceNotification::sessionDidResignActive}));
+}
+
 TEST(LogindWorkspaceNoticesStartTest, aBusThatIsNotThereIsAnError) {
   test::TemporaryFolder folder;
   WorkspaceNotificationCenter center;
+  BusEventLoop systemBus;
   const auto notices = LogindWorkspaceNotices::start(
-      center, {"unix:path=" + (folder.path() / "no-bus").string(), "auto"});
+      center, systemBus, {"unix:path=" + (folder.path() / "no-bus").string(), "auto"});
   ASSERT_FALSE(notices.has_value());
   EXPECT_EQ(notices.error().domain, kPosixErrorDomain);
 }

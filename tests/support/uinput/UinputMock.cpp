@@ -1,10 +1,12 @@
 #include "tests/support/uinput/UinputMock.h"
 
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <umockdev.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace lumaro::test {
@@ -18,11 +20,50 @@ struct UinputMock::Record {
 
 namespace {
 
+// The version the node reports: 5 and later take the device's set-up as one request.
+constexpr unsigned int kUinputVersion = 5;
+// The name in sysfs the node gives the device it made.
+constexpr std::string_view kSystemName = "input90";
+
+// Copies `bytes` into the memory the request's argument points at; false when it points nowhere.
+bool answer(UMockdevIoctlClient* client, const void* bytes, std::size_t size) {
+  GError* error = nullptr;
+  UMockdevIoctlData* memory =
+      umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
+  if (memory == nullptr) {
+    g_clear_error(&error);
+    umockdev_ioctl_client_complete(client, -1, EFAULT);
+    return false;
+  }
+  std::memcpy(memory->data, bytes, size);
+  return true;
+}
+
 gboolean uinputMockIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   auto* record = static_cast<UinputMock::Record*>(data);
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  // The two queries are answered as the kernel answers them, and are not kept.
+  if (request == UI_GET_VERSION) {
+    if (answer(client, &kUinputVersion, sizeof kUinputVersion)) {
+      umockdev_ioctl_client_complete(client, 0, 0);
+    }
+    return TRUE;
+  }
+  if (_IOC_TYPE(request) == UINPUT_IOCTL_BASE && _IOC_NR(request) == _IOC_NR(UI_GET_SYSNAME(0))) {
+    const std::size_t room = _IOC_SIZE(request);
+    if (room <= kSystemName.size()) {
+      umockdev_ioctl_client_complete(client, -1, ENAMETOOLONG);
+      return TRUE;
+    }
+    const std::string name(kSystemName);
+    if (answer(client, name.c_str(), name.size() + 1)) {
+      umockdev_ioctl_client_complete(client, static_cast<glong>(name.size() + 1), 0);
+    }
+    return TRUE;
+  }
   {
     std::lock_guard lock(record->mutex);
-    record->requests.push_back(umockdev_ioctl_client_get_request(client));
+    record->requests.push_back(request);
   }
   umockdev_ioctl_client_complete(client, 0, 0);
   return TRUE;

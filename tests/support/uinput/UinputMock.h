@@ -1,7 +1,9 @@
 #pragma once
 
-// /dev/uinput played by umockdev for the uinput tests: the UI_* requests are answered and kept,
-// and every input event written to the node is kept, as "KEY 30 1", "REL 8 3" or "SYN". The test
+// /dev/uinput played by umockdev for the uinput tests: the UI_* requests that set up, make and
+// destroy a device are answered and kept, the queries of the node's version and of the made
+// device's sysfs name are answered as a current kernel answers them, and every input event
+// written to the node is kept, as "KEY 30 1", "REL 8 3" or "SYN". The test
 // program must run under umockdev's preload library (CTest starts it so); without it the mock is
 // unavailable and says why. Any thread.
 
@@ -23,7 +25,7 @@ class UinputMock {
   bool available() const { return testbed_ != nullptr; }
   std::string skipReason() const;
 
-  // The ioctl requests made so far, in order.
+  // The set-up, make and destroy requests made so far, in order.
   std::vector<unsigned long> requests() const;
   // The events written so far, in order; taking them empties the record.
   std::vector<std::string> takeEvents();
