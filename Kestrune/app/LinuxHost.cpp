@@ -144,9 +144,9 @@ void addDesktopInput(Host& host) {
 }
 
 // The accessibility tree over AT-SPI in a desktop session, where the session bus says whether
-// accessibility is on; it connects on first use. Where the session has no display, or its X
-// server does not answer (the simulated window list then reads the simulated tree), the tree
-// stays simulated.
+// accessibility is on; it starts connecting as it is made, here before Qt's loop runs. Where the
+// session has no display, or its X server does not answer (the simulated window list then reads the
+// simulated tree), the tree stays simulated.
 void addDesktopAccessibility(Host& host, LinuxConnections& connections) {
   if (desktopSessionKind(host.process) == DesktopSessionKind::none) {
     host.accessibility.setBackend("sim", "no_display");

@@ -177,13 +177,19 @@ void CoordinatorAssembly::BluetoothRemotesPortAdapter::remotesDidConnect() {
   assembly_.audioPath_->keepOutputForConnectedRemote();
 }
 
-void CoordinatorAssembly::BluetoothRemotesPortAdapter::remotesDidDisconnect() {
+void CoordinatorAssembly::BluetoothRemotesPortAdapter::remotesDidDisconnect(bool sinceConnected) {
   VoiceFnTapSessionController& tapSession = assembly_.voiceRoad_->voiceFnTapSession();
   tapSession.setSuspended(true);
   // The session is the voice road's, which ends with the coordinator: no completion of it
   // outlives the audio path.
-  tapSession.terminateCurrentSession(true, false, [&assembly = assembly_] {
-    assembly.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
+  tapSession.terminateCurrentSession(true, false, [&assembly = assembly_, sinceConnected] {
+    if (sinceConnected) {
+      assembly.audioPath_->releaseVirtualAudioOutputIfUnused("bluetooth_not_ready", false);
+    } else {
+      // Releasing here would make the first remote configure the output again, racing its first
+      // phrase.
+      assembly.audioPath_->keepOutputForFirstRemote();
+    }
   });
 }
 

@@ -65,7 +65,7 @@ class CoordinatorAssembly::BluetoothRemotesPortAdapter final : public BluetoothR
   void lastReadyBridgeWentAway() override;
   void remoteBridgeWentAway(const lumaro::Uuid& identifier) override;
   void remotesDidConnect() override;
-  void remotesDidDisconnect() override;
+  void remotesDidDisconnect(bool sinceConnected) override;
   void bridgeDidStartVoice(XiaomiBluetoothBridge& bridge) override;
   void bridgeDidDecode(XiaomiBluetoothBridge& bridge,
                        std::span<const std::int16_t> samples) override;

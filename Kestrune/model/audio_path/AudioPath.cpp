@@ -208,6 +208,7 @@ void AudioPath::finishAudioStartup(AudioStartupRequest request, AudioStartupResu
   writes_.isAudioOutputReady = result.ready;
   writes_.testToneStatus = result.testToneStatus;
   startObservingAudioHardware();
+  replayAudioRecoveryEventsDuringStartup();
   if (systemAudioSuspensionState_.isSuspended()) {
     lumaro::writeLog(
         "SYSTEM AUDIO startup_release reasons=" + systemAudioSuspensionState_.diagnostic() +
@@ -224,6 +225,7 @@ bool AudioPath::retireAudioStartupAndRecovery() {
   ++audioStartupGeneration_;
   ++audioDeviceRefreshGeneration_;
   const bool startupWasPending = std::exchange(audioStartupPending_, false);
+  audioRecoveryEventsDuringStartup_.clear();
   ++audioRecoveryGeneration_;
   audioRecoveryWorkItem_.cancel();
   audioRecoveryRetryWorkItem_.cancel();

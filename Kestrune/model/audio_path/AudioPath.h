@@ -145,6 +145,10 @@ class AudioPath final {
   // A remote is connected: the output is made ready when something needs it, else the reason it
   // is not is logged.
   void keepOutputForConnectedRemote();
+  // No remote has been connected since the start yet: the output the start-up configured stays
+  // for the first one, and the idle release lets it go if none comes (armed once, not pushed
+  // back by every report of a remote still being looked for).
+  void keepOutputForFirstRemote();
 
   // ---- Release ----
 
@@ -255,6 +259,8 @@ class AudioPath final {
   void runIdleVirtualAudioRelease();
 
   void coalesceAudioRecovery(std::string reason, std::string details);
+  // Judges the events held while the start-up was pending.
+  void replayAudioRecoveryEventsDuringStartup();
   void resetAudioRecoveryRetryState();
   void resetAudioRecoverySeries();
   void runAudioRecovery(std::uint64_t generation, const std::string& reason,
@@ -300,6 +306,9 @@ class AudioPath final {
   std::vector<lumaro::platform::AudioHardwareListener> audioHardwareListeners_;
   std::function<void(const std::vector<lumaro::platform::AudioHardwareProperty>&)>
       audioHardwareListener_;
+  // The recovery events that came while the start-up was pending (the latest of each reason, in
+  // the order they came), judged once it has finished.
+  std::vector<std::pair<std::string, std::string>> audioRecoveryEventsDuringStartup_;
   std::optional<std::uint64_t> audioRecoveryInFlightGeneration_;
   bool audioRecoveryRetryExhausted_ = false;
   std::uint64_t audioRecoveryGeneration_ = 0;

@@ -88,6 +88,16 @@ void AudioPath::coalesceAudioRecovery(std::string reason, std::string details) {
   if (!port_.started()) {
     return;
   }
+  if (audioStartupPending_) {
+    // The start-up may be about to store the device it recovered, and a configuration of the
+    // output is under way: the event is judged once the start-up has finished.
+    lumaro::writeLog("AUDIO RECOVERY deferred reason=" + reason + " detail=" + details +
+                     " cause=audio_startup_pending");
+    auto& held = audioRecoveryEventsDuringStartup_;
+    std::erase_if(held, [&reason](const auto& event) { return event.first == reason; });
+    held.emplace_back(std::move(reason), std::move(details));
+    return;
+  }
   const bool onlyDefaultInput = details == "properties=default_input";
   if (onlyDefaultInput) {
     rememberCurrentUserInputDeviceIfNeeded(kHardwareChangeReason);
@@ -148,6 +158,12 @@ void AudioPath::coalesceAudioRecovery(std::string reason, std::string details) {
       [this, generation, reason = std::move(reason), details = std::move(details)] {
         runAudioRecovery(generation, reason, details);
       }));
+}
+
+void AudioPath::replayAudioRecoveryEventsDuringStartup() {
+  for (auto& [reason, details] : std::exchange(audioRecoveryEventsDuringStartup_, {})) {
+    coalesceAudioRecovery(std::move(reason), std::move(details));
+  }
 }
 
 void AudioPath::resetAudioRecoverySeries() {

@@ -207,6 +207,12 @@ void AudioPath::keepOutputForConnectedRemote() {
   }
 }
 
+void AudioPath::keepOutputForFirstRemote() {
+  if (!idleVirtualAudioReleaseWorkItem_.isPending()) {
+    scheduleIdleVirtualAudioRelease();
+  }
+}
+
 bool AudioPath::adoptReadyOutput() {
   if (!output_->isReady()) {
     return false;

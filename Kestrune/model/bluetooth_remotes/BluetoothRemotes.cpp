@@ -320,6 +320,7 @@ void BluetoothRemotes::dropBluetoothBridges() {
   bluetoothBridgeStates_.clear();
   bluetoothBridgeSerials_.clear();
   discoveryBluetoothBridge_.reset();
+  remoteConnectedSinceStart_ = false;
 }
 
 // ---- Settings screenshots ----

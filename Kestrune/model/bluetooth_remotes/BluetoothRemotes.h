@@ -178,7 +178,8 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   void applyPendingRemoteTelemetry(const lumaro::Uuid& identifier, const lumaro::Uuid& profileID);
   void setBluetoothSystemSuspended(bool suspended, std::string_view reason);
   void resumeBluetoothConnectionCyclesIfNeeded(std::string_view reason);
-  // The coordinator's stop: every bridge stopped, then let go of with what they reported.
+  // The coordinator's stop: every bridge stopped, then let go of with what they reported (and
+  // whether a remote has been connected since the start).
   void stopBluetoothBridges();
   void dropBluetoothBridges();
 
@@ -337,6 +338,9 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   std::map<const XiaomiBluetoothBridge*, std::uint64_t> bluetoothBridgeSerials_;
   std::uint64_t lastBluetoothBridgeSerial_ = 0;
   std::map<std::uint64_t, BluetoothBridgeState> bluetoothBridgeStates_;
+  // A remote has been connected since the start: from then on, no remote connected lets the
+  // output go; before, Bluetooth is still coming up.
+  bool remoteConnectedSinceStart_ = false;
 
   // Reported by a peripheral that has no remote profile yet, keyed by peripheral identifier.
   std::map<lumaro::Uuid, int> pendingRemoteBatteryLevels_;

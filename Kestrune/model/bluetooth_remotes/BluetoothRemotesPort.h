@@ -57,9 +57,11 @@ class BluetoothRemotesPort {
   // The bridge of the remote with this peripheral identifier stopped being ready: its voice, if
   // any, ends.
   virtual void remoteBridgeWentAway(const lumaro::Uuid& identifier) = 0;
-  // Whether any remote is connected changed, or was reported again.
+  // Whether any remote is connected changed, or was reported again. `sinceConnected` when a
+  // remote has been connected since the start: until then Bluetooth is still coming up (scanning,
+  // connecting to the first remote), and the output the start-up configured waits for it.
   virtual void remotesDidConnect() = 0;
-  virtual void remotesDidDisconnect() = 0;
+  virtual void remotesDidDisconnect(bool sinceConnected) = 0;
   // A bridge's voice stream, for the voice road.
   virtual void bridgeDidStartVoice(XiaomiBluetoothBridge& bridge) = 0;
   virtual void bridgeDidDecode(XiaomiBluetoothBridge& bridge,

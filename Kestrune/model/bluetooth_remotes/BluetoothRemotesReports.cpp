@@ -133,9 +133,10 @@ void BluetoothRemotes::bluetoothBridgeDidChangeState(XiaomiBluetoothBridge& brid
   }
   // Keeps or lets go of the virtual output as remotes come and go.
   if (writes_.isConnected.get()) {
+    remoteConnectedSinceStart_ = true;
     port_.remotesDidConnect();
   } else {
-    port_.remotesDidDisconnect();
+    port_.remotesDidDisconnect(remoteConnectedSinceStart_);
   }
 }
 

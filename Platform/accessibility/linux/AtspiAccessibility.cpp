@@ -11,6 +11,9 @@ namespace {
 
 using AtspiState = AtspiAccessibility::State;
 
+// How often the AT-SPI thread reads whether the process is trusted.
+constexpr auto kAtspiTrustReadInterval = std::chrono::seconds(1);
+
 tl::unexpected<AccessibilityError> backendFailure(std::int32_t code) {
   return tl::unexpected(AccessibilityError{code});
 }
@@ -117,9 +120,19 @@ class AtspiObserver final : public AccessibilityObserver {
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility(AtspiBus& bus)
-    : bus_(bus), state_(std::make_shared<State>(bus)) {}
+    : bus_(bus), state_(std::make_shared<State>(bus)) {
+  bus_.repeat(kAtspiTrustReadInterval, [weak = std::weak_ptr<State>(state_)] {
+    const std::shared_ptr<State> state = weak.lock();
+    if (!state || state->closed) {
+      return false;
+    }
+    state->readTrust();
+    return true;
+  });
+}
 
 AtspiAccessibility::~AtspiAccessibility() {
+  state_->closed = true;
   // libatspi's objects are let go on its thread; late work keeps the state it needs.
   bus_.perform(
       bus_.waitBound(),
@@ -136,22 +149,19 @@ AtspiAccessibility::~AtspiAccessibility() {
 }
 
 bool AtspiAccessibility::isProcessTrusted() const {
-  auto trusted = std::make_shared<bool>(false);
-  const bool ran = bus_.perform(bus_.waitBound(), [state = state_, trusted] {
-    AtspiBus& bus = state->bus;
-    state->follow();
-    *trusted =
-        bus.isConnected() && bus.accessibilityBusAnswers() && bus.accessibilityEnabled() == true;
-  });
-  return ran && *trusted;
+  return state_->trusted;
 }
 
 bool AtspiAccessibility::isProcessTrustedWithPrompt() {
   if (isProcessTrusted()) {
     return true;
   }
-  // Toolkits expose their widgets once accessibility is on; the answer this time stays no.
-  bus_.perform(bus_.waitBound(), [state = state_] { state->bus.enableAccessibility(); });
+  // Toolkits expose their widgets once accessibility is on; the answer this time stays no, and
+  // the next read finds what the prompt did.
+  bus_.post([state = state_] {
+    state->bus.enableAccessibility();
+    state->readTrust();
+  });
   return false;
 }
 

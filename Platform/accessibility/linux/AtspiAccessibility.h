@@ -4,9 +4,12 @@
 // made on the AT-SPI thread and waited for with the bus's bound: an application that does not
 // answer in time gives kCannotComplete, never a hang.
 //
-// Trust: the accessibility bus answers and accessibility is on (org.a11y.Status's IsEnabled);
-// the prompt turns it on, so that toolkits expose their widgets, and answers false that time.
-// Without an accessibility bus every read, write and action fails with kNotTrusted.
+// Trust: the accessibility bus answers and accessibility is on (org.a11y.Status's IsEnabled),
+// read on the AT-SPI thread as the backend is made and every second after, and answered from
+// what was read last, so that no caller waits on a bus for it (false until the first read); the
+// prompt turns accessibility on without waiting, so that toolkits expose their widgets, and
+// answers false that time. Without an accessibility bus every read, write and action fails with
+// kNotTrusted.
 //
 // Elements: the system-wide element; one element per process for its application (the AT-SPI
 // application of that process, found when it is read); every other element by its bus name and

@@ -7,10 +7,14 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -83,6 +87,66 @@ class AtspiBusError {
   DBusError error_;
 };
 
+// One piece of work handed to the thread, shared by the caller and the thread.
+struct AtspiWork {
+  enum class Phase { waiting, running, finished, withdrawn };
+  std::function<void()> work;
+  // Connects first; the thread keeps what it refers to alive while it runs.
+  std::function<void()> connect;
+  std::mutex mutex;
+  std::condition_variable changed;
+  Phase phase = Phase::waiting;
+
+  static gboolean run(gpointer data) {
+    auto& self = **static_cast<std::shared_ptr<AtspiWork>*>(data);
+    {
+      std::lock_guard lock(self.mutex);
+      if (self.phase == Phase::withdrawn) {
+        return G_SOURCE_REMOVE;
+      }
+      self.phase = Phase::running;
+    }
+    self.connect();
+    self.work();
+    self.work = nullptr;
+    std::lock_guard lock(self.mutex);
+    self.phase = Phase::finished;
+    self.changed.notify_all();
+    return G_SOURCE_REMOVE;
+  }
+  static void release(gpointer data) { delete static_cast<std::shared_ptr<AtspiWork>*>(data); }
+};
+
+// Runs `step` while GLib's default context is held: by this thread when it is free, else by the
+// loop that owns it, between two of its dispatches, waited for at most `bound` to begin (the
+// owner's thread may be the one waiting for this thread). False when it did not run.
+bool runWhileDefaultContextHeld(const std::function<void()>& step, Duration bound) {
+  GMainContext* defaultContext = g_main_context_default();
+  if (g_main_context_acquire(defaultContext) != 0) {
+    step();
+    g_main_context_release(defaultContext);
+    return true;
+  }
+  auto handoff = std::make_shared<AtspiWork>();
+  handoff->work = step;
+  handoff->connect = [] {};
+  g_main_context_invoke_full(defaultContext, G_PRIORITY_HIGH, &AtspiWork::run,
+                             new std::shared_ptr<AtspiWork>(handoff), &AtspiWork::release);
+  AtspiWork& job = *handoff;
+  std::unique_lock lock(job.mutex);
+  const auto finished = [&job] { return job.phase == AtspiWork::Phase::finished; };
+  if (!job.changed.wait_for(lock, bound, finished) && job.phase == AtspiWork::Phase::waiting) {
+    job.phase = AtspiWork::Phase::withdrawn;
+    return false;
+  }
+  // Begun: it ends soon, and refers to the caller's frame.
+  job.changed.wait(lock, finished);
+  return true;
+}
+
+// Work handed to the thread without a wait (below).
+struct AtspiPostedWork;
+
 }  // namespace
 
 // The block the owner, the thread and the work handed to it share. `mutex` guards the
@@ -140,23 +204,10 @@ struct AtspiBus::Shared {
       return;
     }
     holdsLibrary = true;
-    // atspi_init hangs its connections on the default context; until they move to ours, the
-    // loop that runs the default context (the toolkit's, on the main thread) must not dispatch
-    // them, so the default context is held meanwhile where it is free.
-    GMainContext* defaultContext = g_main_context_default();
-    const bool held = g_main_context_acquire(defaultContext) != 0;
-    const int initialized = atspi_init();
-    // libatspi drops a main context set before it is initialised, and fails on one set after
-    // its initialisation failed. A connection before this one initialised it already (1).
-    if ((initialized != 0 && initialized != 1) || atspi_get_a11y_bus() == nullptr) {
-      if (held) {
-        g_main_context_release(defaultContext);
-      }
+    // Joined first, while nothing is held: finding the accessibility bus may wait on the session
+    // bus. libatspi keeps the connection for what follows.
+    if (atspi_get_a11y_bus() == nullptr || !hangConnectionOnOwnContext()) {
       return;
-    }
-    atspi_set_main_context(context);
-    if (held) {
-      g_main_context_release(defaultContext);
     }
     // A message to a frozen application comes back after about twice the time-out libatspi is
     // given; no grace for applications that have just started.
@@ -173,6 +224,26 @@ struct AtspiBus::Shared {
       g_clear_error(&error);
     }
     connected = true;
+  }
+
+  // atspi_init hangs libatspi's connection on the default context; until it is moved to ours,
+  // no loop that runs the default context (the toolkit's, on the main thread) may dispatch it.
+  // So both steps run while the default context is held: by this thread when it is free, else
+  // by the loop that owns it, between two of its dispatches. Neither step waits on a bus now
+  // that the connection is made. True once the connection is on ours.
+  bool hangConnectionOnOwnContext() {
+    bool hung = false;
+    const auto hang = [this, &hung] {
+      // libatspi drops a main context set before it is initialised, and fails on one set after
+      // its initialisation failed. A connection before this one initialised it already (1).
+      const int initialized = atspi_init();
+      if ((initialized != 0 && initialized != 1) || atspi_get_a11y_bus() == nullptr) {
+        return;
+      }
+      atspi_set_main_context(context);
+      hung = true;
+    };
+    return runWhileDefaultContextHeld(hang, options.callTimeout) && hung;
   }
 
   void disconnect() {
@@ -217,6 +288,10 @@ struct AtspiBus::Shared {
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
 
+  // Attaches the source to the thread's context with the work it runs, once or, `repeating`,
+  // until the work answers false.
+  void attach(GSource* source, AtspiPostedWork* work, bool repeating);
+
   // ---- The session bus ----
 
   DBusConnection* sessionBus() {
@@ -259,6 +334,8 @@ AtspiBus::AtspiBus(Options options) : shared_(std::make_shared<Shared>(std::move
   std::thread thread([shared = shared_] { shared->run(); });
   shared_->threadId = thread.get_id();
   thread.detach();
+  // Connected at once: made before the toolkit's loop runs, it finds the default context free.
+  post([] {});
 }
 
 AtspiBus::~AtspiBus() {
@@ -284,37 +361,63 @@ Duration AtspiBus::waitBound() const {
 
 namespace {
 
-// One piece of work handed to the thread, shared by the caller and the thread.
-struct AtspiWork {
-  enum class Phase { waiting, running, finished, withdrawn };
-  std::function<void()> work;
-  // Connects first; the thread keeps what it refers to alive while it runs.
-  std::function<void()> connect;
-  std::mutex mutex;
-  std::condition_variable changed;
-  Phase phase = Phase::waiting;
+// Work handed to the thread without a wait, run once or every interval. Only the thread runs it,
+// while it runs the bus's context, so the bus's shared block outlives every run; a source not
+// run by then is freed with the context.
+struct AtspiPostedWork {
+  AtspiBus::Shared* shared = nullptr;
+  std::function<bool()> work;
+  // Runs again this often while `work` answers true; none to run once.
+  std::optional<guint> intervalMilliseconds;
 
   static gboolean run(gpointer data) {
-    auto& self = **static_cast<std::shared_ptr<AtspiWork>*>(data);
-    {
-      std::lock_guard lock(self.mutex);
-      if (self.phase == Phase::withdrawn) {
-        return G_SOURCE_REMOVE;
-      }
-      self.phase = Phase::running;
+    auto& self = *static_cast<AtspiPostedWork*>(data);
+    self.shared->connectIfNeeded();
+    if (!self.work() || !self.intervalMilliseconds) {
+      return G_SOURCE_REMOVE;
     }
-    self.connect();
-    self.work();
-    self.work = nullptr;
-    std::lock_guard lock(self.mutex);
-    self.phase = Phase::finished;
-    self.changed.notify_all();
+    // The first run was at once; the rest follow at the interval.
+    self.shared->attach(g_timeout_source_new(*self.intervalMilliseconds),
+                        new AtspiPostedWork{self.shared, std::move(self.work), std::nullopt}, true);
     return G_SOURCE_REMOVE;
   }
-  static void release(gpointer data) { delete static_cast<std::shared_ptr<AtspiWork>*>(data); }
+  static gboolean runAgain(gpointer data) {
+    auto& self = *static_cast<AtspiPostedWork*>(data);
+    self.shared->connectIfNeeded();
+    return self.work() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+  static void release(gpointer data) { delete static_cast<AtspiPostedWork*>(data); }
 };
 
 }  // namespace
+
+void AtspiBus::Shared::attach(GSource* source, AtspiPostedWork* work, bool repeating) {
+  // At the priority of the work others wait for, so that work runs in the order it came.
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, repeating ? &AtspiPostedWork::runAgain : &AtspiPostedWork::run,
+                        work, &AtspiPostedWork::release);
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
+void AtspiBus::post(std::function<void()> work) {
+  shared_->attach(g_idle_source_new(),
+                  new AtspiPostedWork{shared_.get(),
+                                      [work = std::move(work)] {
+                                        work();
+                                        return false;
+                                      },
+                                      std::nullopt},
+                  false);
+}
+
+void AtspiBus::repeat(Duration interval, std::function<bool()> work) {
+  const auto milliseconds = std::max<std::int64_t>(
+      1, std::chrono::duration_cast<std::chrono::milliseconds>(interval).count());
+  shared_->attach(
+      g_idle_source_new(),
+      new AtspiPostedWork{shared_.get(), std::move(work), static_cast<guint>(milliseconds)}, false);
+}
 
 bool AtspiBus::perform(Duration bound, std::function<void()> work, bool connect) {
   if (std::this_thread::get_id() == shared_->threadId) {

@@ -5,11 +5,21 @@
 // ("Lumaro.ATSPI") makes every libatspi call: it runs a GLib loop on a context of its own, to
 // which libatspi's connections move once it has connected, so that the applications' events
 // arrive there whatever loop the rest of the process runs. Other threads hand it work and wait
-// for it with a bound; work that a wait gave up on never starts. It connects on first use (and
-// again, at most once a second, while it cannot), and asks org.a11y.Bus on the session bus
-// whether accessibility is on, or turns it on. One at a time may be connected in a process:
-// while one is, another cannot connect. The composition root makes it before the backends that
-// use it and destroys it after them. Any thread, except where a member says "AT-SPI thread".
+// for it with a bound, or hand it work without waiting; work that a wait gave up on never
+// starts. It starts connecting as soon as it is made (and again, at most once a second, while it
+// cannot), and asks org.a11y.Bus on the session bus whether accessibility is on, or turns it on.
+//
+// libatspi first hangs its connection on GLib's default context, which the toolkit's loop on the
+// main thread runs, and only then moves it to this thread's: the accessibility bus is joined
+// before that (the part that may wait on a bus), and the step that hangs and moves the
+// connection runs while the default context is held, by this thread when it is free, else by its
+// owner's loop between two of its dispatches, so that no message is dispatched on the main thread.
+// Made by the composition root before the toolkit's loop runs, it connects while the default
+// context is still free.
+//
+// One at a time may be connected in a process: while one is, another cannot connect. The
+// composition root makes it before the backends that use it and destroys it after them. Any
+// thread, except where a member says "AT-SPI thread".
 
 #include <chrono>
 #include <cstdint>
@@ -57,6 +67,12 @@ class AtspiBus final {
   // started by then, it never starts) or the thread has stopped. On the AT-SPI thread itself it
   // runs at once.
   bool perform(Duration bound, std::function<void()> work, bool connect = true);
+  // Runs `work` on the AT-SPI thread, first connected if it can be, without waiting for it; work
+  // still queued when the thread stops never runs.
+  void post(std::function<void()> work);
+  // Runs `work` on the AT-SPI thread, first connected if it can be, at once and then every
+  // `interval`, until it answers false or the thread stops.
+  void repeat(Duration interval, std::function<bool()> work);
   // What a caller waits for one piece of work: the call time-out, and a margin for the work
   // queued before it.
   Duration waitBound() const;

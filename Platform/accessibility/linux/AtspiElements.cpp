@@ -334,6 +334,12 @@ void AtspiAccessibility::State::follow() {
   });
 }
 
+void AtspiAccessibility::State::readTrust() {
+  follow();
+  trusted =
+      bus.isConnected() && bus.accessibilityBusAnswers() && bus.accessibilityEnabled() == true;
+}
+
 void AtspiAccessibility::State::hear(const AtspiBus::Event& event) {
   using Kind = AtspiBus::Event::Kind;
   if (event.kind == Kind::focusChanged && event.gained) {

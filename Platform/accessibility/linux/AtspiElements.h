@@ -8,6 +8,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,12 @@ struct AtspiAccessibility::State : std::enable_shared_from_this<AtspiAccessibili
   State& operator=(const State&) = delete;
 
   AtspiBus& bus;
+
+  // ---- Any thread ----
+  // Whether the process is trusted, as the AT-SPI thread read it last.
+  std::atomic<bool> trusted{false};
+  // The backend has gone: the trust is read no more.
+  std::atomic<bool> closed{false};
 
   // ---- Any thread, under `mutex` ----
   std::mutex mutex;
@@ -118,6 +125,8 @@ struct AtspiAccessibility::State : std::enable_shared_from_this<AtspiAccessibili
   Result<void> perform(const Target& target, std::string_view action);
   Result<AccessibilityElement> hitTest(const Target& target, AccessibilityPoint point);
 
+  // Reads whether the process is trusted into `trusted`.
+  void readTrust();
   // Starts hearing the bus's events, once connected: from then on the focus is followed and
   // the observers hear their notifications.
   void follow();

@@ -207,6 +207,67 @@ TEST_F(BridgeReportRoadTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenRelea
   EXPECT_EQ(log.linesStartingWith("AUDIO RELEASE completed").size(), 1U);
 }
 
+// The output the audio start-up configures waits for the first remote: Bluetooth still coming up
+// (scanning for it, connecting to it) releases nothing, so the remote finds it playing and its
+// first phrase needs no configuration of its own. Once a remote has been connected, one going
+// away lets the output go.
+TEST_F(BridgeReportRoadTest, TheStartUpsOutputWaitsForTheFirstRemote) {
+  settings().selectedAudioDeviceUID = kRoadOutputUID;
+  testbed.roles().audioPath.startAudioSubsystem();
+  settle();
+  ASSERT_TRUE(published().isAudioOutputReady.get());
+  log.clear();
+
+  for (const RoadState& state :
+       {RoadState{RoadState::Scanning{}}, RoadState{RoadState::Connecting{}},
+        RoadState{RoadState::Discovering{}}}) {
+    report(kRoadPeripheral, state);
+    settle();
+  }
+  EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
+  EXPECT_TRUE(testbed.roles().audioPath.output().isReady());
+
+  report(kRoadPeripheral, RoadState::Ready{"MI RC"});
+  settle();
+  const RoadLines health = log.linesStartingWith("AUDIO HEALTH");
+  ASSERT_EQ(health.size(), 1U);
+  EXPECT_TRUE(health[0].starts_with("AUDIO HEALTH ready reason=bluetooth_ready state={"))
+      << health[0];
+  EXPECT_TRUE(log.linesStartingWith("AUDIO REBIND").empty()) << "no second configuration";
+
+  report(kRoadPeripheral, RoadState::Reconnecting{});
+  settle();
+  const RoadLines requested = log.linesStartingWith("AUDIO RELEASE requested");
+  ASSERT_EQ(requested.size(), 1U);
+  EXPECT_TRUE(requested[0].starts_with("AUDIO RELEASE requested reason=bluetooth_not_ready "))
+      << requested[0];
+  EXPECT_FALSE(published().isAudioOutputReady.get());
+}
+
+TEST_F(BridgeReportRoadTest, TheStartUpsOutputIsLetGoWhenNoRemoteComes) {
+  settings().selectedAudioDeviceUID = kRoadOutputUID;
+  testbed.roles().audioPath.startAudioSubsystem();
+  settle();
+  report(kRoadPeripheral, RoadState::Scanning{});
+  settle();
+  log.clear();
+
+  // A remote still looked for does not put the idle release off.
+  advance(std::chrono::seconds(300));
+  report(kRoadPeripheral, RoadState::Connecting{});
+  report(kRoadPeripheral, RoadState::Reconnecting{});
+  advance(std::chrono::seconds(299));
+  EXPECT_TRUE(log.linesStartingWith("AUDIO RELEASE").empty());
+  EXPECT_TRUE(published().isAudioOutputReady.get());
+
+  advance(std::chrono::seconds(1));
+  const RoadLines completed = log.linesStartingWith("AUDIO RELEASE completed");
+  ASSERT_EQ(completed.size(), 1U);
+  EXPECT_TRUE(completed[0].starts_with("AUDIO RELEASE completed reason=idle_timeout "))
+      << completed[0];
+  EXPECT_FALSE(published().isAudioOutputReady.get());
+}
+
 TEST_F(BridgeReportRoadTest, AReadyRemoteKeepsTheOutputUntilTheIdleRelease) {
   // The bridge stays ready: stopped first, it has no timer of its own left to report.
   bridgeOf(kRoadPeripheral).stop();

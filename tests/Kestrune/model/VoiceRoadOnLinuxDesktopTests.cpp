@@ -65,6 +65,7 @@ TEST(VoiceRoadOnLinuxDesktopTest, thePhraseIsTypedIntoTheEditorInFrontAndKept) {
   {
     lumaro::platform::AtspiAccessibility prompt(bus);
     prompt.isProcessTrustedWithPrompt();
+    ASSERT_TRUE(lumaro::test::eventually([&prompt] { return prompt.isProcessTrusted(); }, 5s));
   }
   lumaro::test::EditorStandIn editor(
       session.editorProgram(),
@@ -96,7 +97,7 @@ TEST(VoiceRoadOnLinuxDesktopTest, thePhraseIsTypedIntoTheEditorInFrontAndKept) {
   ASSERT_TRUE(road.isReady());
   const lumaro::platform::Accessibility& accessibility =
       *road.bed().application().host().accessibility;
-  ASSERT_TRUE(accessibility.isProcessTrusted());
+  ASSERT_TRUE(lumaro::test::eventually([&] { return accessibility.isProcessTrusted(); }, 5s));
   const auto application = accessibility.applicationElement(editor.processIdentifier());
   std::optional<lumaro::platform::AccessibilityElement> notes;
   ASSERT_TRUE(lumaro::test::eventually(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -144,6 +145,9 @@ class AtspiEditorBackend {
     accessibility_ = std::make_unique<AtspiAccessibility>(*bus_);
     // Toolkits expose their widgets once accessibility is on.
     accessibility_->isProcessTrustedWithPrompt();
+    if (!test::eventually([this] { return accessibility_->isProcessTrusted(); }, 5s)) {
+      return std::string("accessibility did not come on");
+    }
     editor_ = std::make_unique<test::EditorStandIn>(
         session_.editorProgram(), test::EditorStandIn::Setup{.notes = notes, .phrase = {}});
     if (!editor_->started()) {
@@ -506,6 +510,35 @@ TEST_F(AtspiAccessibilityTest, accessibilityIsOnOnceAskedAndTheProcessTrusted) {
   // The editor was started after the prompt turned accessibility on.
   EXPECT_TRUE(ax().isProcessTrusted());
   EXPECT_TRUE(ax().isProcessTrustedWithPrompt());
+}
+
+// Whether the process is trusted is read on the main queue (the settings window reads it as it
+// is made): it is answered at once, and right, while the AT-SPI thread waits on a frozen
+// application.
+TEST_F(AtspiAccessibilityTest, trustIsAnsweredAtOnceWhileTheBusWaitsOnAFrozenEditor) {
+  LUMARO_START_EDITOR();
+  ASSERT_TRUE(test::eventually([this] { return ax().isProcessTrusted(); }, 3s));
+  const EditorElements& e = editor();
+  backend_.freeze();
+  std::atomic<bool> reading = true;
+  std::thread reader([this, &e, &reading] {
+    for (int read = 0; read < 3; ++read) {
+      (void)ax().attributeValue(e.notes, "AXValue");
+    }
+    reading = false;
+  });
+  bool alwaysTrusted = true;
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  while (reading) {
+    const auto started = std::chrono::steady_clock::now();
+    alwaysTrusted = ax().isProcessTrusted() && alwaysTrusted;
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+    std::this_thread::sleep_for(5ms);
+  }
+  reader.join();
+  backend_.thaw();
+  EXPECT_TRUE(alwaysTrusted);
+  EXPECT_LT(slowest, 250ms);
 }
 
 TEST_F(AtspiAccessibilityTest, anObserverHearsTheFocusAndTextChangesOfItsProcess) {

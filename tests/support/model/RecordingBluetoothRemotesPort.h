@@ -67,7 +67,10 @@ class RecordingBluetoothRemotesPort final : public BluetoothRemotesPort {
     calls.push_back("remoteBridgeWentAway " + identifier.uuidString());
   }
   void remotesDidConnect() override { calls.emplace_back("remotesDidConnect"); }
-  void remotesDidDisconnect() override { calls.emplace_back("remotesDidDisconnect"); }
+  void remotesDidDisconnect(bool sinceConnected) override {
+    calls.emplace_back(sinceConnected ? "remotesDidDisconnect"
+                                      : "remotesDidDisconnect before_first_connection");
+  }
   void bridgeDidStartVoice(XiaomiBluetoothBridge&) override {
     calls.emplace_back("bridgeDidStartVoice");
   }

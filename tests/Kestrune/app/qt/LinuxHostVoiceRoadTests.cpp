@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,48 +89,150 @@ bool seedSettings(const SimulationScenario& scenario, const fs::path& preference
   return defaults.synchronize().has_value();
 }
 
-TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPulseAudio) {
-  const lumaro::test::PulseAudioTestServer server;
-  if (!server.available()) {
-    GTEST_SKIP() << server.skipReason();
-  }
-  const auto scenario =
-      parseSimulationScenario(readText(lumaro::test::sourceRoot() / "scenarios/first-remote.json"));
-  ASSERT_TRUE(scenario.has_value());
-  ASSERT_EQ(scenario->remotes.size(), 1u);
-  lumaro::test::BluezMock bluez(
-      {.name = scenario->remotes[0].advertisedName, .modelNumber = "RC003"});
-  if (!bluez.available()) {
-    if (lumaro::test::BluezMock::required()) {
-      FAIL() << bluez.skipReason();
+// The run's private PulseAudio server and bluetoothd mocked with the scenario's remote, the
+// sink kept awake and recorded from before the application starts, and fresh XDG homes seeded
+// with the scenario's settings; then the application on them, the remote's phrase, and what the
+// recording heard of it against the oracle's decoding.
+class VoiceRoadOnTheLinuxHost : public ::testing::Test {
+ protected:
+  // Why the test skips when a server cannot run here (a failure is added where it must run);
+  // empty when they run.
+  std::string startServers(bool remoteLinked) {
+    server_.emplace();
+    if (!server_->available()) {
+      return server_->skipReason();
     }
-    GTEST_SKIP() << bluez.skipReason();
+    const auto scenario = parseSimulationScenario(
+        readText(lumaro::test::sourceRoot() / "scenarios/first-remote.json"));
+    EXPECT_TRUE(scenario.has_value() && scenario->remotes.size() == 1u);
+    if (!scenario || scenario->remotes.size() != 1u) {
+      return {};
+    }
+    bluez_.emplace(lumaro::test::BluezMock::Remote{.name = scenario->remotes[0].advertisedName,
+                                                   .modelNumber = "RC003",
+                                                   .connected = remoteLinked});
+    if (!bluez_->available()) {
+      if (lumaro::test::BluezMock::required()) {
+        ADD_FAILURE() << bluez_->skipReason();
+        return {};
+      }
+      return bluez_->skipReason();
+    }
+    stream_ = lumaro::test::spokenFixtureStream();
+    EXPECT_TRUE(stream_.has_value());
+    EXPECT_TRUE(seedSettings(*scenario, folder_.path() / "config"));
+    awake_.emplace(server_->address());
+    EXPECT_TRUE(awake_->started());
+    recording_.emplace(server_->address(), folder_.path() / "recorded.wav");
+    EXPECT_TRUE(recording_->started());
+    EXPECT_TRUE(recording_->waitUntilRecording(20s)) << "parecord never recorded";
+    return {};
   }
-  lumaro::test::TemporaryFolder folder;
-  const auto stream = lumaro::test::spokenFixtureStream();
-  ASSERT_TRUE(stream.has_value());
-  SCOPED_TRACE("oracle: " + stream->oracle);
-  ASSERT_TRUE(seedSettings(*scenario, folder.path() / "config"));
 
-  const SinkKeptAwake awake(server.address());
-  ASSERT_TRUE(awake.started());
-  const fs::path recorded = folder.path() / "recorded.wav";
-  lumaro::test::MonitorRecording recording(server.address(), recorded);
-  ASSERT_TRUE(recording.started());
-  ASSERT_TRUE(recording.waitUntilRecording(20s)) << "parecord never recorded";
+  RunningApplication& launch() {
+    application_.emplace(
+        RunningApplication::executable(), folder_.path(),
+        RunningApplication::Options{.host = "linux",
+                                    .environment = {{"DBUS_SYSTEM_BUS_ADDRESS", bluez_->address()},
+                                                    {"PULSE_SERVER", server_->address()}}});
+    return *application_;
+  }
 
-  RunningApplication application(RunningApplication::executable(), folder.path(),
-                                 {.host = "linux",
-                                  .environment = {{"DBUS_SYSTEM_BUS_ADDRESS", bluez.address()},
-                                                  {"PULSE_SERVER", server.address()}}});
-  const auto logged = [&application] { return readText(application.log()); };
+  std::string logged() const { return readText(application_->log()); }
+
+  // The remote asks for the microphone; once it is opened the remote speaks, and the application
+  // plays the phrase to its end. False with the failure added when a step does not come.
+  bool speak() {
+    if (!bluez_->run("ask-microphone")) {
+      ADD_FAILURE() << "the mock did not ask for the microphone";
+      return false;
+    }
+    if (!lumaro::test::PulseAudioTestServer::eventually(
+            [&] {
+              const auto writes = bluez_->writes();
+              return std::any_of(writes.begin(), writes.end(), [](const lumaro::Bytes& write) {
+                return !write.empty() && write[0] == 0x0C;
+              });
+            },
+            10s)) {
+      ADD_FAILURE() << "no microphone open; log:\n" << logged();
+      return false;
+    }
+    const fs::path adpcm = folder_.path() / "spoken.adpcm";
+    std::ofstream(adpcm, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream_->adpcm.data()),
+               static_cast<std::streamsize>(stream_->adpcm.size()));
+    if (!bluez_->run("stream " + adpcm.string())) {
+      ADD_FAILURE() << "the mock did not stream";
+      return false;
+    }
+    if (!application_->waitForLog(
+            [](const Lines& messages) {
+              return hasLine(messages, "ATVV STREAM START") &&
+                     hasLine(messages, "ATVV STREAM STOP") &&
+                     hasLine(messages, "VOICE KEY tail_release");
+            },
+            kVoiceBound)) {
+      ADD_FAILURE() << "the phrase did not play to its end; log:\n" << logged();
+      return false;
+    }
+    // What the sink played last reaches the recording.
+    EXPECT_TRUE(recording_->waitForMoreAudio(600ms, 20s)) << "parecord stopped recording";
+    return true;
+  }
+
+  // Ends the application and the recording; what the application logged until it was told to
+  // end.
+  Lines finish() {
+    recording_->stop();
+    const Lines untilTerminated = lumaro::test::plainTextLogMessages(application_->log());
+    application_->signal(SIGTERM);
+    const auto status = application_->waitForExit();
+    EXPECT_TRUE(status.has_value()) << "still running; output:\n" << application_->output();
+    if (status) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application_->output();
+    }
+    return untilTerminated;
+  }
+
+  // The phrase is heard whole: as long as the oracle's decoding, as loud, with no gap.
+  void expectWholePhraseHeard() {
+    SCOPED_TRACE("oracle: " + stream_->oracle);
+    const fs::path reference = folder_.path() / "reference.wav";
+    ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, test::smoothedFrames(stream_->decoded)));
+    const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
+    const lumaro::test::TrimmedAudioFigures heard =
+        lumaro::test::trimmedAudioFigures(folder_.path() / "recorded.wav");
+    lumaro::test::expectSameVoice(heard, meant, 0.1, 1.0);
+  }
+
+  lumaro::test::BluezMock& bluez() { return *bluez_; }
+  lumaro::test::MonitorRecording& recording() { return *recording_; }
+
+ private:
+  // Declared in the order they start; they end the other way round.
+  std::optional<lumaro::test::PulseAudioTestServer> server_;
+  std::optional<lumaro::test::BluezMock> bluez_;
+  lumaro::test::TemporaryFolder folder_;
+  std::optional<lumaro::test::SpokenStream> stream_;
+  std::optional<SinkKeptAwake> awake_;
+  std::optional<lumaro::test::MonitorRecording> recording_;
+  std::optional<RunningApplication> application_;
+};
+
+TEST_F(VoiceRoadOnTheLinuxHost, theRemotesSpokenPhraseIsHeardThroughBluezAndPulseAudio) {
+  if (const std::string skip = startServers(false); !skip.empty()) {
+    GTEST_SKIP() << skip;
+  }
+  ASSERT_FALSE(HasFailure());
+  RunningApplication& application = launch();
   // The remote comes once the application's audio output is up, as a remote the user picks up.
   ASSERT_TRUE(application.waitForLog([](const Lines& messages) {
     return hasLine(messages, "AUDIO REBIND finished reason=startup success=true");
   })) << "log:\n"
       << logged() << "output:\n"
       << application.output();
-  ASSERT_TRUE(bluez.advertise());
+  ASSERT_TRUE(bluez().advertise());
   ASSERT_TRUE(application.waitForLog([](const Lines& messages) {
     return hasLine(messages,
                    "REMOTE PROFILE phase=completed result=persisted "
@@ -141,58 +244,56 @@ TEST(VoiceRoadOnTheLinuxHostTest, theRemotesSpokenPhraseIsHeardThroughBluezAndPu
   const Lines startup = lumaro::test::plainTextLogMessages(application.log());
   EXPECT_TRUE(hasLine(startup, "HOST BACKEND host=linux family=bluetooth backend=bluez"));
   EXPECT_TRUE(hasLine(startup, "HOST BACKEND host=linux family=bluetooth_pairing backend=bluez"));
-
-  // The output released while no remote was ready is up again for the remote's voice.
+  // The output the start-up configured waited for the remote.
   ASSERT_TRUE(application.waitForLog([](const Lines& messages) {
-    return hasLine(messages, "AUDIO HEALTH ready reason=bluetooth_ready") ||
-           hasLine(messages, "AUDIO REBIND finished reason=bluetooth_ready success=true");
+    return hasLine(messages, "AUDIO HEALTH ready reason=bluetooth_ready");
   })) << "log:\n"
       << logged();
 
-  // A phrase that begins within a few tens of milliseconds of the output's restart loses its first
-  // fifth of a second in about a third of runs, a fault of the start-up still open: the remote
-  // speaks once the restarted output has played for a second, as a user picks the remote up.
-  ASSERT_TRUE(recording.waitForMoreAudio(1s, 20s)) << "parecord stopped recording";
+  ASSERT_TRUE(speak());
+  finish();
+  expectWholePhraseHeard();
+  if (HasFailure()) {
+    ADD_FAILURE() << "log:\n" << logged();
+  }
+}
 
-  // The remote asks for the microphone; once it is opened the remote speaks.
-  ASSERT_TRUE(bluez.run("ask-microphone"));
-  ASSERT_TRUE(lumaro::test::PulseAudioTestServer::eventually(
-      [&] {
-        const auto writes = bluez.writes();
-        return std::any_of(writes.begin(), writes.end(), [](const lumaro::Bytes& write) {
-          return !write.empty() && write[0] == 0x0C;
-        });
-      },
-      10s))
-      << "no microphone open; log:\n"
-      << logged();
-  const fs::path adpcm = folder.path() / "spoken.adpcm";
-  std::ofstream(adpcm, std::ios::binary)
-      .write(reinterpret_cast<const char*>(stream->adpcm.data()),
-             static_cast<std::streamsize>(stream->adpcm.size()));
-  ASSERT_TRUE(bluez.run("stream " + adpcm.string()));
-  ASSERT_TRUE(application.waitForLog(
-      [](const Lines& messages) {
-        return hasLine(messages, "ATVV STREAM START") && hasLine(messages, "ATVV STREAM STOP") &&
-               hasLine(messages, "VOICE KEY tail_release");
-      },
-      kVoiceBound))
-      << "log:\n"
-      << logged();
-  // What the sink played last reaches the recording.
-  EXPECT_TRUE(recording.waitForMoreAudio(600ms, 20s)) << "parecord stopped recording";
-  recording.stop();
+// A user starts the application with the remote at hand, linked by bluetoothd as a bonded remote
+// is, and speaks as soon as it is connected: the first phrase after launch plays whole, on the
+// output the start-up configured, which waited for the remote rather than being let go while
+// Bluetooth came up and configured again for it.
+TEST_F(VoiceRoadOnTheLinuxHost, theFirstPhraseAfterLaunchPlaysWhole) {
+  if (const std::string skip = startServers(true); !skip.empty()) {
+    GTEST_SKIP() << skip;
+  }
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(bluez().advertise());
+  RunningApplication& application = launch();
+  ASSERT_TRUE(application.waitForLog([](const Lines& messages) {
+    return hasLine(messages, "BLE READY");
+  })) << "log:\n"
+      << logged() << "output:\n"
+      << application.output();
 
-  application.signal(SIGTERM);
-  const auto status = application.waitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << application.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application.output();
-
-  const fs::path reference = folder.path() / "reference.wav";
-  ASSERT_TRUE(lumaro::test::writeWav(reference, 16000, test::smoothedFrames(stream->decoded)));
-  const lumaro::test::TrimmedAudioFigures meant = lumaro::test::trimmedAudioFigures(reference);
-  const lumaro::test::TrimmedAudioFigures heard = lumaro::test::trimmedAudioFigures(recorded);
-  lumaro::test::expectSameVoice(heard, meant, 0.1, 1.0);
+  ASSERT_TRUE(speak());
+  const Lines messages = finish();
+  expectWholePhraseHeard();
+  for (const char* unwanted : {"AUDIO RELEASE requested reason=bluetooth_not_ready",
+                               "ATVV STREAM rejected_audio_output", "AUDIO HEALTH stale"}) {
+    EXPECT_FALSE(hasLine(messages, unwanted)) << unwanted;
+  }
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& message) {
+                            return message.starts_with("AUDIO RECOVERY ignored ") &&
+                                   message.ends_with(" no_selected_device");
+                          }),
+            0);
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& message) {
+                            return message.starts_with("AUDIO REBIND begin ");
+                          }),
+            1)
+      << "one configuration, the start-up's";
   if (HasFailure()) {
     ADD_FAILURE() << "log:\n" << logged();
   }

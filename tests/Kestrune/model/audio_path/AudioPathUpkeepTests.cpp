@@ -281,6 +281,56 @@ TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutp
   EXPECT_FALSE(path().isAudioStartupPending());
 }
 
+TEST_F(AudioUpkeepTest, AChangeDuringStartUpIsJudgedWithTheDeviceTheStartUpRecovers) {
+  // An earlier setup with the Dunsalo device, whose selection the start-up stores only as it
+  // finishes; the output is needed.
+  settings().onboardingCompletedVersion = 1;
+  port().activity.mobileVoiceActive = true;
+  audio.make();
+  audio.start();
+  // The output's engine reports a change while the start-up configures it.
+  path().scheduleAudioRecovery("engine_configuration_change", "");
+  path().scheduleAudioRecovery("engine_configuration_change", "");
+  settle();
+  EXPECT_EQ(log.linesStartingWith("AUDIO RECOVERY"),
+            (UpkeepLines{"AUDIO RECOVERY deferred reason=engine_configuration_change detail= "
+                         "cause=audio_startup_pending",
+                         "AUDIO RECOVERY deferred reason=engine_configuration_change detail= "
+                         "cause=audio_startup_pending"}));
+  ASSERT_EQ(settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
+
+  // Judged once, a second after the start-up: the output it configured is healthy.
+  log.clear();
+  advance(std::chrono::seconds(1));
+  const UpkeepLines recovery = log.linesStartingWith("AUDIO RECOVERY");
+  ASSERT_EQ(recovery.size(), 2U) << ::testing::PrintToString(recovery);
+  EXPECT_NE(
+      recovery[0].find(" phase=started result=pending requested_reason=engine_configuration_change "
+                       "effective_reason=engine_configuration_change detail= coalesced_events=1 "),
+      std::string::npos)
+      << recovery[0];
+  EXPECT_NE(recovery[1].find("phase=completed result=ignored reason=engine_configuration_change "
+                             "decision=configuration_healthy"),
+            std::string::npos)
+      << recovery[1];
+  EXPECT_TRUE(log.linesStartingWith("AUDIO REBIND begin").empty());
+
+  // A change held by a start-up that the stop ends is forgotten with it: the next start-up has
+  // nothing to judge.
+  audio.stop();
+  settle();
+  audio.start();
+  path().scheduleAudioRecovery("engine_configuration_change", "");
+  testbed.mainQueue().runDue();
+  ASSERT_TRUE(path().isAudioStartupPending());
+  audio.stop();
+  audio.start();
+  settle();
+  log.clear();
+  advance(std::chrono::seconds(5));
+  EXPECT_TRUE(log.linesStartingWith("AUDIO RECOVERY").empty());
+}
+
 // ---- Configuration ----
 
 TEST_F(AudioUpkeepTest, OfTwoQuickConfigurationsOnlyTheSecondPublishes) {

@@ -253,6 +253,12 @@ TEST_F(BridgeReportTest, ShownLevelsAreClampedAndGoneWhenAbsentOrNoLongerReady) 
 // ---- The roads that follow a remote ----
 
 TEST_F(BridgeReportTest, ARemoteComingAndGoingIsToldToTheOtherRoads) {
+  // Before any remote has been connected, Bluetooth is still coming up.
+  report(kReportingPeripheral, ReportState::Scanning{});
+  EXPECT_EQ(port().callsStartingWith("remotesDid"),
+            ReportLines{"remotesDidDisconnect before_first_connection"});
+  port().calls.clear();
+
   report(kReportingPeripheral, ReportState::Ready{"MI RC"});
   report(kUnknownPeripheral, ReportState::Reconnecting{});
   report(kReportingPeripheral, ReportState::Reconnecting{});
