@@ -32,6 +32,8 @@ LUMARO_FUZZ_TARGET(desktop_entry_files)(const std::uint8_t* data, std::size_t si
   requireListEntries(defaultApplicationsFor(text, "x-scheme-handler/melra"));
   const DesktopEntryKeys keys = readDesktopEntry(text);
   requireListEntries(keys.mimeTypes);
+  requireListEntries(keys.onlyShowIn);
+  requireListEntries(keys.notShowIn);
   for (const std::string_view exec :
        {keys.exec ? std::string_view(*keys.exec) : std::string_view(), text}) {
     if (const auto program = execProgram(exec); program && program->empty()) {

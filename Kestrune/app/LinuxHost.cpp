@@ -2,6 +2,7 @@
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Foundation/dispatch/MainQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/app/HostFamilies.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Platform/accessibility/linux/AtspiAccessibility.h"
@@ -39,6 +40,7 @@
 #include "Platform/workspace/linux/AtspiDesktopWindows.h"
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 #include "Platform/workspace/linux/EwmhDesktopWindows.h"
+#include "Platform/workspace/linux/GioApplicationLauncher.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
 #include "Platform/xpc/linux/UnixSocketServiceConnector.h"
 
@@ -64,7 +66,24 @@ struct LinuxConnections final : Host::Connections {
   std::unique_ptr<AtspiBus> atspiBus;
   // bluetoothd, which the Bluetooth families read.
   std::unique_ptr<BluezBus> bluezBus;
+  // Where the workspace starts applications and waits for their windows.
+  std::unique_ptr<lumaro::WorkQueue> applicationLaunches;
 };
+
+// The session's desktop names, in order, from XDG_CURRENT_DESKTOP's ":"-separated list.
+std::vector<std::string> currentDesktopNames(const ProcessEnvironment& process) {
+  std::vector<std::string> names;
+  const std::string variable = process.variable("XDG_CURRENT_DESKTOP").value_or("");
+  std::string_view list = variable;
+  while (!list.empty()) {
+    const std::size_t colon = list.find(':');
+    if (const auto name = list.substr(0, colon); !name.empty()) {
+      names.emplace_back(name);
+    }
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+  }
+  return names;
+}
 
 // The HID families over udev, the remotes' hidraw nodes and the event nodes' keymaps; they stay
 // simulated where libudev gives nothing.
@@ -167,7 +186,7 @@ void addDesktopAccessibility(Host& host, LinuxConnections& connections) {
   host.accessibility.set(std::make_unique<AtspiAccessibility>(*connections.atspiBus), "atspi");
 }
 
-void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
+void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory& workQueues) {
   auto made = std::make_unique<LinuxConnections>();
   LinuxConnections& connections = *made;
   host.connections = std::move(made);
@@ -222,9 +241,9 @@ void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
       "xdg_autostart");
   host.childProcesses.set(std::make_unique<lumaro::platform::PosixSpawnChildProcesses>(),
                           "posix_spawn");
-  // Addresses open through the desktop's opener, run as a child process; the running
-  // applications are those owning the X11 desktop's windows, or on Wayland those with windows
-  // on the accessibility bus.
+  // Addresses open through the desktop's opener, run as a child process, and applications and
+  // settings panes through GIO's launcher; the running applications are those owning the X11
+  // desktop's windows, or on Wayland those with windows on the accessibility bus.
   std::unique_ptr<DesktopWindows> desktopWindows;
   if (host.windowList.entry().backend == "ewmh") {
     desktopWindows = EwmhDesktopWindows::open(host.process.variable("DISPLAY").value_or(""));
@@ -232,12 +251,20 @@ void attachLinuxLoopFamilies(Host& host, const lumaro::WorkQueueFactory&) {
              desktopSessionKind(host.process) == DesktopSessionKind::wayland) {
     desktopWindows = std::make_unique<AtspiDesktopWindows>(*connections.atspiBus);
   }
-  host.workspace.set(std::make_unique<DesktopEntryWorkspace>(
-                         host.paths.applications, &*host.childProcesses,
-                         DesktopEntryWorkspace::HandlerFolders{
-                             host.paths.defaultApplicationListFolders(), host.paths.programs},
-                         std::move(desktopWindows)),
-                     "desktop_entries");
+  constexpr std::string_view kLaunchQueueLabel = "workspace.launches";
+  connections.applicationLaunches =
+      workQueues ? workQueues(kLaunchQueueLabel)
+                 : std::make_unique<lumaro::ThreadWorkQueue>(std::string(kLaunchQueueLabel));
+  host.workspace.set(
+      std::make_unique<DesktopEntryWorkspace>(
+          host.paths.applications, &*host.childProcesses,
+          DesktopEntryWorkspace::HandlerFolders{host.paths.defaultApplicationListFolders(),
+                                                host.paths.programs},
+          std::move(desktopWindows),
+          DesktopEntryWorkspace::Opening{host.mainQueue(), *connections.applicationLaunches,
+                                         std::make_unique<GioApplicationLauncher>(),
+                                         currentDesktopNames(host.process)}),
+      "desktop_entries");
   // The login manager's sleep and session notices, on the system bus.
   if (auto notices = LogindWorkspaceNotices::start(
           host.workspace->notificationCenter(), *connections.systemBus,

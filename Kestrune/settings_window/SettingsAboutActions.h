@@ -46,6 +46,17 @@ inline constexpr std::string_view kAccessibility =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 }  // namespace SettingsPaneLinks
 
+// Which of the permission rows' panes the host has something to open with; a desktop without
+// such settings has none.
+struct SettingsPaneAvailability {
+  bool bluetooth = true;
+  bool inputMonitoring = true;
+  bool accessibility = true;
+
+  friend bool operator==(const SettingsPaneAvailability&,
+                         const SettingsPaneAvailability&) = default;
+};
+
 // What a permission row's button does.
 enum class PermissionRowAction {
   openBluetoothSettings,
@@ -90,6 +101,8 @@ class SettingsAboutActions final {
   // Opens a System Settings link through the workspace: a text that is no URL does nothing,
   // and a workspace that refuses the link (a desktop without such panes) is not reported.
   void openSettingsURL(std::string_view link) const;
+  // Which rows' panes the workspace has an application to open them with, as it is now.
+  SettingsPaneAvailability settingsPaneAvailability() const;
 
   // ---- Diagnostics (SettingsAboutDiagnostics.cpp) ----
 

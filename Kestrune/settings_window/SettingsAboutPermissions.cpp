@@ -1,5 +1,5 @@
 // The about page's permission rows: requesting Input Monitoring or Accessibility through the
-// coordinator, and opening the System Settings panes.
+// coordinator, and opening the System Settings panes where the host has them.
 
 #include "Kestrune/app_links/UrlComponents.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
@@ -27,6 +27,15 @@ void SettingsAboutActions::perform(PermissionRowAction action) {
       openSettingsURL(SettingsPaneLinks::kAccessibility);
       return;
   }
+}
+
+SettingsPaneAvailability SettingsAboutActions::settingsPaneAvailability() const {
+  const auto opens = [this](std::string_view link) {
+    return services_.workspace.urlForApplicationToOpen(link).has_value();
+  };
+  return {.bluetooth = opens(SettingsPaneLinks::kBluetooth),
+          .inputMonitoring = opens(SettingsPaneLinks::kInputMonitoring),
+          .accessibility = opens(SettingsPaneLinks::kAccessibility)};
 }
 
 void SettingsAboutActions::openSettingsURL(std::string_view link) const {

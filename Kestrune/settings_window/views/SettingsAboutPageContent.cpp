@@ -235,13 +235,19 @@ QWidget* SettingsAboutPageContent::makePermissionRow(std::string_view identifier
   auto* row = holder();
   row->setObjectName(qText("about.permission." + std::string(identifier)));
 
+  PermissionRow parts;
+  parts.identifier = std::string(identifier);
+  parts.note = new Text(std::string_view{}, {12, FontWeight::regular});
+  parts.note->setLineLimit(0);
+  parts.note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  parts.note->setColor(ColorSpec::system(SystemColor::orange));
+  parts.note->setVisible(false);
   auto* texts = holder();
   Stack::vertical(texts, 3, Qt::AlignLeft)
       .add(keyedText(found->titleKey, kRowTitleFont.size, kRowTitleFont.weight, false, 1))
-      .add(keyedText(found->detailKey, 12, FontWeight::regular, true, 0));
+      .add(keyedText(found->detailKey, 12, FontWeight::regular, true, 0))
+      .add(parts.note);
 
-  PermissionRow parts;
-  parts.identifier = std::string(identifier);
   auto* state = holder();
   state->setFixedWidth(points(kStateColumnWidth));
   auto* dot = new Dot;
@@ -516,7 +522,8 @@ void SettingsAboutPageContent::refresh() {
   const SettingsPermissions& permissions = view_.permissions();
   const PermissionsSectionPresentation section = permissionsSectionPresentation(
       permissions.bluetoothAuthorization.get(), permissions.inputMonitoringGranted.get(),
-      permissions.accessibilityGranted.get(), services.settings.onboardingCompletedVersion.get());
+      permissions.accessibilityGranted.get(), services.settings.onboardingCompletedVersion.get(),
+      view_.aboutActions().settingsPaneAvailability());
   for (std::size_t index = 0; index < permissionRows_.size(); ++index) {
     const PermissionRow& row = permissionRows_[index];
     const PermissionRowPresentation& shown = section.rows[index];
@@ -524,6 +531,9 @@ void SettingsAboutPageContent::refresh() {
     row.state->setText(texts.text(permissionStateKey(shown.state)));
     row.button->setTitle(texts.text(shown.actionTitleKey));
     row.button->setAction([this, action = shown.action] { view_.aboutActions().perform(action); });
+    row.button->setVisible(shown.showsAction);
+    row.note->setText(shown.noteKey ? texts.text(*shown.noteKey) : std::string());
+    row.note->setVisible(shown.noteKey.has_value());
   }
   upgradeHint_->setVisible(section.showsUpgradeHint);
 
@@ -584,6 +594,15 @@ Button* SettingsAboutPageContent::permissionButton(std::string_view identifier) 
   for (const PermissionRow& row : permissionRows_) {
     if (row.identifier == identifier) {
       return row.button;
+    }
+  }
+  return nullptr;
+}
+
+Text* SettingsAboutPageContent::permissionNoteText(std::string_view identifier) const {
+  for (const PermissionRow& row : permissionRows_) {
+    if (row.identifier == identifier) {
+      return row.note;
     }
   }
   return nullptr;

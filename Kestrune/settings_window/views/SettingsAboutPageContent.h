@@ -50,6 +50,8 @@ class SettingsAboutPageContent final : public QWidget {
   // "input_monitoring", "accessibility").
   lumaro::viewkit::Button* permissionButton(std::string_view identifier) const;
   lumaro::viewkit::Text* permissionStateText(std::string_view identifier) const;
+  // The row's note of what grants the permission where the desktop has no pane for it.
+  lumaro::viewkit::Text* permissionNoteText(std::string_view identifier) const;
   // Shown only while the presenter asks for it.
   QWidget* upgradeHint() const { return upgradeHint_; }
   lumaro::viewkit::Text* versionText() const { return version_; }
@@ -78,6 +80,8 @@ class SettingsAboutPageContent final : public QWidget {
     QWidget* dot = nullptr;
     lumaro::viewkit::Text* state = nullptr;
     lumaro::viewkit::Button* button = nullptr;
+    // Under the detail, where the desktop has no pane for the permission.
+    lumaro::viewkit::Text* note = nullptr;
   };
   // A text or button whose words are a key's, set again at each refresh.
   struct KeyedText {

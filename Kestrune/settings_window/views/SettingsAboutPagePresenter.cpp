@@ -19,6 +19,14 @@ PermissionVisualState visualState(bool granted) {
 
 constexpr std::string_view kOpenSettingsKey = "permission.action.open_settings";
 constexpr std::string_view kRequestKey = "permission.action.request";
+constexpr std::string_view kNoSettingsKey = "permission.settings.unavailable";
+constexpr std::string_view kUdevRuleKey = "permission.input_monitoring.udev_rule";
+
+// Without its pane a row says what grants the permission instead, and keeps only a request.
+void withoutPane(PermissionRowPresentation& row, std::string_view noteKey) {
+  row.noteKey = noteKey;
+  row.showsAction = row.actionTitleKey == kRequestKey;
+}
 
 }  // namespace
 
@@ -34,7 +42,8 @@ ColorSpec permissionStateColor(PermissionVisualState state) {
 
 PermissionsSectionPresentation permissionsSectionPresentation(
     lumaro::platform::BluetoothAuthorization bluetooth, bool inputMonitoringGranted,
-    bool accessibilityGranted, long long onboardingCompletedVersion) {
+    bool accessibilityGranted, long long onboardingCompletedVersion,
+    SettingsPaneAvailability panes) {
   const bool bluetoothAllowed =
       bluetooth == lumaro::platform::BluetoothAuthorization::allowedAlways;
   PermissionsSectionPresentation section;
@@ -69,6 +78,15 @@ PermissionsSectionPresentation permissionsSectionPresentation(
                                          : PermissionRowAction::requestAccessibility,
       },
   };
+  if (!panes.bluetooth) {
+    withoutPane(section.rows[0], kNoSettingsKey);
+  }
+  if (!panes.inputMonitoring) {
+    withoutPane(section.rows[1], kUdevRuleKey);
+  }
+  if (!panes.accessibility) {
+    withoutPane(section.rows[2], kNoSettingsKey);
+  }
   section.showsUpgradeHint =
       onboardingCompletedVersion >= 1 && !(inputMonitoringGranted && accessibilityGranted);
   return section;

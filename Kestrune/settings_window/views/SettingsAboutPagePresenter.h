@@ -43,6 +43,11 @@ struct PermissionRowPresentation {
   PermissionVisualState state = PermissionVisualState::pending;
   std::string_view actionTitleKey;
   PermissionRowAction action = PermissionRowAction::openBluetoothSettings;
+  // The button shows, unless it would open a pane the desktop does not have.
+  bool showsAction = true;
+  // Said under the detail where the desktop has no pane for the permission: what grants it
+  // instead, or that nothing here does.
+  std::optional<std::string_view> noteKey{};
 
   friend bool operator==(const PermissionRowPresentation&,
                          const PermissionRowPresentation&) = default;
@@ -59,10 +64,13 @@ struct PermissionsSectionPresentation {
 };
 
 // Bluetooth is granted only when allowed always, and its button always opens its settings; the
-// other two request while missing and open their privacy pane once granted.
+// other two request while missing and open their privacy pane once granted. A row whose pane the
+// desktop lacks says so instead of a button that would open it: Input Monitoring names the udev
+// rule that grants it, the others that the desktop has no such settings; its request stays.
 PermissionsSectionPresentation permissionsSectionPresentation(
     lumaro::platform::BluetoothAuthorization bluetooth, bool inputMonitoringGranted,
-    bool accessibilityGranted, long long onboardingCompletedVersion);
+    bool accessibilityGranted, long long onboardingCompletedVersion,
+    SettingsPaneAvailability panes = {});
 
 // ---- The header ----
 

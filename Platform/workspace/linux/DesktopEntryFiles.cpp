@@ -1,6 +1,8 @@
 #include "Platform/workspace/linux/DesktopEntryFiles.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace lumaro::platform {
 
@@ -81,6 +83,8 @@ std::vector<std::string> defaultApplicationsFor(std::string_view mimeAppsList,
 DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
   DesktopEntryKeys keys;
   bool mimeTypesRead = false;
+  bool onlyShowInRead = false;
+  bool notShowInRead = false;
   forEachKeyFileEntry(
       desktopEntry,
       [&](std::string_view group, std::string_view key, std::string_view value) {
@@ -98,6 +102,10 @@ DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
           keys.startupWMClass = std::string(value);
         } else if (key == "Icon" && !keys.icon) {
           keys.icon = std::string(value);
+        } else if (key == "OnlyShowIn" && !std::exchange(onlyShowInRead, true)) {
+          keys.onlyShowIn = listEntries(value);
+        } else if (key == "NotShowIn" && !std::exchange(notShowInRead, true)) {
+          keys.notShowIn = listEntries(value);
         }
         return true;
       },
@@ -105,6 +113,18 @@ DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
         keys.hasDesktopEntryGroup = keys.hasDesktopEntryGroup || group == "Desktop Entry";
       });
   return keys;
+}
+
+bool isShownOnDesktops(const DesktopEntryKeys& keys, const std::vector<std::string>& desktopNames) {
+  for (const auto& name : desktopNames) {
+    if (std::ranges::find(keys.onlyShowIn, name) != keys.onlyShowIn.end()) {
+      return true;
+    }
+    if (std::ranges::find(keys.notShowIn, name) != keys.notShowIn.end()) {
+      return false;
+    }
+  }
+  return keys.onlyShowIn.empty();
 }
 
 std::optional<ApplicationBundleInformation> desktopEntryBundleInformation(

@@ -32,12 +32,21 @@ struct DesktopEntryKeys {
   std::optional<std::string> startupWMClass;
   // The first untranslated "Icon" value.
   std::optional<std::string> icon;
+  // The entries of the first "OnlyShowIn" and "NotShowIn" values: the desktops that show the
+  // entry, and those that do not.
+  std::vector<std::string> onlyShowIn;
+  std::vector<std::string> notShowIn;
   // The text has a "[Desktop Entry]" group, which every desktop entry must have.
   bool hasDesktopEntryGroup = false;
 
   friend bool operator==(const DesktopEntryKeys&, const DesktopEntryKeys&) = default;
 };
 DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry);
+
+// Whether a session whose desktop names (XDG_CURRENT_DESKTOP's, in order) are these shows the
+// entry: the first name listed in OnlyShowIn shows it, in NotShowIn hides it; with no name
+// listed, it shows unless it has an OnlyShowIn.
+bool isShownOnDesktops(const DesktopEntryKeys& keys, const std::vector<std::string>& desktopNames);
 
 // What the desktop entry of the identifier (its file name without ".desktop") reports as an
 // application bundle: the identifier and the Name (no display name; a Name holding a NUL is

@@ -6,9 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "Foundation/dispatch/SerialQueue.h"
+#include "Foundation/dispatch/WorkQueue.h"
 #include "Foundation/files/Files.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "Platform/workspace/linux/DesktopEntryFiles.h"
+#include "Platform/workspace/linux/SettingsPanes.h"
 
 namespace lumaro::platform {
 
@@ -49,13 +52,29 @@ bool isExecutableFile(const std::filesystem::path& file) {
 DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> applicationFolders,
                                              ChildProcesses* processes,
                                              HandlerFolders handlerFolders,
-                                             std::unique_ptr<DesktopWindows> windows)
+                                             std::unique_ptr<DesktopWindows> windows,
+                                             std::optional<Opening> opening)
     : folders_(std::move(applicationFolders)),
       processes_(processes),
       handlerFolders_(std::move(handlerFolders)),
-      windows_(std::move(windows)) {}
+      windows_(std::move(windows)),
+      opening_(std::move(opening)) {}
 
-DesktopEntryWorkspace::~DesktopEntryWorkspace() = default;
+DesktopEntryWorkspace::~DesktopEntryWorkspace() {
+  if (!opening_) {
+    return;
+  }
+  {
+    std::lock_guard lock(opensMutex_);
+    ending_ = true;
+    for (const auto& [number, step] : openSteps_) {
+      step.cancel();
+    }
+    openSteps_.clear();
+  }
+  // A step that already runs still reads the workspace: it ends before the members do.
+  opening_->launches.sync([] {});
+}
 
 std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
     std::string_view bundleIdentifier) const {
@@ -75,6 +94,9 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplication(
 
 std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplicationToOpen(
     std::string_view address) const {
+  if (isSettingsPaneAddress(address)) {
+    return settingsPaneEntry(address);
+  }
   const auto scheme = urlScheme(address);
   if (!scheme) {
     return std::nullopt;
@@ -133,6 +155,22 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::installedEntry(
       return entry;
     }
     return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> DesktopEntryWorkspace::settingsPaneEntry(
+    std::string_view address) const {
+  const auto settings = desktopSettingsForPane(address);
+  if (!settings || !opening_) {
+    return std::nullopt;
+  }
+  for (const std::string_view identifier : desktopSettingsEntries(*settings)) {
+    auto entry = installedEntry(identifier);
+    const auto text = entry ? smallFileText(*entry) : std::nullopt;
+    if (text && isShownOnDesktops(readDesktopEntry(*text), opening_->desktopNames)) {
+      return entry;
+    }
   }
   return std::nullopt;
 }
@@ -311,29 +349,21 @@ std::vector<RunningApplicationEntry> DesktopEntryWorkspace::runningApplications(
   return entries;
 }
 
-void DesktopEntryWorkspace::openApplication(const std::filesystem::path&,
-                                            ApplicationOpenConfiguration,
-                                            OpenCompletion completion) const {
-  std::lock_guard lock(callbacksMutex_);
-  if (!callbacks_) {
-    callbacks_ = std::make_unique<lumaro::SerialQueue>("workspace.open-callbacks");
-  }
-  // The application-not-found status of the system's launch services.
-  callbacks_->async([completion = std::move(completion)] {
-    completion(std::nullopt, SystemError{"NSOSStatusErrorDomain", -10814});
-  });
-}
-
 bool DesktopEntryWorkspace::activate(std::int32_t processIdentifier, bool) const {
   return windows_ && windows_->activate(processIdentifier);
 }
 
 bool DesktopEntryWorkspace::openURL(std::string_view address) const {
-  constexpr std::string_view kSettingsPanePrefix = "x-apple.systempreferences:";
   const bool controlCharacter = std::ranges::any_of(
       address, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  if (processes_ == nullptr || address.empty() || address.front() == '-' || controlCharacter ||
-      address.starts_with(kSettingsPanePrefix)) {
+  if (address.empty() || address.front() == '-' || controlCharacter) {
+    return false;
+  }
+  if (isSettingsPaneAddress(address)) {
+    const auto entry = settingsPaneEntry(address);
+    return entry && opening_->launcher->launch(*entry).has_value();
+  }
+  if (processes_ == nullptr) {
     return false;
   }
   const ChildProcessResult result = processes_->run(

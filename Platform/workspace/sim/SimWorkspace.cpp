@@ -28,9 +28,17 @@ std::optional<std::filesystem::path> SimWorkspace::urlForApplicationToOpen(
 }
 
 void SimWorkspace::registerURLHandler(std::string_view scheme, std::filesystem::path location) {
-  auto normalised = urlScheme(std::string(scheme) + ":");
+  auto normalised = urlScheme(std::string(scheme) + ":").value_or(std::string(scheme));
   std::lock_guard lock(mutex_);
-  urlHandlers_.insert_or_assign(normalised.value_or(std::string(scheme)), std::move(location));
+  refusedSchemes_.erase(normalised);
+  urlHandlers_.insert_or_assign(std::move(normalised), std::move(location));
+}
+
+void SimWorkspace::removeURLHandler(std::string_view scheme) {
+  auto normalised = urlScheme(std::string(scheme) + ":").value_or(std::string(scheme));
+  std::lock_guard lock(mutex_);
+  urlHandlers_.erase(normalised);
+  refusedSchemes_.insert(std::move(normalised));
 }
 
 std::optional<ApplicationBundleInformation> SimWorkspace::applicationBundleInformation(
@@ -82,7 +90,11 @@ void SimWorkspace::removeApplication(const std::string& bundleIdentifier) {
 }
 
 bool SimWorkspace::openURL(std::string_view address) const {
+  const auto scheme = urlScheme(address);
   std::lock_guard lock(mutex_);
+  if (scheme && refusedSchemes_.contains(*scheme)) {
+    return false;
+  }
   openedURLs_.emplace_back(address);
   return true;
 }

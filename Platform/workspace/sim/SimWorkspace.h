@@ -4,7 +4,8 @@
 // back which identifiers were asked for, in order; they launch and quit running applications
 // and bring one to the front, and read back the addresses it was asked to open. With
 // SimAccessibility it is the scripted desktop. Applications may be registered as the handlers of
-// address schemes. Any thread.
+// address schemes; the system's settings open the settings-pane links
+// ("x-apple.systempreferences:") until that handler is removed. Any thread.
 
 #include <functional>
 #include <map>
@@ -40,7 +41,7 @@ class SimWorkspace final : public Workspace {
                        ApplicationOpenConfiguration configuration,
                        OpenCompletion completion) const override;
   bool activate(std::int32_t processIdentifier, bool allWindows) const override;
-  // Takes every address.
+  // Takes every address but those of a scheme whose handler was removed.
   bool openURL(std::string_view address) const override;
 
   // Every address opened so far, in order.
@@ -86,6 +87,9 @@ class SimWorkspace final : public Workspace {
   void removeApplication(const std::string& bundleIdentifier);
   // The application at the location opens addresses of the scheme (any case) from now on.
   void registerURLHandler(std::string_view scheme, std::filesystem::path location);
+  // No application opens addresses of the scheme from now on: none is found for them and
+  // openURL refuses them, as on a desktop without such settings.
+  void removeURLHandler(std::string_view scheme);
   // Every bundle identifier looked up so far, in order.
   std::vector<std::string> lookups() const;
 
@@ -107,7 +111,10 @@ class SimWorkspace final : public Workspace {
   std::map<std::filesystem::path, ApplicationBundleInformation> bundles_;
   std::map<std::filesystem::path, ApplicationIcon> icons_;
   mutable std::vector<std::filesystem::path> bundleInformationLookups_;
-  std::map<std::string, std::filesystem::path, std::less<>> urlHandlers_;  // by lower-case scheme
+  // By lower-case scheme.
+  std::map<std::string, std::filesystem::path, std::less<>> urlHandlers_{
+      {"x-apple.systempreferences", "/System/Applications/System Settings.app"}};
+  std::set<std::string, std::less<>> refusedSchemes_;
   RunningApplicationEntry describeLocked(const RunningApplicationEntry& entry) const;
   std::optional<std::string> bundleAtLocked(const std::filesystem::path& location) const;
 

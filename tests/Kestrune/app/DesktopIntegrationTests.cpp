@@ -1,5 +1,6 @@
 // The desktop entry and the MIME package that hand Lumaro its "k4t4t:" addresses and
-// button-profile files, checked with the desktop's own tools.
+// button-profile files, checked with the desktop's own tools; and what the about page's
+// permission rows lead to on a Linux desktop.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <string>
 
 #include "Foundation/files/Files.h"
+#include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Platform/workspace/linux/DesktopEntryFiles.h"
+#include "Platform/workspace/linux/SettingsPanes.h"
+#include "tests/support/StringTables.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
 
@@ -52,6 +56,29 @@ TEST(DesktopIntegrationTest, theMimePackageNamesLumaroFilesByTheirExtension) {
             "");
   const std::string globs = fileText(folder.path() / "mime/globs2");
   EXPECT_NE(globs.find(std::string(kProfileMimeType) + ":*.lumaro\n"), std::string::npos) << globs;
+}
+
+TEST(DesktopIntegrationTest, eachPermissionRowLeadsToTheDesktopsSettingsOrToTheRuleThatGrantsIt) {
+  using lumaro::platform::DesktopSettings;
+  using lumaro::platform::desktopSettingsForPane;
+  EXPECT_EQ(desktopSettingsForPane(SettingsPaneLinks::kBluetooth), DesktopSettings::bluetooth);
+  EXPECT_EQ(desktopSettingsForPane(SettingsPaneLinks::kAccessibility),
+            DesktopSettings::accessibility);
+  // No settings give the remotes' HID nodes or /dev/uinput: the row names the udev rules the
+  // README installs, in both languages.
+  EXPECT_EQ(desktopSettingsForPane(SettingsPaneLinks::kInputMonitoring), std::nullopt);
+  const std::string readme = fileText(lumaro::test::sourceRoot() / "README.md");
+  const std::string rulesFile = "packaging/linux/70-lumaro-remotes.rules";
+  const std::string uinputRule = "KERNEL==\"uinput\", TAG+=\"uaccess\"";
+  EXPECT_TRUE(fs::is_regular_file(lumaro::test::sourceRoot() / rulesFile));
+  EXPECT_NE(readme.find(rulesFile), std::string::npos);
+  EXPECT_NE(readme.find(uinputRule), std::string::npos);
+  for (const auto& table : {test::englishStringTable(), test::chineseStringTable()}) {
+    const auto text = table.find("permission.input_monitoring.udev_rule");
+    ASSERT_NE(text, table.end());
+    EXPECT_NE(text->second.find(rulesFile), std::string::npos) << text->second;
+    EXPECT_NE(text->second.find(uinputRule), std::string::npos) << text->second;
+  }
 }
 
 }  // namespace

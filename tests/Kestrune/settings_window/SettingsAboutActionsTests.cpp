@@ -67,6 +67,17 @@ TEST_F(SettingsAboutActionsTest, OpeningActionsOpenTheirPanesThroughTheWorkspace
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(SettingsAboutActionsTest, ThePanesAreThereWhileTheWorkspaceHasSomethingToOpenThemWith) {
+  makeView();
+  EXPECT_EQ(actions().settingsPaneAvailability(), (SettingsPaneAvailability{true, true, true}));
+  workspace.removeURLHandler("x-apple.systempreferences");
+  EXPECT_EQ(actions().settingsPaneAvailability(), (SettingsPaneAvailability{false, false, false}));
+  // What the workspace refuses is not reported.
+  actions().perform(PermissionRowAction::openBluetoothSettings);
+  EXPECT_TRUE(workspace.openedURLs().empty());
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(SettingsAboutActionsTest, ALinkThatIsNoUrlIsDropped) {
   makeView();
   for (const char* link : {"x-apple.systempreferences:com.apple.preference.security?a b", "",

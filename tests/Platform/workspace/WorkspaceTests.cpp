@@ -498,6 +498,16 @@ TEST(SimWorkspace, OpensAddressesWithTheRegisteredHandlerOfTheirScheme) {
   EXPECT_EQ(workspace.urlForApplicationToOpen("MELRA://launch"), "/Applications/Melra.app");
   EXPECT_EQ(workspace.urlForApplicationToOpen("melrax://launch"), std::nullopt);
   EXPECT_EQ(workspace.urlForApplicationToOpen("melra"), std::nullopt);
+
+  // The system's settings open the settings panes until the desktop has none.
+  const std::string pane = "x-apple.systempreferences:com.apple.BluetoothSettings";
+  EXPECT_EQ(workspace.urlForApplicationToOpen(pane), "/System/Applications/System Settings.app");
+  EXPECT_TRUE(workspace.openURL(pane));
+  workspace.removeURLHandler("X-Apple.SystemPreferences");
+  EXPECT_EQ(workspace.urlForApplicationToOpen(pane), std::nullopt);
+  EXPECT_FALSE(workspace.openURL(pane));
+  EXPECT_TRUE(workspace.openURL("melra://launch"));
+  EXPECT_EQ(workspace.openedURLs(), (std::vector<std::string>{pane, "melra://launch"}));
 }
 
 TEST(DesktopEntryFiles, DefaultApplicationsComeFromTheirGroupOnly) {
@@ -521,6 +531,33 @@ TEST(DesktopEntryFiles, DefaultApplicationsComeFromTheirGroupOnly) {
   for (const auto& [list, applications] : cases) {
     SCOPED_TRACE(list);
     EXPECT_EQ(defaultApplicationsFor(list, kMime), applications);
+  }
+}
+
+TEST(DesktopEntryFiles, AnEntryShowsOnTheFirstDesktopItNames) {
+  const struct {
+    std::string_view entry;
+    std::vector<std::string> desktops;
+    bool shown;
+  } cases[] = {
+      {"[Desktop Entry]\n", {}, true},
+      {"[Desktop Entry]\n", {"GNOME"}, true},
+      {"[Desktop Entry]\nOnlyShowIn=GNOME;Unity;\n", {}, false},
+      {"[Desktop Entry]\nOnlyShowIn=GNOME;Unity;\n", {"ubuntu", "GNOME"}, true},
+      {"[Desktop Entry]\nOnlyShowIn=GNOME;\n", {"KDE"}, false},
+      {"[Desktop Entry]\nNotShowIn=KDE;\n", {"KDE"}, false},
+      {"[Desktop Entry]\nNotShowIn=KDE;\n", {"XFCE"}, true},
+      // The session's first name that either list holds decides.
+      {"[Desktop Entry]\nOnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", {"ubuntu", "GNOME"}, false},
+      {"[Desktop Entry]\nOnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", {"GNOME", "ubuntu"}, true},
+      // Names are compared exactly, and only the first line of a key counts.
+      {"[Desktop Entry]\nOnlyShowIn=gnome;\n", {"GNOME"}, false},
+      {"[Desktop Entry]\nOnlyShowIn=KDE;\nOnlyShowIn=GNOME;\n", {"GNOME"}, false},
+      {"[Desktop Action New]\nOnlyShowIn=KDE;\n", {"GNOME"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(isShownOnDesktops(readDesktopEntry(c.entry), c.desktops), c.shown);
   }
 }
 

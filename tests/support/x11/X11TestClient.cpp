@@ -120,4 +120,26 @@ void X11TestClient::deleteProperty(std::uint32_t window, std::string_view name) 
   sync();
 }
 
+void X11TestClient::watchActivationRequests() const {
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+  sync();
+}
+
+std::vector<std::uint32_t> X11TestClient::takeActivationRequests() const {
+  sync();
+  const std::uint32_t request = atom("_NET_ACTIVE_WINDOW");
+  std::vector<std::uint32_t> windows;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+      const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+      if (message->type == request) {
+        windows.push_back(message->window);
+      }
+    }
+    std::free(event);
+  }
+  return windows;
+}
+
 }  // namespace lumaro::test

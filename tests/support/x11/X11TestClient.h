@@ -2,7 +2,7 @@
 
 // The tests' own client of an X server: the user's keyboard and mouse (XTEST input that no
 // backend of this system posted), another application holding a key grab, and the window
-// manager publishing windows and their hints. Test thread only.
+// manager publishing windows and their hints and hearing activation requests. Test thread only.
 
 #include <cstdint>
 #include <string>
@@ -46,6 +46,12 @@ class X11TestClient {
   void setBytes(std::uint32_t window, std::string_view name, std::string_view type,
                 std::string_view bytes) const;
   void deleteProperty(std::uint32_t window, std::string_view name) const;
+
+  // From now on sees what a window manager is asked through the root: the requests of other
+  // clients to activate a window (_NET_ACTIVE_WINDOW messages).
+  void watchActivationRequests() const;
+  // The windows asked to be activated since the last call, in order.
+  std::vector<std::uint32_t> takeActivationRequests() const;
 
  private:
   xcb_connection_t* connection_ = nullptr;

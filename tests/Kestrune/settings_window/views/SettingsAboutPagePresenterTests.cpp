@@ -80,6 +80,54 @@ TEST(SettingsAboutPagePresenter, RowsRequestWhatIsMissingAndOpenWhatIsGranted) {
   EXPECT_EQ(swapped.rows[2].actionTitleKey, "permission.action.open_settings");
 }
 
+TEST(SettingsAboutPagePresenter, ARowWhosePaneTheDesktopLacksSaysWhatGrantsItInsteadOfOpeningIt) {
+  struct Shown {
+    std::string_view identifier;
+    bool showsAction;
+    std::optional<std::string_view> noteKey;
+  };
+  constexpr std::string_view kNoSettings = "permission.settings.unavailable";
+  constexpr std::string_view kUdevRule = "permission.input_monitoring.udev_rule";
+  const struct {
+    SettingsPaneAvailability panes;
+    bool granted;
+    std::vector<Shown> rows;
+  } cases[] = {
+      {{},
+       true,
+       {{"bluetooth", true, {}}, {"input_monitoring", true, {}}, {"accessibility", true, {}}}},
+      // Opening a missing pane would do nothing: the row says so, without the button.
+      {{false, false, false},
+       true,
+       {{"bluetooth", false, kNoSettings},
+        {"input_monitoring", false, kUdevRule},
+        {"accessibility", false, kNoSettings}}},
+      // A request still asks; the row says what grants the permission beside it.
+      {{false, false, false},
+       false,
+       {{"bluetooth", false, kNoSettings},
+        {"input_monitoring", true, kUdevRule},
+        {"accessibility", true, kNoSettings}}},
+      {{.bluetooth = true, .inputMonitoring = false, .accessibility = true},
+       true,
+       {{"bluetooth", true, {}},
+        {"input_monitoring", false, kUdevRule},
+        {"accessibility", true, {}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.panes.bluetooth << c.panes.inputMonitoring
+                                    << c.panes.accessibility << c.granted);
+    const auto section = permissionsSectionPresentation(BluetoothAuthorization::allowedAlways,
+                                                        c.granted, c.granted, 1, c.panes);
+    for (const Shown& expected : c.rows) {
+      SCOPED_TRACE(expected.identifier);
+      const PermissionRowPresentation& shown = row(section, expected.identifier);
+      EXPECT_EQ(shown.showsAction, expected.showsAction);
+      EXPECT_EQ(shown.noteKey, expected.noteKey);
+    }
+  }
+}
+
 TEST(SettingsAboutPagePresenter, TheUpgradeHintNeedsCompletedOnboardingAndAMissingPermission) {
   struct Case {
     BluetoothAuthorization bluetooth;
@@ -183,9 +231,16 @@ TEST(SettingsAboutPagePresenter, EveryKeyOfThePermissionRowsIsInBothStringTables
                                         configurationDescriptionKey(true),
                                         configurationDescriptionKey(false)};
   for (const bool granted : {false, true}) {
-    for (const auto& shown :
-         permissionsSectionPresentation(BluetoothAuthorization::denied, granted, granted, 1).rows) {
-      keys.insert(keys.end(), {shown.titleKey, shown.detailKey, shown.actionTitleKey});
+    for (const bool panes : {false, true}) {
+      for (const auto& shown :
+           permissionsSectionPresentation(BluetoothAuthorization::denied, granted, granted, 1,
+                                          {panes, panes, panes})
+               .rows) {
+        keys.insert(keys.end(), {shown.titleKey, shown.detailKey, shown.actionTitleKey});
+        if (shown.noteKey) {
+          keys.push_back(*shown.noteKey);
+        }
+      }
     }
   }
   for (const auto key : keys) {

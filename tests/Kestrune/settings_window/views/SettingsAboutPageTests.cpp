@@ -180,6 +180,35 @@ TEST_F(SettingsAboutPageTest, RowButtonsRequestOrOpenAsTheirStateSays) {
                                            std::string(SettingsPaneLinks::kAccessibility)}));
 }
 
+TEST_F(SettingsAboutPageTest, ADesktopWithoutThePanesGetsWhatGrantsEachInsteadOfADeadButton) {
+  workspace.removeURLHandler("x-apple.systempreferences");
+  show();
+  setPermissions(BluetoothAuthorization::allowedAlways, true, false);
+  for (const char* identifier : {"bluetooth", "input_monitoring", "accessibility"}) {
+    SCOPED_TRACE(identifier);
+    EXPECT_TRUE(page->permissionNoteText(identifier)->isVisibleTo(host.get()));
+  }
+  EXPECT_EQ(page->permissionNoteText("bluetooth")->text().toStdString(),
+            texts.text("permission.settings.unavailable"));
+  EXPECT_EQ(page->permissionNoteText("input_monitoring")->text().toStdString(),
+            texts.text("permission.input_monitoring.udev_rule"));
+  EXPECT_FALSE(page->permissionButton("bluetooth")->isVisibleTo(host.get()));
+  EXPECT_FALSE(page->permissionButton("input_monitoring")->isVisibleTo(host.get()));
+  // Accessibility's request still turns the desktop's accessibility on.
+  calls.clear();
+  click(page->permissionButton("accessibility"));
+  EXPECT_EQ(calls, (Calls{"requestAccessibilityPermission"}));
+
+  // Where the desktop has them again, the rows open them and say nothing more.
+  workspace.registerURLHandler("x-apple.systempreferences", "/usr/share/applications/settings");
+  settle();
+  for (const char* identifier : {"bluetooth", "input_monitoring", "accessibility"}) {
+    SCOPED_TRACE(identifier);
+    EXPECT_FALSE(page->permissionNoteText(identifier)->isVisibleTo(host.get()));
+    EXPECT_TRUE(page->permissionButton(identifier)->isVisibleTo(host.get()));
+  }
+}
+
 // ---- Header, configuration and status ----
 
 TEST_F(SettingsAboutPageTest, HeaderVersionConfigurationHelpAndStatus) {
