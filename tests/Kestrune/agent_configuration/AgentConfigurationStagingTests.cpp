@@ -347,5 +347,28 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
   EXPECT_EQ(empty.preferenceFiles(), std::vector<std::string>{});
 }
 
+// A settings file cut short (as a full disk or a crash of another writer leaves it) is not the
+// command's to set aside: both modes say the settings cannot be read and leave the file byte for
+// byte for the application, which sets it aside and tells the user.
+TEST(AgentConfigurationStaging, UnreadableSettingsAreReportedAndLeftWhereTheyAre) {
+  const Result unreadable{.status = Status::failed, .reason = "settings_unreadable"};
+  const std::function<Result(AgentConfigurationDesk&)> modes[] = {
+      [](AgentConfigurationDesk& desk) { return desk.configure(); },
+      [](AgentConfigurationDesk& desk) { return desk.verify(); },
+  };
+  for (const auto& mode : modes) {
+    AgentConfigurationDesk desk;
+    prepareForDoubaoOnXiaomi(desk);
+    ASSERT_GT(fs::file_size(desk.domainFile()), 200u);
+    fs::resize_file(desk.domainFile(), 200);
+    desk.keepDomainCopy();
+
+    EXPECT_EQ(mode(desk), unreadable);
+    desk.settle();
+    EXPECT_EQ(desk.cmpWithDomainCopy(), "identical\n");
+    EXPECT_EQ(desk.preferenceFiles(), kOnlyTheDomainFile);
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::test

@@ -85,7 +85,8 @@ std::optional<DefaultsError> FaultyDefaultsBackend::loadError(std::string_view n
 
 AgentConfigurationDesk::AgentConfigurationDesk(lumaro::FileWriter* writer)
     : files(preferences, writer != nullptr ? *writer : atomicWriter,
-            lumaro::platform::PlistFileDefaultsBackend::WriteBehind(queue)) {}
+            lumaro::platform::PlistFileDefaultsBackend::WriteBehind(queue),
+            lumaro::platform::PlistFileDefaultsBackend::UnparsableFile::leaveInPlace) {}
 
 AgentConfigurationContext AgentConfigurationDesk::context() {
   return AgentConfigurationContext{

@@ -187,6 +187,10 @@ class Home:
         with open(self.domain_file, "wb") as file:
             plistlib.dump(values, file)
 
+    def preference_files(self):
+        """The files beside the domain's, sorted (the folder also holds other programs' folders)."""
+        return sorted(path.name for path in self.config.iterdir() if path.is_file())
+
     def stored(self):
         with open(self.domain_file, "rb") as file:
             return plistlib.load(file)
@@ -368,6 +372,32 @@ def one_xiaomi_remote(home, server):
               f"verifyPlain: {status} {output!r}")
 
 
+def unreadable_settings(home):
+    """A settings file cut short is the application's to set aside and tell the user of: both
+    modes report it and leave it byte for byte."""
+    home.seed({"remoteDeviceProfiles": json.dumps([
+        profile(1, "rc001", hidFingerprint="vendor=0x2717 product=0x32b9")]).encode(),
+        "selectedAudioDeviceUID": "Dunsalo2ch_UID"})
+    check(home.domain_file.stat().st_size > 200, "unreadable: the seeded file is too short")
+    with open(home.domain_file, "r+b") as file:
+        file.truncate(200)
+    cut = home.domain_file.read_bytes()
+    unreadable = {"status": "failed", "reason": "settings_unreadable", "candidates": [],
+                  "remaining": []}
+    for name, arguments, mode in [
+        ("unreadableVerify", ["--agent-configure", "--verify", "--json"], "verify"),
+        ("unreadableConfigure", ["--agent-configure", "--json"], "configure"),
+    ]:
+        status, output, lines = home.run(*arguments)
+        check(output == compact(unreadable).encode() and status == 1,
+              f"{name}: {status} {output!r}")
+        check_json(name, status, output)
+        check_log(name, lines, mode, unreadable)
+        check(home.domain_file.read_bytes() == cut, f"{name}: the settings file changed")
+        check(home.preference_files() == [home.domain_file.name],
+              f"{name}: files {home.preference_files()}")
+
+
 def main():
     executable = os.environ.get("KESTRUNE_EXECUTABLE")
     if not executable or len(sys.argv) != 2:
@@ -386,7 +416,8 @@ def main():
         jsonschema.Draft202012Validator.check_schema(RESULT_SCHEMA)
         cases = [("fresh domain", lambda home: fresh_domain(home)),
                  ("two kinds of remote", lambda home: two_kinds_of_remote(home)),
-                 ("one Xiaomi remote", lambda home: one_xiaomi_remote(home, server))]
+                 ("one Xiaomi remote", lambda home: one_xiaomi_remote(home, server)),
+                 ("unreadable settings", unreadable_settings)]
         for title, case in cases:
             print("case:", title, file=sys.stderr)
             with tempfile.TemporaryDirectory(prefix="agent-configure-") as root:
