@@ -73,7 +73,8 @@ class AgentConfigurationCommand final {
   static Options parse(std::span<const std::string> arguments);
 
   // The whole command over the arguments after the executable path ("--agent-configure" among
-  // them, ignored like any unknown argument): logs the request, verifies ("--verify" wins over
+  // them, ignored like any unknown argument): sweeps the throw-away suites that killed runs left
+  // (TemporaryUserDefaults::removeStaleSuites), logs the request, verifies ("--verify" wins over
   // every other option) or configures, logs the outcome and writes the result to `output`.
   // Returns the process's exit status. Says on standard error when the result cannot be written.
   int run(std::span<const std::string> arguments, int output = kStandardOutput);

@@ -36,7 +36,7 @@ struct AgentConfigurationContext {
   std::string applicationDomain;
 
   // What a settings store needs besides its defaults; the random source also names the staging
-  // suite.
+  // suite, and the clock's wall time dates the suites that killed runs left.
   ScrollRegionTargetStore& scrollRegionTargets;
   PublicDiagnosticEventSink& events;
   lumaro::platform::RandomSource& random;

@@ -83,6 +83,8 @@ class AgentConfigurationDesk {
   AgentConfigurationContext context();
   AgentConfigurationResult configure(AgentConfigurationCommand::Options options = {});
   AgentConfigurationResult verify();
+  // The whole command over the arguments, its result written to nowhere; its exit status.
+  int run(const std::vector<std::string>& arguments);
 
   // Stores the application's domain as another process would, before the command reads it.
   void storeDomain(const lumaro::platform::PropertyListDictionary& values) const;

@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import uuid
 from pathlib import Path
 
@@ -398,6 +399,25 @@ def unreadable_settings(home):
               f"{name}: files {home.preference_files()}")
 
 
+def stale_suites(home):
+    """A run killed with its stage or a screenshot run's suite on disk left a whole copy of the
+    settings; the next run removes those older than a minute and keeps a younger one."""
+    home.seed({})
+    now = time.time()
+    stale = [home.domain + ".agent-stage." + str(uuid.uuid4()).upper() + ".plist",
+             "Kestrune.SettingsScreenshot." + str(uuid.uuid4()).upper() + ".plist",
+             "Kestrune.OnboardingScreenshot." + str(uuid.uuid4()).upper() + ".plist"]
+    young = home.domain + ".agent-stage." + str(uuid.uuid4()).upper() + ".plist"
+    for name, age in [(name, 120) for name in stale] + [(young, 10)]:
+        (home.config / name).write_bytes(home.domain_file.read_bytes())
+        os.utime(home.config / name, (now - age, now - age))
+    status, output, lines = home.run("--agent-configure", "--verify")
+    check(output == b"failed: staged_configuration_missing\n" and status == 1,
+          f"staleSuites: {status} {output!r}")
+    check(home.preference_files() == sorted([home.domain_file.name, young]),
+          f"staleSuites: files {home.preference_files()}")
+
+
 def main():
     executable = os.environ.get("KESTRUNE_EXECUTABLE")
     if not executable or len(sys.argv) != 2:
@@ -417,7 +437,8 @@ def main():
         cases = [("fresh domain", lambda home: fresh_domain(home)),
                  ("two kinds of remote", lambda home: two_kinds_of_remote(home)),
                  ("one Xiaomi remote", lambda home: one_xiaomi_remote(home, server)),
-                 ("unreadable settings", unreadable_settings)]
+                 ("unreadable settings", unreadable_settings),
+                 ("stale suites", stale_suites)]
         for title, case in cases:
             print("case:", title, file=sys.stderr)
             with tempfile.TemporaryDirectory(prefix="agent-configure-") as root:

@@ -228,6 +228,29 @@ TEST_F(ApplicationTest, theAgentCommandLeavesUnreadableSettingsForTheNextLaunch)
                          "reason=unreadable_file kept_aside=com.fernwick.k4t4t.plist.corrupt"}));
 }
 
+// A run of the agent configuration command or of a screenshot mode that was killed leaves a
+// whole copy of the settings in its throw-away suite. The application's start removes those
+// older than a minute, and keeps a younger one (another run's, in progress).
+TEST_F(ApplicationTest, theStartSweepsTheSuitesThatKilledRunsLeft) {
+  const fs::path preferences = folder_ / "state/k4t4t/sim-host/Preferences";
+  lumaro::VirtualMainQueue queue;
+  const auto place = [&](const std::string& name, double ageSeconds) {
+    lumaro::test::writeText(preferences / name, "<plist version=\"1.0\"><dict/></plist>");
+    lumaro::test::setModificationDate(preferences / name,
+                                      queue.clock().now().addingSeconds(-ageSeconds));
+  };
+  place("com.fernwick.k4t4t.agent-stage.0B7C3A9E-5D21-4F6A-9C8B-1E2D3F4A5B6C.plist", 120);
+  place("Kestrune.SettingsScreenshot.6A1F0C2D-3B4E-4A5F-8E7D-9C0B1A2D3E4F.plist", 120);
+  place("Kestrune.OnboardingScreenshot.D4C3B2A1-0F9E-4D8C-B7A6-958473625140.plist", 120);
+  place("Kestrune.SettingsScreenshot.1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.plist", 10);
+
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
+  EXPECT_EQ(lumaro::test::namesIn(preferences),
+            Lines{"Kestrune.SettingsScreenshot.1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.plist"});
+}
+
 TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {
   lumaro::VirtualMainQueue queue;
   auto host = makeHost(queue, process(), {});
