@@ -195,6 +195,11 @@ bool removeIfStale(const fs::path& path, Date cutoff) {
 }  // namespace
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder, const Clock& clock) {
+  return removeStaleFiles(folder, clock, isTemporaryFileName);
+}
+
+std::size_t removeStaleFiles(const fs::path& folder, const Clock& clock,
+                             const std::function<bool(std::string_view name)>& isLeftover) {
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), &::closedir);
   if (!directory) {
     return 0;
@@ -203,7 +208,7 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder, const Clock& clock
   const Date cutoff = clock.now().addingSeconds(-toSeconds(kStaleTemporaryFileAge));
   std::size_t removed = 0;
   while (const dirent* item = ::readdir(directory.get())) {
-    if (isTemporaryFileName(item->d_name) && removeIfStale(folder / item->d_name, cutoff)) {
+    if (isLeftover(item->d_name) && removeIfStale(folder / item->d_name, cutoff)) {
       ++removed;
     }
   }

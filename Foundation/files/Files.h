@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -141,6 +142,10 @@ inline constexpr Duration kStaleTemporaryFileAge = fromSeconds(60);
 // the names prove nothing, since they are reused. Best effort: entries it cannot inspect stay.
 // Returns how many it removed.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, const Clock& clock);
+// The same sweep over the files whose names `isLeftover` accepts: the files of another kind that
+// a killed run leaves, named for that run alone.
+std::size_t removeStaleFiles(const std::filesystem::path& folder, const Clock& clock,
+                             const std::function<bool(std::string_view name)>& isLeftover);
 
 // The stores' way to put a file on disk; tests inject one that fails.
 class FileWriter {

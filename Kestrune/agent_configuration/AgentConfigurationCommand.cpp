@@ -18,6 +18,13 @@ std::optional<std::string> rawText(E value) {
   return std::string(lumaro::toRaw(value));
 }
 
+// The application's domain could not be read (its file cannot be parsed or read): nothing is
+// decided over settings that are not there, and the file is left to the application, which
+// sets it aside and tells the user.
+Result settingsUnreadable() {
+  return {.status = Status::failed, .reason = "settings_unreadable"};
+}
+
 // "real_voice_test", then the permissions still missing.
 std::vector<std::string> remainingAfterStaging(std::vector<std::string> missing) {
   missing.insert(missing.begin(), "real_voice_test");
@@ -30,6 +37,9 @@ AgentConfigurationCommand::AgentConfigurationCommand(const AgentConfigurationCon
     : context_(context), standard_(context.defaults, context.applicationDomain) {}
 
 AgentConfigurationResult AgentConfigurationCommand::configure(const Options& options) {
+  if (standard_.loadError()) {
+    return settingsUnreadable();
+  }
   recoverInterruptedConfigurationIfNeeded();
   const auto prior = standard_.persistentDomain(context_.applicationDomain);
   const InMemorySettingsCopy current(context_, context_.events, prior);
@@ -94,6 +104,9 @@ AgentConfigurationResult AgentConfigurationCommand::configure(const Options& opt
 }
 
 AgentConfigurationResult AgentConfigurationCommand::verify() const {
+  if (standard_.loadError()) {
+    return settingsUnreadable();
+  }
   const InMemorySettingsCopy current(context_, context_.events,
                                      standard_.persistentDomain(context_.applicationDomain));
   const AppSettings& settings = current.settings();

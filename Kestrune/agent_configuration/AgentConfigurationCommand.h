@@ -8,7 +8,9 @@
 // applies the change through a settings store over a throw-away staging suite, and replaces the
 // application's domain with the stage in one step, behind a backup key that the next run uses to
 // undo an interrupted replacement (AgentConfigurationStaging.cpp). Verify checks that such a
-// staged configuration is in place.
+// staged configuration is in place. Neither decides anything over a domain that cannot be read:
+// both end with "settings_unreadable" and leave its file to the application, which sets it
+// aside and tells the user, so the context's storage must leave such a file where it is.
 //
 // The stored settings are only ever read through a settings store over an in-memory copy of the
 // domain, since loading migrates and may undo a voice trial: the application's domain is
@@ -71,7 +73,8 @@ class AgentConfigurationCommand final {
   static Options parse(std::span<const std::string> arguments);
 
   // The whole command over the arguments after the executable path ("--agent-configure" among
-  // them, ignored like any unknown argument): logs the request, verifies ("--verify" wins over
+  // them, ignored like any unknown argument): sweeps the throw-away suites that killed runs left
+  // (TemporaryUserDefaults::removeStaleSuites), logs the request, verifies ("--verify" wins over
   // every other option) or configures, logs the outcome and writes the result to `output`.
   // Returns the process's exit status. Says on standard error when the result cannot be written.
   int run(std::span<const std::string> arguments, int output = kStandardOutput);

@@ -13,6 +13,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/agent_configuration/AgentConfigurationCommand.h"
+#include "Kestrune/agent_configuration/TemporaryUserDefaults.h"
 
 namespace kestrune {
 
@@ -66,6 +67,9 @@ AgentConfigurationCommand::Options AgentConfigurationCommand::parse(
 }
 
 int AgentConfigurationCommand::run(std::span<const std::string> arguments, int output) {
+  // What killed runs of the command and the screenshot modes left in the preferences folder.
+  TemporaryUserDefaults::removeStaleSuites(context_.preferencesFolder, context_.applicationDomain,
+                                           context_.clock);
   const Options options = parse(arguments);
   lumaro::writeLog(std::string("ONBOARDING AI_CONFIG request=true mode=") +
                    (options.verify ? "verify" : "configure"));

@@ -28,15 +28,15 @@ class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
 struct AgentConfigurationContext {
-  // The process's defaults storage, and the folder that holds its domain files (none when the
-  // user has no such folder).
+  // The process's defaults storage, which leaves a domain file it cannot parse where it is,
+  // and the folder that holds its domain files (none when the user has no such folder).
   lumaro::platform::DefaultsBackend& defaults;
   std::optional<std::filesystem::path> preferencesFolder;
   // The application's own domain: the bundle identifier, or the default one.
   std::string applicationDomain;
 
   // What a settings store needs besides its defaults; the random source also names the staging
-  // suite.
+  // suite, and the clock's wall time dates the suites that killed runs left.
   ScrollRegionTargetStore& scrollRegionTargets;
   PublicDiagnosticEventSink& events;
   lumaro::platform::RandomSource& random;

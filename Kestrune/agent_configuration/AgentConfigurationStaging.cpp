@@ -31,8 +31,8 @@ class DiscardedEvents final : public PublicDiagnosticEventSink {
 lumaro::Expected<void, AgentConfigurationFailure> AgentConfigurationCommand::stageAndCommit(
     const StagedConfiguration& staged, const std::optional<PropertyListDictionary>& prior) {
   const std::string& domain = context_.applicationDomain;
-  const std::string stageName =
-      domain + ".agent-stage." + lumaro::platform::randomUuid(context_.random).uuidString();
+  const std::string stageName = TemporaryUserDefaults::stagingSuitePrefix(domain) +
+                                lumaro::platform::randomUuid(context_.random).uuidString();
   const auto stage = standard_.makeSuite(stageName);
   if (!stage) {
     return lumaro::unexpected(Failure::stagingDefaults);

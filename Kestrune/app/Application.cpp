@@ -12,6 +12,7 @@
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/agent_configuration/TemporaryUserDefaults.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/KeyboardActionOutput.h"
 #include "Kestrune/app/SettingsStorageNotices.h"
@@ -67,6 +68,11 @@ Application::Application(std::unique_ptr<Host> host, std::unique_ptr<Application
       quitEventLoop_(std::move(quitEventLoop)),
       log_(log ? std::move(log) : std::make_unique<ApplicationLog>(*host_, workQueues)),
       logger_(log_->logger.get()) {
+  // What killed runs of the agent configuration command and of the screenshot modes left beside
+  // the settings. A screenshot mode builds its application over a suite it has just made, which
+  // is young and stays.
+  TemporaryUserDefaults::removeStaleSuites(host_->paths.preferences,
+                                           host_->bundle.identifierOrDefault(), host_->clock);
   if (options.defaults != nullptr) {
     standardDefaults_ = options.defaults;
   } else {

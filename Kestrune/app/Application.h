@@ -1,7 +1,8 @@
 #pragma once
 
 // The application's object graph, Qt-free: the host and what is built over it in order (the
-// diagnostic logger, installed as the process's log sink, the settings store over the standard
+// diagnostic logger, installed as the process's log sink, a sweep of the throw-away settings
+// suites that killed runs left (TemporaryUserDefaults.h), the settings store over the standard
 // user defaults with its scroll-region targets, the texts in the chosen language and in the
 // system's preferred languages, the notice centre over the standard defaults with the notices of
 // the settings' storage failures, the feature hooks,

@@ -1,6 +1,7 @@
 #include "Kestrune/app/DeveloperModeRunner.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "Foundation/dispatch/EventLoopMainQueue.h"
@@ -14,6 +15,7 @@
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
 #include "Platform/text/NumericCollator.h"
 
 namespace kestrune {
@@ -35,6 +37,17 @@ int DeveloperModeRunner::runAgentConfiguration(const std::vector<std::string>& a
   const std::unique_ptr<Host> host = std::move(*made);
   attachMainQueue(*host, mainQueue);
   const ApplicationLog log(*host, lumaro::threadWorkQueues());
+  // The command's own storage over the host's preference files, which leaves a file it cannot
+  // parse where it is: setting it aside, and telling the user, is the application's. Without
+  // such files, the host's storage.
+  std::optional<lumaro::platform::PlistFileDefaultsBackend> preferenceFiles;
+  if (host->paths.preferences) {
+    preferenceFiles.emplace(
+        *host->paths.preferences, *host->fileWriter,
+        lumaro::platform::PlistFileDefaultsBackend::WriteBehind(host->mainQueue(),
+                                                                host->preferenceWrites.get()),
+        lumaro::platform::PlistFileDefaultsBackend::UnparsableFile::leaveInPlace);
+  }
 
   ScrollRegionTargetStore scrollRegionTargets;
   const lumaro::platform::text::NumericCollator deviceNameCollator(
@@ -43,7 +56,7 @@ int DeveloperModeRunner::runAgentConfiguration(const std::vector<std::string>& a
   const OnboardingInputSourceSwitcher inputSources(*host->inputSources);
   const OnboardingVoiceTools voiceTools(inputSources, *host->workspace);
   const AgentConfigurationContext context{
-      .defaults = *host->defaults,
+      .defaults = preferenceFiles ? *preferenceFiles : *host->defaults,
       .preferencesFolder = host->paths.preferences,
       .applicationDomain = host->bundle.identifierOrDefault(),
       .scrollRegionTargets = scrollRegionTargets,

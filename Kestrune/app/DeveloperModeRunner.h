@@ -3,8 +3,10 @@
 // The developer modes of the application's executable, run in place of the application. The
 // agent configuration command runs over a host of its own, made from the process's environment
 // and bundle, with a main queue that no event loop drives: no Qt application, window, status
-// item or coordinator is made. The screenshot renderers draw with the toolkit: the shell's Qt
-// part fills them in (QtDeveloperModes); here they are unavailable. Main thread only.
+// item or coordinator is made, and it reads the settings through a storage of its own that
+// leaves a file it cannot parse for the application. The screenshot renderers draw with the
+// toolkit: the shell's Qt part fills them in (QtDeveloperModes); here they are unavailable. Main
+// thread only.
 
 #include <filesystem>
 #include <optional>

@@ -17,6 +17,7 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/agent_configuration/TemporaryUserDefaults.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
@@ -86,7 +87,8 @@ std::string selectedAudioDevice(OnboardingStep step, bool audioSelected);
 // else by the product.
 std::vector<AudioDeviceInfo> audioDeviceFixtures(const std::optional<std::string>& audioName);
 
-inline constexpr std::string_view kSuitePrefix = "Kestrune.OnboardingScreenshot.";
+inline constexpr std::string_view kSuitePrefix =
+    TemporaryUserDefaults::kOnboardingScreenshotSuitePrefix;
 inline constexpr std::string_view kVariablePrefix = "KESTRUNE_ONBOARDING_SCREENSHOT_";
 inline constexpr std::string_view kWindowTitle = "k4t4t";
 inline constexpr int kWindowWidth = 1020;

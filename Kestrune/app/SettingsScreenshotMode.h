@@ -20,6 +20,7 @@
 
 #include "Foundation/Expected.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/agent_configuration/TemporaryUserDefaults.h"
 #include "Kestrune/app/SettingsScreenshotFixtures.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
@@ -97,7 +98,8 @@ SettingsSection reviewedPage(const std::optional<std::string>& section);
 // "<page>-<width>x<height>.png".
 std::string outputFileName(const SettingsSection& page, const ScreenshotSize& size);
 
-inline constexpr std::string_view kSuitePrefix = "Kestrune.SettingsScreenshot.";
+inline constexpr std::string_view kSuitePrefix =
+    TemporaryUserDefaults::kSettingsScreenshotSuitePrefix;
 inline constexpr std::string_view kCaptureWindowTitle = "k4t4t — UI check";
 inline constexpr std::string_view kReviewWindowTitle = "k4t4t — Settings Review";
 inline constexpr SettingsContentSize kReviewMinimumContentSize{980, 732};

@@ -116,13 +116,18 @@ struct PlistFileDefaultsBackend::Writes {
 };
 
 PlistFileDefaultsBackend::PlistFileDefaultsBackend(std::filesystem::path preferencesFolder,
-                                                   FileWriter& writer)
+                                                   FileWriter& writer, UnparsableFile unparsable)
     : folder_(preferencesFolder, writer),
-      writes_(std::make_shared<Writes>(std::move(preferencesFolder), writer)) {}
+      writes_(std::make_shared<Writes>(std::move(preferencesFolder), writer)) {
+  // Loads and writes meet the same files.
+  folder_.setUnparsableFile(unparsable);
+  writes_->folder.setUnparsableFile(unparsable);
+}
 
 PlistFileDefaultsBackend::PlistFileDefaultsBackend(std::filesystem::path preferencesFolder,
-                                                   FileWriter& writer, WriteBehind writeBehind)
-    : PlistFileDefaultsBackend(std::move(preferencesFolder), writer) {
+                                                   FileWriter& writer, WriteBehind writeBehind,
+                                                   UnparsableFile unparsable)
+    : PlistFileDefaultsBackend(std::move(preferencesFolder), writer, unparsable) {
   writeBehind_.emplace(writeBehind);
   scope_.emplace(writeBehind.mainQueue);
 }

@@ -48,11 +48,19 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
     Duration delay;
   };
 
+  // What meeting a domain file that cannot be parsed does with it: keepAside, as above; or
+  // leaveInPlace, for a process that must change nothing it cannot read: the domain reads as
+  // absent with its load failing, and a change of a key, which would be merged over the file,
+  // fails (replacing or removing the whole domain still replaces the file).
+  using UnparsableFile = PreferencesFolder::UnparsableFile;
+
   // Every change written at once. `writer` outlives the backend.
-  PlistFileDefaultsBackend(std::filesystem::path preferencesFolder, FileWriter& writer);
+  PlistFileDefaultsBackend(std::filesystem::path preferencesFolder, FileWriter& writer,
+                           UnparsableFile unparsable = UnparsableFile::keepAside);
   // Changes written behind them. `writer` outlives the backend and is used on the write queue.
   PlistFileDefaultsBackend(std::filesystem::path preferencesFolder, FileWriter& writer,
-                           WriteBehind writeBehind);
+                           WriteBehind writeBehind,
+                           UnparsableFile unparsable = UnparsableFile::keepAside);
   PlistFileDefaultsBackend(const PlistFileDefaultsBackend&) = delete;
   PlistFileDefaultsBackend& operator=(const PlistFileDefaultsBackend&) = delete;
   ~PlistFileDefaultsBackend() override;

@@ -76,6 +76,10 @@ Expected<PreferencesFolder::Contents, DefaultsError> PreferencesFolder::read(
   if (parsed && parsed->isDictionary()) {
     return Contents{*parsed->asDictionary(), true, std::nullopt};
   }
+  if (unparsable_ == UnparsableFile::leaveInPlace) {
+    return unexpected(
+        DefaultsError{DefaultsErrorKind::unreadableFile, std::string(domain), {}, {}});
+  }
   return Contents{{}, false, keepAside(domain)};
 }
 

@@ -3,7 +3,8 @@
 // The folder of domain files "<domain>.plist" (XML property lists) and its exclusive lock,
 // which every process takes around reading, merging and replacing a domain file. Writes go
 // through the injected FileWriter (atomic replacement); an unparsable file is moved aside to
-// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten. The first lock taken
+// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten, or, where the folder is
+// told so, left in place for another process to deal with. The first lock taken
 // also sweeps the temporary files that killed writers left, by the system's wall clock, which
 // the file times are in. Any thread, but one object is used
 // by one thread at a time.
@@ -18,7 +19,17 @@ namespace lumaro::platform {
 
 class PreferencesFolder {
  public:
+  // What reading a domain file that cannot be parsed does with it.
+  enum class UnparsableFile {
+    keepAside,     // moves it aside; the domain then reads as empty
+    leaveInPlace,  // leaves it where it is; the read fails with an unreadable-file error
+  };
+
   PreferencesFolder(std::filesystem::path folder, FileWriter& writer);
+
+  // What reading a domain file that cannot be parsed does with it from now on; keepAside until
+  // told otherwise.
+  void setUnparsableFile(UnparsableFile unparsable) { unparsable_ = unparsable; }
 
   // The folder's exclusive advisory lock (flock on the folder itself, so no lock file is
   // left beside the domains); released with the object.
@@ -39,7 +50,8 @@ class PreferencesFolder {
     // Set when the file could not be parsed and was kept aside; the values are then empty.
     std::optional<DefaultsError> keptAside;
   };
-  // Under the lock: the domain's file, or no values when there is none.
+  // Under the lock: the domain's file, or no values when there is none. A file left in place
+  // for being unparsable fails the read (unreadableFile, no kept-aside path).
   Expected<Contents, DefaultsError> read(std::string_view domain);
   // Under the lock: replaces the domain's file with the values.
   Expected<void, DefaultsError> write(std::string_view domain,
@@ -55,6 +67,7 @@ class PreferencesFolder {
 
   std::filesystem::path folder_;
   FileWriter& writer_;
+  UnparsableFile unparsable_ = UnparsableFile::keepAside;
   bool swept_ = false;
 };
 

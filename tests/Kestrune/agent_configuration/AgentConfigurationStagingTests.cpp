@@ -19,6 +19,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "tests/Kestrune/agent_configuration/AgentConfigurationTestDesk.h"
 #include "tests/support/FailingFileWriter.h"
+#include "tests/support/FileHelpers.h"
 
 namespace kestrune::test {
 namespace {
@@ -345,6 +346,60 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
   EXPECT_EQ(empty.verify(), missing);
   empty.settle();
   EXPECT_EQ(empty.preferenceFiles(), std::vector<std::string>{});
+}
+
+// A settings file cut short (as a full disk or a crash of another writer leaves it) is not the
+// command's to set aside: both modes say the settings cannot be read and leave the file byte for
+// byte for the application, which sets it aside and tells the user.
+TEST(AgentConfigurationStaging, UnreadableSettingsAreReportedAndLeftWhereTheyAre) {
+  const Result unreadable{.status = Status::failed, .reason = "settings_unreadable"};
+  const std::function<Result(AgentConfigurationDesk&)> modes[] = {
+      [](AgentConfigurationDesk& desk) { return desk.configure(); },
+      [](AgentConfigurationDesk& desk) { return desk.verify(); },
+  };
+  for (const auto& mode : modes) {
+    AgentConfigurationDesk desk;
+    prepareForDoubaoOnXiaomi(desk);
+    ASSERT_GT(fs::file_size(desk.domainFile()), 200u);
+    fs::resize_file(desk.domainFile(), 200);
+    desk.keepDomainCopy();
+
+    EXPECT_EQ(mode(desk), unreadable);
+    desk.settle();
+    EXPECT_EQ(desk.cmpWithDomainCopy(), "identical\n");
+    EXPECT_EQ(desk.preferenceFiles(), kOnlyTheDomainFile);
+  }
+}
+
+// A run killed while its stage or a screenshot run's suite existed leaves a whole copy of the
+// settings; the next run of the command removes those older than a minute, whatever its mode,
+// and keeps a younger one (another run's, in progress) and the domain itself.
+TEST(AgentConfigurationStaging, TheNextRunSweepsTheSuitesThatKilledRunsLeft) {
+  const std::string stale =
+      std::string(kApplicationDomain) + ".agent-stage.0B7C3A9E-5D21-4F6A-9C8B-1E2D3F4A5B6C.plist";
+  const std::string screenshot =
+      "Kestrune.SettingsScreenshot.6A1F0C2D-3B4E-4A5F-8E7D-9C0B1A2D3E4F.plist";
+  const std::string young =
+      std::string(kApplicationDomain) + ".agent-stage.D4C3B2A1-0F9E-4D8C-B7A6-958473625140.plist";
+  const std::vector<std::string> modes[] = {{"--agent-configure", "--verify"},
+                                            {"--agent-configure"}};
+  for (const auto& arguments : modes) {
+    SCOPED_TRACE(arguments.back());
+    AgentConfigurationDesk desk;
+    desk.storeDomain(domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}));
+    const lumaro::Date now = desk.queue.clock().now();
+    for (const auto& [name, age] : {std::pair{stale, 120.0}, {screenshot, 61.0}, {young, 30.0}}) {
+      fs::copy_file(desk.domainFile(), desk.preferences / name);
+      lumaro::test::setModificationDate(desk.preferences / name, now.addingSeconds(-age));
+    }
+
+    EXPECT_EQ(desk.run(arguments), 1);
+    desk.settle();
+    auto expected = kOnlyTheDomainFile;
+    expected.push_back(young);
+    std::ranges::sort(expected);
+    EXPECT_EQ(desk.preferenceFiles(), expected);
+  }
 }
 
 }  // namespace

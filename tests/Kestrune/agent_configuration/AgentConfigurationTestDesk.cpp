@@ -1,5 +1,7 @@
 #include "tests/Kestrune/agent_configuration/AgentConfigurationTestDesk.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -85,7 +87,8 @@ std::optional<DefaultsError> FaultyDefaultsBackend::loadError(std::string_view n
 
 AgentConfigurationDesk::AgentConfigurationDesk(lumaro::FileWriter* writer)
     : files(preferences, writer != nullptr ? *writer : atomicWriter,
-            lumaro::platform::PlistFileDefaultsBackend::WriteBehind(queue)) {}
+            lumaro::platform::PlistFileDefaultsBackend::WriteBehind(queue),
+            lumaro::platform::PlistFileDefaultsBackend::UnparsableFile::leaveInPlace) {}
 
 AgentConfigurationContext AgentConfigurationDesk::context() {
   return AgentConfigurationContext{
@@ -113,6 +116,12 @@ AgentConfigurationResult AgentConfigurationDesk::configure(
 AgentConfigurationResult AgentConfigurationDesk::verify() {
   const auto fromHost = context();
   return AgentConfigurationCommand(fromHost).verify();
+}
+
+int AgentConfigurationDesk::run(const std::vector<std::string>& arguments) {
+  const auto fromHost = context();
+  const lumaro::FileDescriptor output(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  return AgentConfigurationCommand(fromHost).run(arguments, output.get());
 }
 
 void AgentConfigurationDesk::storeDomain(const PropertyListDictionary& values) const {

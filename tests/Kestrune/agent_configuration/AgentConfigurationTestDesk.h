@@ -2,7 +2,8 @@
 
 // A Mac for the agent configuration command: a preferences folder whose domain files the command
 // reads and writes through the property-list file backend, which writes late as the
-// application's does (on its coalescing timer or when synchronised); simulated audio devices,
+// application's does (on its coalescing timer or when synchronised) and, as the command's does,
+// leaves a file it cannot parse where it is; simulated audio devices,
 // input sources, applications and permissions; and a backend between the command and the files
 // that can be told to fail.
 
@@ -82,6 +83,8 @@ class AgentConfigurationDesk {
   AgentConfigurationContext context();
   AgentConfigurationResult configure(AgentConfigurationCommand::Options options = {});
   AgentConfigurationResult verify();
+  // The whole command over the arguments, its result written to nowhere; its exit status.
+  int run(const std::vector<std::string>& arguments);
 
   // Stores the application's domain as another process would, before the command reads it.
   void storeDomain(const lumaro::platform::PropertyListDictionary& values) const;

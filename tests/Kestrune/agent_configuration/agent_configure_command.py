@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import uuid
 from pathlib import Path
 
@@ -186,6 +187,10 @@ class Home:
     def seed(self, values):
         with open(self.domain_file, "wb") as file:
             plistlib.dump(values, file)
+
+    def preference_files(self):
+        """The files beside the domain's, sorted (the folder also holds other programs' folders)."""
+        return sorted(path.name for path in self.config.iterdir() if path.is_file())
 
     def stored(self):
         with open(self.domain_file, "rb") as file:
@@ -368,6 +373,51 @@ def one_xiaomi_remote(home, server):
               f"verifyPlain: {status} {output!r}")
 
 
+def unreadable_settings(home):
+    """A settings file cut short is the application's to set aside and tell the user of: both
+    modes report it and leave it byte for byte."""
+    home.seed({"remoteDeviceProfiles": json.dumps([
+        profile(1, "rc001", hidFingerprint="vendor=0x2717 product=0x32b9")]).encode(),
+        "selectedAudioDeviceUID": "Dunsalo2ch_UID"})
+    check(home.domain_file.stat().st_size > 200, "unreadable: the seeded file is too short")
+    with open(home.domain_file, "r+b") as file:
+        file.truncate(200)
+    cut = home.domain_file.read_bytes()
+    unreadable = {"status": "failed", "reason": "settings_unreadable", "candidates": [],
+                  "remaining": []}
+    for name, arguments, mode in [
+        ("unreadableVerify", ["--agent-configure", "--verify", "--json"], "verify"),
+        ("unreadableConfigure", ["--agent-configure", "--json"], "configure"),
+    ]:
+        status, output, lines = home.run(*arguments)
+        check(output == compact(unreadable).encode() and status == 1,
+              f"{name}: {status} {output!r}")
+        check_json(name, status, output)
+        check_log(name, lines, mode, unreadable)
+        check(home.domain_file.read_bytes() == cut, f"{name}: the settings file changed")
+        check(home.preference_files() == [home.domain_file.name],
+              f"{name}: files {home.preference_files()}")
+
+
+def stale_suites(home):
+    """A run killed with its stage or a screenshot run's suite on disk left a whole copy of the
+    settings; the next run removes those older than a minute and keeps a younger one."""
+    home.seed({})
+    now = time.time()
+    stale = [home.domain + ".agent-stage." + str(uuid.uuid4()).upper() + ".plist",
+             "Kestrune.SettingsScreenshot." + str(uuid.uuid4()).upper() + ".plist",
+             "Kestrune.OnboardingScreenshot." + str(uuid.uuid4()).upper() + ".plist"]
+    young = home.domain + ".agent-stage." + str(uuid.uuid4()).upper() + ".plist"
+    for name, age in [(name, 120) for name in stale] + [(young, 10)]:
+        (home.config / name).write_bytes(home.domain_file.read_bytes())
+        os.utime(home.config / name, (now - age, now - age))
+    status, output, lines = home.run("--agent-configure", "--verify")
+    check(output == b"failed: staged_configuration_missing\n" and status == 1,
+          f"staleSuites: {status} {output!r}")
+    check(home.preference_files() == sorted([home.domain_file.name, young]),
+          f"staleSuites: files {home.preference_files()}")
+
+
 def main():
     executable = os.environ.get("KESTRUNE_EXECUTABLE")
     if not executable or len(sys.argv) != 2:
@@ -386,7 +436,9 @@ def main():
         jsonschema.Draft202012Validator.check_schema(RESULT_SCHEMA)
         cases = [("fresh domain", lambda home: fresh_domain(home)),
                  ("two kinds of remote", lambda home: two_kinds_of_remote(home)),
-                 ("one Xiaomi remote", lambda home: one_xiaomi_remote(home, server))]
+                 ("one Xiaomi remote", lambda home: one_xiaomi_remote(home, server)),
+                 ("unreadable settings", unreadable_settings),
+                 ("stale suites", stale_suites)]
         for title, case in cases:
             print("case:", title, file=sys.stderr)
             with tempfile.TemporaryDirectory(prefix="agent-configure-") as root:

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/files/Files.h"
 #include "Kestrune/app/CoordinatorDependencies.h"
+#include "Kestrune/app/DeveloperModeRunner.h"
 #include "Kestrune/app/Host.h"
 #include "Kestrune/app/LinuxHost.h"
 #include "Kestrune/chromecast_driver/K4T4TChromecastFeature.h"
@@ -164,6 +167,88 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
   EXPECT_EQ(storage[2],
             "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=read_failed "
             "error_domain=NSPOSIXErrorDomain error_code=21");
+}
+
+// The agent configuration command runs beside the application and must change nothing it cannot
+// read: over a settings file cut short it says so and leaves the file where it was, so that the
+// next launch sets it aside and tells the user as it always has.
+TEST_F(ApplicationTest, theAgentCommandLeavesUnreadableSettingsForTheNextLaunch) {
+  const fs::path domain = folder_ / "state/k4t4t/sim-host/Preferences/com.fernwick.k4t4t.plist";
+  const fs::path aside = domain.parent_path() / "com.fernwick.k4t4t.plist.corrupt";
+  {
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
+    application.settings().openMainWindowAtLaunch = false;
+  }
+  ASSERT_GT(fs::file_size(domain), 200u);
+  fs::resize_file(domain, 200);
+  const auto contents = [](const fs::path& path) {
+    const auto bytes = lumaro::readFile(path).value_or(lumaro::Bytes{});
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string cut = contents(domain);
+
+  const lumaro::VirtualClock clock;
+  const std::pair<Lines, std::string> runs[] = {
+      {{"--agent-configure", "--verify"}, "failed: settings_unreadable\n"},
+      {{"--agent-configure", "--json"},
+       R"({"status":"failed","reason":"settings_unreadable","candidates":[],"remaining":[]})"
+       "\n"},
+  };
+  for (const auto& [arguments, printed] : runs) {
+    SCOPED_TRACE(arguments.back());
+    DeveloperModeRunner runner(clock, process(), {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runner.runAgentConfiguration(arguments), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
+    EXPECT_EQ(contents(domain), cut);
+    EXPECT_FALSE(fs::exists(aside));
+  }
+  {
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
+    EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
+    EXPECT_EQ(contents(aside), cut);
+  }
+  const Lines logged = lumaro::test::plainTextLogMessages(log());
+  Lines told;
+  std::copy_if(logged.begin(), logged.end(), std::back_inserter(told), [](const auto& line) {
+    return line.starts_with("ONBOARDING AI_CONFIG outcome=") ||
+           line.starts_with("SETTINGS STORAGE ");
+  });
+  EXPECT_EQ(told, (Lines{"ONBOARDING AI_CONFIG outcome=failed reason=settings_unreadable "
+                         "control_source=unknown tool=unknown",
+                         "ONBOARDING AI_CONFIG outcome=failed reason=settings_unreadable "
+                         "control_source=unknown tool=unknown",
+                         "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t "
+                         "reason=unreadable_file kept_aside=com.fernwick.k4t4t.plist.corrupt"}));
+}
+
+// A run of the agent configuration command or of a screenshot mode that was killed leaves a
+// whole copy of the settings in its throw-away suite. The application's start removes those
+// older than a minute, and keeps a younger one (another run's, in progress).
+TEST_F(ApplicationTest, theStartSweepsTheSuitesThatKilledRunsLeft) {
+  const fs::path preferences = folder_ / "state/k4t4t/sim-host/Preferences";
+  lumaro::VirtualMainQueue queue;
+  const auto place = [&](const std::string& name, double ageSeconds) {
+    lumaro::test::writeText(preferences / name, "<plist version=\"1.0\"><dict/></plist>");
+    lumaro::test::setModificationDate(preferences / name,
+                                      queue.clock().now().addingSeconds(-ageSeconds));
+  };
+  place("com.fernwick.k4t4t.agent-stage.0B7C3A9E-5D21-4F6A-9C8B-1E2D3F4A5B6C.plist", 120);
+  place("Kestrune.SettingsScreenshot.6A1F0C2D-3B4E-4A5F-8E7D-9C0B1A2D3E4F.plist", 120);
+  place("Kestrune.OnboardingScreenshot.D4C3B2A1-0F9E-4D8C-B7A6-958473625140.plist", 120);
+  place("Kestrune.SettingsScreenshot.1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.plist", 10);
+
+  auto host = makeHost(queue, process(), {});
+  ASSERT_TRUE(host.has_value());
+  Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
+  EXPECT_EQ(lumaro::test::namesIn(preferences),
+            Lines{"Kestrune.SettingsScreenshot.1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.plist"});
 }
 
 TEST_F(ApplicationTest, theLocalStoresKeepTheirFilesInTheSupportFolderAndDeleteIntoTheTrash) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -20,6 +21,7 @@
 #include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace kestrune::SettingsScreenshotRenderer {
@@ -356,6 +358,23 @@ TEST_F(SettingsScreenshotRunTest, aFailingPageEndsTheRunWithTheSuiteDisposedOfAn
                                  "restore",
                              }));
   EXPECT_TRUE(leftSuites().empty());
+}
+
+// A run that was killed left its suite, a whole copy of its settings: the next run removes it,
+// and keeps a younger one, another run's in progress.
+TEST_F(SettingsScreenshotRunTest, theSuiteOfAKilledRunIsSweptAndAnotherRunsKept) {
+  const fs::path preferences = folder_.path() / "state/k4t4t/sim-host/Preferences";
+  const std::string killed =
+      std::string(kSuitePrefix) + "6A1F0C2D-3B4E-4A5F-8E7D-9C0B1A2D3E4F.plist";
+  const std::string running =
+      std::string(kSuitePrefix) + "1C2D3E4F-5A6B-4C7D-8E9F-0A1B2C3D4E5F.plist";
+  for (const auto& [name, ageSeconds] : {std::pair{killed, 120.0}, {running, 10.0}}) {
+    lumaro::test::writeText(preferences / name, "<plist version=\"1.0\"><dict/></plist>");
+    lumaro::test::setModificationDate(preferences / name,
+                                      queue_.clock().now().addingSeconds(-ageSeconds));
+  }
+  ASSERT_TRUE(run({{"KESTRUNE_SETTINGS_SCREENSHOT_SECTION", "about"}}).has_value());
+  EXPECT_EQ(leftSuites(), std::vector<std::string>{running});
 }
 
 TEST_F(SettingsScreenshotRunTest, theSectionPicksThePagesAndAPageOfNoneCapturesNothing) {

@@ -384,6 +384,42 @@ TEST_F(PlistFileDefaultsTest, ADeeplyNestedFileIsKeptAsideLikeAnyUnreadableOne) 
   EXPECT_EQ(readText(aside), nested);
 }
 
+// A process that must change nothing it cannot read (a command beside the application) leaves
+// an unparsable file where it is: the domain reads as absent with the load failing, a change of
+// a key cannot be merged over the file and fails, and the file stays, byte for byte, for the
+// application, which sets it aside as ever.
+TEST_F(PlistFileDefaultsTest, ABackendToldToLeaveAnUnparsableFileChangesNothingOfIt) {
+  ASSERT_TRUE(createDirectories(preferences()).has_value());
+  const std::string damage = "<?xml version=\"1.0\"?><plist><dict><key>half";
+  writeText(domainFile(), damage);
+  const DefaultsError unreadable{DefaultsErrorKind::unreadableFile, kDomain, {}, {}};
+  {
+    PlistFileDefaultsBackend backend(preferences(), writer,
+                                     PlistFileDefaultsBackend::UnparsableFile::leaveInPlace);
+    std::vector<DefaultsFailure> failures;
+    auto observing = backend.observeFailures(
+        [&](const DefaultsFailure& failure) { failures.push_back(failure); });
+    UserDefaults defaults(backend, kDomain);
+    EXPECT_EQ(defaults.persistentDomain(kDomain), std::nullopt);
+    EXPECT_EQ(defaults.loadError(), unreadable);
+    EXPECT_EQ(failures, (std::vector{DefaultsFailure{DefaultsOperation::load, unreadable}}));
+
+    defaults.set("fresh", true);
+    const auto stored = defaults.synchronize();
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_EQ(stored.error(), unreadable);
+    EXPECT_EQ(failures.back(), (DefaultsFailure{DefaultsOperation::save, unreadable}));
+  }
+  EXPECT_EQ(readText(domainFile()), damage);
+  EXPECT_EQ(test::namesIn(preferences()), std::vector<std::string>{domainFile().filename()});
+
+  PlistFileDefaultsBackend application(preferences(), writer);
+  UserDefaults defaults(application, kDomain);
+  ASSERT_TRUE(defaults.loadError().has_value());
+  EXPECT_EQ(defaults.loadError()->keptAsidePath,
+            preferences() / (std::string(kDomain) + ".plist.corrupt"));
+}
+
 // A folder where the file belongs can be neither read nor replaced: the load and every save
 // say so, the changes stay in memory, and the folder is left as it was.
 TEST_F(PlistFileDefaultsTest, AFolderInTheFilesPlaceFailsEveryLoadAndSaveAloud) {
