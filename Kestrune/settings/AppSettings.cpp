@@ -14,9 +14,12 @@ AppSettings::AppSettings(Services services) : services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
   load();
+  storedChanges_ = services_.defaults.observeExternalChanges(
+      [this](const std::vector<std::string>& keys) { adoptStoredChanges(keys); });
 }
 
 AppSettings::~AppSettings() {
+  storedChanges_.reset();
   // The deferred statistics are encoded from this store, so they are stored while it lasts.
   services_.defaults.storeDeferredValues();
 }

@@ -11,6 +11,11 @@
 // writes its key (also when the value did not change), and does what its setting's rule adds.
 // The hooks are installed by other components; an absent hook is skipped.
 //
+// Another process may change the defaults beside the store (the agent command beside the
+// running application): once the defaults take the change in (at the store's next read of them),
+// the preferences and the onboarding state it changed are read again and assigned where they
+// differ, as if assigned here.
+//
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
 // assigning thread, and the hooks are called there. The exceptions are the day buckets of the
 // usage statistics, which grow with the user's history, and the local usage ledger's count of
@@ -640,6 +645,11 @@ class AppSettings final : public ApplicationLanguageSetting {
   void loadUnifiedBaseBindings(LoadRun& run);
   void finishLoading(const LoadRun& run);
 
+  // Another process's change of the user defaults (AppSettingsStoredChanges.cpp): each setting
+  // stored under one of the keys is read again by its loading rule and assigned where it
+  // differs, so its subscribers and observers hear of it as of an assignment here.
+  void adoptStoredChanges(const std::vector<std::string>& keys);
+
   // The store's observers: what every assignment of a stored property writes, by role.
   void observeStoredProperties();
   void observeGeneralPreferences();
@@ -738,6 +748,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   void removeOnboardingTrialKeys();
   // The choices up to the binding preference, installed directly without writes.
   void loadOnboardingChoices(LoadRun& run);
+  // The same choices read again after another process changed them, assigned where they differ.
+  void adoptStoredOnboardingChoices();
   // The preferred gesture and the two bindings, through their observers (in
   // AppSettingsLoading.cpp, with the other rescue-decodes).
   void loadOnboardingBindings(LoadRun& run);
@@ -785,6 +797,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // Filled by storedInteraction(), emptied by any assignment of what it read.
   mutable std::vector<StoredInteraction> storedInteractions_;
+  // Another process's changes of the user defaults, followed once loading is done.
+  lumaro::Subscription storedChanges_;
   // The store's own observers; declared last so that they end first.
   std::vector<lumaro::Subscription> observers_;
 };

@@ -12,6 +12,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/AppSettingsStoredValues.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/crypto/RandomSource.h"
@@ -30,12 +31,6 @@ std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
                                std::string_view key) {
   auto text = defaults.string(key);
   return text ? Uuid::parse(*text) : std::nullopt;
-}
-
-// The Boolean under a key, or `absent` when the key holds nothing.
-bool storedFlag(const lumaro::platform::UserDefaults& defaults, std::string_view key, bool absent) {
-  auto value = defaults.object(key);
-  return value ? value->asBoolean() : absent;
 }
 
 }  // namespace
@@ -86,11 +81,8 @@ void AppSettings::loadAudioPreferences(LoadRun& run) {
 }
 
 void AppSettings::loadCustomMappingEnabled() {
-  auto& defaults = services_.defaults;
   // The older name stands in until the setting is next assigned; nothing is written.
-  auto stored = defaults.object(key::customMappingEnabled);
-  customMappingEnabled.set(stored ? stored->asBoolean()
-                                  : defaults.boolean(key::legacyExclusiveHID));
+  customMappingEnabled.set(stored_values::customMappingEnabled(services_.defaults));
 }
 
 void AppSettings::loadBindingMirrors(LoadRun& run) {
@@ -130,48 +122,29 @@ void AppSettings::loadCustomApplicationProfiles(LoadRun& run) {
 }
 
 void AppSettings::loadInterfacePreferences() {
-  auto& defaults = services_.defaults;
-  applicationLanguage.set(
-      lumaro::fromRaw<AppLanguage>(defaults.string(key::applicationLanguage).value_or(""))
-          .value_or(AppLanguage::system));
-  // Kept as stored: the icon catalogue resolves identifiers it does not have.
-  appIconIdentifier.set(defaults.string(key::appIconIdentifier)
-                            .transform([](std::string text) { return AppIconIdentifier{text}; })
-                            .value_or(AppIconIdentifier::facetedDuck()));
-  showDockIcon.set(storedFlag(defaults, key::showDockIcon, true));
-  showStatusBarIcon.set(storedFlag(defaults, key::showStatusBarIcon, true));
-  openMainWindowAtLaunch.set(storedFlag(defaults, key::openMainWindowAtLaunch, true));
+  const auto& defaults = services_.defaults;
+  applicationLanguage.set(stored_values::applicationLanguage(defaults));
+  appIconIdentifier.set(stored_values::appIconIdentifier(defaults));
+  showDockIcon.set(stored_values::flag(defaults, key::showDockIcon, true));
+  showStatusBarIcon.set(stored_values::flag(defaults, key::showStatusBarIcon, true));
+  openMainWindowAtLaunch.set(stored_values::flag(defaults, key::openMainWindowAtLaunch, true));
 }
 
 void AppSettings::loadVoiceAndRemotePreferences() {
-  auto& defaults = services_.defaults;
+  const auto& defaults = services_.defaults;
   experimentalContinuousRecordingEnabled.set(
       defaults.boolean(key::experimentalContinuousRecordingEnabled));
   voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
   chromecastAllowSystemReservedKeys.set(defaults.boolean(key::chromecastAllowSystemReservedKeys));
-
-  // Every non-empty piece between commas, exactly as written.
-  std::set<std::string> exceptions;
-  const std::string joined = defaults.string(key::chromecastSystemReservedExceptions).value_or("");
-  for (std::size_t start = 0; start <= joined.size();) {
-    std::size_t comma = std::min(joined.find(',', start), joined.size());
-    if (comma > start) {
-      exceptions.insert(joined.substr(start, comma - start));
-    }
-    start = comma + 1;
-  }
-  chromecastSystemReservedExceptions.set(std::move(exceptions));
-
-  voiceKeyMode.set(lumaro::fromRaw<VoiceKeyMode>(defaults.string(key::voiceKeyMode).value_or(""))
-                       .value_or(VoiceKeyMode::function));
+  chromecastSystemReservedExceptions.set(
+      stored_values::chromecastSystemReservedExceptions(defaults));
+  voiceKeyMode.set(stored_values::voiceKeyMode(defaults));
   siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
   siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
   siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
-  chromecastEnabled.set(storedFlag(defaults, key::chromecastEnabled, true));
+  chromecastEnabled.set(stored_values::flag(defaults, key::chromecastEnabled, true));
   chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
-  chromecastVoiceMode.set(defaults.string(key::chromecastVoiceMode) == "hold"
-                              ? ChromecastVoiceMode::hold
-                              : ChromecastVoiceMode::toggle);
+  chromecastVoiceMode.set(stored_values::chromecastVoiceMode(defaults));
   localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
   localOriginalAudioRecordingEnabled.set(defaults.boolean(key::localOriginalAudioRecordingEnabled));
 }
@@ -197,15 +170,13 @@ void AppSettings::loadUsageStatistics(LoadRun& run) {
 }
 
 void AppSettings::loadTrustedPhoneIdentities() {
-  auto fingerprints = services_.defaults.stringArray(key::trustedPhoneIdentityFingerprints)
-                          .value_or(std::vector<std::string>{});
-  trustedPhoneIdentityFingerprints.set({fingerprints.begin(), fingerprints.end()});
+  trustedPhoneIdentityFingerprints.set(
+      stored_values::trustedPhoneIdentityFingerprints(services_.defaults));
 }
 
 void AppSettings::loadOnboardingBindings(LoadRun& run) {
   // Written back: an unknown gesture and an undecodable verified binding disappear.
-  auto gesture = services_.defaults.string(key::onboardingPreferredGesture);
-  onboardingPreferredGesture = gesture ? lumaro::fromRaw<VoiceGestureMode>(*gesture) : std::nullopt;
+  onboardingPreferredGesture = stored_values::onboardingPreferredGesture(services_.defaults);
   verifiedVoiceToolBinding = decodeSetting(key::verifiedVoiceToolBinding, run.corruptedKeys,
                                            &json::decode<VoiceToolUserBinding>);
   // Only the trial writes the staged binding.

@@ -5,6 +5,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/AppSettingsStoredValues.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -82,6 +83,57 @@ OnboardingControlSource impliedControlSource(OnboardingControlMethod method) {
   return OnboardingControlSource::unselected;
 }
 
+// The onboarding's progress and choices as they are stored, with the fallbacks of each.
+struct StoredOnboardingChoices {
+  std::int64_t completedVersion = 0;
+  OnboardingStep step = OnboardingStep::welcome;
+  OnboardingControlMethod controlMethod = OnboardingControlMethod::unselected;
+  OnboardingControlSource controlSource = OnboardingControlSource::unselected;
+  std::optional<OnboardingAppleRemoteGeneration> appleRemoteGeneration;
+  OnboardingRemoteAvailability remoteAvailability = OnboardingRemoteAvailability::unselected;
+  OnboardingVoiceTool voiceTool = OnboardingVoiceTool::unselected;
+  OnboardingVoiceBindingPreference voiceBindingPreference =
+      OnboardingVoiceBindingPreference::documentedDefault;
+};
+
+// `migrate`: a stored tool that is no longer offered is stored as unselected (loading does it).
+StoredOnboardingChoices storedOnboardingChoices(lumaro::platform::UserDefaults& defaults,
+                                                bool migrate) {
+  StoredOnboardingChoices choices;
+  choices.completedVersion = defaults.integer(key::onboardingCompletedVersion);
+  const auto step =
+      storedRaw<OnboardingStep>(defaults, key::onboardingStep).value_or(OnboardingStep::welcome);
+  choices.step = step == OnboardingStep::controlMethod ? OnboardingStep::remoteAvailability : step;
+  const bool beforeControlChoice =
+      step == OnboardingStep::welcome || step == OnboardingStep::voiceTool ||
+      step == OnboardingStep::remoteAvailability || step == OnboardingStep::controlMethod;
+  choices.controlMethod =
+      storedRaw<OnboardingControlMethod>(defaults, key::onboardingControlMethod)
+          .value_or(beforeControlChoice ? OnboardingControlMethod::unselected
+                                        : OnboardingControlMethod::physicalRemote);
+  choices.controlSource = storedRaw<OnboardingControlSource>(defaults, key::onboardingControlSource)
+                              .value_or(impliedControlSource(choices.controlMethod));
+  choices.appleRemoteGeneration =
+      storedRaw<OnboardingAppleRemoteGeneration>(defaults, key::onboardingAppleRemoteGeneration);
+  choices.remoteAvailability =
+      storedRaw<OnboardingRemoteAvailability>(defaults, key::onboardingRemoteAvailability)
+          .value_or(impliedRemoteAvailability(choices.controlMethod));
+  // The retired "quillara" tool is no longer offered: its users choose again.
+  const auto tool = defaults.string(key::onboardingVoiceTool);
+  if (migrate && tool == "quillara") {
+    defaults.set(key::onboardingVoiceTool, raw(OnboardingVoiceTool::unselected));
+    lumaro::writeLog("ONBOARDING VOICE_TOOL migrated_from=quillara to=unselected");
+  }
+  choices.voiceTool = (tool ? lumaro::fromRaw<OnboardingVoiceTool>(*tool) : std::nullopt)
+                          .value_or(OnboardingVoiceTool::unselected);
+  choices.voiceBindingPreference =
+      defaults.string(key::onboardingVoiceBindingPreference) ==
+              lumaro::toRaw(OnboardingVoiceBindingPreference::learnCurrent)
+          ? OnboardingVoiceBindingPreference::learnCurrent
+          : OnboardingVoiceBindingPreference::documentedDefault;
+  return choices;
+}
+
 // The open trial's snapshot; nothing when there is none or it does not decode.
 std::optional<OnboardingVoiceConfigurationSnapshot> storedVoiceConfigurationSnapshot(
     const lumaro::platform::UserDefaults& defaults) {
@@ -140,43 +192,28 @@ void AppSettings::restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaul
 }
 
 void AppSettings::loadOnboardingChoices(LoadRun&) {
-  auto& defaults = services_.defaults;
-  onboardingCompletedVersion.set(defaults.integer(key::onboardingCompletedVersion));
+  const auto choices = storedOnboardingChoices(services_.defaults, true);
+  onboardingCompletedVersion.set(choices.completedVersion);
+  onboardingStep.set(choices.step);
+  onboardingControlMethod.set(choices.controlMethod);
+  onboardingControlSource.set(choices.controlSource);
+  onboardingAppleRemoteGeneration.set(choices.appleRemoteGeneration);
+  onboardingRemoteAvailability.set(choices.remoteAvailability);
+  onboardingVoiceTool.set(choices.voiceTool);
+  onboardingVoiceBindingPreference.set(choices.voiceBindingPreference);
+}
 
-  const auto step =
-      storedRaw<OnboardingStep>(defaults, key::onboardingStep).value_or(OnboardingStep::welcome);
-  onboardingStep.set(step == OnboardingStep::controlMethod ? OnboardingStep::remoteAvailability
-                                                           : step);
-  const bool beforeControlChoice =
-      step == OnboardingStep::welcome || step == OnboardingStep::voiceTool ||
-      step == OnboardingStep::remoteAvailability || step == OnboardingStep::controlMethod;
-  const auto method = storedRaw<OnboardingControlMethod>(defaults, key::onboardingControlMethod)
-                          .value_or(beforeControlChoice ? OnboardingControlMethod::unselected
-                                                        : OnboardingControlMethod::physicalRemote);
-  onboardingControlMethod.set(method);
-  onboardingControlSource.set(
-      storedRaw<OnboardingControlSource>(defaults, key::onboardingControlSource)
-          .value_or(impliedControlSource(method)));
-  onboardingAppleRemoteGeneration.set(
-      storedRaw<OnboardingAppleRemoteGeneration>(defaults, key::onboardingAppleRemoteGeneration));
-  onboardingRemoteAvailability.set(
-      storedRaw<OnboardingRemoteAvailability>(defaults, key::onboardingRemoteAvailability)
-          .value_or(impliedRemoteAvailability(method)));
-
-  // The retired "quillara" tool is no longer offered: its users choose again.
-  auto tool = defaults.string(key::onboardingVoiceTool);
-  if (tool == "quillara") {
-    tool = raw(OnboardingVoiceTool::unselected);
-    defaults.set(key::onboardingVoiceTool, *tool);
-    lumaro::writeLog("ONBOARDING VOICE_TOOL migrated_from=quillara to=unselected");
-  }
-  onboardingVoiceTool.set((tool ? lumaro::fromRaw<OnboardingVoiceTool>(*tool) : std::nullopt)
-                              .value_or(OnboardingVoiceTool::unselected));
-  onboardingVoiceBindingPreference.set(
-      defaults.string(key::onboardingVoiceBindingPreference) ==
-              lumaro::toRaw(OnboardingVoiceBindingPreference::learnCurrent)
-          ? OnboardingVoiceBindingPreference::learnCurrent
-          : OnboardingVoiceBindingPreference::documentedDefault);
+void AppSettings::adoptStoredOnboardingChoices() {
+  using stored_values::adopt;
+  const auto choices = storedOnboardingChoices(services_.defaults, false);
+  adopt(onboardingCompletedVersion, choices.completedVersion);
+  adopt(onboardingStep, choices.step);
+  adopt(onboardingControlMethod, choices.controlMethod);
+  adopt(onboardingControlSource, choices.controlSource);
+  adopt(onboardingAppleRemoteGeneration, choices.appleRemoteGeneration);
+  adopt(onboardingRemoteAvailability, choices.remoteAvailability);
+  adopt(onboardingVoiceTool, choices.voiceTool);
+  adopt(onboardingVoiceBindingPreference, choices.voiceBindingPreference);
 }
 
 void AppSettings::setOnboardingStep(OnboardingStep step) {

@@ -113,6 +113,15 @@ std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::s
   return value ? std::optional(std::move(*value)) : std::nullopt;
 }
 
+std::optional<CustomKeyboardShortcut> decodedCustomKeyboardShortcut(std::string_view json) {
+  auto value = lumaro::json::decode<CustomKeyboardShortcut>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+std::optional<VoiceToolUserBinding> decodedVoiceToolUserBinding(std::string_view json) {
+  auto value = lumaro::json::decode<VoiceToolUserBinding>(json);
+  return value ? std::optional(std::move(*value)) : std::nullopt;
+}
+
 lumaro::json::DecodeResult<std::vector<FirstUseEvent>> decodedFirstUseEvents(
     std::string_view json) {
   return lumaro::json::decode<std::vector<FirstUseEvent>>(json);

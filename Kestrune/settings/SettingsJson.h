@@ -56,6 +56,8 @@ std::optional<std::string> encodedJson(const std::vector<FirstUseEvent>& events)
 std::optional<std::vector<UnifiedButtonBinding>> decodedUnifiedButtonBindings(
     std::string_view json);
 std::optional<RemoteButtonInteractionSettings> decodedInteractionSettings(std::string_view json);
+std::optional<CustomKeyboardShortcut> decodedCustomKeyboardShortcut(std::string_view json);
+std::optional<VoiceToolUserBinding> decodedVoiceToolUserBinding(std::string_view json);
 // The stored first-use events, or why they do not decode.
 lumaro::json::DecodeResult<std::vector<FirstUseEvent>> decodedFirstUseEvents(std::string_view json);
 // Every field required.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "Foundation/Expected.h"
 #include "Foundation/Signal.h"
@@ -49,6 +50,14 @@ struct DefaultsFailure {
   friend bool operator==(const DefaultsFailure&, const DefaultsFailure&) = default;
 };
 
+// The keys of a domain that another process changed, as this process took the change in.
+struct DefaultsExternalChange {
+  std::string domain;
+  // In order; each key that now holds another value, a value where it held none, or none.
+  std::vector<std::string> keys;
+  friend bool operator==(const DefaultsExternalChange&, const DefaultsExternalChange&) = default;
+};
+
 // True for a name that can name a domain: not empty, at most 200 bytes, not "." or "..", no
 // "/" and no NUL, so that "<name>.plist" is exactly one file inside the preferences folder.
 bool isUsableDomainName(std::string_view name);
@@ -84,13 +93,29 @@ class DefaultsBackend {
     return failures_.connect(std::move(observer));
   }
 
+  // Every change that another process sharing the storage made to a domain this process holds,
+  // on the main queue, once the backend has taken it in: reads give the new values from then on.
+  // A backend that shares its storage takes such a change in before it reads the domain, and
+  // when a write of its own has merged with it. While a change is announced, a write that only
+  // repeats the value a key now holds (or removes a key that holds none) changes nothing, so an
+  // observer that stores what it is told does not write the other process's values back as this
+  // process's later changes.
+  [[nodiscard]] lumaro::Subscription observeExternalChanges(
+      std::function<void(const DefaultsExternalChange&)> observer) const {
+    return externalChanges_.connect(std::move(observer));
+  }
+
  protected:
   void reportFailure(DefaultsOperation operation, const DefaultsError& error) const {
     failures_.emit(DefaultsFailure{operation, error});
   }
+  void reportExternalChange(const DefaultsExternalChange& change) const {
+    externalChanges_.emit(change);
+  }
 
  private:
   mutable lumaro::Signal<DefaultsFailure> failures_;
+  mutable lumaro::Signal<DefaultsExternalChange> externalChanges_;
 };
 
 }  // namespace lumaro::platform

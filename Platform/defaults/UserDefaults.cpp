@@ -159,6 +159,16 @@ std::optional<DefaultsError> UserDefaults::loadError() const {
   return backend_.loadError(domain_);
 }
 
+lumaro::Subscription UserDefaults::observeExternalChanges(
+    std::function<void(const std::vector<std::string>& keys)> observer) const {
+  return backend_.observeExternalChanges(
+      [domain = domain_, observer = std::move(observer)](const DefaultsExternalChange& change) {
+        if (change.domain == domain) {
+          observer(change.keys);
+        }
+      });
+}
+
 std::optional<PropertyListDictionary> UserDefaults::persistentDomain(std::string_view name) const {
   if (!isUsableDomainName(name)) {
     return std::nullopt;

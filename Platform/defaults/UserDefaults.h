@@ -67,6 +67,12 @@ class UserDefaults final {
   // The problem met when this domain was loaded (a file kept aside, an unreadable file).
   std::optional<DefaultsError> loadError() const;
 
+  // The keys of this domain that another process changed, in order, once this process has
+  // taken the change in (DefaultsBackend::observeExternalChanges): at its next read of the
+  // domain, or when its next write has merged with the file.
+  [[nodiscard]] lumaro::Subscription observeExternalChanges(
+      std::function<void(const std::vector<std::string>& keys)> observer) const;
+
   // Whole persistent domains by name (any usable name, this one included). An unusable name
   // reads as absent and is never written.
   std::optional<PropertyListDictionary> persistentDomain(std::string_view name) const;

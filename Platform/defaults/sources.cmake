@@ -11,5 +11,6 @@ target_sources(lumaro_platform PRIVATE
 # The preference files are the simulated host's defaults too: a library below the Linux backends.
 target_sources(lumaro_platform_linux_preferences PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/PreferencesFolder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/PlistFileDefaultsBackend.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlistFileDefaultsBackend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlistFileDefaultsWrites.cpp)
 target_link_libraries(lumaro_platform PRIVATE PkgConfig::LIBPLIST)

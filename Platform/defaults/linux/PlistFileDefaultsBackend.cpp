@@ -1,118 +1,29 @@
 #include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
 
+#include "Platform/defaults/linux/PlistFileDefaultsWrites.h"
+
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace lumaro::platform {
 
-PlistFileDefaultsBackend::PendingChanges PlistFileDefaultsBackend::PendingChanges::followedBy(
-    PendingChanges newer) && {
-  if (newer.replaced) {
-    return newer;
+class PlistFileDefaultsBackend::Operation {
+ public:
+  explicit Operation(PlistFileDefaultsBackend& backend) : backend_(backend) {
+    ++backend_.operations_;
   }
-  for (auto& [key, value] : newer.changes) {
-    changes.insert_or_assign(key, std::move(value));
+  ~Operation() {
+    if (--backend_.operations_ == 0) {
+      backend_.announceTakenIn();
+    }
   }
-  return std::move(*this);
-}
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
 
-PlistFileDefaultsBackend::PendingChanges PlistFileDefaultsBackend::PendingChanges::replacement(
-    std::optional<PropertyListDictionary> values) {
-  PendingChanges changes;
-  changes.replaced = true;
-  changes.exists = values.has_value();
-  changes.base = std::move(values).value_or(PropertyListDictionary{});
-  return changes;
-}
-
-// The pending changes of every domain and the folder they are written through: what the main
-// queue and the write queue share. The mutex guards `domains` only and is never held across a
-// file operation, so a change on the main queue never waits for the disk; `folder` is used by
-// one write at a time (on the write queue, or on the main queue without one).
-struct PlistFileDefaultsBackend::Writes {
-  Writes(std::filesystem::path path, FileWriter& writer) : folder(std::move(path), writer) {}
-
-  struct DomainWrites {
-    PendingChanges pending;
-    std::uint64_t changeCount = 0;
-    bool scheduled = false;  // a write of the domain is scheduled and has not yet taken them
-  };
-
-  // Writes the domain's pending changes over the file's latest contents. Without changes it
-  // only reads the file back when `readBack` asks for it (a synchronize), and else does nothing.
-  // Failed changes go back in front of the changes made meanwhile.
-  std::optional<WriteOutcome> write(const std::string& name, bool readBack) {
-    PendingChanges taken;
-    WriteOutcome outcome;
-    outcome.domain = name;
-    {
-      std::lock_guard lock(mutex);
-      DomainWrites& state = domains[name];
-      state.scheduled = false;
-      taken = std::exchange(state.pending, {});
-      outcome.changeCount = state.changeCount;
-    }
-    if (taken.isEmpty() && !readBack) {
-      return std::nullopt;
-    }
-    merge(name, taken, outcome);
-    if (!outcome.values) {
-      std::lock_guard lock(mutex);
-      PendingChanges& pending = domains[name].pending;
-      pending = std::move(taken).followedBy(std::move(pending));
-    }
-    return outcome;
-  }
-
-  void merge(std::string_view name, const PendingChanges& changes, WriteOutcome& outcome) {
-    if (!isUsableDomainName(name)) {
-      return;
-    }
-    const bool dirty = !changes.isEmpty();
-    const bool removal = changes.replaced && !changes.exists && changes.changes.empty();
-    auto lock = folder.lock(name, dirty && !removal);
-    if (!lock) {
-      outcome.values = unexpected(lock.error());
-      return;
-    }
-    // Start from what is on disk now (another process may have written since), unless this
-    // process replaced the whole domain.
-    PropertyListDictionary merged;
-    if (changes.replaced) {
-      merged = changes.base;
-    } else {
-      auto contents = folder.read(name);
-      if (!contents) {
-        outcome.values = unexpected(contents.error());
-        return;
-      }
-      outcome.keptAside = std::move(contents->keptAside);
-      merged = std::move(contents->values);
-      outcome.fileExists = contents->exists;
-    }
-    for (const auto& [key, value] : changes.changes) {
-      if (value) {
-        merged.insert_or_assign(key, *value);
-      } else if (auto theirs = merged.find(key); theirs != merged.end()) {
-        merged.erase(theirs);
-      }
-    }
-    if (dirty) {
-      auto done = removal ? folder.remove(name) : folder.write(name, merged);
-      if (!done) {
-        outcome.values = unexpected(done.error());
-        return;
-      }
-      outcome.fileExists = !removal;
-    }
-    outcome.removed = removal;
-    outcome.values = std::move(merged);
-  }
-
-  std::mutex mutex;
-  std::map<std::string, DomainWrites, std::less<>> domains;
-  PreferencesFolder folder;
+ private:
+  PlistFileDefaultsBackend& backend_;
 };
 
 PlistFileDefaultsBackend::PlistFileDefaultsBackend(std::filesystem::path preferencesFolder,
@@ -133,6 +44,7 @@ PlistFileDefaultsBackend::PlistFileDefaultsBackend(std::filesystem::path prefere
 }
 
 PlistFileDefaultsBackend::~PlistFileDefaultsBackend() {
+  ending_ = true;
   if (scope_) {
     scope_->end();
   }
@@ -164,33 +76,163 @@ PlistFileDefaultsBackend::Domain& PlistFileDefaultsBackend::loadedDomain(std::st
     found = domains_.try_emplace(std::string(name)).first;
   }
   Domain& domain = found->second;
-  if (domain.loaded || !isUsableDomainName(name)) {
+  if (!isUsableDomainName(name)) {
     return domain;
   }
-  domain.loaded = true;
+  if (!domain.loaded) {
+    domain.loaded = true;
+    readDomain(name, domain, true);
+  }
+  return domain;
+}
+
+PlistFileDefaultsBackend::Domain& PlistFileDefaultsBackend::currentDomain(std::string_view name) {
+  Domain& domain = loadedDomain(name);
+  if (isUsableDomainName(name)) {
+    takeInChangedFile(name, domain);
+  }
+  return domain;
+}
+
+void PlistFileDefaultsBackend::takeInChangedFile(std::string_view name, Domain& domain) {
+  const auto identity = folder_.identity(name);
+  if (identity == domain.file.identity) {
+    return;
+  }
+  if (!takeInLatestWrite(name, domain, &identity)) {
+    readDomain(name, domain, false);
+  }
+}
+
+void PlistFileDefaultsBackend::readDomain(std::string_view name, Domain& domain, bool first) {
   auto lock = folder_.lock(name, false);
+  FileVersion version;
+  // Seen before the file is read: a change after it is noticed as another version.
+  version.identity = folder_.identity(name);
   Expected<PreferencesFolder::Contents, DefaultsError> contents = unexpected(DefaultsError{});
   if (lock) {
     contents = folder_.read(name);
   } else {
     contents = unexpected(lock.error());
   }
+  const Writes::Look look = writes_->look(name);
+  version.order = look.order;
   if (!contents) {
-    domain.loadError = contents.error();
-  } else {
+    // Read again only once the file changes.
+    domain.file = version;
+    if (first) {
+      domain.loadError = contents.error();
+    }
+    reportFailure(DefaultsOperation::load, contents.error());
+    return;
+  }
+  if (contents->keptAside) {
+    version.identity = folder_.identity(name);  // the file is gone aside
+    domain.loadError = contents->keptAside;
+    reportFailure(DefaultsOperation::load, *contents->keptAside);
+  }
+  if (first) {
+    domain.file = version;
     domain.values = std::move(contents->values);
     domain.exists = contents->exists;
-    domain.loadError = std::move(contents->keptAside);
+    return;
   }
-  if (domain.loadError) {
-    reportFailure(DefaultsOperation::load, *domain.loadError);
+  takeIn(domain, version, contents->values, contents->exists, look.writtenThrough);
+}
+
+bool PlistFileDefaultsBackend::takeInLatestWrite(
+    std::string_view name, Domain& domain,
+    const std::optional<PreferencesFolder::FileIdentity>* onlyFile) {
+  std::optional<Writes::WrittenVersion> latest;
+  {
+    std::lock_guard lock(writes_->mutex);
+    auto found = writes_->domains.find(name);
+    if (found == writes_->domains.end() || !found->second.latest) {
+      return false;
+    }
+    std::optional<Writes::WrittenVersion>& candidate = found->second.latest;
+    if (candidate->version.order <= domain.file.order) {
+      candidate.reset();  // memory took a later version in already
+      return false;
+    }
+    if (onlyFile != nullptr && candidate->version.identity != *onlyFile) {
+      return false;
+    }
+    latest = std::exchange(candidate, std::nullopt);
   }
-  return domain;
+  takeIn(domain, latest->version, *latest->values, latest->exists, latest->writtenThrough);
+  return true;
+}
+
+void PlistFileDefaultsBackend::takeIn(Domain& domain, const FileVersion& version,
+                                      const PropertyListDictionary& values, bool exists,
+                                      std::uint64_t writtenThrough) {
+  if (version.order <= domain.file.order) {
+    return;
+  }
+  domain.file = version;
+  std::erase_if(domain.unwrittenKeys,
+                [writtenThrough](const auto& key) { return key.second <= writtenThrough; });
+  if (domain.unwrittenReplacement <= writtenThrough) {
+    domain.unwrittenReplacement = 0;
+  }
+  if (domain.unwrittenReplacement != 0) {
+    return;  // the whole domain is this process's until its replacement is written
+  }
+  // Every key this process has not changed since takes the file's value, or none.
+  std::vector<std::string> changed;
+  for (const auto& [key, value] : values) {
+    if (domain.unwrittenKeys.contains(key)) {
+      continue;
+    }
+    auto mine = domain.values.find(key);
+    if (mine == domain.values.end()) {
+      domain.values.emplace(key, value);
+      changed.push_back(key);
+    } else if (!(mine->second == value)) {
+      mine->second = value;
+      changed.push_back(key);
+    }
+  }
+  for (auto mine = domain.values.begin(); mine != domain.values.end();) {
+    if (!values.contains(mine->first) && !domain.unwrittenKeys.contains(mine->first)) {
+      changed.push_back(mine->first);
+      mine = domain.values.erase(mine);
+    } else {
+      ++mine;
+    }
+  }
+  domain.exists = exists || (domain.exists && !domain.unwrittenKeys.empty());
+  if (!ending_) {
+    domain.unannounced.insert(domain.unannounced.end(), changed.begin(), changed.end());
+  }
+}
+
+void PlistFileDefaultsBackend::announceTakenIn() {
+  // An observer's own reads may take in more: announced in turn, until none is left.
+  for (bool announced = true; announced;) {
+    announced = false;
+    for (auto& [name, domain] : domains_) {
+      if (domain.unannounced.empty()) {
+        continue;
+      }
+      auto keys = std::exchange(domain.unannounced, {});
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      const Operation announcing(*this);
+      ++domain.announcing;
+      reportExternalChange(DefaultsExternalChange{name, std::move(keys)});
+      --domain.announcing;
+      announced = true;
+      break;  // an observer may have added a domain
+    }
+  }
 }
 
 std::optional<PropertyList> PlistFileDefaultsBackend::value(std::string_view domain,
                                                             std::string_view key) {
-  Domain& state = loadedDomain(domain);
+  const Operation operation(*this);
+  Domain& state = currentDomain(domain);
   auto found = state.values.find(key);
   if (found == state.values.end()) {
     return std::nullopt;
@@ -200,26 +242,39 @@ std::optional<PropertyList> PlistFileDefaultsBackend::value(std::string_view dom
 
 void PlistFileDefaultsBackend::setValue(std::string_view domain, std::string_view key,
                                         PropertyList value) {
+  const Operation operation(*this);
   Domain& state = loadedDomain(domain);
-  state.values.insert_or_assign(std::string(key), value);
+  auto found = state.values.find(key);
+  if (state.announcing > 0 && found != state.values.end() && found->second == value) {
+    return;  // repeats what the file holds now
+  }
+  if (found != state.values.end()) {
+    found->second = value;
+  } else {
+    state.values.emplace(std::string(key), value);
+  }
   state.exists = true;
-  changed(domain, state, [&key, &value](PendingChanges& pending) {
+  changed(domain, state, key, [&key, &value](PendingChanges& pending) {
     pending.changes.insert_or_assign(std::string(key), std::move(value));
   });
 }
 
 void PlistFileDefaultsBackend::removeValue(std::string_view domain, std::string_view key) {
+  const Operation operation(*this);
   Domain& state = loadedDomain(domain);
   if (auto found = state.values.find(key); found != state.values.end()) {
     state.values.erase(found);
+  } else if (state.announcing > 0) {
+    return;  // repeats what the file holds now
   }
-  changed(domain, state, [&key](PendingChanges& pending) {
+  changed(domain, state, key, [&key](PendingChanges& pending) {
     pending.changes.insert_or_assign(std::string(key), std::nullopt);
   });
 }
 
 std::optional<PropertyListDictionary> PlistFileDefaultsBackend::domain(std::string_view name) {
-  Domain& state = loadedDomain(name);
+  const Operation operation(*this);
+  Domain& state = currentDomain(name);
   if (!state.exists) {
     return std::nullopt;
   }
@@ -227,23 +282,26 @@ std::optional<PropertyListDictionary> PlistFileDefaultsBackend::domain(std::stri
 }
 
 void PlistFileDefaultsBackend::setDomain(std::string_view name, PropertyListDictionary values) {
+  const Operation operation(*this);
   Domain& state = loadedDomain(name);
   state.values = values;
   state.exists = true;
-  changed(name, state, [&values](PendingChanges& pending) {
+  changed(name, state, std::nullopt, [&values](PendingChanges& pending) {
     pending = PendingChanges::replacement(std::move(values));
   });
 }
 
 void PlistFileDefaultsBackend::removeDomain(std::string_view name) {
+  const Operation operation(*this);
   Domain& state = loadedDomain(name);
   state.values.clear();
   state.exists = false;
-  changed(name, state,
+  changed(name, state, std::nullopt,
           [](PendingChanges& pending) { pending = PendingChanges::replacement(std::nullopt); });
 }
 
 Expected<void, DefaultsError> PlistFileDefaultsBackend::synchronize(std::string_view name) {
+  const Operation operation(*this);
   // The scheduled write would find nothing left to write.
   loadedDomain(name).pendingWrite.cancel();
   const std::string key(name);
@@ -259,12 +317,23 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::synchronize(std::string_
 }
 
 std::optional<DefaultsError> PlistFileDefaultsBackend::loadError(std::string_view name) {
-  return loadedDomain(name).loadError;
+  const Operation operation(*this);
+  return currentDomain(name).loadError;
 }
 
 template <class Change>
-void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain, Change&& change) {
-  ++domain.changeCount;
+void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain,
+                                       std::optional<std::string_view> key, Change&& change) {
+  const std::uint64_t number = ++domain.changeCount;
+  if (!key) {
+    domain.unwrittenKeys.clear();
+    domain.unwrittenReplacement = number;
+  } else if (auto unwritten = domain.unwrittenKeys.find(*key);
+             unwritten != domain.unwrittenKeys.end()) {
+    unwritten->second = number;
+  } else {
+    domain.unwrittenKeys.emplace(std::string(*key), number);
+  }
   bool schedule = false;
   {
     std::lock_guard lock(writes_->mutex);
@@ -274,7 +343,7 @@ void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain, Ch
     }
     Writes::DomainWrites& state = found->second;
     std::forward<Change>(change)(state.pending);
-    state.changeCount = domain.changeCount;
+    state.changeCount = number;
     schedule = !std::exchange(state.scheduled, true);
   }
   if (!writeBehind_) {
@@ -314,22 +383,18 @@ void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain, Ch
 }
 
 Expected<void, DefaultsError> PlistFileDefaultsBackend::apply(WriteOutcome outcome) {
-  Domain& domain = loadedDomain(outcome.domain);
+  const Operation operation(*this);
+  Domain& domain = domains_.try_emplace(outcome.domain).first->second;
   if (outcome.keptAside) {
     // What the file held is gone from this domain too: only this process's changes remain.
     domain.loadError = outcome.keptAside;
     reportFailure(DefaultsOperation::load, *outcome.keptAside);
   }
-  if (!outcome.values) {
-    reportFailure(DefaultsOperation::save, outcome.values.error());
-    return unexpected(outcome.values.error());
+  if (!outcome.result) {
+    reportFailure(DefaultsOperation::save, outcome.result.error());
+    return unexpected(outcome.result.error());
   }
-  // Memory takes what the file holds now (other processes' keys too) only when no change was
-  // made here after the write took its changes; a later write brings those.
-  if (outcome.changeCount == domain.changeCount) {
-    domain.values = std::move(*outcome.values);
-    domain.exists = (domain.exists || outcome.fileExists) && !outcome.removed;
-  }
+  takeInLatestWrite(outcome.domain, domain, nullptr);
   return {};
 }
 

@@ -9,11 +9,15 @@
 // returns once every earlier change of the domain is on disk (or says why it is not). Several
 // processes may share a domain: under the folder's exclusive lock each re-reads the file and lays
 // only the keys it changed over it, so no process erases another's writes and, for one key, the
-// later write wins. A file that cannot be parsed is kept aside and the domain starts empty, with
-// loadError() saying so. Every failure to read or write goes to observeFailures() on the main
-// queue; a failed write keeps its changes, which the next change or synchronize() writes again.
-// Main queue only (the writes run on the write queue); pending changes are written, and waited
-// for, on destruction.
+// later write wins. Before each read of a domain the backend looks at its file (one stat): when
+// another process has replaced or edited it, memory takes the file in again, with this
+// process's changes that are not yet written laid over it, and observeExternalChanges() hears
+// which keys changed; the version each write leaves, merged with the file, is taken in the same
+// way, without reading the file again. A file that cannot be parsed is kept aside and the domain
+// starts empty, with loadError() saying so. Every failure to read or write goes to
+// observeFailures() on the main queue; a failed write keeps its changes, which the next change or
+// synchronize() writes again. Main queue only (the writes run on the write queue); pending changes
+// are written, and waited for, on destruction.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/MainQueueScope.h"
@@ -92,15 +97,17 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
     // These changes, older, with `newer` made after them laid over.
     PendingChanges followedBy(PendingChanges newer) &&;
   };
+  // One look at a domain's file under the folder's lock: its place among all the looks this
+  // backend took, and the file it saw (none: there was none).
+  struct FileVersion {
+    std::uint64_t order = 0;
+    std::optional<PreferencesFolder::FileIdentity> identity;
+  };
   // What one write of a domain did.
   struct WriteOutcome {
     std::string domain;
-    // The domain's count of changes when its changes were taken for the write.
-    std::uint64_t changeCount = 0;
-    // The domain as written and read back; or why it could not be written.
-    Expected<PropertyListDictionary, DefaultsError> values = PropertyListDictionary{};
-    bool fileExists = false;
-    bool removed = false;
+    // Written (or read back); or why it could not be.
+    Expected<void, DefaultsError> result;
     // The file met was unparsable and was kept aside; only this process's changes remain.
     std::optional<DefaultsError> keptAside;
   };
@@ -111,17 +118,51 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
     bool exists = false;
     PropertyListDictionary values;
     std::optional<DefaultsError> loadError;
-    // Changes made here so far; a write's values replace memory only when it saw them all.
+    // Changes made here so far, numbered from 1.
     std::uint64_t changeCount = 0;
+    // The changes made here that the file may not hold yet: each key with the number of its
+    // latest change, and the number of the latest replacement of the whole domain (0: none).
+    std::map<std::string, std::uint64_t, std::less<>> unwrittenKeys;
+    std::uint64_t unwrittenReplacement = 0;
+    // The version of the file memory holds.
+    FileVersion file;
+    // Keys another process changed that are still to be announced.
+    std::vector<std::string> unannounced;
+    // Announcements of another process's change under way.
+    int announcing = 0;
     // The scheduled write of the domain's pending changes.
     TimerSlot pendingWrite;
   };
 
+  // The domain, loaded at its first use. A write needs no more: its merge takes the file in.
   Domain& loadedDomain(std::string_view name);
-  // Records the change in the domain's pending changes and schedules their write.
+  // The domain for a read: loaded, and taken in again when its file changed since.
+  Domain& currentDomain(std::string_view name);
+  // Takes the file in again when it is no longer the version memory holds: the version this
+  // process's latest write left, else the file as it is read now.
+  void takeInChangedFile(std::string_view name, Domain& domain);
+  // Reads the domain's file under the folder's lock: the domain's first load, or a later one.
+  void readDomain(std::string_view name, Domain& domain, bool first);
+  // Takes in the version this process's latest write left when it is newer than memory's (and,
+  // with `onlyFile`, when it is that file). False when there is none such.
+  bool takeInLatestWrite(std::string_view name, Domain& domain,
+                         const std::optional<PreferencesFolder::FileIdentity>* onlyFile);
+  // Memory becomes the file's values (`exists`: there is a file) with this process's changes
+  // after the first `writtenThrough` laid over them; the keys whose values changed are to be
+  // announced. Nothing when memory holds a later version.
+  void takeIn(Domain& domain, const FileVersion& version, const PropertyListDictionary& values,
+              bool exists, std::uint64_t writtenThrough);
+  // Counts an operation under way. The keys taken in during operations are announced when the
+  // outermost ends, after its own read or write, so an observer that reads them again reads
+  // what the operation left (an assignment that is storing its value is never undone under it).
+  class Operation;
+  void announceTakenIn();
+  // Records the change of `key` (none: of the whole domain) in the domain's pending changes and
+  // schedules their write.
   template <class Change>
-  void changed(std::string_view name, Domain& domain, Change&& change);
-  // Takes the domain's pending changes into memory's view of the write that ran.
+  void changed(std::string_view name, Domain& domain, std::optional<std::string_view> key,
+               Change&& change);
+  // Reports what the write met, and takes in the version of the file it left.
   Expected<void, DefaultsError> apply(WriteOutcome outcome);
 
   // Loads run here on the main queue; writes on `writes_`, which has a folder of its own.
@@ -133,6 +174,10 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
   // With a write queue: the written domains' outcomes hop back through it, and those still
   // queued end with the backend.
   std::optional<MainQueueScope> scope_;
+  // The operations under way (Operation).
+  int operations_ = 0;
+  // Set while the backend ends: what its last writes take in is announced to no one.
+  bool ending_ = false;
 };
 
 }  // namespace lumaro::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,20 @@ PreferencesFolder::PreferencesFolder(fs::path folder, FileWriter& writer)
 
 fs::path PreferencesFolder::fileFor(std::string_view domain) const {
   return folder_ / (std::string(domain) + ".plist");
+}
+
+std::optional<PreferencesFolder::FileIdentity> PreferencesFolder::identity(
+    std::string_view domain) const {
+  struct stat info {};
+  if (::stat(fileFor(domain).c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::int64_t>(info.st_size),
+                      info.st_mtim.tv_sec * kNanoseconds + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
 }
 
 Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::string_view domain,

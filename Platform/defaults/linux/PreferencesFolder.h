@@ -9,6 +9,7 @@
 // the file times are in. Any thread, but one object is used
 // by one thread at a time.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -58,6 +59,19 @@ class PreferencesFolder {
                                       const PropertyListDictionary& values);
   // Under the lock: removes the domain's file (a missing file is fine).
   Expected<void, DefaultsError> remove(std::string_view domain);
+
+  // What tells one version of a domain's file from another without reading it: an atomic
+  // replacement gives the file a new inode, an edit in place a new size or new times.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  };
+  // The domain's file as it is now (one stat); none when there is none, or it cannot be seen.
+  std::optional<FileIdentity> identity(std::string_view domain) const;
 
   std::filesystem::path fileFor(std::string_view domain) const;
   const std::filesystem::path& path() const { return folder_; }

@@ -15,6 +15,7 @@
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/defaults/linux/PreferencesFolder.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/HeldFileWriter.h"
@@ -299,6 +300,32 @@ TEST_F(PlistFileDefaultsTest, AHeldWriteNeverHoldsUpAChange) {
             (PropertyListDictionary{{"first", PropertyList(3)}, {"second", PropertyList(2)}}));
 }
 
+// The file this process's own write left is taken in as that write saw it, even before the
+// write's outcome reaches the main queue: a read never waits for the next write's disk.
+TEST_F(PlistFileDefaultsTest, AReadAfterItsOwnWriteNeverWaitsForTheNextWrite) {
+  VirtualMainQueue main;
+  test::HeldFileWriter held;
+  ThreadWorkQueue writes("preferences-test");
+  {
+    PlistFileDefaultsBackend backend(preferences(), held,
+                                     PlistFileDefaultsBackend::WriteBehind(main, &writes, {}));
+    UserDefaults defaults(backend, kDomain);
+    defaults.set("first", 1);
+    writes.sync([] {});  // written; its outcome waits on the main queue
+    held.hold();
+    defaults.set("second", 2);
+    ASSERT_TRUE(held.waitUntilHeld(std::chrono::seconds(10)));
+    EXPECT_EQ(defaults.integer("first"), 1);
+    EXPECT_EQ(defaults.integer("second"), 2);
+    EXPECT_EQ(held.writesWaiting(), 1);  // the read did not wait for the held write's lock
+    held.release();
+    ASSERT_TRUE(defaults.synchronize().has_value());
+  }
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(),
+            (PropertyListDictionary{{"first", PropertyList(1)}, {"second", PropertyList(2)}}));
+}
+
 TEST_F(PlistFileDefaultsTest, SynchronizeReportsAFailingWriterAndRetriesLater) {
   test::FailingFileWriter failing(true, ENOSPC);
   PlistFileDefaultsBackend backend(preferences(), failing);
@@ -512,6 +539,112 @@ TEST_F(PlistFileDefaultsTest, TwoProcessesWritingOneDomainLoseNothing) {
     EXPECT_EQ(defaults.integer("app." + std::to_string(i)), i);
     EXPECT_EQ(defaults.integer("agent." + std::to_string(i)), i);
   }
+}
+
+// Runs `change` in a child process of its own, over a backend of its own, and waits for it.
+template <class Change>
+void changeInAnotherProcess(const fs::path& preferences, Change change) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFileWriter childWriter;
+    PlistFileDefaultsBackend backend(preferences, childWriter);
+    UserDefaults defaults(backend, kDomain);
+    change(defaults);
+    ::_exit(defaults.synchronize() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The application holds its domain, its writes behind it on a queue, while a command beside it
+// changes the file. Before the application reads the domain to decide, it takes in what the
+// command wrote and announces the keys; its observer stores what it is told, as the settings
+// store's observers do, and writes nothing back that would later undo the command's next change.
+TEST_F(PlistFileDefaultsTest, AHeldDomainTakesInAnotherProcessesChangesBeforeItDecidesAndWrites) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  PlistFileDefaultsBackend backend(preferences(), writer,
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("voiceKeyMode", "right_option");
+  defaults.set("dropped", true);
+  defaults.set("kept", 1);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  std::vector<std::vector<std::string>> announced;
+  auto observing = defaults.observeExternalChanges([&](const std::vector<std::string>& keys) {
+    announced.push_back(keys);
+    for (const auto& key : keys) {
+      if (auto value = defaults.object(key)) {
+        defaults.set(key, *value);
+      } else {
+        defaults.remove(key);
+      }
+    }
+  });
+
+  changeInAnotherProcess(preferences(), [](UserDefaults& command) {
+    command.set("voiceKeyMode", "fn");
+    command.set("trial", Bytes{1, 2, 3});
+    command.remove("dropped");
+  });
+  // The decision reads the command's values, and its write goes out behind it.
+  EXPECT_EQ(defaults.object("dropped"), std::nullopt);
+  if (defaults.string("voiceKeyMode") == "fn") {
+    defaults.set("decided", "after the command");
+  }
+  EXPECT_EQ(announced,
+            (std::vector<std::vector<std::string>>{{"dropped", "trial", "voiceKeyMode"}}));
+  EXPECT_EQ(defaults.dictionaryRepresentation(),
+            (PropertyListDictionary{{"voiceKeyMode", PropertyList("fn")},
+                                    {"trial", PropertyList(Bytes{1, 2, 3})},
+                                    {"kept", PropertyList(1)},
+                                    {"decided", PropertyList("after the command")}}));
+
+  // The command changes the key again before the application's write goes out: the later
+  // change stands, and the application takes it in with the write.
+  changeInAnotherProcess(preferences(),
+                         [](UserDefaults& command) { command.set("voiceKeyMode", "left_option"); });
+  VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+  EXPECT_EQ(defaults.string("voiceKeyMode"), "left_option");
+  EXPECT_EQ(announced, (std::vector<std::vector<std::string>>{{"dropped", "trial", "voiceKeyMode"},
+                                                              {"voiceKeyMode"}}));
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  const PropertyListDictionary expected{{"voiceKeyMode", PropertyList("left_option")},
+                                        {"trial", PropertyList(Bytes{1, 2, 3})},
+                                        {"kept", PropertyList(1)},
+                                        {"decided", PropertyList("after the command")}};
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), expected);
+}
+
+// An editor that rewrites the file in place keeps its inode: its size and times tell.
+TEST_F(PlistFileDefaultsTest, AFileRewrittenInPlaceIsTakenInAgain) {
+  PlistFileDefaultsBackend backend(preferences(), writer);
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("name", "Living room");
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  std::vector<std::vector<std::string>> announced;
+  auto observing = defaults.observeExternalChanges(
+      [&](const std::vector<std::string>& keys) { announced.push_back(keys); });
+
+  const auto before = PreferencesFolder(preferences(), writer).identity(kDomain);
+  writeText(domainFile(), stringOf(propertyListXml(PropertyList(PropertyListDictionary{
+                              {"name", PropertyList("Study")}, {"added", PropertyList(7)}}))));
+  const auto after = PreferencesFolder(preferences(), writer).identity(kDomain);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(after->inode, before->inode);
+
+  EXPECT_EQ(defaults.string("name"), "Study");
+  EXPECT_EQ(defaults.integer("added"), 7);
+  EXPECT_EQ(announced, (std::vector<std::vector<std::string>>{{"added", "name"}}));
+  EXPECT_EQ(defaults.string("name"), "Study");
+  EXPECT_EQ(announced.size(), 1u);  // nothing more until the file changes again
 }
 
 TEST_F(PlistFileDefaultsTest, ASuiteIsOneFileThatRemovingItsDomainDeletes) {

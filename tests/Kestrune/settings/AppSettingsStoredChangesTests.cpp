@@ -1,0 +1,196 @@
+// A running store whose user defaults another process changes, as the agent command changes the
+// application's domain beside a running copy: two backends over one preferences folder, the
+// running one writing behind its changes as the application does. At its next read of the
+// defaults the running store takes the change in; its preferences and onboarding state follow,
+// and what it writes afterwards neither undoes the other process's changes nor loses its own.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/dispatch/VirtualMainQueue.h"
+#include "Foundation/files/Files.h"
+#include "Kestrune/settings/AppSettingsKeys.h"
+#include "Platform/defaults/linux/PlistFileDefaultsBackend.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/settings/SettingsStoreFixture.h"
+
+namespace kestrune {
+namespace {
+
+using lumaro::platform::PlistFileDefaultsBackend;
+using lumaro::platform::PropertyList;
+using lumaro::platform::UserDefaults;
+
+OnboardingVoicePairingPlan fnPlan() {
+  OnboardingVoicePairingPlan plan;
+  plan.binding.tool = OnboardingVoiceTool::other;
+  plan.binding.shortcut = VoiceKeyMode::function;
+  plan.binding.gestureMode = VoiceGestureMode::hold;
+  plan.binding.source = VoiceToolBindingSource::documentedDefault;
+  plan.controlSource = OnboardingControlSource::xiaomiRemote;
+  return plan;
+}
+
+class AppSettingsStoredChanges : public ::testing::Test {
+ protected:
+  AppSettings::Services services(UserDefaults& defaults) {
+    return {defaults, scrollRegions, events, random, clock, workspace};
+  }
+  // The other process's store, loaded from the file as it stands, changed by `edit`, and
+  // synchronized before it ends.
+  template <class Edit>
+  void changeElsewhere(Edit edit) {
+    PlistFileDefaultsBackend backend(preferences, writer);
+    UserDefaults defaults(backend, test::SettingsDomain::kDomain);
+    {
+      AppSettings other(services(defaults));
+      edit(other, defaults);
+    }
+    ASSERT_TRUE(defaults.synchronize().has_value());
+  }
+  void settle() { queue.advance(PlistFileDefaultsBackend::kCoalescingDelay); }
+
+  lumaro::test::TemporaryFolder folder;
+  const std::filesystem::path preferences = folder / "Preferences";
+  lumaro::AtomicFileWriter writer;
+  lumaro::VirtualMainQueue queue;
+  ScrollRegionTargetStore scrollRegions;
+  test::RecordingEventSink events;
+  lumaro::test::SequenceRandomSource random;
+  lumaro::VirtualClock clock;
+  lumaro::platform::SimWorkspace workspace;
+
+  PlistFileDefaultsBackend backend{preferences, writer,
+                                   PlistFileDefaultsBackend::WriteBehind(queue)};
+  UserDefaults defaults{backend, test::SettingsDomain::kDomain};
+};
+
+TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTheStoresOwn) {
+  AppSettings running(services(defaults));
+  running.totalButtonPressCount = 5;
+  settle();
+  const CustomKeyboardShortcut shortcut{49, 0x100000, "Space"};
+  VoiceToolUserBinding verified;
+  verified.tool = OnboardingVoiceTool::typeless;
+  changeElsewhere([&](AppSettings& other, UserDefaults& otherDefaults) {
+    other.outputVolumePercent = 250.5;
+    other.selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    other.macMicrophoneInputUID = "BuiltInMicrophone";
+    other.macMicrophoneShortcut = shortcut;
+    other.customMappingEnabled = true;
+    other.applicationLanguage = AppLanguage::english;
+    other.appIconIdentifier = AppIconIdentifier::standard();
+    other.showDockIcon = false;
+    other.chromecastEnabled = false;
+    other.siriRemoteEnabled = true;
+    other.chromecastSystemReservedExceptions.set({"com.apple.Safari", "com.apple.Music"});
+    other.chromecastVoiceMode = ChromecastVoiceMode::hold;
+    other.trustPhoneIdentity("phone-fingerprint");
+    other.setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+    other.setOnboardingVoiceTool(OnboardingVoiceTool::other);
+    other.setOnboardingPreferredGesture(VoiceGestureMode::hold);
+    other.beginOnboardingVoiceTrial(fnPlan());
+    other.setOnboardingStep(OnboardingStep::voiceTest);
+    other.verifiedVoiceToolBinding = verified;
+    other.totalButtonPressCount = 99;  // counted by the running copy alone
+    // As the agent leaves it, so the next store that loads keeps the trial open.
+    otherDefaults.set(settings_key::onboardingAgentConfigurationPending, true);
+  });
+  std::vector<VoiceKeyMode> announcedKeys;
+  auto watching =
+      running.voiceKeyMode.onDidChange([&](VoiceKeyMode mode) { announcedKeys.push_back(mode); });
+  // Assigned after the other process's trial, before the store read the defaults again: the later
+  // assignment stands, and taking the trial in while it is stored does not undo it.
+  running.voiceKeyMode = VoiceKeyMode::rightOption;
+  settle();
+
+  EXPECT_EQ(running.onboardingSiriRemoteInitiallyEnabled(), std::nullopt);  // the next read
+  EXPECT_EQ(running.outputVolumePercent.get(), 250.5);
+  EXPECT_EQ(running.selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(running.lastKnownAudioDeviceUID(), "Dunsalo2ch_UID");
+  EXPECT_EQ(running.macMicrophoneInputUID.get(), "BuiltInMicrophone");
+  EXPECT_EQ(running.macMicrophoneShortcut.get(), shortcut);
+  EXPECT_TRUE(running.customMappingEnabled.get());
+  EXPECT_EQ(running.applicationLanguage.get(), AppLanguage::english);
+  EXPECT_EQ(running.appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(running.showDockIcon.get());
+  EXPECT_FALSE(running.chromecastEnabled.get());
+  EXPECT_TRUE(running.siriRemoteEnabled.get());
+  EXPECT_EQ(running.chromecastSystemReservedExceptions.get(),
+            (std::set<std::string>{"com.apple.Music", "com.apple.Safari"}));
+  EXPECT_EQ(running.chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_EQ(running.trustedPhoneIdentityFingerprints.get(),
+            std::set<std::string>{"phone-fingerprint"});
+  EXPECT_EQ(running.onboardingControlSource.get(), OnboardingControlSource::xiaomiRemote);
+  EXPECT_EQ(running.onboardingControlMethod.get(), OnboardingControlMethod::physicalRemote);
+  EXPECT_EQ(running.onboardingVoiceTool.get(), OnboardingVoiceTool::other);
+  EXPECT_EQ(running.onboardingPreferredGesture.get(), VoiceGestureMode::hold);
+  EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
+  EXPECT_EQ(running.stagedVoiceToolBinding.get(), fnPlan().binding);
+  EXPECT_EQ(running.verifiedVoiceToolBinding.get(), verified);
+  EXPECT_EQ(running.voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(announcedKeys, std::vector{VoiceKeyMode::rightOption});
+  EXPECT_EQ(running.voiceFnTapModeEnabled.get(), false);
+  EXPECT_EQ(running.totalButtonPressCount.get(), 5u);
+
+  // Nothing the store heard goes back out as its own: the other process changes two keys again
+  // before the store's next write, and their values stand beside the store's own change.
+  running.showStatusBarIcon = false;
+  changeElsewhere([](AppSettings& other, UserDefaults&) {
+    other.chromecastVoiceMode = ChromecastVoiceMode::toggle;
+    other.selectedAudioDeviceUID = "BlackHole2ch_UID";
+  });
+  settle();
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  PlistFileDefaultsBackend reading(preferences, writer);
+  const UserDefaults stored(reading, test::SettingsDomain::kDomain);
+  EXPECT_EQ(stored.string(settings_key::voiceKeyMode), "right_option");
+  EXPECT_EQ(stored.string(settings_key::chromecastVoiceMode), "toggle");
+  EXPECT_EQ(stored.string(settings_key::selectedAudioDeviceUID), "BlackHole2ch_UID");
+  EXPECT_EQ(stored.object(settings_key::showStatusBarIcon), PropertyList(false));
+  EXPECT_EQ(running.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(running.selectedAudioDeviceUID.get(), "BlackHole2ch_UID");
+}
+
+// The agent configures the application beside the running copy; the running copy quits, which
+// discards the trial: the voice key from before the trial comes back, and the trial's keys go.
+TEST_F(AppSettingsStoredChanges, DiscardingATrialAnotherProcessOpenedRestoresTheVoiceKeyBeforeIt) {
+  lumaro::ScopedLogCapture log;
+  {
+    AppSettings running(services(defaults));
+    running.voiceKeyMode = VoiceKeyMode::rightOption;
+    running.onboardingCompletedVersion = 1;
+    settle();
+    changeElsewhere([](AppSettings& agent, UserDefaults& agentDefaults) {
+      agent.onboardingCompletedVersion = 0;
+      agent.onboardingStep = OnboardingStep::voiceTest;
+      agent.beginOnboardingVoiceTrial(fnPlan());
+      agentDefaults.set(settings_key::onboardingAgentConfigurationPending, true);
+    });
+
+    running.discardOnboardingVoiceTrial();
+    EXPECT_EQ(running.voiceKeyMode.get(), VoiceKeyMode::rightOption);
+    EXPECT_EQ(running.stagedVoiceToolBinding.get(), std::nullopt);
+    EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
+    EXPECT_EQ(running.onboardingCompletedVersion.get(), 0);
+  }
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  EXPECT_EQ(log.linesStartingWith("ONBOARDING BINDING discarded"),
+            std::vector<std::string>{"ONBOARDING BINDING discarded reason=trial_not_verified"});
+  PlistFileDefaultsBackend reading(preferences, writer);
+  const UserDefaults stored(reading, test::SettingsDomain::kDomain);
+  EXPECT_EQ(stored.string(settings_key::voiceKeyMode), "right_option");
+  for (auto key : {settings_key::stagedVoiceToolBinding, settings_key::onboardingTrialSnapshot,
+                   settings_key::onboardingAgentConfigurationPending}) {
+    EXPECT_EQ(stored.object(key), std::nullopt) << key;
+  }
+  EXPECT_EQ(stored.string(settings_key::onboardingStep), "voiceTest");
+  EXPECT_EQ(stored.integer(settings_key::onboardingCompletedVersion), 0);
+}
+
+}  // namespace
+}  // namespace kestrune
