@@ -8,9 +8,12 @@
 // launch. The step and the choices live in the settings store; what the window needs of the
 // coordinator it reaches through its port, and of the shell through its activity. Qt-free: the
 // window's pages read it and call it; the window makes one while it is shown and drops it with
-// the page. Its members are grouped by role, one file per role (OnboardingController<Role>.cpp).
-// Main queue only: a launch completion or permission reading that arrives later does nothing
-// once the controller is gone.
+// the page. A facade: its members are grouped by role below, one block per role, and each
+// forwards to the role object that owns that role's slice of the state and its work (one folder
+// per role); the roles, the adapters through which they reach one another and the state are
+// made, owned and wired by its assembly (OnboardingControllerAssembly.h), which it holds for its
+// life. Main queue only: a launch completion or permission reading that arrives later does
+// nothing once the controller is gone.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +28,6 @@
 
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
-#include "Foundation/dispatch/MainQueueScope.h"
-#include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
@@ -51,6 +52,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class OnboardingControllerAssembly;
 class DiagnosticSummarySink;
 class LocalizationStore;
 class OnboardingApplicationActivity;
@@ -140,22 +142,22 @@ class OnboardingController final {
   OnboardingController(const OnboardingController&) = delete;
   OnboardingController& operator=(const OnboardingController&) = delete;
 
-  // ---- State (OnboardingControllerState.cpp) ----
+  // ---- State and what the window was made with ----
 
-  const OnboardingControllerState& state() const { return state_; }
+  const OnboardingControllerState& state() const;
   // Raised after each operation that changed the state.
-  lumaro::Signal<>& stateChanged() { return stateChanged_; }
-  const Options& options() const { return options_; }
-  OnboardingInteractionProbe* interactionProbe() const { return options_.interactionProbe.get(); }
+  lumaro::Signal<>& stateChanged();
+  const Options& options() const;
+  OnboardingInteractionProbe* interactionProbe() const;
   // What the window's pages read and observe of the coordinator, and the queue they run on.
-  OnboardingCoordinator& coordinator() const { return dependencies_.coordinator; }
-  lumaro::MainQueue& mainQueue() const { return dependencies_.mainQueue; }
+  OnboardingCoordinator& coordinator() const;
+  lumaro::MainQueue& mainQueue() const;
   // Opens an address, or hands it to the probe when there is one (the pages' links).
   void openAddress(const std::string& address);
   // The Siri Remote component's package is installed, as found when the window opened.
-  bool siriRemotePackageInstalled() const { return siriRemotePackageInstalled_; }
+  bool siriRemotePackageInstalled() const;
 
-  // ---- The Continue gate and navigation (OnboardingControllerNavigation.cpp) ----
+  // ---- The Continue gate and navigation (navigation/, audio_step/) ----
 
   // The facts the gate and the first-use diagnostics decide on, read afresh on every call.
   OnboardingCapabilities capabilities() const;
@@ -183,7 +185,7 @@ class OnboardingController final {
   // The coordinator's output devices that can carry the voice, in its order.
   std::vector<AudioDeviceInfo> supportedAudioDevices() const;
 
-  // ---- What the pages set directly (OnboardingControllerPages.cpp) ----
+  // ---- What the pages set directly (voice_tool_page/, control_sources/, audio_step/) ----
 
   // The guide screenshot shown over the whole window; none closes it.
   void setZoomedGuideImageResourceName(std::optional<std::string> resourceName);
@@ -199,7 +201,7 @@ class OnboardingController final {
   // stored level at this moment.
   void logOnboardingVolumeEditing(bool editing);
 
-  // ---- The voice tool's binding and launch (OnboardingControllerVoiceTool.cpp) ----
+  // ---- The voice tool's binding and launch (voice_tool/, voice_tool_page/) ----
 
   // Melra and other always; the other tools only when detected installed.
   bool voiceToolSelectionIsValid() const;
@@ -227,7 +229,7 @@ class OnboardingController final {
   // Reads whether the chosen tool runs; the other tools' entries stay.
   void refreshSelectedVoiceToolRuntimeState();
 
-  // ---- The voice-tool page's choices (OnboardingControllerVoiceToolPage.cpp) ----
+  // ---- The voice-tool page's choices (voice_tool_page/, voice_tool/) ----
 
   // Stores the tool (a new one starts its trial, binding preference and gesture afresh), logs
   // the choice, restarts the guide and reads the input method and the Fn key again; all of it
@@ -247,8 +249,8 @@ class OnboardingController final {
   // switching is not allowed it only shows the method as selected.
   void activateSelectedInputMethod();
 
-  // ---- The window's events and the work of entering a step (OnboardingControllerEvents.cpp,
-  // OnboardingControllerStepPreparation.cpp) ----
+  // ---- The window's events and the work of entering a step (events/, with the refreshes of
+  // permissions/, voice_tool/ and button_check_help/) ----
 
   // The window is shown: starts the Siri Remote's trial, logs whether it is offered, reads the
   // permissions and the voice tools, prepares the stored step and samples secure keyboard entry.
@@ -266,7 +268,7 @@ class OnboardingController final {
   // it changes, and since when the connected remote has shown no button.
   void refreshSecureInputState();
 
-  // ---- The control sources offered (OnboardingControllerControlSources.cpp) ----
+  // ---- The control sources offered (control_sources/) ----
 
   // The offered sources that are physical remotes, and those that are companions.
   std::vector<OnboardingControlSource> availablePhysicalControlSources() const;
@@ -284,7 +286,7 @@ class OnboardingController final {
   // Nothing at all for the method already stored.
   void selectControlMethod(OnboardingControlMethod method);
 
-  // ---- The permissions page's requests (OnboardingControllerPermissionRequests.cpp) ----
+  // ---- The permissions page's requests (permissions/) ----
 
   // Each does nothing at all while an interaction probe is present. Bluetooth: the privacy pane
   // once allowed; else the selected remote's reconnect, then the pane when denied or restricted.
@@ -295,8 +297,7 @@ class OnboardingController final {
   // Prompts for Accessibility and opens its pane.
   void requestAccessibilityPermission();
 
-  // ---- The chosen remote's connection and inputs (OnboardingControllerRemoteObservation.cpp,
-  // OnboardingControllerRemoteConnection.cpp) ----
+  // ---- The chosen remote's connection and inputs (remote_inputs/) ----
 
   // The selected remote profile is a remote of the chosen physical control source (and, for a
   // Siri Remote, of the stored generation when one is stored).
@@ -320,12 +321,11 @@ class OnboardingController final {
   // Counts a press of the voice button on the remote step, with one log line.
   void recordRemoteVoiceButtonPress();
 
-  // ---- Help for a button check that does not progress (OnboardingControllerButtonCheckHelp.cpp)
-  // ----
+  // ---- Help for a button check that does not progress (button_check_help/) ----
 
   // Raised after each tick of the one-second runtime timer, whether or not the state changed:
   // what depends on the uptime (the secure-input warning) is decided again then.
-  lumaro::Signal<>& runtimeTicked() { return runtimeTicked_; }
+  lumaro::Signal<>& runtimeTicked();
   // The buttons the current step's check counts: the controls step's own, else the remote
   // step's.
   const std::set<RemoteButton>& stepButtons() const;
@@ -342,10 +342,10 @@ class OnboardingController final {
   // destination still holds.
   void deferChromecastButtonCheck(OnboardingStep destination);
   // The web-remote page's retry: this build has no web remote, which is recorded again
-  // (OnboardingControllerRemoteConnection.cpp).
+  // (remote_inputs/).
   void retryWebRemote();
 
-  // ---- The voice test's attempt (OnboardingControllerVoiceAttempt.cpp) ----
+  // ---- The voice test's attempt (voice_test/) ----
 
   // A voice session of the chosen control began on the voice-test step: a new attempt, named
   // by the raw value of the session's voice source ("unknown" without one).
@@ -371,7 +371,7 @@ class OnboardingController final {
   // Whole milliseconds from `since` to now on the uptime clock, truncated, never negative.
   std::int64_t elapsedMilliseconds(lumaro::MonotonicTime since) const;
 
-  // ---- The voice tool's confirmations (OnboardingControllerToolConfirmations.cpp) ----
+  // ---- The voice tool's confirmations (tool_confirmations/) ----
 
   // The user's three confirmations of the voice tool's own settings; each change is logged.
   void setExternalToolVoiceKeyConfirmed(bool confirmed);
@@ -386,12 +386,12 @@ class OnboardingController final {
   void resetExternalToolGlobalVoiceConfirmation(std::string_view reason);
   void resetExternalToolMicrophoneConfirmation(std::string_view reason);
 
-  // ---- The wait for the transcript (OnboardingControllerTranscriptWait.cpp) ----
+  // ---- The wait for the transcript (voice_test/) ----
 
   // The transcript holds more than whitespace.
   bool transcriptionAppeared() const;
 
-  // ---- The attempt's verdict (OnboardingControllerVoiceVerdict.cpp) ----
+  // ---- The attempt's verdict (voice_test/, failure_record/) ----
 
   // Closes the attempt that awaits its transcript with `result`: a first-use event, a public
   // diagnostic event and the terminal log line. Nothing in any other phase.
@@ -399,7 +399,7 @@ class OnboardingController final {
   // The current step's failure reason changed to `reason`: first-use events of the change.
   void recordFailureTransition(std::optional<FirstUseFailureReason> reason);
 
-  // ---- Recovery and the diagnostic report (OnboardingControllerRecovery.cpp) ----
+  // ---- Recovery and the diagnostic report (recovery/) ----
 
   // A recovery button's press: records a retry of the current step for `reason`, then repairs
   // what the reason names (a permission request, the connection, the audio output, a fresh
@@ -415,71 +415,10 @@ class OnboardingController final {
   void copyDiagnosticSummary(std::string_view localeIdentifier);
 
  private:
+  // Reaches the roles' test ports.
   friend class OnboardingControllerTestPeer;
 
-  // The Xiaomi remote, the Siri Remote and the Chromecast remote.
-  static bool isPhysicalRemote(OnboardingControlSource source);
-  // The observers of the coordinator, the settings and the shell, in their fixed order.
-  void observeEvents();
-  void applicationBecameActive();
-  void runtimeRefreshTick();
-  void permissionRefreshTick();
-  // Something the failure reason reads changed: it is derived again on the next turn.
-  void failureReasonInputsChanged();
-  // Held buttons or a press of a physical remote, a companion's button, a voice stream's edge.
-  void physicalRemoteButtonsObserved(const std::set<RemoteButton>& buttons);
-  void companionRemoteButtonObserved(const MobileRemoteButtonObservation& observation);
-  void voiceStreamingChanged(bool streaming);
-  // Reads what the system does with the Fn key, unless the reading is fixed.
-  void refreshSystemFunctionKeyUsage();
-  // Forgets secure keyboard entry's last sample and wait.
-  void clearSecureInputWatch();
-  // Applies `change` to the state and announces it when the state changed; records a new
-  // zoomed screenshot with the probe.
-  void update(const std::function<void(OnboardingControllerState&)>& change);
-  // Launches the chosen tool; the completion logs "ONBOARDING VOICE_TOOL <event> ..." and
-  // refreshes its run state on the main queue.
-  void launchSelectedVoiceTool(bool activates, std::string_view event);
-
-  // The current step is the voice test.
-  bool voiceTestStepActive() const;
-  // The transcript editor's focus as last reported is ready for dictated text.
-  bool transcriptEditorReady() const;
-  // The coordinator's audio delivery with the output read afresh for its own generation.
-  VoiceAudioDeliveryDiagnostic currentAudioDelivery() const;
-  // Sets the transcript and runs what follows a change of it; `fromEditor` says whether the
-  // editor handed it over (only such a change may have been typed by hand).
-  void changeTranscript(std::string text, bool fromEditor);
-  void transcriptionAppearedChanged(bool appeared);
-  void scheduleTranscriptRecovery(std::int64_t attemptID, std::string candidate);
-  void scheduleVoiceTranscriptDeadline(std::int64_t attemptID);
-  void scheduleVoiceCompletionEvaluation(std::int64_t attemptID);
-  // Runs `work` on the main queue after `delay` unless the controller is gone by then. The item
-  // is never cancelled: the work checks that it still belongs to the current attempt.
-  void postVoiceTestCheck(lumaro::Duration delay, std::function<void()> work);
-  void recordPublicVoiceAttemptEvent(const FirstUseVoiceAttemptDiagnostic& attempt);
-  // Plays into the stored output device again (or stops a running Mac-microphone session);
-  // `reason` names the request in the log.
-  void repairAudioOutput(std::string_view reason);
-  // Moves the complete step back to the first step whose readiness regressed.
-  void rederiveRegressedStep();
-
-  Dependencies dependencies_;
-  Options options_;
-  bool siriRemotePackageInstalled_ = false;
-  OnboardingControllerState state_;
-  lumaro::Signal<> stateChanged_;
-  lumaro::Signal<> runtimeTicked_;
-  // Counts the runs of prepareForStep, so that a step change can tell whether it came back.
-  std::uint64_t stepPreparations_ = 0;
-  // The failure reason as last derived, and its pending derivation.
-  std::optional<FirstUseFailureReason> derivedFailureReason_;
-  lumaro::TimerSlot failureReasonCheck_;
-  lumaro::TimerSlot runtimeRefreshTimer_;
-  lumaro::TimerSlot permissionRefreshTimer_;
-  std::vector<lumaro::Subscription> subscriptions_;
-  // Last: what the controller queued for itself ends first.
-  lumaro::MainQueueScope scope_;
+  std::unique_ptr<OnboardingControllerAssembly> assembly_;
 };
 
 }  // namespace kestrune

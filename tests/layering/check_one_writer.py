@@ -1,17 +1,31 @@
 #!/usr/bin/env python3
-"""The coordinator's published properties have one writer each.
+"""The state of the coordinator and of the onboarding controller has one writer per slice.
 
-Each role of the coordinator (Kestrune/model) writes only the published properties of its own
-slice: the coordinator's constructor hands each role a `<Role>::Writes{...}` of references to
-them, and the role receives the rest read-only. Two rules keep it so:
+Each of the two large classes is a facade over role objects, and each role writes only its own
+slice of the class's observable state; its assembly hands each role a `<Role>::Writes{...}` of
+references to that slice, and the role receives the rest read-only.
+
+The coordinator (Kestrune/model) binds each published property it hands out by name
+(`.field = published_->property`). Two rules keep it so:
 
 - TWO_ROLES_RULE: no property is bound in the Writes of two roles.
 - OUTSIDE_ROLE_RULE: no other file of Kestrune/model assigns a property that a role writes
   (`published_->name = ...` or `published_->name.set(...)`).
 
+The onboarding controller (Kestrune/onboarding_controller, its views aside) binds a whole slice
+of the window's state by its type (`.state = writable<OnboardingPermissionState>()`); the state
+(OnboardingControllerState) is the sum of the slices. Four rules keep it so:
+
+- SLICE_TWO_ROLES_RULE: no slice is bound in the Writes of two roles.
+- SLICE_HANDED_OUT_RULE: no slice is made writable anywhere but in a role's Writes.
+- SLICE_WITHOUT_WRITER_RULE: every slice the state is made of is bound to a role.
+- STATE_WRITTEN_RULE: no file of the controller writes the state's fields directly
+  (`state_.field = ...`, `state_.field.insert(...)`...): a role writes its slice through the
+  slice's update().
+
 Before the tree is checked, each rule runs over planted files (SELF_TEST_CASES), so that a rule
-that stopped matching fails here rather than passing quietly; a tree where no Writes binding is
-found fails too.
+that stopped matching fails here rather than passing quietly; a tree where either class has no
+Writes binding fails too.
 
 usage: check_one_writer.py SOURCE_ROOT
 """
@@ -21,38 +35,69 @@ import re
 import sys
 
 MODEL = "Kestrune/model"
-# `Role::Writes{ .field = published_->property, ... }`, as the constructor wires the roles.
+ONBOARDING = "Kestrune/onboarding_controller"
+ONBOARDING_EXCLUDED = (f"{ONBOARDING}/views/",)
+
+# `Role::Writes{ .field = ..., ... }`, as an assembly wires the roles.
 WRITES_BLOCK = re.compile(r"\b(\w+)::Writes\s*\{(.*?)\}", re.DOTALL)
+
+# The coordinator: `.field = published_->property`.
 BINDING = re.compile(r"\.\w+\s*=\s*published_->(\w+)")
 # An assignment to a published property outside a role: `published_->name =` (not `==`) or
 # `published_->name.set(`.
 ASSIGNMENT = re.compile(r"published_->(\w+)\s*(?:=(?!=)|\.set\s*\()")
 
+# The onboarding controller: `.state = writable<Slice>()`, and the state as the sum of slices.
+SLICE_BINDING = re.compile(r"\.\w+\s*=\s*writable<(\w+)>\(\)")
+SLICE_HANDOUT = re.compile(r"\bwritable<(\w+)>\(\)")
+STATE_STRUCT = re.compile(r"\bstruct\s+OnboardingControllerState\s*:([^{]*)\{")
+STATE_BASE = re.compile(r"(?:public\s+)?(\w+)")
+# A direct write of a field of the window's state: an assignment (not `==`), a compound
+# assignment, an increment, or a container's or optional's changing member.
+STATE_WRITE = re.compile(
+    r"(?:\+\+|--)\s*\bstate_((?:\s*\.\s*\w+)+)|"
+    r"\bstate_((?:\s*\.\s*\w+)+?)\s*(?:=(?!=)|[-+*/|&]=|\+\+|--|"
+    r"\.\s*(?:insert|erase|clear|reset|emplace|emplace_back|push_back|pop_back)\s*\()")
+
 TWO_ROLES_RULE = "a published property with two writers"
 OUTSIDE_ROLE_RULE = "a role's published property written outside the role"
+SLICE_TWO_ROLES_RULE = "a slice of the onboarding window's state with two writers"
+SLICE_HANDED_OUT_RULE = "a slice of the onboarding window's state made writable outside a Writes"
+SLICE_WITHOUT_WRITER_RULE = "a slice of the onboarding window's state that no role writes"
+STATE_WRITTEN_RULE = "the onboarding window's state written outside a role's slice"
 
 
 def line_of(text: str, offset: int) -> int:
     return text.count("\n", 0, offset) + 1
 
 
-def violations(files: dict[str, str]) -> tuple[list[tuple[str, str, str]], int]:
-    """The broken rules as (where, what, rule), and how many Writes bindings were found."""
+def bound_writers(files: dict[str, str], binding: re.Pattern, rule: str):
+    """Who writes what: {name: (role, where)}, the broken TWO_ROLES rules, the bindings found
+    and, per file, the offsets of the names the bindings bind."""
     found = []
     writers: dict[str, tuple[str, str]] = {}
     bindings = 0
+    spans: dict[str, set[int]] = {}
     for path, text in sorted(files.items()):
         for block in WRITES_BLOCK.finditer(text):
             role = block.group(1)
-            for binding in BINDING.finditer(block.group(2)):
+            for match in binding.finditer(block.group(2)):
                 bindings += 1
-                prop = binding.group(1)
-                where = f"{path}:{line_of(text, block.start(2) + binding.start())}"
-                if prop in writers and writers[prop][0] != role:
-                    found.append((where, f"{prop} by {role} and {writers[prop][0]} "
-                                  f"({writers[prop][1]})", TWO_ROLES_RULE))
+                name = match.group(1)
+                offset = block.start(2) + match.start()
+                spans.setdefault(path, set()).add(block.start(2) + match.start(1))
+                where = f"{path}:{line_of(text, offset)}"
+                if name in writers and writers[name][0] != role:
+                    found.append((where, f"{name} by {role} and {writers[name][0]} "
+                                  f"({writers[name][1]})", rule))
                 else:
-                    writers.setdefault(prop, (role, where))
+                    writers.setdefault(name, (role, where))
+    return writers, found, bindings, spans
+
+
+def model_violations(files: dict[str, str]) -> tuple[list[tuple[str, str, str]], int]:
+    """The coordinator's broken rules as (where, what, rule), and how many bindings were found."""
+    writers, found, bindings, _ = bound_writers(files, BINDING, TWO_ROLES_RULE)
     for path, text in sorted(files.items()):
         for assignment in ASSIGNMENT.finditer(text):
             prop = assignment.group(1)
@@ -63,37 +108,89 @@ def violations(files: dict[str, str]) -> tuple[list[tuple[str, str, str]], int]:
     return found, bindings
 
 
+def onboarding_violations(files: dict[str, str]) -> tuple[list[tuple[str, str, str]], int]:
+    """The onboarding controller's broken rules as (where, what, rule), and how many bindings
+    were found."""
+    writers, found, bindings, spans = bound_writers(files, SLICE_BINDING, SLICE_TWO_ROLES_RULE)
+    for path, text in sorted(files.items()):
+        bound_here = spans.get(path, set())
+        for handout in SLICE_HANDOUT.finditer(text):
+            if handout.start(1) not in bound_here:
+                found.append((f"{path}:{line_of(text, handout.start())}", handout.group(1),
+                              SLICE_HANDED_OUT_RULE))
+        for write in STATE_WRITE.finditer(text):
+            field = (write.group(1) or write.group(2)).replace(" ", "").lstrip(".")
+            found.append((f"{path}:{line_of(text, write.start())}", field, STATE_WRITTEN_RULE))
+        for state in STATE_STRUCT.finditer(text):
+            for base in STATE_BASE.findall(state.group(1)):
+                if base != "public" and base not in writers:
+                    found.append((f"{path}:{line_of(text, state.start())}", base,
+                                  SLICE_WITHOUT_WRITER_RULE))
+    return sorted(found), bindings
+
+
 WIRING = f"{MODEL}/BridgeAppModelConstruction.cpp"
+ASSEMBLY = f"{ONBOARDING}/OnboardingControllerAssembly.cpp"
+STATE = f"{ONBOARDING}/OnboardingControllerState.h"
+TWO_SLICES = "A::Writes{.state = writable<One>()};\nB::Writes{.state = writable<Two>()};\n"
 SELF_TEST_CASES = [
-    ({WIRING: "A::Writes{\n .a = published_->one,\n};\nB::Writes{\n .b = published_->two,\n};\n"},
+    (model_violations,
+     {WIRING: "A::Writes{\n .a = published_->one,\n};\nB::Writes{\n .b = published_->two,\n};\n"},
      []),
-    ({WIRING: "A::Writes{\n .a = published_->one,\n};\nB::Writes{\n .b = published_->one,\n};\n"},
+    (model_violations,
+     {WIRING: "A::Writes{\n .a = published_->one,\n};\nB::Writes{\n .b = published_->one,\n};\n"},
      [(f"{WIRING}:5", TWO_ROLES_RULE)]),
-    ({WIRING: "A::Writes{\n .a = published_->one,\n};\n",
+    (model_violations,
+     {WIRING: "A::Writes{\n .a = published_->one,\n};\n",
       f"{MODEL}/BridgeAppModelVoice.cpp": "x;\npublished_->one = true;\n"
                                           "published_->one.set(false);\n"
                                           "published_->other = 1;\n"
                                           "if (published_->one == true) {}\n"},
      [(f"{MODEL}/BridgeAppModelVoice.cpp:2", OUTSIDE_ROLE_RULE),
       (f"{MODEL}/BridgeAppModelVoice.cpp:3", OUTSIDE_ROLE_RULE)]),
+    (onboarding_violations,
+     {ASSEMBLY: TWO_SLICES, STATE: "struct OnboardingControllerState : One,\n Two {\n};\n",
+      f"{ONBOARDING}/a/A.cpp": "if (state_->x == 1 && state_.get().y != 2) {\n"
+                               "  state_.update([](One& s) { s.x = 1; });\n}\n"},
+     []),
+    (onboarding_violations,
+     {ASSEMBLY: "A::Writes{.state = writable<One>()};\nB::Writes{.state = writable<One>()};\n",
+      STATE: "struct OnboardingControllerState : One {};\n"},
+     [(f"{ASSEMBLY}:2", SLICE_TWO_ROLES_RULE)]),
+    (onboarding_violations,
+     {ASSEMBLY: TWO_SLICES + "auto slice = writable<One>();\n",
+      STATE: "struct OnboardingControllerState : One, Two, Three {};\n"},
+     [(f"{ASSEMBLY}:3", SLICE_HANDED_OUT_RULE), (f"{STATE}:1", SLICE_WITHOUT_WRITER_RULE)]),
+    (onboarding_violations,
+     {ASSEMBLY: TWO_SLICES + "state_.transcript = \"\";\nstate_.voiceAttempt.attemptID += 1;\n",
+      f"{ONBOARDING}/a/A.cpp": "state_.observed.insert(b);\n++x;\nstate_.count++;\n"
+                               "--state_.voiceAttempt.focusLossCount;\n"
+                               "if (state_.flag == true) {}\n",
+      STATE: "struct OnboardingControllerState : public One, public Two {};\n"},
+     [(f"{ASSEMBLY}:3", STATE_WRITTEN_RULE), (f"{ASSEMBLY}:4", STATE_WRITTEN_RULE),
+      (f"{ONBOARDING}/a/A.cpp:1", STATE_WRITTEN_RULE),
+      (f"{ONBOARDING}/a/A.cpp:3", STATE_WRITTEN_RULE),
+      (f"{ONBOARDING}/a/A.cpp:4", STATE_WRITTEN_RULE)]),
 ]
 
 
 def self_test() -> list[str]:
     failures = []
-    for files, expected in SELF_TEST_CASES:
-        found = [(where, rule) for where, _, rule in violations(files)[0]]
-        if found != expected:
-            failures.append(f"{sorted(files)}: expected {expected}, found {found}")
+    for check, files, expected in SELF_TEST_CASES:
+        found = sorted((where, rule) for where, _, rule in check(files)[0])
+        if found != sorted(expected):
+            failures.append(f"{check.__name__} {sorted(files)}: expected {expected}, found {found}")
     return failures
 
 
-def model_files(root: str) -> dict[str, str]:
+def source_files(root: str, folder: str, excluded: tuple[str, ...] = ()) -> dict[str, str]:
     files = {}
-    for directory, _, names in os.walk(os.path.join(root, MODEL)):
+    for directory, _, names in os.walk(os.path.join(root, folder)):
         for name in sorted(names):
             if name.endswith((".h", ".cpp")):
                 path = os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
+                if path.startswith(excluded):
+                    continue
                 with open(os.path.join(root, path), encoding="utf-8") as f:
                     files[path] = f.read()
     return files
@@ -109,17 +206,23 @@ def main(argv: list[str]) -> int:
         for failure in broken_checker:
             print(f"  {failure}")
         return 1
-    found, bindings = violations(model_files(argv[1]))
-    if bindings == 0:
-        print(f"No role's Writes binding found under {MODEL} (is the root right?)")
-        return 1
-    if found:
-        print(f"{len(found)} published propert(ies) with more than one writer:")
-        for where, what, rule in found:
-            print(f"  {where}: {what}\n      {rule}")
-        return 1
-    print(f"{bindings} published properties bound to one role each: no second writer")
-    return 0
+    failed = False
+    for folder, excluded, check, what in (
+            (MODEL, (), model_violations, "published properties"),
+            (ONBOARDING, ONBOARDING_EXCLUDED, onboarding_violations,
+             "slices of the onboarding window's state")):
+        found, bindings = check(source_files(argv[1], folder, excluded))
+        if bindings == 0:
+            print(f"No role's Writes binding found under {folder} (is the root right?)")
+            failed = True
+        elif found:
+            print(f"{len(found)} broken rule(s) over the {what}:")
+            for where, name, rule in found:
+                print(f"  {where}: {name}\n      {rule}")
+            failed = True
+        else:
+            print(f"{bindings} {what} bound to one role each: no second writer")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
