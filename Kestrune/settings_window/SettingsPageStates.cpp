@@ -1,6 +1,6 @@
 #include "Kestrune/settings_window/SettingsPageStates.h"
 
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsAudioCoordinator.h"
 #include "Kestrune/settings_window/SettingsStateRelay.h"
 
 namespace kestrune {

@@ -21,7 +21,7 @@
 
 namespace kestrune {
 
-class SettingsCoordinator;
+class SettingsAudioCoordinator;
 
 template <class T>
 using SettingsState = lumaro::Published<T>;
@@ -44,7 +44,8 @@ struct SettingsSectionState {
 // lists.
 class SettingsConnectionPage final {
  public:
-  explicit SettingsConnectionPage(SettingsCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit SettingsConnectionPage(SettingsAudioCoordinator& coordinator)
+      : coordinator_(coordinator) {}
   SettingsConnectionPage(const SettingsConnectionPage&) = delete;
   SettingsConnectionPage& operator=(const SettingsConnectionPage&) = delete;
 
@@ -60,7 +61,7 @@ class SettingsConnectionPage final {
   SettingsState<bool> isNewDeviceRowHovered{false};
 
  private:
-  SettingsCoordinator& coordinator_;
+  SettingsAudioCoordinator& coordinator_;
 };
 
 // The applications page's open editors and the progress of its recordings.

@@ -23,6 +23,7 @@
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
+#include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
@@ -59,7 +60,6 @@ class SettingsApplicationInputLearning;
 class SettingsChromecastMapping;
 class SettingsConnectionPage;
 class SettingsConfigurationFiles;
-class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsHardwareMapping;
 class SettingsMappingBindingEditor;
@@ -79,7 +79,8 @@ struct SettingsStatisticsPage;
 
 // What the window works with; every reference outlives it.
 struct SettingsViewServices {
-  SettingsCoordinator& coordinator;
+  // The ports to the coordinator, one per page family.
+  SettingsCoordinatorPorts coordinator;
   AppSettings& settings;
   PrivateFeatureIntegration& privateFeature;
   MacroFeatureIntegration& macroFeature;

@@ -11,8 +11,11 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsAudioCoordinator.h"
+#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
+#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune {
@@ -85,9 +88,9 @@ ConnectionPagePresenter::ConnectionPagePresenter(SettingsView& view)
 // ---- The Mac microphone ----
 
 MacMicrophoneControlsPresentation ConnectionPagePresenter::macMicrophoneControls() const {
-  const std::vector<AudioDeviceInfo> devices = coordinator_.macMicrophoneDevices();
-  const MacMicrophoneSessionState state = coordinator_.macMicrophoneState();
-  const bool enabled = coordinator_.macMicrophoneEnabled();
+  const std::vector<AudioDeviceInfo> devices = coordinator_.audio.macMicrophoneDevices();
+  const MacMicrophoneSessionState state = coordinator_.audio.macMicrophoneState();
+  const bool enabled = coordinator_.audio.macMicrophoneEnabled();
   const AudioDeviceInfo* stored = deviceWithUID(devices, settings_.macMicrophoneInputUID.get());
 
   MacMicrophoneControlsPresentation controls;
@@ -113,37 +116,38 @@ MacMicrophoneControlsPresentation ConnectionPagePresenter::macMicrophoneControls
     controls.failureKey = state.statusKey();
   }
   controls.offersOpenSettings = failsWithPermission(state);
-  if (coordinator_.macMicrophoneSelectedDevice()) {
+  if (coordinator_.audio.macMicrophoneSelectedDevice()) {
     controls.armButton = MacMicrophoneArmButton{
-        .title = coordinator_.macMicrophoneButtonTitle(texts_),
+        .title = coordinator_.audio.macMicrophoneButtonTitle(texts_),
         .titleColor = ColorSpec::system(enabled ? SystemColor::red : SystemColor::primary),
         .disabled = phase == Phase::stopping,
     };
   }
   controls.voiceKeyKey = localizationKey(settings_.voiceKeyMode.get());
-  controls.gestureKey = coordinator_.macMicrophoneVoiceGesture() == VoiceGestureMode::toggle
+  controls.gestureKey = coordinator_.audio.macMicrophoneVoiceGesture() == VoiceGestureMode::toggle
                             ? "audio.mac_microphone.voice_toggle"
                             : "audio.mac_microphone.voice_hold";
   return controls;
 }
 
 void ConnectionPagePresenter::macMicrophoneInputChosen(const std::string& uid) const {
-  coordinator_.selectMacMicrophoneInput(uid);
+  coordinator_.audio.selectMacMicrophoneInput(uid);
 }
 
 void ConnectionPagePresenter::macMicrophoneArmPressed() const {
   view_.endMacMicrophoneShortcutCapture();
-  coordinator_.toggleMacMicrophone(MacMicrophoneEntry::connectionPage);
+  coordinator_.audio.toggleMacMicrophone(MacMicrophoneEntry::connectionPage);
 }
 
 void ConnectionPagePresenter::macMicrophoneOpenSettingsPressed() const {
-  coordinator_.openPrivacyPane(macMicrophonePrivacyAnchor(coordinator_.macMicrophoneState()));
+  coordinator_.audio.openPrivacyPane(
+      macMicrophonePrivacyAnchor(coordinator_.audio.macMicrophoneState()));
 }
 
 // ---- The audio panel ----
 
 AudioPanelPresentation ConnectionPagePresenter::audioPanel() const {
-  const std::vector<AudioDeviceInfo> devices = coordinator_.audioDevices();
+  const std::vector<AudioDeviceInfo> devices = coordinator_.audio.audioDevices();
   const std::string& stored = settings_.selectedAudioDeviceUID.get();
 
   AudioPanelPresentation panel;
@@ -154,34 +158,35 @@ AudioPanelPresentation ConnectionPagePresenter::audioPanel() const {
   if (stored.empty() || deviceWithUID(devices, stored) != nullptr) {
     panel.shownOutput = stored;
   }
-  panel.outputPickerDisabled = isMacMicrophoneSessionRunning(coordinator_.macMicrophoneState());
+  panel.outputPickerDisabled =
+      isMacMicrophoneSessionRunning(coordinator_.audio.macMicrophoneState());
   panel.showsCompatibilityNotice = !VoiceOutputDevicePolicy::hasCompatibleDevice(devices);
-  panel.statusText = texts_.resolved(coordinator_.audioStatus());
+  panel.statusText = texts_.resolved(coordinator_.audio.audioStatus());
   return panel;
 }
 
 void ConnectionPagePresenter::outputDeviceChosen(const std::string& uid) const {
   settings_.selectedAudioDeviceUID = uid;
-  coordinator_.applyAudioSettings(kAudioSettingsReason);
+  coordinator_.audio.applyAudioSettings(kAudioSettingsReason);
 }
 
 void ConnectionPagePresenter::outputVolumeChanged(double percent) const {
-  coordinator_.updateOutputVolumePercent(percent);
+  coordinator_.audio.updateOutputVolumePercent(percent);
 }
 
 void ConnectionPagePresenter::refreshDevicesPressed() const {
-  coordinator_.refreshAudioDevices();
+  coordinator_.audio.refreshAudioDevices();
 }
 
 void ConnectionPagePresenter::installGuidePressed() const {
-  coordinator_.openDoubaoDriverInstructions(texts_);
+  coordinator_.audio.openDoubaoDriverInstructions(texts_);
 }
 
 // ---- The Chromecast remote ----
 
 ChromecastVoiceModePresentation ConnectionPagePresenter::chromecastVoiceMode() const {
   ChromecastVoiceModePresentation control;
-  if (coordinator_.selectedRemoteSupportsToggleVoice()) {
+  if (coordinator_.chromecast.selectedRemoteSupportsToggleVoice()) {
     control.modes.push_back(ChromecastVoiceMode::toggle);
   }
   control.modes.push_back(ChromecastVoiceMode::hold);
@@ -192,43 +197,43 @@ ChromecastVoiceModePresentation ConnectionPagePresenter::chromecastVoiceMode() c
 
 void ConnectionPagePresenter::chromecastVoiceModeChosen(ChromecastVoiceMode mode) const {
   settings_.chromecastVoiceMode = mode;
-  coordinator_.syncChromecastRuntimeState();
+  coordinator_.chromecast.syncChromecastRuntimeState();
 }
 
 ChromecastCardPresentation ConnectionPagePresenter::chromecastCard() const {
-  return kestrune::chromecastCard(coordinator_.chromecastStatus());
+  return kestrune::chromecastCard(coordinator_.chromecast.chromecastStatus());
 }
 
 void ConnectionPagePresenter::reconnectChromecastPressed() const {
-  coordinator_.reconnectChromecast();
+  coordinator_.chromecast.reconnectChromecast();
 }
 
 // ---- The page ----
 
 ConnectionPagePresentation ConnectionPagePresenter::page() const {
   ConnectionPagePresentation page;
-  if (const auto warning = coordinator_.voiceKeyCompatibilityWarning()) {
+  if (const auto warning = coordinator_.connection.voiceKeyCompatibilityWarning()) {
     page.warningMessageKey = voiceKeyWarningMessageKey(*warning);
   }
-  page.showsChromecastCard =
-      showsChromecastCard(coordinator_.chromecastHIDIsPresent(), coordinator_.chromecastStatus());
+  page.showsChromecastCard = showsChromecastCard(coordinator_.chromecast.chromecastHIDIsPresent(),
+                                                 coordinator_.chromecast.chromecastStatus());
   return page;
 }
 
 void ConnectionPagePresenter::recheckPressed() const {
-  if (!coordinator_.isStarted() || coordinator_.isStreaming().get()) {
+  if (!coordinator_.connection.isStarted() || coordinator_.connection.isStreaming().get()) {
     return;
   }
   lumaro::writeLog(std::string(kRecheckLogLine));
-  coordinator_.applyHIDSettings(true, true);
-  coordinator_.refreshVoiceKeyCompatibilityWarning();
+  coordinator_.window.applyHIDSettings(true, true);
+  coordinator_.connection.refreshVoiceKeyCompatibilityWarning();
 }
 
 void ConnectionPagePresenter::appeared() const {
-  if (coordinator_.isStarted()) {
-    coordinator_.refreshBluetoothDiscovery(false);
+  if (coordinator_.connection.isStarted()) {
+    coordinator_.connection.refreshBluetoothDiscovery(false);
   }
-  coordinator_.refreshVoiceKeyCompatibilityWarning();
+  coordinator_.connection.refreshVoiceKeyCompatibilityWarning();
 }
 
 }  // namespace kestrune

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Kestrune/chromecast/ChromecastVoiceMode.h"
+#include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "ViewKit/Color.h"
 
 namespace kestrune {
@@ -21,7 +22,6 @@ namespace kestrune {
 class AppSettings;
 class LocalizationStore;
 class MacMicrophoneSessionState;
-class SettingsCoordinator;
 class SettingsView;
 enum class ConnectionVoiceKeyWarning;
 struct ChromecastLinkStatus;
@@ -150,7 +150,8 @@ class ConnectionPagePresenter final {
 
  private:
   SettingsView& view_;
-  SettingsCoordinator& coordinator_;
+  // The audio, Chromecast, connection and window ports.
+  const SettingsCoordinatorPorts coordinator_;
   AppSettings& settings_;
   const LocalizationStore& texts_;
 };

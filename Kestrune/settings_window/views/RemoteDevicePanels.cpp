@@ -351,8 +351,8 @@ void DevicesPanel::refresh() {
         card->setInputs(std::move(inputs[index]));
       } else {
         card = new RemoteDeviceCard(services, std::move(inputs[index]), history_);
-        historyCardRequests_[card] =
-            followRemoteCardRequests(*card, listed[index].id, view.services().coordinator);
+        historyCardRequests_[card] = followRemoteCardRequests(
+            *card, listed[index].id, view.services().coordinator.connection);
       }
       historyCards_.push_back(card);
       historyCardIDs_.emplace(card, listed[index].id);

@@ -121,7 +121,7 @@ void RemoteDeviceSelector::refresh() {
       card->setObjectName(QString::fromStdString("remoteCard." + order[index].uuidString()));
       cards_.emplace(order[index], card);
       cardRequests_[order[index]] =
-          followRemoteCardRequests(*card, order[index], view.services().coordinator);
+          followRemoteCardRequests(*card, order[index], view.services().coordinator.connection);
     }
   }
   // Laid out again: the cards in order, or the empty state in their place.

@@ -12,7 +12,7 @@
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/RemoteBatteryPresentationPolicy.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 
@@ -88,7 +88,7 @@ RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile
 
 std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
                                                            const lumaro::Uuid& profileID,
-                                                           SettingsCoordinator& actions) {
+                                                           SettingsConnectionCoordinator& actions) {
   std::vector<lumaro::Subscription> followed;
   followed.push_back(card.selectRequested().connect([&actions, profileID] {
     actions.noteManualRemoteProfileSelection();
@@ -135,7 +135,7 @@ std::optional<RemoteSelectorReveal> RemoteSelectorRevealTrigger::built(
 }
 
 RemoteDevicesPresenter::RemoteDevicesPresenter(const SettingsView& view)
-    : coordinator_(view.services().coordinator),
+    : coordinator_(view.services().coordinator.connection),
       settings_(view.services().settings),
       texts_(view.services().texts),
       isScreenshotHarness_(view.renderingPolicy().isScreenshotHarness()) {}

@@ -23,7 +23,7 @@ namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
-class SettingsCoordinator;
+class SettingsConnectionCoordinator;
 class SettingsView;
 class TextLookup;
 
@@ -60,7 +60,7 @@ RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile
 // connection cancelled when the card showed it connecting. `actions` outlives them.
 std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
                                                            const lumaro::Uuid& profileID,
-                                                           SettingsCoordinator& actions);
+                                                           SettingsConnectionCoordinator& actions);
 
 // The text of the model's key ("remote.device.model.<raw value>").
 std::string remoteModelName(const RemoteDeviceProfile& profile, const TextLookup& texts);
@@ -188,7 +188,7 @@ class RemoteDevicesPresenter final {
   std::vector<RemoteDeviceProfile> sortedForCards(
       const std::vector<RemoteDeviceProfile>& profiles) const;
 
-  SettingsCoordinator& coordinator_;
+  SettingsConnectionCoordinator& coordinator_;
   AppSettings& settings_;
   const LocalizationStore& texts_;
   bool isScreenshotHarness_;

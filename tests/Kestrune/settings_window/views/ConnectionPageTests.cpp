@@ -60,7 +60,7 @@ class ConnectionPageTest : public test::SettingsViewTest {
 };
 
 TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
-  coordinator.microphones = {kStudio, kBuiltIn};
+  coordinator.audio.microphones = {kStudio, kBuiltIn};
   settings->macMicrophoneInputUID = "gone-uid";
   MacMicrophoneControls controls(*context);
   QComboBox* picker = controls.inputPicker();
@@ -71,8 +71,8 @@ TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
 }
 
 TEST_F(ConnectionPageTest, TheArmButtonsHelpShowsWhileThePointerIsOverIt) {
-  coordinator.microphones = {kStudio};
-  coordinator.selectedMicrophone = kStudio;
+  coordinator.audio.microphones = {kStudio};
+  coordinator.audio.selectedMicrophone = kStudio;
   settings->macMicrophoneInputUID = "studio-uid";
   MacMicrophoneControls controls(*context);
   controls.resize(520, 200);
@@ -102,7 +102,7 @@ TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollows
   EXPECT_NE(panel.compatibilityNotice(), nullptr);
   EXPECT_EQ(panel.outputPicker()->count(), 1);
 
-  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
   settings->selectedAudioDeviceUID = "";
   rebuild();
   EXPECT_EQ(panel.compatibilityNotice(), nullptr);
@@ -113,7 +113,7 @@ TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollows
   EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
   EXPECT_EQ(calls, std::vector<std::string>{"applyAudioSettings(settings_change)"});
 
-  coordinator.microphoneState = MacMicrophoneSessionState::recording();
+  coordinator.audio.microphoneState = MacMicrophoneSessionState::recording();
   rebuild();
   EXPECT_FALSE(panel.outputPicker()->isEnabled());
 }
@@ -136,7 +136,7 @@ TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordina
   EXPECT_EQ(shown->warningPanel(), nullptr);
   EXPECT_EQ(layout->itemAt(0)->widget(), shown->glassContainer());
 
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
   rebuild();
   ASSERT_NE(shown->warningPanel(), nullptr);
   EXPECT_EQ(layout->itemAt(0)->widget(), shown->warningPanel());
@@ -147,7 +147,7 @@ TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordina
   EXPECT_EQ(calls, (std::vector<std::string>{"applyHIDSettings(true, true)",
                                              "refreshVoiceKeyCompatibilityWarning"}));
 
-  coordinator.voiceKeyWarning.reset();
+  coordinator.connection.voiceKeyWarning.reset();
   rebuild();
   EXPECT_EQ(shown->warningPanel(), nullptr);
 }
@@ -155,14 +155,14 @@ TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordina
 TEST_F(ConnectionPageTest, TheChromecastCardFollowsItsCondition) {
   auto shown = page();
   EXPECT_EQ(shown->chromecastCard(), nullptr);
-  coordinator.chromecastHID = true;
+  coordinator.chromecast.chromecastHID = true;
   rebuild();
   ASSERT_NE(shown->chromecastCard(), nullptr);
   calls.clear();
   shown->chromecastCard()->reconnectButton()->click();
   EXPECT_EQ(calls, std::vector<std::string>{"reconnectChromecast"});
-  coordinator.chromecastHID.reset();
-  coordinator.chromecastLink = ChromecastLinkStatus::Connecting{};
+  coordinator.chromecast.chromecastHID.reset();
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connecting{};
   rebuild();
   EXPECT_EQ(shown->chromecastCard(), nullptr);
 }
@@ -202,8 +202,8 @@ class ConnectionPageRenderTest : public ConnectionPageTest {
   }
 
   void chooseStudio() {
-    coordinator.microphones = {kStudio, kBuiltIn};
-    coordinator.selectedMicrophone = kStudio;
+    coordinator.audio.microphones = {kStudio, kBuiltIn};
+    coordinator.audio.selectedMicrophone = kStudio;
     settings->macMicrophoneInputUID = "studio-uid";
   }
 };
@@ -222,9 +222,9 @@ TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
            {MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false,
             "mac-microphone-failed-permission"},
        }) {
-    coordinator.microphoneState = c.state;
-    coordinator.microphoneEnabled = c.enabled;
-    coordinator.microphoneButtonTitle =
+    coordinator.audio.microphoneState = c.state;
+    coordinator.audio.microphoneEnabled = c.enabled;
+    coordinator.audio.microphoneButtonTitle =
         texts.formatted(c.enabled ? "audio.mac_microphone.stop" : "audio.mac_microphone.start",
                         {std::string("Studio Mic")});
     expectRender([this](QWidget* page) { return new MacMicrophoneControls(*context, page); },
@@ -234,15 +234,16 @@ TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
 
 TEST_F(ConnectionPageRenderTest, AudioPanelWithTheNotice) {
   chooseStudio();
-  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
   settings->selectedAudioDeviceUID = "speakers-uid";
-  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
+  coordinator.audio.outputStatus =
+      LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
   expectRender([this](QWidget* page) { return new AudioSettingsPanel(*context, page); },
                "audio-panel-notice", 460);
 }
 
 TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
-  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
   expectRender(
       [this](QWidget* page) { return new ChromecastConnectionCard(*context, texts, page); },
       "chromecast-card-connected", 460);
@@ -250,14 +251,14 @@ TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
 
 TEST_F(ConnectionPageRenderTest, PageWithTheWarningAndWithoutAtItsMinimumWidth) {
   chooseStudio();
-  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
   settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
-  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
   expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
                "connection-page-warning", 1067);
-  coordinator.voiceKeyWarning.reset();
-  coordinator.chromecastLink = ChromecastLinkStatus::Searching{};
+  coordinator.connection.voiceKeyWarning.reset();
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Searching{};
   expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
                "connection-page-minimum", std::nullopt);
 }

@@ -101,7 +101,7 @@ class RemoteDevicePanelsTest : public test::SettingsViewTest {
 
 TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1)};
+  coordinator.connection.connectedIDs = {uuid(1)};
   DevicesPanel panel(*context);
   ASSERT_NE(panel.historyHeader(), nullptr);
   ASSERT_EQ(panel.historyCards().size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
             text("connection.history.collapsed"));
   EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.right");
 
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   rebuild();
   EXPECT_EQ(panel.historyHeader(), nullptr);
   ASSERT_NE(panel.historyEmptyText(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(RemoteDevicePanelsTest, TheBluetoothBlockShowsTheMessageInOrangeWithItsBu
   EXPECT_EQ(panel.historyEmptyText()->text().toStdString(),
             text("connection.devices.history.empty"));
 
-  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  coordinator.connection.block = LocalizedMessage{"connection.history.keep_configuration", {}};
   rebuild();
   ASSERT_NE(panel.bluetoothBlockText(), nullptr);
   EXPECT_EQ(panel.bluetoothBlockText()->text().toStdString(),
@@ -182,14 +182,14 @@ TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsReme
 
   remember({});
   rebuild();
-  EXPECT_EQ(textOf(&panel, "status"), coordinator.statusText);
+  EXPECT_EQ(textOf(&panel, "status"), coordinator.connection.statusText);
   ASSERT_NE(panel.discoveryButton(), nullptr);
   EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.find"));
   calls.clear();
   click(panel.discoveryButton());
   EXPECT_EQ(calls, std::vector<std::string>{"toggleBluetoothDiscovery"});
 
-  coordinator.discoveryActive = true;
+  coordinator.connection.discoveryActive = true;
   rebuild();
   EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.cancel"));
 }
@@ -197,7 +197,7 @@ TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsReme
 TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatusLines) {
   remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(2)};
   ConnectionDevicePanel panel(*context, texts);
   ASSERT_NE(panel.selector(), nullptr);
   ASSERT_EQ(panel.selector()->cards().size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatu
 
   RemoteDeviceSelector* selector = panel.selector();
   RemoteDeviceCard* kept = selector->cards()[0];
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   rebuild();
   EXPECT_EQ(panel.selector(), selector) << "the selector stays while remotes are connected";
   ASSERT_EQ(selector->cards().size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatu
 TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEitherForm) {
   RemoteDeviceSelector vertical(*context, true);
   ASSERT_NE(vertical.emptyState(), nullptr);
-  EXPECT_EQ(textOf(vertical.emptyState(), "status"), coordinator.statusText);
+  EXPECT_EQ(textOf(vertical.emptyState(), "status"), coordinator.connection.statusText);
   EXPECT_EQ(vertical.emptyState()->findChild<Button*>(), nullptr);
 
   RemoteDeviceSelector horizontal(*context, false);
@@ -254,7 +254,7 @@ TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEither
 
 TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelectedCard) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   settings->selectedRemoteProfileID = uuid(2);
   QWidget window;
   auto* selector = new RemoteDeviceSelector(*context, false, &window);
@@ -311,22 +311,22 @@ class RemoteDevicePanelsRenderTest : public RemoteDevicePanelsTest {
   void rememberThree() {
     remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001),
               remote(3, XiaomiRemoteModel::chromecastVoiceRemote)});
-    coordinator.systemNames = {{uuid(1), "Living room"}, {uuid(2), "Study"}};
-    coordinator.batteryLevels = {{uuid(1), 76}};
+    coordinator.connection.systemNames = {{uuid(1), "Living room"}, {uuid(2), "Study"}};
+    coordinator.connection.batteryLevels = {{uuid(1), 76}};
   }
 };
 
 TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelExpandedWithTheBluetoothBlock) {
   rememberThree();
-  coordinator.connectedIDs = {uuid(1)};
-  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  coordinator.connection.connectedIDs = {uuid(1)};
+  coordinator.connection.block = LocalizedMessage{"connection.history.keep_configuration", {}};
   expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
                "devices-panel-expanded");
 }
 
 TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelFolded) {
   rememberThree();
-  coordinator.connectedIDs = {uuid(1)};
+  coordinator.connection.connectedIDs = {uuid(1)};
   view->connection().showsPreviouslyConnectedDevices = false;
   expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
                "devices-panel-folded");
@@ -335,9 +335,9 @@ TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelFolded) {
 TEST_F(RemoteDevicePanelsRenderTest, ConnectedContentWithItsStatusLines) {
   rememberThree();
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  coordinator.connected = true;
-  coordinator.statusText = "Connected to Living room";
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connected = true;
+  coordinator.connection.statusText = "Connected to Living room";
   expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
                "connection-device-panel-connected");
 }

@@ -354,7 +354,7 @@ TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRebuildOnce) {
   const auto counting = content->rebuilt().connect([&] { ++rebuilds; });
   settings->customMappingEnabled = true;
   view->connection().isNewDeviceRowHovered = true;
-  coordinator.objectWillChange().emit();
+  coordinator.window.objectWillChange().emit();
   EXPECT_EQ(rebuilds, 0);
   settle();
   EXPECT_EQ(rebuilds, 1);
