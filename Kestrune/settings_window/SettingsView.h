@@ -27,6 +27,7 @@
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Platform/calendar/Calendar.h"
 
 namespace lumaro {
@@ -207,6 +208,8 @@ class SettingsView final {
   std::string currentVersion() const;
   // What the window works with, for its widgets.
   const SettingsViewServices& services() const { return services_; }
+  // What the widgets and presenters of each page family read and ask for.
+  SettingsWindowPorts& ports() { return ports_; }
   SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }
   const SettingsVisualRenderingPolicy& renderingPolicy() const { return services_.renderingPolicy; }
   const SettingsContentSize& minimumContentSize() const { return minimumContentSize_; }
@@ -290,6 +293,8 @@ class SettingsView final {
   std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
+  // Over the roles above, so made after them.
+  SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

@@ -158,7 +158,7 @@ void SettingsWindowContent::showPage(const SettingsPageRoute& route,
 
 QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
                                          const SettingsPageSlotKey& key) {
-  SettingsPageContext context{view_, rebuilt_, icons_};
+  SettingsPageContext context{view_, rebuilt_, icons_, view_.ports()};
   SettingsPage shown = route.page;
   std::optional<double> padding = route.contentPadding;
   if (route.supplementalView) {

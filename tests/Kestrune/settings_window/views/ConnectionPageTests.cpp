@@ -43,7 +43,8 @@ class ConnectionPageTest : public test::SettingsViewTest {
  protected:
   ConnectionPageTest() {
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   void rebuild() {

@@ -53,7 +53,8 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     settings->selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
     // The coordinator stores what it is asked, as the real one does when it accepts.
     coordinator.mapping.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
       settings->voiceKeyMode = mode;

@@ -81,7 +81,8 @@ class RemoteDevicePanelsTest : public test::SettingsViewTest {
  protected:
   RemoteDevicePanelsTest() {
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   std::string text(const char* key) { return texts.text(key); }

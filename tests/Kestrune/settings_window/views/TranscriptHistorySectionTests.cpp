@@ -422,7 +422,7 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
     makeView();
     host_ = std::make_unique<QWidget>();
     setEnvironment(host_.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext pageContext{*view, pageRebuilt, pageIcons};
+    SettingsPageContext pageContext{*view, pageRebuilt, pageIcons, view->ports()};
     const SettingsFramedPage parts = makeTranscriptsPage(pageContext);
     pageHeader = dynamic_cast<TranscriptsPageHeader*>(parts.header);
     pageContent = dynamic_cast<TranscriptsPageContent*>(parts.content);
