@@ -7,6 +7,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/ConnectionPageAdapter.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
@@ -94,6 +95,15 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .alerts = services_.alerts,
               .fileWriter = services_.fileWriter,
           })),
+      connectionAdapter_(std::make_unique<ConnectionPageAdapter>(ConnectionPageAdapter::Services{
+          .coordinator = services_.coordinator,
+          .settings = services_.settings,
+          .page = *connection_,
+          .texts = services_.texts,
+          .renderingPolicy = services_.renderingPolicy,
+          .mainQueue = services_.mainQueue,
+      })),
+      ports_{.connection = connectionAdapter_->ports()},
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };

@@ -47,6 +47,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class ConnectionPageAdapter;
 class ButtonProfileImportRequestStore;
 class KeyboardInjector;
 class LocalizationStore;
@@ -294,6 +295,7 @@ class SettingsView final {
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
   // Over the roles above, so made after them.
+  std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

@@ -5,8 +5,12 @@
 // adapted once inside SettingsView, which owns the adapters. Qt-free and light: the families'
 // port headers declare records and interfaces only. Main queue only.
 
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
+
 namespace kestrune {
 
-struct SettingsWindowPorts {};
+struct SettingsWindowPorts {
+  ConnectionPagePorts connection;
+};
 
 }  // namespace kestrune
