@@ -40,8 +40,8 @@ struct SettingsSectionState {
   SettingsState<bool> preservesMappingContextOnNavigation{false};
 };
 
-// The connection page's controls: the Mac-microphone shortcut capture and hover, and the device
-// lists.
+// The connection page's controls: the Mac-microphone shortcut capture, and whether the devices
+// panel unfolds the remembered remotes. The hovers stay in the page's widgets.
 class SettingsConnectionPage final {
  public:
   explicit SettingsConnectionPage(SettingsAudioCoordinator& coordinator)
@@ -56,9 +56,7 @@ class SettingsConnectionPage final {
   void endMacMicrophoneShortcutCapture();
 
   SettingsState<bool> isCapturingMacMicrophoneShortcut{false};
-  SettingsState<bool> isHoveringMacMicrophoneButton{false};
   SettingsState<bool> showsPreviouslyConnectedDevices{true};
-  SettingsState<bool> isNewDeviceRowHovered{false};
 
  private:
   SettingsAudioCoordinator& coordinator_;

@@ -150,7 +150,7 @@ TEST_F(SettingsViewTest, EveryFieldOfEveryRoleAnnouncesItsChange) {
   int changes = 0;
   auto subscription = window.stateChanged().connect([&] { ++changes; });
   window.mapping().mappingMacroSearch = "copy";
-  window.connection().isNewDeviceRowHovered = true;
+  window.connection().showsPreviouslyConnectedDevices = false;
   window.applications().scrollRegionCountdowns = {{profileUuid(1), 3}};
   window.statistics().selectedStatisticsDate = lumaro::Date{};
   window.about().configurationImportSequence = 1;

@@ -29,7 +29,9 @@ class ConnectionPagePresenterTest : public test::SettingsViewTest {
  protected:
   ConnectionPagePresenterTest() { makeView(); }
 
-  ConnectionPagePresenter presenter() const { return ConnectionPagePresenter(*view); }
+  ConnectionPagePresenter presenter() const {
+    return ConnectionPagePresenter(view->ports().connection);
+  }
   std::string text(const char* key) { return texts.text(key); }
 };
 

@@ -48,7 +48,9 @@ class RemoteDevicesPresenterTest : public test::SettingsViewTest {
  protected:
   RemoteDevicesPresenterTest() { makeView(); }
 
-  RemoteDevicesPresenter presenter() const { return RemoteDevicesPresenter(*view); }
+  RemoteDevicesPresenter presenter() const {
+    return RemoteDevicesPresenter(view->ports().connection);
+  }
   void remember(std::vector<RemoteDeviceProfile> profiles) {
     settings->remoteDeviceProfiles = std::move(profiles);
   }
@@ -103,7 +105,8 @@ TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnects
   EXPECT_FALSE(history.selected);
   EXPECT_FALSE(history.settlesTransientStatus);
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator.connection);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(1), view->ports().connection.deviceRequests);
   shown.connectionRequested().emit(history.status);
   EXPECT_EQ(calls.back(), "cancelRemoteConnection(" + uuid(1).uuidString() + ")");
 
@@ -134,7 +137,8 @@ TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndS
 
   calls.clear();
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator.connection);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(1), view->ports().connection.deviceRequests);
   shown.selectRequested().emit();
   EXPECT_EQ(calls, (std::vector<std::string>{"noteManualRemoteProfileSelection",
                                              "selectRemoteProfile(" + uuid(1).uuidString() + ")"}));
@@ -160,7 +164,8 @@ TEST_F(RemoteDevicesPresenterTest, CardDetailsNamesAndActivation) {
   siri = card(2, false);
   EXPECT_EQ(siri.enableTitle, text("siri_remote.activation.enable"));
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(2), coordinator.connection);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(2), view->ports().connection.deviceRequests);
   shown.enableRequested().emit();
   EXPECT_EQ(calls.back(), "activateSiriRemoteFromCard");
 }

@@ -353,7 +353,7 @@ TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRebuildOnce) {
   int rebuilds = 0;
   const auto counting = content->rebuilt().connect([&] { ++rebuilds; });
   settings->customMappingEnabled = true;
-  view->connection().isNewDeviceRowHovered = true;
+  view->connection().showsPreviouslyConnectedDevices = false;
   coordinator.window.objectWillChange().emit();
   EXPECT_EQ(rebuilds, 0);
   settle();
