@@ -14,7 +14,7 @@ namespace kestrune {
 SettingsViewShared::SettingsViewShared(
     BridgeAppModel& model, const Application& application,
     std::span<const SupplementalSettingsProviderRegistration> supplementalProviders)
-    : coordinator(model),
+    : coordinators(model),
       supplementalSettings(supplementalProviders),
       renderingPolicy(application.host().process, false),
       localeFormats(lumaro::platform::Calendar::hostTimeZoneIdentifier()),
@@ -27,7 +27,7 @@ std::unique_ptr<SettingsView> makeSettingsView(Application& application, Setting
   const Host& host = application.host();
   return std::make_unique<SettingsView>(
       SettingsViewServices{
-          .coordinator = shared.coordinator,
+          .coordinator = shared.coordinators.ports(),
           .settings = application.settings(),
           .privateFeature = application.privateFeature(),
           .macroFeature = application.macroFeature(),

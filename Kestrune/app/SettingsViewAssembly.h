@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings window's content view made over the application and its coordinator: what every
-// content of one window shares (the port over the coordinator, the supplemental pages, the look
+// content of one window shares (the ports over the coordinator, the supplemental pages, the look
 // the window draws in, the transcript history's formatters and applications' locations) and
 // what each window gives its contents (the import requests, the navigation, the activation
 // signal, the entry points and the desktop the applications page's editors reach). The shell's
@@ -16,7 +16,7 @@
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
-#include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinator.h"
+#include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinators.h"
 #include "Platform/text/LocaleFormats.h"
 
 namespace kestrune {
@@ -33,7 +33,7 @@ struct SettingsViewShared {
                      std::span<const SupplementalSettingsProviderRegistration>
                          supplementalProviders = registeredSupplementalSettingsProviders());
 
-  BridgeAppModelSettingsCoordinator coordinator;
+  BridgeAppModelSettingsCoordinators coordinators;
   SupplementalSettingsIntegration supplementalSettings;
   SettingsVisualRenderingPolicy renderingPolicy;
   lumaro::platform::LocaleFormats localeFormats;

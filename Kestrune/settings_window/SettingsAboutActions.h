@@ -27,9 +27,9 @@ namespace kestrune {
 class AppSettings;
 class LocalizationStore;
 class LoginItemService;
-class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsPermissions;
+class SettingsWindowCoordinator;
 
 // The bundle's short version as the window shows it, "common.value.unknown" without one.
 std::string runningVersion(const lumaro::platform::BundleInformation& bundle,
@@ -70,7 +70,7 @@ class SettingsAboutActions final {
  public:
   // Every reference outlives the role.
   struct Services {
-    SettingsCoordinator& coordinator;
+    SettingsWindowCoordinator& coordinator;
     AppSettings& settings;
     LoginItemService& loginItemService;
     // Chooses the interface language; its texts name what is unknown.

@@ -3,7 +3,7 @@
 
 #include "Kestrune/app_links/UrlComponents.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {

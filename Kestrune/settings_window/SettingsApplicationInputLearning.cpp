@@ -6,8 +6,8 @@
 #include "Kestrune/keyboard_output/ApplicationOpening.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Platform/accessibility/Accessibility.h"
 
 namespace kestrune {

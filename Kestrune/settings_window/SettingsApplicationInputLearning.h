@@ -24,7 +24,7 @@ class MainQueue;
 namespace kestrune {
 
 class AppSettings;
-class SettingsCoordinator;
+class SettingsWindowCoordinator;
 struct CustomApplicationProfile;
 struct SettingsApplicationDesktop;
 struct SettingsApplicationsPage;
@@ -37,7 +37,7 @@ class SettingsApplicationInputLearning final {
   struct Services {
     SettingsApplicationsPage& applications;
     AppSettings& settings;
-    SettingsCoordinator& coordinator;
+    SettingsWindowCoordinator& coordinator;
     lumaro::MainQueue& mainQueue;
     // None: no application can be located.
     const SettingsApplicationDesktop* desktop = nullptr;

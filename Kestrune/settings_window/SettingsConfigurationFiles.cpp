@@ -13,9 +13,9 @@
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsEntryPoints.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Platform/alerts/Alerts.h"
 
 namespace kestrune {

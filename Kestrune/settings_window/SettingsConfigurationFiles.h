@@ -28,8 +28,8 @@ namespace kestrune {
 class AppSettings;
 class LocalizationStore;
 class MacroFeatureIntegration;
-class SettingsCoordinator;
 class SettingsEntryPoints;
+class SettingsWindowCoordinator;
 struct SettingsAboutPage;
 
 class SettingsConfigurationFiles final {
@@ -39,7 +39,7 @@ class SettingsConfigurationFiles final {
     // The counters and the status.
     SettingsAboutPage& page;
     // Imports and restores, bringing the running application in line.
-    SettingsCoordinator& coordinator;
+    SettingsWindowCoordinator& coordinator;
     AppSettings& settings;
     // Makes the backup file's bytes.
     const MacroFeatureIntegration& macroFeature;

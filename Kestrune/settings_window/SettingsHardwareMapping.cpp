@@ -6,11 +6,12 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -245,7 +246,7 @@ void SettingsHardwareMapping::setCustomMappingEnabled(bool enabled) {
     return;
   }
   permissions.isWaitingForMappingPermissions = false;
-  services_.coordinator.applyHIDSettings(true, true);
+  services_.windowCoordinator.applyHIDSettings(true, true);
 }
 
 void SettingsHardwareMapping::loadGestureTimingDraft() {

@@ -35,10 +35,11 @@ namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
-class SettingsCoordinator;
+class SettingsMappingCoordinator;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsPermissions;
+class SettingsWindowCoordinator;
 struct SettingsApplicationsPage;
 
 // The page's scroll anchors; every scroll aligns its anchor with the top of the visible area.
@@ -86,7 +87,9 @@ class SettingsHardwareMapping final {
     SettingsApplicationsPage& applications;
     SettingsPermissions& permissions;
     AppSettings& settings;
-    SettingsCoordinator& coordinator;
+    SettingsMappingCoordinator& coordinator;
+    // Applies the HID settings again after the custom mapping switch.
+    SettingsWindowCoordinator& windowCoordinator;
     lumaro::MainQueue& mainQueue;
     const LocalizationStore& texts;
     // Makes the receipts of new save records.

@@ -1,6 +1,6 @@
 #include "Kestrune/settings_window/SettingsPageStates.h"
 
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsAudioCoordinator.h"
 #include "Kestrune/settings_window/SettingsStateRelay.h"
 
 namespace kestrune {
@@ -12,8 +12,7 @@ void SettingsSectionState::relayChanges(const lumaro::Signal<>& changed,
 
 void SettingsConnectionPage::relayChanges(const lumaro::Signal<>& changed,
                                           std::vector<lumaro::Subscription>& into) const {
-  relayDidChange(changed, into, isCapturingMacMicrophoneShortcut, isHoveringMacMicrophoneButton,
-                 showsPreviouslyConnectedDevices, isNewDeviceRowHovered);
+  relayDidChange(changed, into, isCapturingMacMicrophoneShortcut, showsPreviouslyConnectedDevices);
 }
 
 void SettingsConnectionPage::endMacMicrophoneShortcutCapture() {

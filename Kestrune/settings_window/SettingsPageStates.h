@@ -21,7 +21,7 @@
 
 namespace kestrune {
 
-class SettingsCoordinator;
+class SettingsAudioCoordinator;
 
 template <class T>
 using SettingsState = lumaro::Published<T>;
@@ -40,11 +40,12 @@ struct SettingsSectionState {
   SettingsState<bool> preservesMappingContextOnNavigation{false};
 };
 
-// The connection page's controls: the Mac-microphone shortcut capture and hover, and the device
-// lists.
+// The connection page's controls: the Mac-microphone shortcut capture, and whether the devices
+// panel unfolds the remembered remotes. The hovers stay in the page's widgets.
 class SettingsConnectionPage final {
  public:
-  explicit SettingsConnectionPage(SettingsCoordinator& coordinator) : coordinator_(coordinator) {}
+  explicit SettingsConnectionPage(SettingsAudioCoordinator& coordinator)
+      : coordinator_(coordinator) {}
   SettingsConnectionPage(const SettingsConnectionPage&) = delete;
   SettingsConnectionPage& operator=(const SettingsConnectionPage&) = delete;
 
@@ -55,12 +56,10 @@ class SettingsConnectionPage final {
   void endMacMicrophoneShortcutCapture();
 
   SettingsState<bool> isCapturingMacMicrophoneShortcut{false};
-  SettingsState<bool> isHoveringMacMicrophoneButton{false};
   SettingsState<bool> showsPreviouslyConnectedDevices{true};
-  SettingsState<bool> isNewDeviceRowHovered{false};
 
  private:
-  SettingsCoordinator& coordinator_;
+  SettingsAudioCoordinator& coordinator_;
 };
 
 // The applications page's open editors and the progress of its recordings.

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsStateRelay.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 
 namespace kestrune {
 
-SettingsPermissions::SettingsPermissions(SettingsCoordinator& coordinator,
+SettingsPermissions::SettingsPermissions(SettingsWindowCoordinator& coordinator,
                                          PermissionStatusProbe::Query query)
     : coordinator_(coordinator), query_(std::move(query)) {
   refresh();

@@ -15,7 +15,7 @@
 
 namespace kestrune {
 
-class SettingsCoordinator;
+class SettingsWindowCoordinator;
 
 class SettingsPermissions final {
  public:
@@ -26,7 +26,7 @@ class SettingsPermissions final {
   static constexpr std::string_view kPromptCancelKey = "common.action.cancel";
 
   // Reads the permissions through `query`, in line, at once.
-  SettingsPermissions(SettingsCoordinator& coordinator, PermissionStatusProbe::Query query);
+  SettingsPermissions(SettingsWindowCoordinator& coordinator, PermissionStatusProbe::Query query);
   SettingsPermissions(const SettingsPermissions&) = delete;
   SettingsPermissions& operator=(const SettingsPermissions&) = delete;
 
@@ -46,7 +46,7 @@ class SettingsPermissions final {
   lumaro::Published<bool> isWaitingForMappingPermissions{false};
 
  private:
-  SettingsCoordinator& coordinator_;
+  SettingsWindowCoordinator& coordinator_;
   PermissionStatusProbe::Query query_;
 };
 

@@ -29,7 +29,7 @@ class MainQueue;
 namespace kestrune {
 
 class AppSettings;
-class SettingsCoordinator;
+class SettingsWindowCoordinator;
 struct CustomApplicationProfile;
 struct ScrollRegionLearningSession;
 struct SettingsApplicationDesktop;
@@ -50,7 +50,7 @@ class SettingsScrollRegionEditor final {
   struct Services {
     SettingsApplicationsPage& applications;
     AppSettings& settings;
-    SettingsCoordinator& coordinator;
+    SettingsWindowCoordinator& coordinator;
     lumaro::MainQueue& mainQueue;
     // None: no application can be located, and every learning and test fails.
     const SettingsApplicationDesktop* desktop = nullptr;

@@ -32,7 +32,7 @@ namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
-class SettingsCoordinator;
+class SettingsTranscriptsCoordinator;
 struct SettingsSectionState;
 struct SettingsStatisticsPage;
 
@@ -42,7 +42,7 @@ inline constexpr std::size_t kStatisticsVoiceSessionRows = 10;
 class SettingsStatisticsCalendar final {
  public:
   struct Services {
-    SettingsCoordinator& coordinator;
+    SettingsTranscriptsCoordinator& coordinator;
     // Read, and followed for changes.
     AppSettings& settings;
     const LocalizationStore& texts;

@@ -7,6 +7,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/ConnectionPageAdapter.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
@@ -33,12 +34,12 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           options.initialSection.value_or(SettingsSection::mapping()))),
       mapping_(std::make_unique<SettingsMappingPage>(
           options, services_.settings.selectedRemoteProfileID.get(), services_.random)),
-      connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator)),
+      connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator.audio)),
       applications_(std::make_unique<SettingsApplicationsPage>()),
       statistics_(std::make_unique<SettingsStatisticsPage>()),
       about_(std::make_unique<SettingsAboutPage>()),
-      permissions_(
-          std::make_unique<SettingsPermissions>(services_.coordinator, services_.permissions)),
+      permissions_(std::make_unique<SettingsPermissions>(services_.coordinator.window,
+                                                         services_.permissions)),
       mappingEditor_(std::make_unique<SettingsMappingEditor>(SettingsMappingEditor::Services{
           .page = *mapping_,
           .applications = *applications_,
@@ -54,13 +55,14 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .applications = *applications_,
           .permissions = *permissions_,
           .settings = services_.settings,
-          .coordinator = services_.coordinator,
+          .coordinator = services_.coordinator.mapping,
+          .windowCoordinator = services_.coordinator.window,
           .mainQueue = services_.mainQueue,
           .texts = services_.texts,
           .random = services_.random,
       })),
       aboutActions_(std::make_unique<SettingsAboutActions>(SettingsAboutActions::Services{
-          .coordinator = services_.coordinator,
+          .coordinator = services_.coordinator.window,
           .settings = services_.settings,
           .loginItemService = services_.loginItemService,
           .localization = services_.texts,
@@ -84,7 +86,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       configurationFiles_(
           std::make_unique<SettingsConfigurationFiles>(SettingsConfigurationFiles::Services{
               .page = *about_,
-              .coordinator = services_.coordinator,
+              .coordinator = services_.coordinator.window,
               .settings = services_.settings,
               .macroFeature = services_.macroFeature,
               .bundle = services_.bundle,
@@ -93,6 +95,15 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .alerts = services_.alerts,
               .fileWriter = services_.fileWriter,
           })),
+      connectionAdapter_(std::make_unique<ConnectionPageAdapter>(ConnectionPageAdapter::Services{
+          .coordinator = services_.coordinator,
+          .settings = services_.settings,
+          .page = *connection_,
+          .texts = services_.texts,
+          .renderingPolicy = services_.renderingPolicy,
+          .mainQueue = services_.mainQueue,
+      })),
+      ports_{.connection = connectionAdapter_->ports()},
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };
@@ -111,7 +122,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       });
   statisticsCalendar_ =
       std::make_unique<SettingsStatisticsCalendar>(SettingsStatisticsCalendar::Services{
-          .coordinator = services_.coordinator,
+          .coordinator = services_.coordinator.transcripts,
           .settings = services_.settings,
           .texts = services_.texts,
           .formats = services_.transcriptHistory.formats,
@@ -134,13 +145,13 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
   inputLearning_ = std::make_unique<SettingsApplicationInputLearning>(
       SettingsApplicationInputLearning::Services{.applications = *applications_,
                                                  .settings = services_.settings,
-                                                 .coordinator = services_.coordinator,
+                                                 .coordinator = services_.coordinator.window,
                                                  .mainQueue = services_.mainQueue,
                                                  .desktop = desktop});
   scrollRegionEditor_ = std::make_unique<SettingsScrollRegionEditor>(
       SettingsScrollRegionEditor::Services{.applications = *applications_,
                                            .settings = services_.settings,
-                                           .coordinator = services_.coordinator,
+                                           .coordinator = services_.coordinator.window,
                                            .mainQueue = services_.mainQueue,
                                            .desktop = desktop});
 

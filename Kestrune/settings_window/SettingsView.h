@@ -23,9 +23,11 @@
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
+#include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/TranscriptHistoryShared.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Platform/calendar/Calendar.h"
 
 namespace lumaro {
@@ -45,6 +47,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class ConnectionPageAdapter;
 class ButtonProfileImportRequestStore;
 class KeyboardInjector;
 class LocalizationStore;
@@ -59,7 +62,6 @@ class SettingsApplicationInputLearning;
 class SettingsChromecastMapping;
 class SettingsConnectionPage;
 class SettingsConfigurationFiles;
-class SettingsCoordinator;
 class SettingsEntryPoints;
 class SettingsHardwareMapping;
 class SettingsMappingBindingEditor;
@@ -79,7 +81,8 @@ struct SettingsStatisticsPage;
 
 // What the window works with; every reference outlives it.
 struct SettingsViewServices {
-  SettingsCoordinator& coordinator;
+  // The ports to the coordinator, one per page family.
+  SettingsCoordinatorPorts coordinator;
   AppSettings& settings;
   PrivateFeatureIntegration& privateFeature;
   MacroFeatureIntegration& macroFeature;
@@ -206,6 +209,8 @@ class SettingsView final {
   std::string currentVersion() const;
   // What the window works with, for its widgets.
   const SettingsViewServices& services() const { return services_; }
+  // What the widgets and presenters of each page family read and ask for.
+  SettingsWindowPorts& ports() { return ports_; }
   SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }
   const SettingsVisualRenderingPolicy& renderingPolicy() const { return services_.renderingPolicy; }
   const SettingsContentSize& minimumContentSize() const { return minimumContentSize_; }
@@ -289,6 +294,9 @@ class SettingsView final {
   std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
+  // Over the roles above, so made after them.
+  std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
+  SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.
   SettingsSection handledSection_;

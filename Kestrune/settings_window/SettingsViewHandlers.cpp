@@ -10,12 +10,13 @@
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
+#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 
 namespace kestrune {
 
@@ -32,11 +33,11 @@ void SettingsView::appeared() {
   handledSection_ = section;
   services_.navigation.currentSection = section;
   services_.navigation.visibleSections = visibleSections();
-  services_.coordinator.noteMappingPageVisibility(isMapping(section));
+  services_.coordinator.window.noteMappingPageVisibility(isMapping(section));
   if (isMapping(section)) {
-    services_.coordinator.noteMappingPageEntered();
+    services_.coordinator.window.noteMappingPageEntered();
   }
-  services_.coordinator.refreshRemoteDeviceNamesForPage();
+  services_.coordinator.window.refreshRemoteDeviceNamesForPage();
   refreshPermissionStates();
   services_.loginItemService.refresh(true);
   releaseMacroBindingEditor();
@@ -100,23 +101,23 @@ void SettingsView::sectionChanged(const SettingsSection& section) {
   handledSection_ = section;
   services_.navigation.currentSection = section;
   services_.navigation.visibleSections = visibleSections();
-  services_.coordinator.noteMappingPageVisibility(isMapping(section));
+  services_.coordinator.window.noteMappingPageVisibility(isMapping(section));
   if (connection_->isCapturingMacMicrophoneShortcut.get()) {
     endMacMicrophoneShortcutCapture();
   }
-  if (!isMapping(section) && services_.coordinator.isButtonGestureLearningActive()) {
-    services_.coordinator.cancelButtonGestureLearning("left_mapping_page");
+  if (!isMapping(section) && services_.coordinator.mapping.isButtonGestureLearningActive()) {
+    services_.coordinator.mapping.cancelButtonGestureLearning("left_mapping_page");
   }
   if (isMapping(section)) {
     if (section_->preservesMappingContextOnNavigation.get()) {
       // The page that navigated here chose the remote and the binding shown.
       section_->preservesMappingContextOnNavigation = false;
     } else {
-      services_.coordinator.noteMappingPageEntered();
+      services_.coordinator.window.noteMappingPageEntered();
     }
   }
   if (isMapping(section) || section == SettingsSection::connection()) {
-    services_.coordinator.refreshRemoteDeviceNamesForPage();
+    services_.coordinator.window.refreshRemoteDeviceNamesForPage();
   }
   if (section != SettingsSection{"macros"} && section != SettingsSection{"buttonProfiles"}) {
     releaseMacroBindingEditor();
@@ -125,11 +126,11 @@ void SettingsView::sectionChanged(const SettingsSection& section) {
 
 void SettingsView::disappeared() {
   whileShown_.clear();
-  services_.coordinator.noteMappingPageVisibility(false);
+  services_.coordinator.window.noteMappingPageVisibility(false);
   endMacMicrophoneShortcutCapture();
   // The window outlives its closing: a recording left running would keep its tap.
   bindingEditor_->endShortcutCaptures();
-  services_.coordinator.cancelButtonGestureLearning("settings_closed");
+  services_.coordinator.mapping.cancelButtonGestureLearning("settings_closed");
   releaseMacroBindingEditor();
 }
 
@@ -153,13 +154,13 @@ void SettingsView::permissionPromptOpenChosen() {
   permissions_->isMappingPermissionAlertPresented = false;
   permissions_->isWaitingForMappingPermissions = true;
   section_->selectedSection = SettingsSection::permissions();
-  services_.coordinator.applyHIDSettings(true, true);
+  services_.coordinator.window.applyHIDSettings(true, true);
 }
 
 void SettingsView::permissionPromptCancelChosen() {
   permissions_->isMappingPermissionAlertPresented = false;
   services_.settings.customMappingEnabled = false;
-  services_.coordinator.applyHIDSettings(true, true);
+  services_.coordinator.window.applyHIDSettings(true, true);
 }
 
 }  // namespace kestrune

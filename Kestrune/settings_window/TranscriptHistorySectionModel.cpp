@@ -11,7 +11,7 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsTranscriptsCoordinator.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
 #include "Platform/pasteboard/Pasteboard.h"
@@ -250,7 +250,7 @@ void TranscriptHistorySectionModel::closePlaybackFailure() {
 
 void TranscriptHistorySectionModel::performDeletion(const TranscriptDeletionRequest& request) {
   using Request = TranscriptDeletionRequest;
-  SettingsCoordinator& coordinator = services_.coordinator;
+  SettingsTranscriptsCoordinator& coordinator = services_.coordinator;
   // Each call returns at once; the two lists reload on their own.
   std::visit(
       [&](const auto& asked) {

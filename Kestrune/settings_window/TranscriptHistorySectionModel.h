@@ -34,12 +34,12 @@ namespace kestrune {
 
 class AppSettings;
 class LocalizationStore;
-class SettingsCoordinator;
+class SettingsTranscriptsCoordinator;
 
 class TranscriptHistorySectionModel final {
  public:
   struct Services {
-    SettingsCoordinator& coordinator;
+    SettingsTranscriptsCoordinator& coordinator;
     // Read for whether transcripts are kept.
     const AppSettings& settings;
     const LocalizationStore& texts;

@@ -19,7 +19,7 @@ SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
       images_([&localization] { return localization.resourceBundle(); }) {}
 
 QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& context) {
-  return new RemoteDeviceSelector(context, false);
+  return new RemoteDeviceSelector(context.ports.connection, false);
 }
 
 QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageContext& context,
@@ -29,7 +29,7 @@ QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageConte
 
 SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {
   // The Chromecast remote's photo is named in the window's own language.
-  return makeConnectionPage(context, localization_);
+  return makeConnectionPage(context.ports.connection, localization_);
 }
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,

@@ -5,7 +5,7 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -35,8 +35,8 @@ ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view) 
       [&page] { return page.selectedChromecastControlID.get(); },
       [&page](const std::string& id) { page.selectedChromecastControlID = id; },
   };
-  inputs.activeControlIDs = services.coordinator.activeChromecastControlIDs().get();
-  inputs.voiceActive = services.coordinator.isChromecastVoiceActive().get();
+  inputs.activeControlIDs = services.coordinator.chromecast.activeChromecastControlIDs().get();
+  inputs.voiceActive = services.coordinator.chromecast.isChromecastVoiceActive().get();
   inputs.labels = {.voiceTitle = texts.text("chromecast.mapping.voice.title"),
                    .voiceFixed = texts.text("chromecast.mapping.voice.fixed"),
                    .voiceDetail = texts.text("chromecast.mapping.voice.detail")};

@@ -4,7 +4,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/ChromecastMappingCanvas.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
@@ -37,15 +37,17 @@ class WindowHCIChannel final : public K4T4THCIControlsChannel {
   explicit WindowHCIChannel(SettingsView& view) : view_(view) {}
 
   K4T4THCIControlsInputs read() const override {
-    const SettingsCoordinator& coordinator = view_.services().coordinator;
+    const SettingsChromecastCoordinator& coordinator = view_.services().coordinator.chromecast;
     return {.candidate = coordinator.hasK4HCICandidate(),
             .enabled = view_.services().settings.chromecastHCIButtonsEnabled.get(),
             .canUse = coordinator.canUseK4HCI(),
             .requested = coordinator.hciRequested(),
             .status = coordinator.k4HCIStatus().get()};
   }
-  void setEnabled(bool enabled) override { view_.services().coordinator.setK4HCIEnabled(enabled); }
-  void authorize() override { view_.services().coordinator.authorizeK4HCI(); }
+  void setEnabled(bool enabled) override {
+    view_.services().coordinator.chromecast.setK4HCIEnabled(enabled);
+  }
+  void authorize() override { view_.services().coordinator.chromecast.authorizeK4HCI(); }
 
  private:
   SettingsView& view_;

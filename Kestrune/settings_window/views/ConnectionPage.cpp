@@ -8,9 +8,6 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/OutputVolumeSlider.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
@@ -48,20 +45,17 @@ constexpr FontSpec kSmall{12, FontWeight::regular};
 const ColorSpec kMuted = ColorSpec::system(SystemColor::secondary);
 const ColorSpec kOrange = ColorSpec::system(SystemColor::orange);
 
-const LocalizationStore& textsOf(const SettingsPageContext& context) {
-  return context.view.services().texts;
-}
-
 Text* rowLabel(const std::string& value, FontSpec font, QWidget* parent) {
   Text* label = panelText(value, font, ColorSpec::system(SystemColor::primary), 1, parent);
   label->setFixedWidth(points(kLabelWidth));
   return label;
 }
 
-Button* standardButton(const std::string& title, const SettingsView& view, QWidget* parent) {
+Button* standardButton(const std::string& title, const ConnectionPagePorts& ports,
+                       QWidget* parent) {
   auto* button = new Button(ButtonStyle::bordered, parent);
   button->setTitle(title);
-  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, view.renderingPolicy());
+  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, ports.renderingPolicy);
   return button;
 }
 
@@ -117,21 +111,26 @@ void clear(QWidget* widget) {
 
 // ---- MacMicrophoneControls ----
 
-MacMicrophoneControls::MacMicrophoneControls(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+MacMicrophoneControls::MacMicrophoneControls(ConnectionPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("macMicrophoneControls");
   content_ = new QWidget(this);
   Stack::vertical(this, 0, Qt::Alignment()).add(content_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 MacMicrophoneControls::~MacMicrophoneControls() = default;
 
 void MacMicrophoneControls::refresh() {
-  const ConnectionPagePresenter presenter(context_.view);
-  const MacMicrophoneControlsPresentation shown = presenter.macMicrophoneControls();
-  const LocalizationStore& texts = textsOf(context_);
+  const MacMicrophoneControlsPresentation shown =
+      ConnectionPagePresenter(ports_).macMicrophoneControls();
+  if (shown == shown_) {
+    return;
+  }
+  shown_ = shown;
+  const LocalizationStore& texts = ports_.texts;
+  // The row's parts depend on one another (the arm button, its help, the failure): made anew.
   clear(content_);
   arm_ = nullptr;
   failure_ = nullptr;
@@ -147,8 +146,8 @@ void MacMicrophoneControls::refresh() {
   auto* controlRow = new QWidget(content_);
   picker_ = picker(
       shown.inputEntries, shown.shownInput,
-      [&view = context_.view](const std::string& uid) {
-        ConnectionPagePresenter(view).macMicrophoneInputChosen(uid);
+      [ports = ports_](const std::string& uid) {
+        ConnectionPagePresenter(ports).macMicrophoneInputChosen(uid);
       },
       controlRow);
   picker_->setObjectName("audio.mac_microphone.input");
@@ -169,7 +168,7 @@ void MacMicrophoneControls::refresh() {
       .add(picker_, 1)
       .add(indicatorRow);
   if (shown.armButton) {
-    arm_ = standardButton(shown.armButton->title, context_.view, controlRow);
+    arm_ = standardButton(shown.armButton->title, ports_, controlRow);
     arm_->setObjectName("macMicrophoneArm");
     if (shown.armButton->titleColor != ColorSpec::system(SystemColor::primary)) {
       // The bezel's own title is drawn in the primary colour: a title of another colour is laid
@@ -184,8 +183,7 @@ void MacMicrophoneControls::refresh() {
     }
     arm_->setEnabled(!shown.armButton->disabled);
     arm_->setAccessibleDescription(QString::fromStdString(texts.text("audio.mac_microphone.help")));
-    arm_->setAction(
-        [&view = context_.view] { ConnectionPagePresenter(view).macMicrophoneArmPressed(); });
+    arm_->setAction([ports = ports_] { ConnectionPagePresenter(ports).macMicrophoneArmPressed(); });
     arm_->installEventFilter(this);
     row.add(arm_);
   }
@@ -202,11 +200,9 @@ void MacMicrophoneControls::refresh() {
     column.add(failure_);
   }
   if (shown.offersOpenSettings) {
-    openSettings_ =
-        standardButton(texts.text("permission.action.open_settings"), context_.view, content_);
-    openSettings_->setAction([&view = context_.view] {
-      ConnectionPagePresenter(view).macMicrophoneOpenSettingsPressed();
-    });
+    openSettings_ = standardButton(texts.text("permission.action.open_settings"), ports_, content_);
+    openSettings_->setAction(
+        [ports = ports_] { ConnectionPagePresenter(ports).macMicrophoneOpenSettingsPressed(); });
     column.add(openSettings_);
   }
   auto* voiceKeyRow = new QWidget(content_);
@@ -227,7 +223,7 @@ void MacMicrophoneControls::refresh() {
     tooltip_ = new GlassPanel(bubble, this);
     tooltip_->setObjectName("macMicrophoneTooltip");
     tooltip_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tooltip_->setVisible(context_.view.connection().isHoveringMacMicrophoneButton.get());
+    tooltip_->setVisible(hoveringArm_);
     tooltip_->raise();
     placeTooltip();
   }
@@ -235,10 +231,9 @@ void MacMicrophoneControls::refresh() {
 
 bool MacMicrophoneControls::eventFilter(QObject* watched, QEvent* event) {
   if (watched == arm_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-    const bool hovering = event->type() == QEvent::Enter;
-    context_.view.connection().isHoveringMacMicrophoneButton = hovering;
+    hoveringArm_ = event->type() == QEvent::Enter;
     if (tooltip_ != nullptr) {
-      tooltip_->setVisible(hovering);
+      tooltip_->setVisible(hoveringArm_);
       placeTooltip();
     }
   }
@@ -264,12 +259,11 @@ void MacMicrophoneControls::placeTooltip() {
 
 // ---- AudioSettingsPanel ----
 
-AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+AudioSettingsPanel::AudioSettingsPanel(ConnectionPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("audioSettingsPanel");
-  const LocalizationStore& texts = textsOf(context_);
-  const SettingsView& view = context_.view;
-  microphone_ = new MacMicrophoneControls(context_, this);
+  const LocalizationStore& texts = ports_.texts;
+  microphone_ = new MacMicrophoneControls(ports_, this);
   outputRow_ = new QWidget(this);
   Stack::horizontal(outputRow_, 14, Qt::AlignVCenter);
   notice_ = nullptr;
@@ -277,7 +271,7 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
   auto* level = new QWidget(this);
   slider_ = new OutputVolumeSlider(
       OutputVolumeSlider::Fields{
-          .level = view.services().settings.outputVolumePercent,
+          .level = ports_.source.outputVolumePercent(),
           .labelWidth = kSliderLabelWidth,
           .valueWidth = kSliderValueWidth,
           .spacing = kSliderSpacing,
@@ -285,8 +279,8 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
           .accessibilityIdentifier = std::string(kSliderIdentifier),
       },
       texts, level);
-  sliderLevel_ = slider_->levelChangeRequested().connect([&view = context_.view](double percent) {
-    ConnectionPagePresenter(view).outputVolumeChanged(percent);
+  sliderLevel_ = slider_->levelChangeRequested().connect([ports = ports_](double percent) {
+    ConnectionPagePresenter(ports).outputVolumeChanged(percent);
   });
   Stack::vertical(level, 5, Qt::AlignLeft)
       .add(slider_)
@@ -303,9 +297,8 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
       .add(status_);
 
   auto* refreshRow = new QWidget(this);
-  refresh_ = standardButton(texts.text("audio.action.refresh_devices"), view, refreshRow);
-  refresh_->setAction(
-      [&view = context_.view] { ConnectionPagePresenter(view).refreshDevicesPressed(); });
+  refresh_ = standardButton(texts.text("audio.action.refresh_devices"), ports_, refreshRow);
+  refresh_->setAction([ports = ports_] { ConnectionPagePresenter(ports).refreshDevicesPressed(); });
   Stack::horizontal(refreshRow, 10, Qt::AlignVCenter).add(refresh_).spacer();
 
   Stack::vertical(this, 13, Qt::AlignLeft)
@@ -322,20 +315,44 @@ AudioSettingsPanel::AudioSettingsPanel(SettingsPageContext& context, QWidget* pa
   for (QWidget* row : {static_cast<QWidget*>(microphone_), outputRow_, statusRow}) {
     layout()->setAlignment(row, Qt::Alignment());
   }
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 AudioSettingsPanel::~AudioSettingsPanel() = default;
 
 void AudioSettingsPanel::refresh() {
-  const AudioPanelPresentation shown = ConnectionPagePresenter(context_.view).audioPanel();
-  const LocalizationStore& texts = textsOf(context_);
+  const AudioPanelPresentation shown = ConnectionPagePresenter(ports_).audioPanel();
+  if (shown == shown_) {
+    return;
+  }
+  showOutputs(shown);
+  if (!shown_ || shown.showsCompatibilityNotice != shown_->showsCompatibilityNotice) {
+    showCompatibilityNotice(shown.showsCompatibilityNotice);
+  }
+  if (!shown_ || shown.statusText != shown_->statusText) {
+    status_->setText(shown.statusText);
+  }
+  shown_ = shown;
+}
+
+void AudioSettingsPanel::showOutputs(const AudioPanelPresentation& shown) {
+  if (shown_ && shown.outputEntries == shown_->outputEntries) {
+    // The same list: the picker stays, its choice and state follow.
+    if (shown.shownOutput != shown_->shownOutput) {
+      picker_->setCurrentIndex(
+          shown.shownOutput ? picker_->findData(QString::fromStdString(*shown.shownOutput)) : -1);
+    }
+    picker_->setEnabled(!shown.outputPickerDisabled);
+    return;
+  }
+  // Another list: the picker is made anew, sized to its new entries.
+  const LocalizationStore& texts = ports_.texts;
   clear(outputRow_);
   picker_ = picker(
       shown.outputEntries, shown.shownOutput,
-      [&view = context_.view](const std::string& uid) {
-        ConnectionPagePresenter(view).outputDeviceChosen(uid);
+      [ports = ports_](const std::string& uid) {
+        ConnectionPagePresenter(ports).outputDeviceChosen(uid);
       },
       outputRow_);
   picker_->setObjectName("audio.output");
@@ -345,23 +362,25 @@ void AudioSettingsPanel::refresh() {
       .add(rowLabel(texts.text("audio.output.title"), TextStyle::body, outputRow_))
       .add(picker_, 1)
       .spacer();
+}
 
+void AudioSettingsPanel::showCompatibilityNotice(bool shows) {
+  const LocalizationStore& texts = ports_.texts;
   auto* layout = static_cast<QBoxLayout*>(this->layout());
   if (notice_ != nullptr) {
     layout->removeWidget(notice_);
     delete notice_;
     notice_ = nullptr;
   }
-  if (shown.showsCompatibilityNotice) {
+  if (shows) {
     notice_ = new QWidget(this);
     notice_->setObjectName("audioCompatibilityNotice");
     auto* symbol = new SymbolImage("exclamationmark.triangle.fill", kSmall, kOrange, notice_);
     auto* message =
         panelText(texts.text("audio.compatibility.missing_notice"), kSmall, kOrange, 0, notice_);
-    auto* guide = standardButton(texts.text("audio.compatibility.open_install_guide"),
-                                 context_.view, notice_);
-    guide->setAction(
-        [&view = context_.view] { ConnectionPagePresenter(view).installGuidePressed(); });
+    auto* guide =
+        standardButton(texts.text("audio.compatibility.open_install_guide"), ports_, notice_);
+    guide->setAction([ports = ports_] { ConnectionPagePresenter(ports).installGuidePressed(); });
     Stack::horizontal(notice_, 10, Qt::AlignTop)
         .add(Stack::horizontal(nullptr, 6, Qt::AlignTop).add(symbol).add(message, 1), 1)
         .gap(8)
@@ -370,36 +389,39 @@ void AudioSettingsPanel::refresh() {
     layout->insertWidget(layout->indexOf(outputRow_) + 1, notice_);
     layout->setAlignment(notice_, Qt::Alignment());
   }
-  status_->setText(shown.statusText);
 }
 
 // ---- ChromecastConnectionCard ----
 
-ChromecastConnectionCard::ChromecastConnectionCard(SettingsPageContext& context,
+ChromecastConnectionCard::ChromecastConnectionCard(ConnectionPagePorts& ports,
                                                    const TextLookup& preferredLanguageTexts,
                                                    QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : QWidget(parent), ports_(ports) {
   setObjectName("chromecastConnectionCard");
-  const LocalizationStore& texts = textsOf(context_);
+  const LocalizationStore& texts = ports_.texts;
   const RemoteCatalogPhoto::BundleResolver bundle = [&texts] { return texts.resourceBundle(); };
   auto* photo = new ChromecastConnectionPhoto(bundle, preferredLanguageTexts, this);
   column_ = new QWidget(this);
   Stack::horizontal(this, 14, Qt::AlignTop).add(photo).add(column_, 1).spacer(0);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 ChromecastConnectionCard::~ChromecastConnectionCard() = default;
 
 void ChromecastConnectionCard::refresh() {
-  const ChromecastCardPresentation shown = ConnectionPagePresenter(context_.view).chromecastCard();
-  const LocalizationStore& texts = textsOf(context_);
+  const ChromecastCardPresentation shown = ConnectionPagePresenter(ports_).chromecastCard();
+  if (shown == shown_) {
+    return;
+  }
+  shown_ = shown;
+  const LocalizationStore& texts = ports_.texts;
   clear(column_);
   statusLine_ = connectionStatusLine(
       {"antenna.radiowaves.left.and.right", texts.text(shown.statusKey), shown.tint}, column_);
-  reconnect_ = standardButton(texts.text("chromecast.action.reconnect"), context_.view, column_);
+  reconnect_ = standardButton(texts.text("chromecast.action.reconnect"), ports_, column_);
   reconnect_->setAction(
-      [&view = context_.view] { ConnectionPagePresenter(view).reconnectChromecastPressed(); });
+      [ports = ports_] { ConnectionPagePresenter(ports).reconnectChromecastPressed(); });
   Stack::vertical(column_, 9, Qt::AlignLeft)
       .add(panelText(texts.text("chromecast.section_title"), TextStyle::headline,
                      ColorSpec::system(SystemColor::primary), 1, column_))
@@ -414,11 +436,10 @@ void ChromecastConnectionCard::refresh() {
 
 // ---- ChromecastVoiceModeControl ----
 
-ChromecastVoiceModeControl::ChromecastVoiceModeControl(SettingsPageContext& context,
-                                                       QWidget* parent)
-    : QWidget(parent), context_(context) {
+ChromecastVoiceModeControl::ChromecastVoiceModeControl(ConnectionPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("chromecastVoiceModeControl");
-  const LocalizationStore& texts = textsOf(context_);
+  const LocalizationStore& texts = ports_.texts;
   picker_ = new QWidget(this);
   picker_->setMaximumWidth(points(320));
   Stack::vertical(this, 10, Qt::AlignLeft)
@@ -426,7 +447,7 @@ ChromecastVoiceModeControl::ChromecastVoiceModeControl(SettingsPageContext& cont
                      ColorSpec::system(SystemColor::primary), 1, this))
       .add(picker_)
       .add(panelText(texts.text("chromecast.mode.hold.detail"), kSmall, kMuted, 0, this));
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -434,8 +455,12 @@ ChromecastVoiceModeControl::~ChromecastVoiceModeControl() = default;
 
 void ChromecastVoiceModeControl::refresh() {
   const ChromecastVoiceModePresentation shown =
-      ConnectionPagePresenter(context_.view).chromecastVoiceMode();
-  const LocalizationStore& texts = textsOf(context_);
+      ConnectionPagePresenter(ports_).chromecastVoiceMode();
+  if (shown == shown_) {
+    return;
+  }
+  shown_ = shown;
+  const LocalizationStore& texts = ports_.texts;
   clear(picker_);
   segments_.clear();
   Stack row = Stack::horizontal(picker_, 0, Qt::AlignVCenter);
@@ -448,9 +473,8 @@ void ChromecastVoiceModeControl::refresh() {
     segment->setCheckable(true);
     segment->setChecked(selected);
     segment->setEnabled(!shown.disabled);
-    segment->setAction([&view = context_.view, mode] {
-      ConnectionPagePresenter(view).chromecastVoiceModeChosen(mode);
-    });
+    segment->setAction(
+        [ports = ports_, mode] { ConnectionPagePresenter(ports).chromecastVoiceModeChosen(mode); });
     segments_.push_back(segment);
     row.add(segment, 1);
   }
@@ -458,37 +482,57 @@ void ChromecastVoiceModeControl::refresh() {
 
 // ---- ConnectionPageContent ----
 
-ConnectionPageContent::ConnectionPageContent(SettingsPageContext& context,
+ConnectionPageContent::ConnectionPageContent(ConnectionPagePorts& ports,
                                              const TextLookup& preferredLanguageTexts,
                                              QWidget* parent)
-    : QWidget(parent), context_(context), preferredLanguageTexts_(preferredLanguageTexts) {
+    : QWidget(parent), ports_(ports), preferredLanguageTexts_(preferredLanguageTexts) {
   setObjectName("connectionPage");
   auto* row = new QWidget(nullptr);
   left_ = new QWidget(row);
   left_->setObjectName("connectionLeftColumn");
   left_->setFixedWidth(points(kLeftColumnWidth));
   Stack::vertical(left_, 14, Qt::Alignment())
-      .add(new ConnectionDevicePanel(context_, preferredLanguageTexts_, left_))
-      .add(new DevicesPanel(context_, left_))
+      .add(new ConnectionDevicePanel(ports_, preferredLanguageTexts_, left_))
+      .add(new DevicesPanel(ports_, left_))
       .spacer();
   right_ = new QWidget(row);
   right_->setObjectName("connectionRightColumn");
-  audio_ = new AudioSettingsPanel(context_, right_);
+  audio_ = new AudioSettingsPanel(ports_, right_);
   Stack::vertical(right_, 14, Qt::AlignLeft).add(audio_).spacer();
   right_->layout()->setAlignment(audio_, Qt::Alignment());
   Stack::horizontal(row, 14, Qt::AlignTop).add(left_).add(right_, 1);
-  container_ = compatibilityGlassContainer(row, 14, context_.view.renderingPolicy());
+  container_ = compatibilityGlassContainer(row, 14, ports_.renderingPolicy);
   container_->setParent(this);
   Stack::vertical(this, 14, Qt::Alignment()).add(container_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 ConnectionPageContent::~ConnectionPageContent() = default;
 
 void ConnectionPageContent::refresh() {
-  const ConnectionPagePresentation shown = ConnectionPagePresenter(context_.view).page();
-  const LocalizationStore& texts = textsOf(context_);
+  const ConnectionPagePresentation shown = ConnectionPagePresenter(ports_).page();
+  if (shown == shown_) {
+    return;
+  }
+  if (!shown_ || shown.warningMessageKey != shown_->warningMessageKey) {
+    showWarning(shown.warningMessageKey);
+  }
+  shown_ = shown;
+
+  auto* rightLayout = static_cast<QBoxLayout*>(right_->layout());
+  if (shown.showsChromecastCard && card_ == nullptr) {
+    card_ = new ChromecastConnectionCard(ports_, preferredLanguageTexts_, right_);
+    rightLayout->insertWidget(1, card_);
+  } else if (!shown.showsChromecastCard && card_ != nullptr) {
+    rightLayout->removeWidget(card_);
+    delete card_;
+    card_ = nullptr;
+  }
+}
+
+void ConnectionPageContent::showWarning(const std::optional<std::string>& messageKey) {
+  const LocalizationStore& texts = ports_.texts;
   auto* layout = static_cast<QBoxLayout*>(this->layout());
   if (warning_ != nullptr) {
     layout->removeWidget(warning_);
@@ -497,7 +541,7 @@ void ConnectionPageContent::refresh() {
     warningMessage_ = nullptr;
     recheck_ = nullptr;
   }
-  if (shown.warningMessageKey) {
+  if (messageKey) {
     auto* content = new QWidget(nullptr);
     auto* label = new QWidget(content);
     Stack::horizontal(label, 6, Qt::AlignVCenter)
@@ -507,39 +551,28 @@ void ConnectionPageContent::refresh() {
                        FontSpec{13, FontWeight::semibold}, ColorSpec::system(SystemColor::primary),
                        1, label))
         .spacer();
-    warningMessage_ = panelText(texts.text(*shown.warningMessageKey), kSmall, kMuted, 0, content);
-    recheck_ = standardButton(texts.text("connection.voice_key_compatibility.recheck"),
-                              context_.view, content);
-    recheck_->setAction(
-        [&view = context_.view] { ConnectionPagePresenter(view).recheckPressed(); });
+    warningMessage_ = panelText(texts.text(*messageKey), kSmall, kMuted, 0, content);
+    recheck_ =
+        standardButton(texts.text("connection.voice_key_compatibility.recheck"), ports_, content);
+    recheck_->setAction([ports = ports_] { ConnectionPagePresenter(ports).recheckPressed(); });
     Stack::vertical(content, 10, Qt::AlignLeft).add(label).add(warningMessage_).add(recheck_);
     warning_ = new GlassPanel(content, this);
     warning_->setObjectName("voiceKeyCompatibilityWarning");
     layout->insertWidget(0, warning_);
-  }
-
-  auto* rightLayout = static_cast<QBoxLayout*>(right_->layout());
-  if (shown.showsChromecastCard && card_ == nullptr) {
-    card_ = new ChromecastConnectionCard(context_, preferredLanguageTexts_, right_);
-    rightLayout->insertWidget(1, card_);
-  } else if (!shown.showsChromecastCard && card_ != nullptr) {
-    rightLayout->removeWidget(card_);
-    delete card_;
-    card_ = nullptr;
   }
 }
 
 void ConnectionPageContent::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) {
-    ConnectionPagePresenter(context_.view).appeared();
+    ConnectionPagePresenter(ports_).appeared();
   }
 }
 
-SettingsFramedPage makeConnectionPage(SettingsPageContext& context,
+SettingsFramedPage makeConnectionPage(ConnectionPagePorts& ports,
                                       const TextLookup& preferredLanguageTexts) {
-  return {new PageHeader(textsOf(context).text("connection.page.title")),
-          new ConnectionPageContent(context, preferredLanguageTexts)};
+  return {new PageHeader(ports.texts.text("connection.page.title")),
+          new ConnectionPageContent(ports, preferredLanguageTexts)};
 }
 
 }  // namespace kestrune

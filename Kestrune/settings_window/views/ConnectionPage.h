@@ -1,12 +1,13 @@
 #pragma once
 
-// The connection page and its panels. Main thread only; each panel follows its page context's
-// rebuilds and makes its content anew from the presenter's values.
+// The connection page and its panels. Main thread only; each panel reads the connection family's
+// source through its presenter and, when the source announces a change, asks again and touches
+// only the parts whose values differ from those it shows.
 //
 // `MacMicrophoneControls`: the current voice source, the row of the label, the input picker, the
 // status indicator and the arm button (while a listed input is chosen), the help, the failure
 // with the privacy button, and the voice key row. The arm button's help shows above it while
-// the pointer is over it.
+// the pointer is over it, which the controls keep to themselves.
 //
 // `AudioSettingsPanel`: the title, the Mac microphone controls, a divider, the output picker,
 // the compatibility notice while no compatible output is listed, the output level with its
@@ -24,9 +25,11 @@
 // Pickers act on every choice, the entry shown already included.
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/views/ConnectionPagePresenter.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
@@ -47,8 +50,8 @@ class TextLookup;
 
 class MacMicrophoneControls final : public QWidget {
  public:
-  // The view and rebuild signal the context names outlive the controls, which keep a copy.
-  explicit MacMicrophoneControls(SettingsPageContext& context, QWidget* parent = nullptr);
+  // What the ports name outlives the controls, which keep a copy.
+  explicit MacMicrophoneControls(ConnectionPagePorts& ports, QWidget* parent = nullptr);
   ~MacMicrophoneControls() override;
 
   void refresh();
@@ -61,6 +64,7 @@ class MacMicrophoneControls final : public QWidget {
   lumaro::viewkit::Button* openSettingsButton() const { return openSettings_; }
   // The arm button's help, shown while the pointer is over the button.
   QWidget* armTooltip() const { return tooltip_; }
+  bool isHoveringArmButton() const { return hoveringArm_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,7 +73,10 @@ class MacMicrophoneControls final : public QWidget {
  private:
   void placeTooltip();
 
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
+  std::optional<MacMicrophoneControlsPresentation> shown_;
+  // The pointer is over the arm button; kept across remakes of the content.
+  bool hoveringArm_ = false;
   QWidget* content_ = nullptr;
   QComboBox* picker_ = nullptr;
   lumaro::viewkit::Text* indicator_ = nullptr;
@@ -77,7 +84,7 @@ class MacMicrophoneControls final : public QWidget {
   lumaro::viewkit::Text* failure_ = nullptr;
   lumaro::viewkit::Button* openSettings_ = nullptr;
   QWidget* tooltip_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class AudioSettingsPanel final : public QWidget {
@@ -87,7 +94,7 @@ class AudioSettingsPanel final : public QWidget {
   static constexpr double kSliderSpacing = 14;
   static constexpr std::string_view kSliderIdentifier = "output.volume";
 
-  explicit AudioSettingsPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit AudioSettingsPanel(ConnectionPagePorts& ports, QWidget* parent = nullptr);
   ~AudioSettingsPanel() override;
 
   void refresh();
@@ -101,23 +108,27 @@ class AudioSettingsPanel final : public QWidget {
   lumaro::viewkit::Button* refreshButton() const { return refresh_; }
 
  private:
-  SettingsPageContext context_;
+  void showOutputs(const AudioPanelPresentation& shown);
+  void showCompatibilityNotice(bool shows);
+
+  ConnectionPagePorts ports_;
+  std::optional<AudioPanelPresentation> shown_;
   MacMicrophoneControls* microphone_ = nullptr;
   QWidget* outputRow_ = nullptr;
   QComboBox* picker_ = nullptr;
   QWidget* notice_ = nullptr;
   OutputVolumeSlider* slider_ = nullptr;
-  // The slider's new values, written through the window.
+  // The slider's new values, sent as requests.
   lumaro::Subscription sliderLevel_;
   lumaro::viewkit::Text* status_ = nullptr;
   lumaro::viewkit::Button* refresh_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class ChromecastConnectionCard final : public QWidget {
  public:
   // `preferredLanguageTexts` names the photo for accessibility and outlives the card.
-  ChromecastConnectionCard(SettingsPageContext& context, const TextLookup& preferredLanguageTexts,
+  ChromecastConnectionCard(ConnectionPagePorts& ports, const TextLookup& preferredLanguageTexts,
                            QWidget* parent = nullptr);
   ~ChromecastConnectionCard() override;
 
@@ -127,16 +138,17 @@ class ChromecastConnectionCard final : public QWidget {
   lumaro::viewkit::Button* reconnectButton() const { return reconnect_; }
 
  private:
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
+  std::optional<ChromecastCardPresentation> shown_;
   QWidget* column_ = nullptr;
   QWidget* statusLine_ = nullptr;
   lumaro::viewkit::Button* reconnect_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class ChromecastVoiceModeControl final : public QWidget {
  public:
-  explicit ChromecastVoiceModeControl(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit ChromecastVoiceModeControl(ConnectionPagePorts& ports, QWidget* parent = nullptr);
   ~ChromecastVoiceModeControl() override;
 
   void refresh();
@@ -145,17 +157,18 @@ class ChromecastVoiceModeControl final : public QWidget {
   const std::vector<lumaro::viewkit::Button*>& segments() const { return segments_; }
 
  private:
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
+  std::optional<ChromecastVoiceModePresentation> shown_;
   QWidget* picker_ = nullptr;
   std::vector<lumaro::viewkit::Button*> segments_;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class ConnectionPageContent final : public QWidget {
  public:
   static constexpr double kLeftColumnWidth = 264;
 
-  ConnectionPageContent(SettingsPageContext& context, const TextLookup& preferredLanguageTexts,
+  ConnectionPageContent(ConnectionPagePorts& ports, const TextLookup& preferredLanguageTexts,
                         QWidget* parent = nullptr);
   ~ConnectionPageContent() override;
 
@@ -175,8 +188,11 @@ class ConnectionPageContent final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  SettingsPageContext context_;
+  void showWarning(const std::optional<std::string>& messageKey);
+
+  ConnectionPagePorts ports_;
   const TextLookup& preferredLanguageTexts_;
+  std::optional<ConnectionPagePresentation> shown_;
   QWidget* warning_ = nullptr;
   lumaro::viewkit::Text* warningMessage_ = nullptr;
   lumaro::viewkit::Button* recheck_ = nullptr;
@@ -185,11 +201,11 @@ class ConnectionPageContent final : public QWidget {
   QWidget* right_ = nullptr;
   AudioSettingsPanel* audio_ = nullptr;
   ChromecastConnectionCard* card_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 // The page's header and content for its slot.
-SettingsFramedPage makeConnectionPage(SettingsPageContext& context,
+SettingsFramedPage makeConnectionPage(ConnectionPagePorts& ports,
                                       const TextLookup& preferredLanguageTexts);
 
 }  // namespace kestrune

@@ -9,10 +9,10 @@
 #include "Kestrune/audio/MacMicrophoneSessionState.h"
 #include "Kestrune/chromecast/ChromecastLinkStatus.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune {
@@ -76,19 +76,16 @@ std::string voiceKeyWarningMessageKey(ConnectionVoiceKeyWarning warning) {
   return "connection.voice_key_compatibility.other_detail";
 }
 
-ConnectionPagePresenter::ConnectionPagePresenter(SettingsView& view)
-    : view_(view),
-      coordinator_(view.services().coordinator),
-      settings_(view.services().settings),
-      texts_(view.services().texts) {}
+ConnectionPagePresenter::ConnectionPagePresenter(const ConnectionPagePorts& ports)
+    : source_(ports.source), requests_(ports.requests), texts_(ports.texts) {}
 
 // ---- The Mac microphone ----
 
 MacMicrophoneControlsPresentation ConnectionPagePresenter::macMicrophoneControls() const {
-  const std::vector<AudioDeviceInfo> devices = coordinator_.macMicrophoneDevices();
-  const MacMicrophoneSessionState state = coordinator_.macMicrophoneState();
-  const bool enabled = coordinator_.macMicrophoneEnabled();
-  const AudioDeviceInfo* stored = deviceWithUID(devices, settings_.macMicrophoneInputUID.get());
+  const std::vector<AudioDeviceInfo> devices = source_.macMicrophoneDevices();
+  const MacMicrophoneSessionState state = source_.macMicrophoneState();
+  const bool enabled = source_.macMicrophoneEnabled();
+  const AudioDeviceInfo* stored = deviceWithUID(devices, source_.macMicrophoneInputUID());
 
   MacMicrophoneControlsPresentation controls;
   if (devices.empty()) {
@@ -113,38 +110,37 @@ MacMicrophoneControlsPresentation ConnectionPagePresenter::macMicrophoneControls
     controls.failureKey = state.statusKey();
   }
   controls.offersOpenSettings = failsWithPermission(state);
-  if (coordinator_.macMicrophoneSelectedDevice()) {
+  if (source_.macMicrophoneHasSelectedDevice()) {
     controls.armButton = MacMicrophoneArmButton{
-        .title = coordinator_.macMicrophoneButtonTitle(texts_),
+        .title = source_.macMicrophoneButtonTitle(),
         .titleColor = ColorSpec::system(enabled ? SystemColor::red : SystemColor::primary),
         .disabled = phase == Phase::stopping,
     };
   }
-  controls.voiceKeyKey = localizationKey(settings_.voiceKeyMode.get());
-  controls.gestureKey = coordinator_.macMicrophoneVoiceGesture() == VoiceGestureMode::toggle
+  controls.voiceKeyKey = localizationKey(source_.voiceKeyMode());
+  controls.gestureKey = source_.macMicrophoneVoiceGesture() == VoiceGestureMode::toggle
                             ? "audio.mac_microphone.voice_toggle"
                             : "audio.mac_microphone.voice_hold";
   return controls;
 }
 
 void ConnectionPagePresenter::macMicrophoneInputChosen(const std::string& uid) const {
-  coordinator_.selectMacMicrophoneInput(uid);
+  requests_.selectMacMicrophoneInput(uid);
 }
 
 void ConnectionPagePresenter::macMicrophoneArmPressed() const {
-  view_.endMacMicrophoneShortcutCapture();
-  coordinator_.toggleMacMicrophone(MacMicrophoneEntry::connectionPage);
+  requests_.toggleMacMicrophone();
 }
 
 void ConnectionPagePresenter::macMicrophoneOpenSettingsPressed() const {
-  coordinator_.openPrivacyPane(macMicrophonePrivacyAnchor(coordinator_.macMicrophoneState()));
+  requests_.openPrivacyPane(macMicrophonePrivacyAnchor(source_.macMicrophoneState()));
 }
 
 // ---- The audio panel ----
 
 AudioPanelPresentation ConnectionPagePresenter::audioPanel() const {
-  const std::vector<AudioDeviceInfo> devices = coordinator_.audioDevices();
-  const std::string& stored = settings_.selectedAudioDeviceUID.get();
+  const std::vector<AudioDeviceInfo> devices = source_.audioDevices();
+  const std::string stored = source_.selectedAudioDeviceUID();
 
   AudioPanelPresentation panel;
   panel.outputEntries.push_back({texts_.text("audio.output.disabled"), ""});
@@ -154,81 +150,78 @@ AudioPanelPresentation ConnectionPagePresenter::audioPanel() const {
   if (stored.empty() || deviceWithUID(devices, stored) != nullptr) {
     panel.shownOutput = stored;
   }
-  panel.outputPickerDisabled = isMacMicrophoneSessionRunning(coordinator_.macMicrophoneState());
+  panel.outputPickerDisabled = isMacMicrophoneSessionRunning(source_.macMicrophoneState());
   panel.showsCompatibilityNotice = !VoiceOutputDevicePolicy::hasCompatibleDevice(devices);
-  panel.statusText = texts_.resolved(coordinator_.audioStatus());
+  panel.statusText = texts_.resolved(source_.audioStatus());
   return panel;
 }
 
 void ConnectionPagePresenter::outputDeviceChosen(const std::string& uid) const {
-  settings_.selectedAudioDeviceUID = uid;
-  coordinator_.applyAudioSettings(kAudioSettingsReason);
+  requests_.selectOutputDevice(uid);
 }
 
 void ConnectionPagePresenter::outputVolumeChanged(double percent) const {
-  coordinator_.updateOutputVolumePercent(percent);
+  requests_.setOutputVolumePercent(percent);
 }
 
 void ConnectionPagePresenter::refreshDevicesPressed() const {
-  coordinator_.refreshAudioDevices();
+  requests_.refreshAudioDevices();
 }
 
 void ConnectionPagePresenter::installGuidePressed() const {
-  coordinator_.openDoubaoDriverInstructions(texts_);
+  requests_.openInstallGuide();
 }
 
 // ---- The Chromecast remote ----
 
 ChromecastVoiceModePresentation ConnectionPagePresenter::chromecastVoiceMode() const {
   ChromecastVoiceModePresentation control;
-  if (coordinator_.selectedRemoteSupportsToggleVoice()) {
+  if (source_.selectedRemoteSupportsToggleVoice()) {
     control.modes.push_back(ChromecastVoiceMode::toggle);
   }
   control.modes.push_back(ChromecastVoiceMode::hold);
-  control.shown = shownChromecastVoiceMode(settings_.chromecastVoiceMode.get(), control.modes);
-  control.disabled = !settings_.chromecastEnabled.get();
+  control.shown = shownChromecastVoiceMode(source_.chromecastVoiceMode(), control.modes);
+  control.disabled = !source_.chromecastEnabled();
   return control;
 }
 
 void ConnectionPagePresenter::chromecastVoiceModeChosen(ChromecastVoiceMode mode) const {
-  settings_.chromecastVoiceMode = mode;
-  coordinator_.syncChromecastRuntimeState();
+  requests_.chooseChromecastVoiceMode(mode);
 }
 
 ChromecastCardPresentation ConnectionPagePresenter::chromecastCard() const {
-  return kestrune::chromecastCard(coordinator_.chromecastStatus());
+  return kestrune::chromecastCard(source_.chromecastStatus());
 }
 
 void ConnectionPagePresenter::reconnectChromecastPressed() const {
-  coordinator_.reconnectChromecast();
+  requests_.reconnectChromecast();
 }
 
 // ---- The page ----
 
 ConnectionPagePresentation ConnectionPagePresenter::page() const {
   ConnectionPagePresentation page;
-  if (const auto warning = coordinator_.voiceKeyCompatibilityWarning()) {
+  if (const auto warning = source_.voiceKeyCompatibilityWarning()) {
     page.warningMessageKey = voiceKeyWarningMessageKey(*warning);
   }
   page.showsChromecastCard =
-      showsChromecastCard(coordinator_.chromecastHIDIsPresent(), coordinator_.chromecastStatus());
+      showsChromecastCard(source_.chromecastHIDIsPresent(), source_.chromecastStatus());
   return page;
 }
 
 void ConnectionPagePresenter::recheckPressed() const {
-  if (!coordinator_.isStarted() || coordinator_.isStreaming().get()) {
+  if (!source_.isStarted() || source_.isStreaming()) {
     return;
   }
   lumaro::writeLog(std::string(kRecheckLogLine));
-  coordinator_.applyHIDSettings(true, true);
-  coordinator_.refreshVoiceKeyCompatibilityWarning();
+  requests_.recheckVoiceKeyCompatibility();
 }
 
 void ConnectionPagePresenter::appeared() const {
-  if (coordinator_.isStarted()) {
-    coordinator_.refreshBluetoothDiscovery(false);
+  if (source_.isStarted()) {
+    requests_.refreshBluetoothDiscovery();
   }
-  coordinator_.refreshVoiceKeyCompatibilityWarning();
+  requests_.refreshVoiceKeyCompatibilityWarning();
 }
 
 }  // namespace kestrune

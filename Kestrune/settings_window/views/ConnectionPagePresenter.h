@@ -5,8 +5,7 @@
 // audio panel (the output picker, the compatibility notice, the status line), the Chromecast
 // remote's voice mode picker and connection card, and the page itself (the voice-key warning,
 // whether the Chromecast card shows, the recheck and what each appearance does). Each value is
-// read from the window's services when asked; each action goes to the coordinator or the
-// settings store. Main queue only.
+// read from the family's source when asked; each action goes to its requests. Main queue only.
 
 #include <optional>
 #include <string>
@@ -18,13 +17,13 @@
 
 namespace kestrune {
 
-class AppSettings;
+class ConnectionPageRequests;
+class ConnectionPageSource;
 class LocalizationStore;
 class MacMicrophoneSessionState;
-class SettingsCoordinator;
-class SettingsView;
 enum class ConnectionVoiceKeyWarning;
 struct ChromecastLinkStatus;
+struct ConnectionPagePorts;
 
 // One entry of a picker: its title as shown and the value it stands for.
 struct ConnectionPickerEntry {
@@ -40,6 +39,8 @@ struct MacMicrophoneArmButton {
   // Red while the Mac microphone is switched on, the primary colour otherwise.
   lumaro::viewkit::ColorSpec titleColor;
   bool disabled = false;
+
+  friend bool operator==(const MacMicrophoneArmButton&, const MacMicrophoneArmButton&) = default;
 };
 
 struct MacMicrophoneControlsPresentation {
@@ -62,6 +63,9 @@ struct MacMicrophoneControlsPresentation {
   // The voice key row: the mode's key and the gesture's key.
   std::string voiceKeyKey;
   std::string gestureKey;
+
+  friend bool operator==(const MacMicrophoneControlsPresentation&,
+                         const MacMicrophoneControlsPresentation&) = default;
 };
 
 struct AudioPanelPresentation {
@@ -75,6 +79,8 @@ struct AudioPanelPresentation {
   bool showsCompatibilityNotice = false;
   // The audio path's status, filled only when it carries arguments.
   std::string statusText;
+
+  friend bool operator==(const AudioPanelPresentation&, const AudioPanelPresentation&) = default;
 };
 
 struct ChromecastVoiceModePresentation {
@@ -83,18 +89,27 @@ struct ChromecastVoiceModePresentation {
   ChromecastVoiceMode shown = ChromecastVoiceMode::hold;
   // While the Chromecast remote's support is switched off.
   bool disabled = false;
+
+  friend bool operator==(const ChromecastVoiceModePresentation&,
+                         const ChromecastVoiceModePresentation&) = default;
 };
 
 // The connection card's status line.
 struct ChromecastCardPresentation {
   std::string statusKey;
   lumaro::viewkit::ColorSpec tint;
+
+  friend bool operator==(const ChromecastCardPresentation&,
+                         const ChromecastCardPresentation&) = default;
 };
 
 struct ConnectionPagePresentation {
   // The warning panel's message, while a warning is published.
   std::optional<std::string> warningMessageKey;
   bool showsChromecastCard = false;
+
+  friend bool operator==(const ConnectionPagePresentation&,
+                         const ConnectionPagePresentation&) = default;
 };
 
 // The privacy settings anchor for the state: the microphone pane for a missing microphone
@@ -112,10 +127,9 @@ std::string voiceKeyWarningMessageKey(ConnectionVoiceKeyWarning warning);
 class ConnectionPagePresenter final {
  public:
   static constexpr std::string_view kRecheckLogLine = "HID USER_RECHECK requested";
-  static constexpr std::string_view kAudioSettingsReason = "settings_change";
 
-  // The view outlives the presenter.
-  explicit ConnectionPagePresenter(SettingsView& view);
+  // What the ports name outlives the presenter.
+  explicit ConnectionPagePresenter(const ConnectionPagePorts& ports);
 
   // ---- The Mac microphone ----
   MacMicrophoneControlsPresentation macMicrophoneControls() const;
@@ -149,9 +163,8 @@ class ConnectionPagePresenter final {
   void appeared() const;
 
  private:
-  SettingsView& view_;
-  SettingsCoordinator& coordinator_;
-  AppSettings& settings_;
+  ConnectionPageSource& source_;
+  ConnectionPageRequests& requests_;
   const LocalizationStore& texts_;
 };
 

@@ -5,8 +5,9 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
+#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsNoticeItems.h"
@@ -77,8 +78,8 @@ RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view) {
       [&page] { return page.selectedRemoteButton.get(); },
       [&page](const RemoteButton& button) { page.selectedRemoteButton = button; },
   };
-  inputs.activeButtons = services.coordinator.activeRemoteButtons().get();
-  inputs.voiceActive = services.coordinator.isStreaming().get();
+  inputs.activeButtons = services.coordinator.mapping.activeRemoteButtons().get();
+  inputs.voiceActive = services.coordinator.connection.isStreaming().get();
   inputs.remoteModel = profile ? std::optional(profile->model) : std::nullopt;
   if (profileEdited) {
     const auto all = lumaro::allCases<RemoteButton>();

@@ -5,7 +5,8 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
+#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
+#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsView.h"
 
@@ -102,13 +103,15 @@ GestureTimingSectionInputs MappingGestureTimingPresenter::inputs() const {
   GestureTimingSectionInputs inputs;
   if (const auto profile = services.settings.selectedRemoteProfile()) {
     inputs.model = profile->model;
-    inputs.connected = services.coordinator.connectedRemoteProfileIDs().contains(profile->id);
+    inputs.connected =
+        services.coordinator.connection.connectedRemoteProfileIDs().contains(profile->id);
     inputs.stored = services.settings.buttonGestureTiming(profile->model);
   }
-  inputs.status = services.coordinator.buttonGestureLearningStatus().get();
+  inputs.status = services.coordinator.mapping.buttonGestureLearningStatus().get();
   inputs.draft = page.gestureTimingDraft.get();
   inputs.saveConfirmed = page.gestureTimingSaveConfirmed.get();
-  inputs.hasLearningResult = services.coordinator.buttonGestureLearningResult().get().has_value();
+  inputs.hasLearningResult =
+      services.coordinator.mapping.buttonGestureLearningResult().get().has_value();
   return inputs;
 }
 
@@ -161,7 +164,7 @@ void MappingGestureTimingPresenter::savePressed() const {
 
 void MappingGestureTimingPresenter::learningPressed() const {
   view_.mapping().gestureTimingSaveConfirmed = false;
-  view_.services().coordinator.startButtonGestureLearning();
+  view_.services().coordinator.mapping.startButtonGestureLearning();
 }
 
 }  // namespace kestrune

@@ -138,7 +138,7 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
   addRow(voiceKey);
 
   if (shown.showsChromecastVoiceMode) {
-    chromecast_ = new ChromecastVoiceModeControl(context_, content_);
+    chromecast_ = new ChromecastVoiceModeControl(context_.ports.connection, content_);
     addRow(chromecast_);
   }
 

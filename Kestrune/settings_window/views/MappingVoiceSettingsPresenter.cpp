@@ -47,7 +47,7 @@ MappingVoiceSettingsInputs MappingVoiceSettingsPresenter::inputs(
   if (const auto profile = services.settings.selectedRemoteProfile()) {
     inputs.model = profile->model;
   }
-  inputs.capabilities = services.coordinator.selectedRemoteVoiceCapabilities();
+  inputs.capabilities = services.coordinator.mapping.selectedRemoteVoiceCapabilities();
   inputs.voiceKeyMode = services.settings.voiceKeyMode.get();
   inputs.fnTapModeEnabled = services.settings.voiceFnTapModeEnabled.get();
   inputs.scrollArrowReversed = services.settings.siriRemoteScrollArrowReversed.get();
@@ -67,15 +67,15 @@ std::string MappingVoiceSettingsPresenter::mismatchTitle(VoiceKeyMode mode) cons
 }
 
 void MappingVoiceSettingsPresenter::voiceKeyModeChosen(VoiceKeyMode mode) const {
-  view_.services().coordinator.setVoiceKeyMode(mode);
+  view_.services().coordinator.mapping.setVoiceKeyMode(mode);
 }
 
 void MappingVoiceSettingsPresenter::mismatchActionPressed() const {
-  view_.services().coordinator.setVoiceKeyMode(VoiceKeyMode::function);
+  view_.services().coordinator.mapping.setVoiceKeyMode(VoiceKeyMode::function);
 }
 
 void MappingVoiceSettingsPresenter::fnTapSwitched(bool enabled) const {
-  view_.services().coordinator.setVoiceFnTapModeEnabled(enabled);
+  view_.services().coordinator.mapping.setVoiceFnTapModeEnabled(enabled);
 }
 
 void MappingVoiceSettingsPresenter::scrollArrowSwitched(bool reversed) const {

@@ -7,13 +7,10 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
@@ -72,13 +69,13 @@ QWidget* connectionStatusLine(const ConnectionStatusLineValue& line, QWidget* pa
 
 // ---- ConnectionDevicePanel ----
 
-ConnectionDevicePanel::ConnectionDevicePanel(SettingsPageContext& context,
+ConnectionDevicePanel::ConnectionDevicePanel(ConnectionPagePorts& ports,
                                              const TextLookup& preferredLanguageTexts,
                                              QWidget* parent)
-    : QWidget(parent), context_(context), preferredLanguageTexts_(preferredLanguageTexts) {
+    : QWidget(parent), ports_(ports), preferredLanguageTexts_(preferredLanguageTexts) {
   setObjectName("connectionDevicePanel");
   Stack::vertical(this, 0, Qt::Alignment());
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.devices.changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -98,9 +95,13 @@ std::vector<QWidget*> ConnectionDevicePanel::statusLines() const {
 
 void ConnectionDevicePanel::refresh() {
   const ConnectionDevicePanelPresentation next =
-      RemoteDevicesPresenter(context_.view).connectionDevicePanel();
+      RemoteDevicesPresenter(ports_).connectionDevicePanel();
+  if (content_ != nullptr && next == shown_) {
+    return;
+  }
   const bool contentChanges =
       content_ == nullptr || next.showsConnectedContent != shown_.showsConnectedContent;
+  const bool statusLinesChange = contentChanges || next.statusLines != shown_.statusLines;
   shown_ = next;
   if (contentChanges) {
     delete content_;
@@ -113,13 +114,15 @@ void ConnectionDevicePanel::refresh() {
     statusColumn_ = nullptr;
     discovery_ = nullptr;
     if (shown_.showsConnectedContent) {
-      // The selector follows the rebuilds itself, and is kept while remotes stay connected.
-      selector_ = new RemoteDeviceSelector(context_, true, content_);
+      // The selector follows the source itself, and is kept while remotes stay connected.
+      selector_ = new RemoteDeviceSelector(ports_, true, content_);
       content_->layout()->addWidget(selector_);
     }
   }
   if (shown_.showsConnectedContent) {
-    showConnectedContent();
+    if (statusLinesChange || photoChoice_ != shown_.photo) {
+      showConnectedContent();
+    }
   } else {
     showEmptyState();
   }
@@ -154,8 +157,7 @@ void ConnectionDevicePanel::showEmptyState() {
     delete item;
   }
   discovery_ = nullptr;
-  const SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   auto* symbol = new SymbolImage("appletvremote.gen4.fill", {30}, kSecondary, content_);
   symbol->setObjectName("symbol");
   auto* title = panelText(texts.text("connection.history.empty"), {14, FontWeight::semibold},
@@ -179,14 +181,14 @@ void ConnectionDevicePanel::showEmptyState() {
     discovery_->setObjectName("discovery");
     discovery_->setTitle(texts.text(shown_.discoveryTitleKey));
     compatibilityButtonStyle(discovery_, CompatibilityButtonStyle::standard,
-                             view.renderingPolicy());
-    discovery_->setAction([&view] { RemoteDevicesPresenter(view).discoveryPressed(); });
+                             ports_.renderingPolicy);
+    discovery_->setAction([ports = ports_] { RemoteDevicesPresenter(ports).discoveryPressed(); });
     stack->addWidget(discovery_, 0, Qt::AlignHCenter);
   }
 }
 
 QWidget* ConnectionDevicePanel::makePhoto(const ConnectionRemotePhotoChoice& choice) {
-  const LocalizationStore& texts = context_.view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   const RemoteCatalogPhoto::BundleResolver bundle = [&texts] { return texts.resourceBundle(); };
   using Kind = ConnectionRemotePhotoChoice::Kind;
   QWidget* photo = nullptr;
@@ -208,10 +210,10 @@ QWidget* ConnectionDevicePanel::makePhoto(const ConnectionRemotePhotoChoice& cho
 
 // ---- DevicesPanel ----
 
-DevicesPanel::DevicesPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+DevicesPanel::DevicesPanel(ConnectionPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("devicesPanel");
-  const LocalizationStore& texts = context_.view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   auto* title = panelText(texts.text("connection.devices.title"), {13, FontWeight::semibold},
                           ColorSpec::system(SystemColor::primary), 1, this);
   title->setObjectName("title");
@@ -224,15 +226,14 @@ DevicesPanel::DevicesPanel(SettingsPageContext& context, QWidget* parent)
       .add(newDevice_)
       .add(new PanelDivider(this))
       .add(history_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.devices.changed().connect([this] { refresh(); });
   refresh();
 }
 
 DevicesPanel::~DevicesPanel() = default;
 
 void DevicesPanel::makeNewDeviceRow() {
-  const SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   newDevice_ = new Button(ButtonStyle::plain, this);
   newDevice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   newDevice_->setObjectName(
@@ -263,30 +264,47 @@ void DevicesPanel::makeNewDeviceRow() {
       .add(lines)
       .spacer()
       .add(chevron);
-  newDevice_->setAction([&view] { RemoteDevicesPresenter(view).newDeviceRequested(); });
+  newDevice_->setAction([ports = ports_] { RemoteDevicesPresenter(ports).newDeviceRequested(); });
   newDeviceHover_ = new HoverAnimator(
       newDevice_, [] {},
       [this](bool hovered) {
-        context_.view.connection().isNewDeviceRowHovered = hovered;
+        newDeviceHovered_ = hovered;
         showNewDeviceHover();
       });
   showNewDeviceHover();
 }
 
 void DevicesPanel::showNewDeviceHover() {
-  const bool hovered = context_.view.connection().isNewDeviceRowHovered.get();
-  newDevice_->setBackground(hovered ? ColorSpec::system(SystemColor::primary, 0.045)
-                                    : ColorSpec::system(SystemColor::primary, 0),
+  newDevice_->setBackground(newDeviceHovered_ ? ColorSpec::system(SystemColor::primary, 0.045)
+                                              : ColorSpec::system(SystemColor::primary, 0),
                             9);
 }
 
 void DevicesPanel::refresh() {
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
-  const RemoteDevicesPresenter presenter(view);
-  shown_ = presenter.devicesPanel(view.connection().showsPreviouslyConnectedDevices.get());
-  showNewDeviceHover();
+  const RemoteDevicesPresenter presenter(ports_);
+  DevicesPanelPresentation next =
+      presenter.devicesPanel(ports_.devices.showsPreviouslyConnectedDevices());
+  if (hasShown_ && next == shown_) {
+    // The same remotes listed: only the cards' own values follow.
+    const std::vector<RemoteDeviceProfile> listed =
+        shown_.historyExpanded ? shown_.history : std::vector<RemoteDeviceProfile>{};
+    std::vector<RemoteDeviceCardInputs> inputs = presenter.cardInputs(listed, true);
+    for (std::size_t index = 0; index < historyCards_.size() && index < inputs.size(); ++index) {
+      historyCards_[index]->setInputs(std::move(inputs[index]));
+    }
+    return;
+  }
+  const bool blockChanges = !hasShown_ || next.bluetoothBlock != shown_.bluetoothBlock;
+  shown_ = std::move(next);
+  hasShown_ = true;
+  showHistory(presenter);
+  if (blockChanges) {
+    showBluetoothBlock();
+  }
+}
 
+void DevicesPanel::showHistory(const RemoteDevicesPresenter& presenter) {
+  const LocalizationStore& texts = ports_.texts;
   // The header and texts are made anew; a card whose remote stays listed is kept, with its
   // hover.
   auto* rows = static_cast<QBoxLayout*>(history_->layout());
@@ -299,10 +317,6 @@ void DevicesPanel::refresh() {
   historyParts_.clear();
   historyHeader_ = nullptr;
   historyEmpty_ = nullptr;
-  delete block_;
-  block_ = nullptr;
-  blockText_ = nullptr;
-  openBluetooth_ = nullptr;
 
   const std::vector<RemoteDeviceProfile> listed =
       shown_.historyExpanded ? shown_.history : std::vector<RemoteDeviceProfile>{};
@@ -335,14 +349,12 @@ void DevicesPanel::refresh() {
     lumaro::viewkit::setAccessibilityLabel(historyHeader_, title);
     lumaro::viewkit::setAccessibilityValue(historyHeader_,
                                            texts.text(shown_.historyHeaderValueKey));
-    historyHeader_->setAction([&view] {
-      auto& expanded = view.connection().showsPreviouslyConnectedDevices;
-      expanded = !expanded.get();
+    historyHeader_->setAction([ports = ports_, expanded = shown_.historyExpanded] {
+      RemoteDevicesPresenter(ports).historyHeaderPressed(expanded);
     });
     historyParts_.push_back(historyHeader_);
     rows->addWidget(historyHeader_);
-    const RemoteDeviceCard::Services services{view.services().mainQueue, texts,
-                                              view.renderingPolicy()};
+    const RemoteDeviceCard::Services services{ports_.mainQueue, texts, ports_.renderingPolicy};
     std::vector<RemoteDeviceCardInputs> inputs = presenter.cardInputs(listed, true);
     for (std::size_t index = 0; index < listed.size(); ++index) {
       RemoteDeviceCard* card = nullptr;
@@ -352,7 +364,7 @@ void DevicesPanel::refresh() {
       } else {
         card = new RemoteDeviceCard(services, std::move(inputs[index]), history_);
         historyCardRequests_[card] =
-            followRemoteCardRequests(*card, listed[index].id, view.services().coordinator);
+            followRemoteCardRequests(*card, listed[index].id, ports_.deviceRequests);
       }
       historyCards_.push_back(card);
       historyCardIDs_.emplace(card, listed[index].id);
@@ -366,7 +378,13 @@ void DevicesPanel::refresh() {
     rows->addWidget(heading);
     rows->addWidget(historyEmpty_);
   }
+}
 
+void DevicesPanel::showBluetoothBlock() {
+  delete block_;
+  block_ = nullptr;
+  blockText_ = nullptr;
+  openBluetooth_ = nullptr;
   if (shown_.bluetoothBlock) {
     block_ = new QWidget(this);
     block_->setObjectName("bluetoothBlock");
@@ -374,11 +392,11 @@ void DevicesPanel::refresh() {
         panelText(*shown_.bluetoothBlock, {12}, ColorSpec::system(SystemColor::orange), 0, block_);
     openBluetooth_ = new Button(ButtonStyle::bordered, block_);
     openBluetooth_->setObjectName("openBluetooth");
-    openBluetooth_->setTitle(texts.text("connection.history.open_bluetooth"));
+    openBluetooth_->setTitle(ports_.texts.text("connection.history.open_bluetooth"));
     compatibilityButtonStyle(openBluetooth_, CompatibilityButtonStyle::standard,
-                             view.renderingPolicy());
+                             ports_.renderingPolicy);
     openBluetooth_->setAction(
-        [&view] { RemoteDevicesPresenter(view).openBluetoothPrivacySettings(); });
+        [ports = ports_] { RemoteDevicesPresenter(ports).openBluetoothPrivacySettings(); });
     Stack::vertical(block_, 10, Qt::Alignment()).add(blockText_);
     static_cast<QBoxLayout*>(block_->layout())->addWidget(openBluetooth_, 0, Qt::AlignLeft);
     layout()->addWidget(block_);

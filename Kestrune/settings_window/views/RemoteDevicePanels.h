@@ -1,7 +1,8 @@
 #pragma once
 
-// The connection page's two remote panels. Main thread only; each follows its page context's
-// rebuilds.
+// The connection page's two remote panels. Main thread only; each reads the remote panels'
+// source through its presenter and, when the source announces a change, asks again and remakes
+// only the parts whose values differ from those it shows.
 //
 // `ConnectionDevicePanel`: the remote in use. While a remembered remote is connected, the
 // vertical remote selector, the selected remote's photo (the unrecognised-remote placeholder for
@@ -23,8 +24,8 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -44,10 +45,10 @@ QWidget* connectionStatusLine(const ConnectionStatusLineValue& line, QWidget* pa
 
 class ConnectionDevicePanel final : public QWidget {
  public:
-  // The view and rebuild signal the context names, and the texts, outlive the panel, which keeps
-  // a copy of the context; `preferredLanguageTexts` names the Chromecast photo for accessibility
-  // in the user's preferred languages.
-  ConnectionDevicePanel(SettingsPageContext& context, const TextLookup& preferredLanguageTexts,
+  // What the ports name, and the texts, outlive the panel, which keeps a copy of the ports;
+  // `preferredLanguageTexts` names the Chromecast photo for accessibility in the user's
+  // preferred languages.
+  ConnectionDevicePanel(ConnectionPagePorts& ports, const TextLookup& preferredLanguageTexts,
                         QWidget* parent = nullptr);
   ~ConnectionDevicePanel() override;
 
@@ -67,7 +68,7 @@ class ConnectionDevicePanel final : public QWidget {
   void showEmptyState();
   QWidget* makePhoto(const ConnectionRemotePhotoChoice& choice);
 
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
   const TextLookup& preferredLanguageTexts_;
   ConnectionDevicePanelPresentation shown_;
   // What shows now: each part is made anew when its values change.
@@ -77,15 +78,15 @@ class ConnectionDevicePanel final : public QWidget {
   std::optional<ConnectionRemotePhotoChoice> photoChoice_;
   QWidget* statusColumn_ = nullptr;
   lumaro::viewkit::Button* discovery_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class DevicesPanel final : public QWidget {
  public:
   static constexpr double kHistoryHeaderMinimumHeight = 24;
 
-  // The view and rebuild signal the context names outlive the panel, which keeps a copy.
-  explicit DevicesPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  // What the ports name outlives the panel, which keeps a copy.
+  explicit DevicesPanel(ConnectionPagePorts& ports, QWidget* parent = nullptr);
   ~DevicesPanel() override;
 
   void refresh();
@@ -93,6 +94,8 @@ class DevicesPanel final : public QWidget {
   const DevicesPanelPresentation& presentation() const { return shown_; }
   lumaro::viewkit::Button* newDeviceRow() const { return newDevice_; }
   lumaro::viewkit::HoverAnimator& newDeviceHover() const { return *newDeviceHover_; }
+  // The pointer is over the new-device row, which the panel keeps to itself.
+  bool isNewDeviceRowHovered() const { return newDeviceHovered_; }
   // The history header while remembered remotes are listed, else null.
   lumaro::viewkit::Button* historyHeader() const { return historyHeader_; }
   std::vector<RemoteDeviceCard*> historyCards() const { return historyCards_; }
@@ -105,9 +108,13 @@ class DevicesPanel final : public QWidget {
  private:
   void makeNewDeviceRow();
   void showNewDeviceHover();
+  void showHistory(const RemoteDevicesPresenter& presenter);
+  void showBluetoothBlock();
 
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
   DevicesPanelPresentation shown_;
+  bool hasShown_ = false;
+  bool newDeviceHovered_ = false;
   lumaro::viewkit::Button* newDevice_ = nullptr;
   lumaro::viewkit::HoverAnimator* newDeviceHover_ = nullptr;
   QWidget* history_ = nullptr;
@@ -123,7 +130,7 @@ class DevicesPanel final : public QWidget {
   QWidget* block_ = nullptr;
   lumaro::viewkit::Text* blockText_ = nullptr;
   lumaro::viewkit::Button* openBluetooth_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 }  // namespace kestrune

@@ -11,10 +11,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Surface.h"
@@ -49,9 +46,9 @@ void clearLayout(QLayout* layout) {
 
 }  // namespace
 
-RemoteDeviceSelector::RemoteDeviceSelector(SettingsPageContext& context, bool vertical,
+RemoteDeviceSelector::RemoteDeviceSelector(ConnectionPagePorts& ports, bool vertical,
                                            QWidget* parent)
-    : QWidget(parent), context_(context), vertical_(vertical) {
+    : QWidget(parent), ports_(ports), vertical_(vertical) {
   setObjectName(vertical ? "remoteDeviceSelector.vertical" : "remoteDeviceSelector.horizontal");
   if (vertical_) {
     cardHost_ = this;
@@ -76,7 +73,7 @@ RemoteDeviceSelector::RemoteDeviceSelector(SettingsPageContext& context, bool ve
     scrollArea_->setFixedHeight(points(RemoteDeviceCard::kHeight));
     Stack::vertical(this, 0, Qt::Alignment()).add(scrollArea_);
   }
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.devices.changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -91,8 +88,7 @@ std::vector<RemoteDeviceCard*> RemoteDeviceSelector::cards() const {
 }
 
 void RemoteDeviceSelector::refresh() {
-  const SettingsView& view = context_.view;
-  const RemoteDevicesPresenter presenter(view);
+  const RemoteDevicesPresenter presenter(ports_);
   const std::vector<RemoteDeviceProfile> profiles = presenter.selectorProfiles(vertical_);
   std::vector<RemoteDeviceCardInputs> inputs = presenter.cardInputs(profiles, false);
 
@@ -110,8 +106,7 @@ void RemoteDeviceSelector::refresh() {
       ++it;
     }
   }
-  const RemoteDeviceCard::Services services{view.services().mainQueue, view.services().texts,
-                                            view.renderingPolicy()};
+  const RemoteDeviceCard::Services services{ports_.mainQueue, ports_.texts, ports_.renderingPolicy};
   for (std::size_t index = 0; index < profiles.size(); ++index) {
     const auto found = cards_.find(order[index]);
     if (found != cards_.end()) {
@@ -121,7 +116,7 @@ void RemoteDeviceSelector::refresh() {
       card->setObjectName(QString::fromStdString("remoteCard." + order[index].uuidString()));
       cards_.emplace(order[index], card);
       cardRequests_[order[index]] =
-          followRemoteCardRequests(*card, order[index], view.services().coordinator);
+          followRemoteCardRequests(*card, order[index], ports_.deviceRequests);
     }
   }
   // Laid out again: the cards in order, or the empty state in their place.
@@ -147,17 +142,15 @@ void RemoteDeviceSelector::refresh() {
 
   if (!vertical_) {
     cardHost_->adjustSize();
-    if (auto request =
-            revealTrigger_.built(view.services().settings.selectedRemoteProfileID.get(), order_,
-                                 view.services().settings.remoteDeviceProfiles.get())) {
+    if (auto request = revealTrigger_.built(ports_.devices.selectedRemoteProfileID(), order_,
+                                            ports_.devices.remoteDeviceProfiles())) {
       lastReveal_ = request;
       // After the update that asked for it, once the row has its new layout.
-      view.services().mainQueue.post(
-          [self = QPointer<RemoteDeviceSelector>(this), request = *request] {
-            if (self) {
-              self->reveal(request);
-            }
-          });
+      ports_.mainQueue.post([self = QPointer<RemoteDeviceSelector>(this), request = *request] {
+        if (self) {
+          self->reveal(request);
+        }
+      });
     }
   }
 }
@@ -185,7 +178,6 @@ void RemoteDeviceSelector::reveal(const RemoteSelectorReveal& request) {
 }
 
 QWidget* RemoteDeviceSelector::makeEmptyState(const RemoteSelectorEmptyState& state) {
-  const SettingsView& view = context_.view;
   auto* card = new Surface(this);
   card->setObjectName("remoteDeviceSelector.empty");
   lumaro::viewkit::SurfaceStyle look;
@@ -213,9 +205,9 @@ QWidget* RemoteDeviceSelector::makeEmptyState(const RemoteSelectorEmptyState& st
   status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto* reconnect = new Button(ButtonStyle::bordered, card);
   reconnect->setObjectName("reconnect");
-  reconnect->setTitle(view.services().texts.text("connection.action.reconnect"));
-  compatibilityButtonStyle(reconnect, CompatibilityButtonStyle::standard, view.renderingPolicy());
-  reconnect->setAction([&view] { RemoteDevicesPresenter(view).reconnect(); });
+  reconnect->setTitle(ports_.texts.text("connection.action.reconnect"));
+  compatibilityButtonStyle(reconnect, CompatibilityButtonStyle::standard, ports_.renderingPolicy);
+  reconnect->setAction([ports = ports_] { RemoteDevicesPresenter(ports).reconnect(); });
   Stack::horizontal(card, 8, Qt::AlignVCenter, Insets::symmetric(12, 10))
       .add(symbol)
       .add(status, 1)

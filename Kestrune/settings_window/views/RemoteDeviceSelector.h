@@ -11,8 +11,9 @@
 // card it shows the empty state: the remote symbol over the connection status, or in the
 // horizontal form a 232 × 72 card with the status and a reconnect button.
 //
-// Self-contained: made over a page context, it follows the context's rebuilds; cards whose
-// remote stays are kept, so their hover and status settling survive. Main thread only.
+// Self-contained: made over the connection family's ports, it follows the remote panels' source;
+// cards whose remote stays are kept, so their hover and status settling survive. Main thread
+// only.
 
 #include <QWidget>
 #include <map>
@@ -21,8 +22,8 @@
 
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 class QScrollArea;
 
@@ -32,11 +33,11 @@ class RemoteDeviceCard;
 
 class RemoteDeviceSelector final : public QWidget {
  public:
-  // The view and the rebuild signal the context names outlive the selector, which keeps a copy.
-  RemoteDeviceSelector(SettingsPageContext& context, bool vertical, QWidget* parent = nullptr);
+  // What the ports name outlives the selector, which keeps a copy.
+  RemoteDeviceSelector(ConnectionPagePorts& ports, bool vertical, QWidget* parent = nullptr);
   ~RemoteDeviceSelector() override;
 
-  // Builds again from the view now (the context's rebuilds do this).
+  // Builds again from the source now (the source's changes do this).
   void refresh();
 
   bool isVertical() const { return vertical_; }
@@ -53,7 +54,7 @@ class RemoteDeviceSelector final : public QWidget {
   void reveal(const RemoteSelectorReveal& request);
   QWidget* makeEmptyState(const RemoteSelectorEmptyState& state);
 
-  SettingsPageContext context_;
+  ConnectionPagePorts ports_;
   const bool vertical_;
   RemoteSelectorRevealTrigger revealTrigger_;
   std::optional<RemoteSelectorReveal> lastReveal_;
@@ -65,7 +66,7 @@ class RemoteDeviceSelector final : public QWidget {
   std::map<lumaro::Uuid, RemoteDeviceCard*> cards_;
   // The window's answers to each card's requests, ended with the card.
   std::map<lumaro::Uuid, std::vector<lumaro::Subscription>> cardRequests_;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 }  // namespace kestrune

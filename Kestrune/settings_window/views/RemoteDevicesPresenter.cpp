@@ -6,15 +6,13 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/RemoteBatteryPresentationPolicy.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
-#include "Kestrune/settings_window/SettingsView.h"
-#include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 
 namespace kestrune {
 
@@ -88,14 +86,11 @@ RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile
 
 std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
                                                            const lumaro::Uuid& profileID,
-                                                           SettingsCoordinator& actions) {
+                                                           RemoteDevicesRequests& actions) {
   std::vector<lumaro::Subscription> followed;
-  followed.push_back(card.selectRequested().connect([&actions, profileID] {
-    actions.noteManualRemoteProfileSelection();
-    actions.selectRemoteProfile(profileID);
-  }));
-  followed.push_back(
-      card.enableRequested().connect([&actions] { actions.activateSiriRemoteFromCard(); }));
+  followed.push_back(card.selectRequested().connect(
+      [&actions, profileID] { actions.selectRemoteProfile(profileID); }));
+  followed.push_back(card.enableRequested().connect([&actions] { actions.activateSiriRemote(); }));
   followed.push_back(
       card.connectionRequested().connect([&actions, profileID](RemoteDeviceCardStatus shown) {
         if (shown == RemoteDeviceCardStatus::connecting) {
@@ -134,33 +129,30 @@ std::optional<RemoteSelectorReveal> RemoteSelectorRevealTrigger::built(
   return RemoteSelectorReveal{*selectedProfileID, *animated};
 }
 
-RemoteDevicesPresenter::RemoteDevicesPresenter(const SettingsView& view)
-    : coordinator_(view.services().coordinator),
-      settings_(view.services().settings),
-      texts_(view.services().texts),
-      isScreenshotHarness_(view.renderingPolicy().isScreenshotHarness()) {}
+RemoteDevicesPresenter::RemoteDevicesPresenter(const ConnectionPagePorts& ports)
+    : source_(ports.devices), requests_(ports.deviceRequests), texts_(ports.texts) {}
 
 RemoteCardReadings RemoteDevicesPresenter::readings() const {
   return {
-      .connectedProfileIDs = coordinator_.connectedRemoteProfileIDs(),
-      .batteryLevels = coordinator_.remoteBatteryLevels(),
-      .powerStates = coordinator_.remotePowerStates(),
-      .selectedProfileID = settings_.selectedRemoteProfileID.get(),
-      .isStreaming = coordinator_.isStreaming().get(),
+      .connectedProfileIDs = source_.connectedRemoteProfileIDs(),
+      .batteryLevels = source_.remoteBatteryLevels(),
+      .powerStates = source_.remotePowerStates(),
+      .selectedProfileID = source_.selectedRemoteProfileID(),
+      .isStreaming = source_.isStreaming(),
       .siriRemoteIsVoiceSource =
-          coordinator_.activePhysicalVoiceControlSource() == OnboardingControlSource::siriRemote,
-      .siriRemoteActivationNeeded = coordinator_.siriRemoteActivationNeeded(),
-      .isScreenshotHarness = isScreenshotHarness_,
+          source_.activePhysicalVoiceControlSource() == OnboardingControlSource::siriRemote,
+      .siriRemoteActivationNeeded = source_.siriRemoteActivationNeeded(),
+      .isScreenshotHarness = source_.isScreenshotHarness(),
   };
 }
 
 RemoteCardAnswers RemoteDevicesPresenter::answers(const RemoteDeviceProfile& profile,
                                                   bool history) const {
   return {
-      .status = coordinator_.remoteCardStatus(profile, history),
-      .systemName = coordinator_.systemDeviceName(profile),
-      .statusDisplayOverride = coordinator_.remoteCardStatusDisplayOverride(profile.id),
-      .canConnect = coordinator_.canConnectRemoteProfile(profile.id),
+      .status = source_.remoteCardStatus(profile, history),
+      .systemName = source_.systemDeviceName(profile),
+      .statusDisplayOverride = source_.remoteCardStatusDisplayOverride(profile.id),
+      .canConnect = source_.canConnectRemoteProfile(profile.id),
   };
 }
 
@@ -189,14 +181,12 @@ std::vector<RemoteDeviceProfile> RemoteDevicesPresenter::sortedForCards(
     const std::vector<RemoteDeviceProfile>& profiles) const {
   return RemoteDeviceNamePolicy::sortedForCards(
       profiles, [this](const RemoteDeviceProfile& profile) { return modelName(profile); },
-      [this](const RemoteDeviceProfile& profile) {
-        return coordinator_.systemDeviceName(profile);
-      });
+      [this](const RemoteDeviceProfile& profile) { return source_.systemDeviceName(profile); });
 }
 
 std::vector<RemoteDeviceProfile> RemoteDevicesPresenter::previouslyConnectedProfiles() const {
   std::vector<RemoteDeviceProfile> kept;
-  for (const RemoteDeviceProfile& profile : settings_.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : source_.remoteDeviceProfiles()) {
     if (profile.bluetoothIdentifier || profile.hidFingerprint ||
         usesPrivateAdapter(profile.model)) {
       kept.push_back(profile);
@@ -207,7 +197,7 @@ std::vector<RemoteDeviceProfile> RemoteDevicesPresenter::previouslyConnectedProf
 
 DevicesPanelPresentation RemoteDevicesPresenter::devicesPanel(bool expanded) const {
   const std::vector<RemoteDeviceProfile> remembered = previouslyConnectedProfiles();
-  const std::set<lumaro::Uuid> connected = coordinator_.connectedRemoteProfileIDs();
+  const std::set<lumaro::Uuid> connected = source_.connectedRemoteProfileIDs();
   DevicesPanelPresentation panel;
   for (const RemoteDeviceProfile& profile : remembered) {
     if (!connected.contains(profile.id)) {
@@ -222,7 +212,7 @@ DevicesPanelPresentation RemoteDevicesPresenter::devicesPanel(bool expanded) con
     panel.historyEmptyKey = remembered.empty() ? "connection.devices.history.empty"
                                                : "connection.history.all_connected";
   }
-  if (const std::optional<LocalizedMessage> block = coordinator_.bluetoothConnectionBlock()) {
+  if (const std::optional<LocalizedMessage> block = source_.bluetoothConnectionBlock()) {
     panel.bluetoothBlock = block->resolved(texts_, texts_.locale());
   }
   return panel;
@@ -230,7 +220,7 @@ DevicesPanelPresentation RemoteDevicesPresenter::devicesPanel(bool expanded) con
 
 ConnectionRemotePhotoChoice RemoteDevicesPresenter::remotePhoto() const {
   using Kind = ConnectionRemotePhotoChoice::Kind;
-  const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> selected = source_.selectedRemoteProfile();
   if (!selected || isAppleSiriRemote(selected->model)) {
     return {Kind::unrecognized, {}};
   }
@@ -244,75 +234,74 @@ ConnectionRemotePhotoChoice RemoteDevicesPresenter::remotePhoto() const {
 }
 
 ConnectionDevicePanelPresentation RemoteDevicesPresenter::connectionDevicePanel() const {
-  const std::set<lumaro::Uuid> connected = coordinator_.connectedRemoteProfileIDs();
+  const std::set<lumaro::Uuid> connected = source_.connectedRemoteProfileIDs();
   ConnectionDevicePanelPresentation panel;
   panel.showsConnectedContent = std::ranges::any_of(
-      settings_.remoteDeviceProfiles.get(),
+      source_.remoteDeviceProfiles(),
       [&](const RemoteDeviceProfile& profile) { return connected.contains(profile.id); });
   if (panel.showsConnectedContent) {
     panel.photo = remotePhoto();
-    const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
+    const std::optional<RemoteDeviceProfile> selected = source_.selectedRemoteProfile();
     if (selected && connected.contains(selected->id)) {
-      const bool streaming = coordinator_.isStreaming().get();
+      const bool streaming = source_.isStreaming();
       panel.statusLines = {
-          {"antenna.radiowaves.left.and.right", coordinator_.connectionStatusText(texts_),
-           ColorSpec::system(coordinator_.isConnected() ? SystemColor::green
-                                                        : SystemColor::orange)},
+          {"antenna.radiowaves.left.and.right", source_.connectionStatusText(),
+           ColorSpec::system(source_.isConnected() ? SystemColor::green : SystemColor::orange)},
           {"waveform",
            texts_.text(streaming ? "connection.status.voice_streaming"
                                  : "connection.status.voice_ready"),
            streaming ? ColorSpec::system(SystemColor::orange) : blue()},
-          {"mic.fill", coordinator_.voiceShortcutStatus().resolved(texts_, texts_.locale()),
-           blue()},
+          {"mic.fill", source_.voiceShortcutStatus().resolved(texts_, texts_.locale()), blue()},
       };
     }
     return panel;
   }
   panel.offersDiscovery = previouslyConnectedProfiles().empty();
   if (panel.offersDiscovery) {
-    panel.statusText = coordinator_.connectionStatusText(texts_);
-    panel.discoveryTitleKey = coordinator_.isBluetoothDiscoveryActive()
-                                  ? "connection.history.cancel"
-                                  : "connection.history.find";
+    panel.statusText = source_.connectionStatusText();
+    panel.discoveryTitleKey = source_.isBluetoothDiscoveryActive() ? "connection.history.cancel"
+                                                                   : "connection.history.find";
   }
   return panel;
 }
 
 std::vector<RemoteDeviceProfile> RemoteDevicesPresenter::selectorProfiles(bool vertical) const {
-  const std::set<lumaro::Uuid> connected = coordinator_.connectedRemoteProfileIDs();
+  const std::set<lumaro::Uuid> connected = source_.connectedRemoteProfileIDs();
   std::vector<RemoteDeviceProfile> candidates;
-  for (const RemoteDeviceProfile& profile : settings_.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : source_.remoteDeviceProfiles()) {
     if (connected.contains(profile.id) || (!vertical && usesPrivateAdapter(profile.model))) {
       candidates.push_back(profile);
     }
   }
   return RemoteDeviceNamePolicy::cardsWithoutRepeatedSerial(
-      sortedForCards(candidates), settings_.selectedRemoteProfileID.get(),
+      sortedForCards(candidates), source_.selectedRemoteProfileID(),
       [&connected](const RemoteDeviceProfile& profile) { return connected.contains(profile.id); },
-      [this](const RemoteDeviceProfile& profile) {
-        return coordinator_.systemDeviceName(profile);
-      });
+      [this](const RemoteDeviceProfile& profile) { return source_.systemDeviceName(profile); });
 }
 
 RemoteSelectorEmptyState RemoteDevicesPresenter::selectorEmptyState(bool vertical) const {
-  return {vertical, coordinator_.connectionStatusText(texts_)};
+  return {vertical, source_.connectionStatusText()};
 }
 
 void RemoteDevicesPresenter::newDeviceRequested() const {
   lumaro::writeLog(std::string(kNewDeviceLogLine));
-  settings_.restartOnboarding();
+  requests_.setUpNewRemote();
 }
 
 void RemoteDevicesPresenter::discoveryPressed() const {
-  coordinator_.toggleBluetoothDiscovery();
+  requests_.toggleBluetoothDiscovery();
+}
+
+void RemoteDevicesPresenter::historyHeaderPressed(bool expanded) const {
+  requests_.setShowsPreviouslyConnectedDevices(!expanded);
 }
 
 void RemoteDevicesPresenter::openBluetoothPrivacySettings() const {
-  coordinator_.openBluetoothPrivacySettings();
+  requests_.openBluetoothPrivacySettings();
 }
 
 void RemoteDevicesPresenter::reconnect() const {
-  coordinator_.reconnect();
+  requests_.reconnect();
 }
 
 }  // namespace kestrune

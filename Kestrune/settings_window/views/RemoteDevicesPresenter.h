@@ -4,8 +4,8 @@
 // and does, which remembered remotes the devices panel lists, which cards the remote selector
 // shows in either form, the photo and status lines of the remote in use, the empty states, and
 // when the horizontal selector brings the selected card into view. The cards' values are one
-// pure function of the profile and what was read of the coordinator and the settings; the rest
-// reads the window's services when asked. Main queue only.
+// pure function of the profile and what was read of the family's source; the rest reads the
+// source when asked, and the acts go to the family's requests. Main queue only.
 
 #include <map>
 #include <optional>
@@ -21,13 +21,13 @@
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
-class SettingsCoordinator;
-class SettingsView;
+class RemoteDevicesRequests;
+class RemoteDevicesSource;
 class TextLookup;
+struct ConnectionPagePorts;
 
-// What every card of one build reads of the coordinator, the settings and the window's look.
+// What every card of one build reads of the family's source.
 struct RemoteCardReadings {
   std::set<lumaro::Uuid> connectedProfileIDs;
   std::map<lumaro::Uuid, int> batteryLevels;
@@ -41,7 +41,7 @@ struct RemoteCardReadings {
   bool isScreenshotHarness = false;
 };
 
-// What the coordinator answers about one profile.
+// What the source answers about one profile.
 struct RemoteCardAnswers {
   RemoteDeviceCardStatus status = RemoteDeviceCardStatus::disconnected;
   std::optional<std::string> systemName;
@@ -55,12 +55,12 @@ RemoteDeviceCardInputs remoteDeviceCardInputs(const RemoteDeviceProfile& profile
                                               const RemoteCardAnswers& answers,
                                               const TextLookup& texts);
 
-// The window's answers to the requests of the card of `profileID` while the subscriptions last:
-// the remote selected by hand, the Siri Remote enabled, and the remote connected, or its
-// connection cancelled when the card showed it connecting. `actions` outlives them.
+// The answers to the requests of the card of `profileID` while the subscriptions last: the
+// remote selected by hand, the Siri Remote enabled, and the remote connected, or its connection
+// cancelled when the card showed it connecting. `actions` outlives them.
 std::vector<lumaro::Subscription> followRemoteCardRequests(RemoteDeviceCardRequests& card,
                                                            const lumaro::Uuid& profileID,
-                                                           SettingsCoordinator& actions);
+                                                           RemoteDevicesRequests& actions);
 
 // The text of the model's key ("remote.device.model.<raw value>").
 std::string remoteModelName(const RemoteDeviceProfile& profile, const TextLookup& texts);
@@ -77,6 +77,9 @@ struct DevicesPanelPresentation {
   std::string historyEmptyKey;
   // The Bluetooth block's message, looked up and filled; none: no block.
   std::optional<std::string> bluetoothBlock;
+
+  friend bool operator==(const DevicesPanelPresentation&,
+                         const DevicesPanelPresentation&) = default;
 };
 
 // The photo of the selected remote.
@@ -112,6 +115,9 @@ struct ConnectionDevicePanelPresentation {
   bool offersDiscovery = false;
   std::string statusText;
   std::string discoveryTitleKey;
+
+  friend bool operator==(const ConnectionDevicePanelPresentation&,
+                         const ConnectionDevicePanelPresentation&) = default;
 };
 
 // The empty state of the remote selector: its status text, and in the horizontal form the
@@ -146,15 +152,15 @@ class RemoteSelectorRevealTrigger final {
   std::vector<lumaro::Uuid> cardIDs_;
 };
 
-// The remote panels of one window, over its services.
+// The remote panels of one window, over the family's ports.
 class RemoteDevicesPresenter final {
  public:
   static constexpr std::string_view kNewDeviceIdentifier = "connection-connect-new-device";
   static constexpr std::string_view kNewDeviceLogLine =
       "CONNECTION NEW DEVICE phase=requested action=restart_onboarding source=connection_page";
 
-  // The view outlives the presenter.
-  explicit RemoteDevicesPresenter(const SettingsView& view);
+  // What the ports name outlives the presenter.
+  explicit RemoteDevicesPresenter(const ConnectionPagePorts& ports);
 
   RemoteCardReadings readings() const;
   RemoteCardAnswers answers(const RemoteDeviceProfile& profile, bool history) const;
@@ -168,7 +174,7 @@ class RemoteDevicesPresenter final {
   // The remembered remotes the system or its adapter can reach again, connected ones included,
   // in card order.
   std::vector<RemoteDeviceProfile> previouslyConnectedProfiles() const;
-  // `expanded`: the window's history flag.
+  // `expanded`: the remembered remotes are unfolded.
   DevicesPanelPresentation devicesPanel(bool expanded) const;
   ConnectionDevicePanelPresentation connectionDevicePanel() const;
   ConnectionRemotePhotoChoice remotePhoto() const;
@@ -181,6 +187,8 @@ class RemoteDevicesPresenter final {
   // The new-device row: logs the request, then sends the window back to onboarding.
   void newDeviceRequested() const;
   void discoveryPressed() const;
+  // The history header: folds the remembered remotes when `expanded`, else unfolds them.
+  void historyHeaderPressed(bool expanded) const;
   void openBluetoothPrivacySettings() const;
   void reconnect() const;
 
@@ -188,10 +196,9 @@ class RemoteDevicesPresenter final {
   std::vector<RemoteDeviceProfile> sortedForCards(
       const std::vector<RemoteDeviceProfile>& profiles) const;
 
-  SettingsCoordinator& coordinator_;
-  AppSettings& settings_;
+  RemoteDevicesSource& source_;
+  RemoteDevicesRequests& requests_;
   const LocalizationStore& texts_;
-  bool isScreenshotHarness_;
 };
 
 }  // namespace kestrune

@@ -18,6 +18,7 @@ namespace kestrune {
 template <class Image>
 class AppIconCatalog;
 class SettingsView;
+struct SettingsWindowPorts;
 
 struct SettingsPageContext {
   SettingsView& view;
@@ -25,6 +26,8 @@ struct SettingsPageContext {
   lumaro::Signal<>& rebuilt;
   // The application icons the window shows.
   const AppIconCatalog<QImage>& icons;
+  // The view's ports, which a page family reads in place of the view once it has its own.
+  SettingsWindowPorts& ports;
 };
 
 // A framed page's parts; an absent part leaves its place in the frame empty.

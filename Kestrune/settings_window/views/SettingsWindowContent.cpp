@@ -11,10 +11,10 @@
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsCoordinator.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Kestrune/settings_window/views/SettingsPageFrame.h"
 #include "Kestrune/settings_window/views/SettingsSidebar.h"
 #include "Kestrune/settings_window/views/SupplementalSettingsHostWidget.h"
@@ -55,7 +55,7 @@ SettingsWindowContent::SettingsWindowContent(SettingsView& view,
   const auto& services = view_.services();
   const auto follow = [this](const auto&...) { scheduleRebuild(); };
   subscriptions_.push_back(view_.stateChanged().connect(follow));
-  subscriptions_.push_back(services.coordinator.objectWillChange().connect(follow));
+  subscriptions_.push_back(services.coordinator.window.objectWillChange().connect(follow));
   subscriptions_.push_back(services.settings.objectWillChange.connect(follow));
   subscriptions_.push_back(services.importRequests.pendingRequest.onWillChange(follow));
   rebuild(false);
@@ -158,7 +158,7 @@ void SettingsWindowContent::showPage(const SettingsPageRoute& route,
 
 QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
                                          const SettingsPageSlotKey& key) {
-  SettingsPageContext context{view_, rebuilt_, icons_};
+  SettingsPageContext context{view_, rebuilt_, icons_, view_.ports()};
   SettingsPage shown = route.page;
   std::optional<double> padding = route.contentPadding;
   if (route.supplementalView) {

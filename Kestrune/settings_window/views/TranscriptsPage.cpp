@@ -101,7 +101,7 @@ TranscriptsPageContent::TranscriptsPageContent(SettingsPageContext& context, QWi
   SettingsView& view = context.view;
   const auto& services = view.services();
   section_ = std::make_unique<TranscriptHistorySectionModel>(
-      TranscriptHistorySectionModel::Services{.coordinator = services.coordinator,
+      TranscriptHistorySectionModel::Services{.coordinator = services.coordinator.transcripts,
                                               .settings = services.settings,
                                               .texts = services.texts,
                                               .mainQueue = services.mainQueue,

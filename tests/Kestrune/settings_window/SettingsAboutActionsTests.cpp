@@ -201,7 +201,7 @@ TEST_F(SettingsAboutActionsTest, WithoutALogFolderThereIsNothingToShowAndNoLogTo
        {std::filesystem::path(), std::filesystem::path("lumarolog-session.ktlog")}) {
     SCOPED_TRACE(logURL);
     SettingsAboutActions noLog({
-        .coordinator = coordinator,
+        .coordinator = coordinator.window,
         .settings = *settings,
         .loginItemService = loginItemService,
         .localization = texts,

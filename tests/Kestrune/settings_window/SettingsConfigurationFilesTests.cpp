@@ -51,10 +51,10 @@ class SettingsConfigurationFilesTest : public SettingsViewTest {
     info["CFBundleVersion"] = lumaro::platform::PropertyList(std::string("57"));
     bundle = lumaro::platform::BundleInformation(info);
     // The coordinator's import and restore, over the store, as the application's own are.
-    coordinator.importAnswer = [this](std::span<const std::uint8_t> data) {
+    coordinator.window.importAnswer = [this](std::span<const std::uint8_t> data) {
       return settings->importConfiguration(data);
     };
-    coordinator.restoreAnswer =
+    coordinator.window.restoreAnswer =
         [this](const MacConfigurationBackup& backup) -> ConfigurationResult<void> {
       auto validated = settings->validatedCompleteConfigurationSnapshot(backup.configuration);
       if (!validated) {
@@ -257,7 +257,7 @@ TEST_F(SettingsConfigurationFilesTest, TheSizeLimitHoldsAndWhatIsNoRegularFileIs
 
   // Exactly at the limit: read whole and handed to the older settings import.
   file("full.json", padded(kConfigurationFileSizeLimit));
-  coordinator.importAnswer = {};
+  coordinator.window.importAnswer = {};
   importThroughThePanel(folder / "full.json");
   EXPECT_EQ(coordinatorCalls(), Lines{"importConfiguration"});
   EXPECT_EQ(status(), statusOf("configuration.import.success", NoticeTier::tip));
@@ -344,7 +344,8 @@ TEST_F(SettingsConfigurationFilesTest, AnOlderExportAppliesItsLanguageAtOnceOrRe
   EXPECT_TRUE(alerts.shown().empty());
 
   // Entries the import dropped make the status a warning.
-  coordinator.importAnswer = [this](std::span<const std::uint8_t>) -> ConfigurationResult<void> {
+  coordinator.window.importAnswer =
+      [this](std::span<const std::uint8_t>) -> ConfigurationResult<void> {
     settings->configurationImportNotice = ConfigurationImportReport{{"buttonBindings"}, {}};
     return {};
   };
@@ -355,10 +356,11 @@ TEST_F(SettingsConfigurationFilesTest, AnOlderExportAppliesItsLanguageAtOnceOrRe
 TEST_F(SettingsConfigurationFilesTest, AnImportRefusedWhileVoiceIsBusySaysSo) {
   const auto older = file("older.json", olderExport({{"voiceKeyMode", "left_option"}}));
   const auto backup = file("backup.lumaro", exportedBackup());
-  coordinator.importAnswer = [](std::span<const std::uint8_t>) -> ConfigurationResult<void> {
+  coordinator.window.importAnswer = [](std::span<const std::uint8_t>) -> ConfigurationResult<void> {
     return configurationFailure(AppConfigurationError::unsafeVoiceKeyChange);
   };
-  coordinator.restoreAnswer = [](const MacConfigurationBackup&) -> ConfigurationResult<void> {
+  coordinator.window.restoreAnswer =
+      [](const MacConfigurationBackup&) -> ConfigurationResult<void> {
     return configurationFailure(AppConfigurationError::unsafeVoiceKeyChange);
   };
   alerts.answerNext(0);

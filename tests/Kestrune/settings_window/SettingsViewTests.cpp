@@ -150,7 +150,7 @@ TEST_F(SettingsViewTest, EveryFieldOfEveryRoleAnnouncesItsChange) {
   int changes = 0;
   auto subscription = window.stateChanged().connect([&] { ++changes; });
   window.mapping().mappingMacroSearch = "copy";
-  window.connection().isNewDeviceRowHovered = true;
+  window.connection().showsPreviouslyConnectedDevices = false;
   window.applications().scrollRegionCountdowns = {{profileUuid(1), 3}};
   window.statistics().selectedStatisticsDate = lumaro::Date{};
   window.about().configurationImportSequence = 1;
@@ -224,7 +224,7 @@ TEST_F(SettingsViewTest, AppearingElsewhereNeitherShowsNorWaitsForTheMappingRemo
 
 TEST_F(SettingsViewTest, ChangingSectionRunsItsStepsInOrder) {
   showView(SettingsSection::mapping());
-  coordinator.learningActive = true;
+  coordinator.mapping.learningActive = true;
   view->connection().isCapturingMacMicrophoneShortcut = true;
   select("statistics");
   EXPECT_EQ(calls, (Calls{"store", "noteMappingPageVisibility(false)",
@@ -239,7 +239,7 @@ TEST_F(SettingsViewTest, ChangingSectionRunsItsStepsInOrder) {
                           "refreshRemoteDeviceNamesForPage", "release"}));
 
   calls.clear();
-  coordinator.learningActive = false;
+  coordinator.mapping.learningActive = false;
   select("mapping");
   EXPECT_EQ(calls, (Calls{"store", "noteMappingPageVisibility(true)", "noteMappingPageEntered",
                           "refreshRemoteDeviceNamesForPage", "release"}));
@@ -383,7 +383,7 @@ TEST_F(SettingsViewTest, EndingACaptureRegistersTheShortcutAgainOnce) {
   window.endMacMicrophoneShortcutCapture();
   EXPECT_EQ(calls, Calls{});
   window.connection().isCapturingMacMicrophoneShortcut = true;
-  coordinator.shortcutRegisters = false;
+  coordinator.audio.shortcutRegisters = false;
   window.endMacMicrophoneShortcutCapture();
   window.endMacMicrophoneShortcutCapture();
   EXPECT_EQ(calls, Calls{"registerMacMicrophoneShortcutAgain"});

@@ -77,8 +77,8 @@ TEST_F(StatisticsCalendarTest, DaysCountPressesVoiceAndEntriesOnceASession) {
                                 evening, kStatisticsCalendar);
   // Sessions A and B have transcripts; A's recording is counted through its transcript even
   // on another day, C's on its own.
-  coordinator.records = {transcriptOf(1, "2024-03-05"), transcriptOf(2, "2024-03-05")};
-  coordinator.assets = {recordingOf(1, "2024-03-04"), recordingOf(3, "2024-03-05")};
+  coordinator.transcripts.records = {transcriptOf(1, "2024-03-05"), transcriptOf(2, "2024-03-05")};
+  coordinator.transcripts.assets = {recordingOf(1, "2024-03-04"), recordingOf(3, "2024-03-05")};
   const auto days = calendarPanel().statisticsCalendarDays(evening);
   ASSERT_EQ(days.size(), 182u);
   EXPECT_EQ(days.back().date, kStatisticsCalendar.date(2024, 3, 5));
@@ -215,16 +215,16 @@ TEST_F(StatisticsCalendarTest, ShownDaysFollowTheListsAndTheStore) {
   calendarPanel().appeared();
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 0);
   EXPECT_EQ(calendarPanel().days().get().back().date, kStatisticsCalendar.date(2026, 6, 29));
-  coordinator.records = {transcriptOf(1, "2026-06-29")};
+  coordinator.transcripts.records = {transcriptOf(1, "2026-06-29")};
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 1);
-  coordinator.assets = {recordingOf(2, "2026-06-29")};
+  coordinator.transcripts.assets = {recordingOf(2, "2026-06-29")};
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 2);
   settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
                               UsageEventSource::bluetoothRemote, now, kStatisticsCalendar);
   queue.runDue();
   EXPECT_EQ(calendarPanel().days().get().back().buttonPressCount, 1u);
   calendarPanel().disappeared();
-  coordinator.records = std::vector<TranscriptRecord>{};
+  coordinator.transcripts.records = std::vector<TranscriptRecord>{};
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 2);
 }
 

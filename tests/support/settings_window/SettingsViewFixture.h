@@ -1,12 +1,13 @@
 #pragma once
 
-// A settings window over a recording coordinator, an in-memory settings store, the real hooks,
-// stores and login item service on the simulated host (with its workspace and pasteboard), and
-// a virtual main queue. One list records, in order, the coordinator's calls and what the window
-// does to the rest: "store" (the navigation store's current section), "permissions" (a
-// permission read), "login item" (its refresh), "release" (the macro binding editor released)
-// and "drop request" (the Finder request taken away). Its panels and confirmation are scripted
-// alerts, and the export writes through a writer that can be made to fail.
+// A settings window over recording ports to the coordinator, an in-memory settings store, the
+// real hooks, stores and login item service on the simulated host (with its workspace and
+// pasteboard), and a virtual main queue. One list records, in order, the coordinator's calls and
+// what the window does to the rest: "store" (the navigation store's current section),
+// "permissions" (a permission read), "login item" (its refresh), "release" (the macro binding
+// editor released) and "drop request" (the Finder request taken away). Its panels and
+// confirmation are scripted alerts, and the export writes through a writer that can be made to
+// fail.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
-#include "tests/support/settings_window/RecordingSettingsCoordinator.h"
+#include "tests/support/settings_window/RecordingSettingsCoordinators.h"
 
 namespace kestrune::test {
 
@@ -105,7 +106,7 @@ class SettingsViewTest : public ::testing::Test {
   // A window made now with the options; the calls of its making are forgotten.
   SettingsView& makeView(SettingsViewOptions options = {}) {
     view = std::make_unique<SettingsView>(SettingsViewServices{
-                                              .coordinator = coordinator,
+                                              .coordinator = coordinator.ports(),
                                               .settings = *settings,
                                               .privateFeature = privateFeature,
                                               .macroFeature = macroFeature,
@@ -161,7 +162,7 @@ class SettingsViewTest : public ::testing::Test {
   std::optional<ConfigurationStatus> status() { return view->about().configurationStatus.get(); }
 
   std::vector<std::string> calls;
-  RecordingSettingsCoordinator coordinator{calls};
+  RecordingSettingsCoordinators coordinator{calls};
   SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
   PrivateFeatureIntegration privateFeature{"en"};

@@ -24,7 +24,7 @@
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
-#include "tests/support/settings_window/RecordingSettingsCoordinator.h"
+#include "tests/support/settings_window/RecordingSettingsTranscriptsCoordinator.h"
 
 namespace kestrune::test {
 
@@ -78,8 +78,8 @@ inline RecordingAssetManifest recording(Uuid sessionID, std::optional<std::strin
 
 // A section over the services, as the transcripts page makes one.
 inline std::unique_ptr<TranscriptHistorySectionModel> makeTranscriptHistorySection(
-    SettingsCoordinator& coordinator, const AppSettings& settings, const LocalizationStore& texts,
-    lumaro::VirtualMainQueue& queue, TranscriptHistoryShared shared,
+    SettingsTranscriptsCoordinator& coordinator, const AppSettings& settings,
+    const LocalizationStore& texts, lumaro::VirtualMainQueue& queue, TranscriptHistoryShared shared,
     lumaro::platform::Pasteboard& pasteboard) {
   return std::make_unique<TranscriptHistorySectionModel>(
       TranscriptHistorySectionModel::Services{.coordinator = coordinator,
@@ -111,7 +111,7 @@ class TranscriptHistorySectionFixture : public ::testing::Test {
   void dropSection() { section_.reset(); }
 
   std::vector<std::string> calls;
-  test::RecordingSettingsCoordinator coordinator{calls};
+  test::RecordingSettingsTranscriptsCoordinator coordinator{calls};
   test::SettingsDomain domain;
   std::unique_ptr<AppSettings> settings = domain.load();
   LocalizationStore texts{

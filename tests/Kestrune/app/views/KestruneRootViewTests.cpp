@@ -40,7 +40,7 @@
 #include "ViewKit/Render.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
-#include "tests/support/settings_window/RecordingSettingsCoordinator.h"
+#include "tests/support/settings_window/RecordingSettingsCoordinators.h"
 
 namespace kestrune {
 namespace {
@@ -77,7 +77,7 @@ class KestruneRootViewTest : public testing::Test {
     options.initialSection = std::move(section);
     return std::make_unique<SettingsView>(
         SettingsViewServices{
-            .coordinator = coordinator_,
+            .coordinator = coordinator_.ports(),
             .settings = application.settings(),
             .privateFeature = application.privateFeature(),
             .macroFeature = application.macroFeature(),
@@ -121,7 +121,7 @@ class KestruneRootViewTest : public testing::Test {
   test::BridgeAppModelTestbed testbed_;
   SettingsNavigationStore navigation_;
   std::vector<std::string> coordinatorCalls_;
-  test::RecordingSettingsCoordinator coordinator_{coordinatorCalls_};
+  test::RecordingSettingsCoordinators coordinator_{coordinatorCalls_};
   ButtonProfileImportRequestStore importRequests_;
   lumaro::Signal<> becameActive_;
   NoEntryPoints entryPoints_;

@@ -31,7 +31,8 @@ class ApplicationEditorsViewTest : public ApplicationEditorsTest {
  protected:
   ApplicationEditorsViewTest() {
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
   ~ApplicationEditorsViewTest() override {
     context.reset();

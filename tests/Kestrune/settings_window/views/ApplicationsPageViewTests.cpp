@@ -101,7 +101,7 @@ class ApplicationsPageViewTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons};
+    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
     const SettingsFramedPage parts =
         makeApplicationsPage(context, placeSlots != nullptr ? *placeSlots : emptySlots);
     page = dynamic_cast<ApplicationsPageContent*>(parts.content);

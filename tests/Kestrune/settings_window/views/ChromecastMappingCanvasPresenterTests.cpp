@@ -172,8 +172,8 @@ class ChromecastCanvasInputsTest : public test::SettingsViewTest {};
 
 TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
   makeView();
-  coordinator.activeChromecastControls = {"up", "home"};
-  coordinator.chromecastVoiceActive = true;
+  coordinator.chromecast.activeChromecastControls = {"up", "home"};
+  coordinator.chromecast.chromecastVoiceActive = true;
   ChromecastMappingCanvasInputs inputs = chromecastMappingCanvasInputs(*view);
   EXPECT_EQ(inputs.activeControlIDs, (std::set<std::string>{"up", "home"}));
   EXPECT_TRUE(inputs.voiceActive);

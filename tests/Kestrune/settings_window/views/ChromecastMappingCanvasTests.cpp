@@ -381,8 +381,8 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
 };
 
 TEST_F(ChromecastMappingPageTest, WithoutTheChannelCandidateNoPartOfThePanelShows) {
-  coordinator.hciCandidate = false;
-  coordinator.hciUsable = true;
+  coordinator.chromecast.hciCandidate = false;
+  coordinator.chromecast.hciUsable = true;
   settings->chromecastHCIButtonsEnabled = true;
   show();
   EXPECT_EQ(chromecast().hciControls(), nullptr);
@@ -394,7 +394,7 @@ TEST_F(ChromecastMappingPageTest, WithoutTheChannelCandidateNoPartOfThePanelShow
 }
 
 TEST_F(ChromecastMappingPageTest, ThePanelStandsAboveTheCanvasAndFollowsTheCoordinator) {
-  coordinator.hciCandidate = true;
+  coordinator.chromecast.hciCandidate = true;
   show();
   QWidget* panel = chromecast().hciControls();
   ASSERT_NE(panel, nullptr);
@@ -402,7 +402,7 @@ TEST_F(ChromecastMappingPageTest, ThePanelStandsAboveTheCanvasAndFollowsTheCoord
   EXPECT_EQ(page().findChild<QWidget*>("chromecast.hci.authorize"), nullptr);
 
   // The switch is on and the channel usable: the panel is made again with its button.
-  coordinator.hciUsable = true;
+  coordinator.chromecast.hciUsable = true;
   settings->chromecastHCIButtonsEnabled = true;
   settle();
   ASSERT_NE(chromecast().hciControls(), nullptr);
@@ -427,8 +427,8 @@ TEST_F(ChromecastMappingPageTest, TheCanvasIsBoundToTheWindow) {
   canvas = chromecast().canvas();
   EXPECT_TRUE(isAccessibilitySelected(canvas->card("home")->title()));
 
-  coordinator.activeChromecastControls = {"up"};
-  coordinator.willChange.emit();
+  coordinator.chromecast.activeChromecastControls = {"up"};
+  coordinator.window.willChange.emit();
   settle();
   EXPECT_EQ(chromecast().canvas()->card("up")->look().border,
             ColorSpec::dynamic(K4T4TTheme::liveActive));
@@ -445,12 +445,12 @@ TEST_F(ChromecastMappingPageTest, RendersWithoutThePanel) {
 }
 
 TEST_F(ChromecastMappingPageTest, RendersThePanelCardStatesAndAVoiceSession) {
-  coordinator.hciCandidate = true;
-  coordinator.hciUsable = true;
-  coordinator.hciStatus = K4T4THCIStatus::waitingForStream;
+  coordinator.chromecast.hciCandidate = true;
+  coordinator.chromecast.hciUsable = true;
+  coordinator.chromecast.hciStatus = K4T4THCIStatus::waitingForStream;
   settings->chromecastHCIButtonsEnabled = true;
-  coordinator.activeChromecastControls = {"up", "home"};
-  coordinator.chromecastVoiceActive = true;
+  coordinator.chromecast.activeChromecastControls = {"up", "home"};
+  coordinator.chromecast.chromecastVoiceActive = true;
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
     show(appearance, 1320);
     view->mapping().selectedChromecastControlID = "home";

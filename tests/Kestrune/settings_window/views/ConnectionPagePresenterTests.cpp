@@ -29,7 +29,9 @@ class ConnectionPagePresenterTest : public test::SettingsViewTest {
  protected:
   ConnectionPagePresenterTest() { makeView(); }
 
-  ConnectionPagePresenter presenter() const { return ConnectionPagePresenter(*view); }
+  ConnectionPagePresenter presenter() const {
+    return ConnectionPagePresenter(view->ports().connection);
+  }
   std::string text(const char* key) { return texts.text(key); }
 };
 
@@ -51,7 +53,7 @@ TEST_F(ConnectionPagePresenterTest, WithoutInputsThePickerOffersNoneAndNoArmButt
 }
 
 TEST_F(ConnectionPagePresenterTest, AMissingStoredInputShowsTheFirstInputWhichCanBeChosen) {
-  coordinator.microphones = {kStudio, kBuiltIn};
+  coordinator.audio.microphones = {kStudio, kBuiltIn};
   settings->macMicrophoneInputUID = "gone-uid";
   MacMicrophoneControlsPresentation controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.inputEntries,
@@ -65,7 +67,7 @@ TEST_F(ConnectionPagePresenterTest, AMissingStoredInputShowsTheFirstInputWhichCa
   EXPECT_EQ(calls, std::vector<std::string>{"selectMacMicrophoneInput(studio-uid)"});
 
   settings->macMicrophoneInputUID = "built-in-uid";
-  coordinator.selectedMicrophone = kBuiltIn;
+  coordinator.audio.selectedMicrophone = kBuiltIn;
   controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.shownInput, "built-in-uid");
   EXPECT_EQ(controls.inputTooltip, "MacBook Microphone");
@@ -85,8 +87,8 @@ struct MicrophoneCase {
 };
 
 TEST_F(ConnectionPagePresenterTest, TheSessionStateDecidesIndicatorFailureAndButtons) {
-  coordinator.microphones = {kStudio};
-  coordinator.selectedMicrophone = kStudio;
+  coordinator.audio.microphones = {kStudio};
+  coordinator.audio.selectedMicrophone = kStudio;
   settings->macMicrophoneInputUID = "studio-uid";
   const std::vector<MicrophoneCase> cases = {
       {State::idle(), false, "audio.mac_microphone.idle", SystemColor::secondary, nullptr, false,
@@ -110,8 +112,8 @@ TEST_F(ConnectionPagePresenterTest, TheSessionStateDecidesIndicatorFailureAndBut
   };
   for (const MicrophoneCase& c : cases) {
     SCOPED_TRACE(c.state.statusKey());
-    coordinator.microphoneState = c.state;
-    coordinator.microphoneEnabled = c.enabled;
+    coordinator.audio.microphoneState = c.state;
+    coordinator.audio.microphoneEnabled = c.enabled;
     const MacMicrophoneControlsPresentation controls = presenter().macMicrophoneControls();
     EXPECT_EQ(controls.indicatorKey, c.indicatorKey);
     EXPECT_EQ(controls.indicatorColor, ColorSpec::system(c.indicatorColor));
@@ -137,7 +139,7 @@ TEST_F(ConnectionPagePresenterTest, OpenSettingsLeadsToThePaneOfTheStateReadAtTh
   };
   for (const auto& [state, anchor] : cases) {
     calls.clear();
-    coordinator.microphoneState = state;
+    coordinator.audio.microphoneState = state;
     presenter().macMicrophoneOpenSettingsPressed();
     EXPECT_EQ(calls, std::vector<std::string>{"openPrivacyPane(" + anchor + ")"});
   }
@@ -156,7 +158,7 @@ TEST_F(ConnectionPagePresenterTest, ArmingEndsARunningShortcutCaptureFirst) {
 }
 
 TEST_F(ConnectionPagePresenterTest, TheGestureTextFollowsTheMacMicrophonesGesture) {
-  coordinator.microphoneGesture = VoiceGestureMode::toggle;
+  coordinator.audio.microphoneGesture = VoiceGestureMode::toggle;
   settings->voiceKeyMode = VoiceKeyMode::rightOption;
   const MacMicrophoneControlsPresentation controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.gestureKey, "audio.mac_microphone.voice_toggle");
@@ -175,16 +177,16 @@ TEST_F(ConnectionPagePresenterTest, WithoutOutputsOnlyNoneIsOfferedAndTheNoticeS
 }
 
 TEST_F(ConnectionPagePresenterTest, ACompatibleOutputFoundByUIDOrNameHidesTheNotice) {
-  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
   EXPECT_FALSE(presenter().audioPanel().showsCompatibilityNotice);
-  coordinator.outputs = {{4, "renamed-uid", "Dunsalo 2ch"}};
+  coordinator.audio.outputs = {{4, "renamed-uid", "Dunsalo 2ch"}};
   EXPECT_FALSE(presenter().audioPanel().showsCompatibilityNotice);
-  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
   EXPECT_TRUE(presenter().audioPanel().showsCompatibilityNotice);
 }
 
 TEST_F(ConnectionPagePresenterTest, AStoredOutputThatIsNotListedMarksNoEntry) {
-  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
   settings->selectedAudioDeviceUID = "speakers-uid";
   EXPECT_EQ(presenter().audioPanel().shownOutput, "speakers-uid");
   settings->selectedAudioDeviceUID = "gone-uid";
@@ -212,18 +214,18 @@ TEST_F(ConnectionPagePresenterTest, TheOutputPickerIsDisabledWhileTheMacMicropho
       {State::stopping(), true},  {State::failed(Failure::interrupted), false},
   };
   for (const auto& [state, disabled] : cases) {
-    coordinator.microphoneState = state;
+    coordinator.audio.microphoneState = state;
     EXPECT_EQ(presenter().audioPanel().outputPickerDisabled, disabled) << state.statusKey();
   }
 }
 
 TEST_F(ConnectionPagePresenterTest, TheStatusIsFilledOnlyWhenItCarriesArguments) {
-  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {}};
+  coordinator.audio.outputStatus = LocalizedMessage{"audio.output.current_format", {}};
   EXPECT_EQ(presenter().audioPanel().statusText, text("audio.output.current_format"));
   ASSERT_NE(text("audio.output.current_format").find('%'), std::string::npos)
       << "the case needs a text holding a format";
 
-  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {"Studio"}};
+  coordinator.audio.outputStatus = LocalizedMessage{"audio.output.current_format", {"Studio"}};
   const std::string filled = presenter().audioPanel().statusText;
   EXPECT_NE(filled.find("Studio"), std::string::npos) << filled;
 }
@@ -241,10 +243,10 @@ TEST_F(ConnectionPagePresenterTest, ThePanelsButtonsAndSliderGoToTheCoordinator)
 // ---- The Chromecast remote ----
 
 TEST_F(ConnectionPagePresenterTest, TheVoiceModePickerOffersToggleOnlyWithTheCapability) {
-  coordinator.supportsToggleVoice = false;
+  coordinator.chromecast.supportsToggleVoice = false;
   ChromecastVoiceModePresentation control = presenter().chromecastVoiceMode();
   EXPECT_EQ(control.modes, std::vector{Mode::hold});
-  coordinator.supportsToggleVoice = true;
+  coordinator.chromecast.supportsToggleVoice = true;
   control = presenter().chromecastVoiceMode();
   EXPECT_EQ(control.modes, (std::vector{Mode::toggle, Mode::hold}));
 }
@@ -256,7 +258,7 @@ TEST_F(ConnectionPagePresenterTest, TheVoiceModePickerShowsTheStoredModeWhenOffe
   EXPECT_EQ(presenter().chromecastVoiceMode().shown, Mode::hold);
   // A stored toggle the selected remote cannot do shows the one mode offered.
   settings->chromecastVoiceMode = Mode::toggle;
-  coordinator.supportsToggleVoice = false;
+  coordinator.chromecast.supportsToggleVoice = false;
   EXPECT_EQ(presenter().chromecastVoiceMode().shown, Mode::hold);
 }
 
@@ -275,7 +277,7 @@ TEST_F(ConnectionPagePresenterTest, EveryModeChoiceIsWrittenThenTheRuntimeSynchr
     calls.clear();
     const std::size_t writesBefore = domain.writeCount("chromecast.voiceMode");
     std::size_t writesWhenSynchronised = 0;
-    coordinator.onRecord = [&] {
+    coordinator.chromecast.onRecord = [&] {
       writesWhenSynchronised = domain.writeCount("chromecast.voiceMode");
     };
     presenter().chromecastVoiceModeChosen(mode);
@@ -298,12 +300,12 @@ TEST_F(ConnectionPagePresenterTest, OnlyAConnectedLinkIsGreen) {
       {Link::Disconnected{}, "chromecast.status.disconnected"},
   };
   for (const auto& [link, key] : cases) {
-    coordinator.chromecastLink = link;
+    coordinator.chromecast.chromecastLink = link;
     const ChromecastCardPresentation card = presenter().chromecastCard();
     EXPECT_EQ(card.statusKey, key);
     EXPECT_EQ(card.tint, ColorSpec::system(SystemColor::orange)) << key;
   }
-  coordinator.chromecastLink = Link::Connected{"x"};
+  coordinator.chromecast.chromecastLink = Link::Connected{"x"};
   EXPECT_EQ(presenter().chromecastCard().statusKey, "chromecast.status.connected");
   EXPECT_EQ(presenter().chromecastCard().tint, ColorSpec::system(SystemColor::green));
 }
@@ -312,10 +314,10 @@ TEST_F(ConnectionPagePresenterTest, OnlyAConnectedLinkIsGreen) {
 
 TEST_F(ConnectionPagePresenterTest, TheWarningsDifferOnlyInTheirMessage) {
   EXPECT_FALSE(presenter().page().warningMessageKey);
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
   EXPECT_EQ(presenter().page().warningMessageKey,
             "connection.voice_key_compatibility.karabiner_detail");
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::otherInputTool;
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::otherInputTool;
   EXPECT_EQ(presenter().page().warningMessageKey,
             "connection.voice_key_compatibility.other_detail");
 }
@@ -332,22 +334,22 @@ TEST_F(ConnectionPagePresenterTest, TheCardShowsWithTheHIDInterfaceOrAConnectedL
       {false, Link::Searching{}, false},
   };
   for (const Case& c : cases) {
-    coordinator.chromecastHID = c.hid;
-    coordinator.chromecastLink = c.link;
+    coordinator.chromecast.chromecastHID = c.hid;
+    coordinator.chromecast.chromecastLink = c.link;
     EXPECT_EQ(presenter().page().showsChromecastCard, c.shown) << c.link.localizationKey();
   }
 }
 
 TEST_F(ConnectionPagePresenterTest, ARecheckIsRefusedBeforeStartAndWhileVoiceStreams) {
-  coordinator.started = false;
+  coordinator.connection.started = false;
   presenter().recheckPressed();
-  coordinator.started = true;
-  coordinator.streaming = true;
+  coordinator.connection.started = true;
+  coordinator.connection.streaming = true;
   presenter().recheckPressed();
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.linesStartingWith("HID USER_RECHECK").empty());
 
-  coordinator.streaming = false;
+  coordinator.connection.streaming = false;
   presenter().recheckPressed();
   EXPECT_EQ(log.linesStartingWith("HID USER_RECHECK"),
             std::vector<std::string>{"HID USER_RECHECK requested"});
@@ -356,12 +358,12 @@ TEST_F(ConnectionPagePresenterTest, ARecheckIsRefusedBeforeStartAndWhileVoiceStr
 }
 
 TEST_F(ConnectionPagePresenterTest, EachAppearanceRefreshesDiscoveryOnceStarted) {
-  coordinator.started = false;
+  coordinator.connection.started = false;
   presenter().appeared();
   EXPECT_EQ(calls, std::vector<std::string>{"refreshVoiceKeyCompatibilityWarning"});
 
   calls.clear();
-  coordinator.started = true;
+  coordinator.connection.started = true;
   presenter().appeared();
   presenter().appeared();
   EXPECT_EQ(calls, (std::vector<std::string>{

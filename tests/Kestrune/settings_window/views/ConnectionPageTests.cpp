@@ -1,7 +1,8 @@
-// The connection page's widgets over a recording coordinator: the pickers act on every choice,
-// the arm button's help follows the pointer, the notice and the Chromecast card come and go with
-// their conditions, the warning leads the page, the recheck and each appearance reach the
-// coordinator, and the left column keeps its width.
+// The connection page's widgets over the window's ports and a recording coordinator: the pickers
+// act on every choice, the arm button's help follows the pointer without the window hearing of
+// it, the notice and the Chromecast card come and go with their conditions, the warning leads the
+// page, the recheck and each appearance reach the coordinator, a change the coordinator announces
+// leaves a held slider and every unchanged part in place, and the left column keeps its width.
 
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 
@@ -10,21 +11,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QImage>
 #include <QLayout>
+#include <QMouseEvent>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/settings_window/views/OutputVolumeSlider.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Render.h"
+#include "ViewKit/Slider.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
 #include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
@@ -41,28 +43,24 @@ const AudioDeviceInfo kBuiltIn{2, "built-in-uid", "MacBook Microphone"};
 
 class ConnectionPageTest : public test::SettingsViewTest {
  protected:
-  ConnectionPageTest() {
-    makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
-  }
+  ConnectionPageTest() { makeView(); }
 
-  void rebuild() {
-    rebuilt.emit();
+  // The coordinator announces a change, and the page follows on the next turn.
+  void announceChange() {
+    coordinator.window.objectWillChange().emit();
+    queue.runDue();
     QApplication::processEvents();
   }
+  ConnectionPagePorts& ports() { return view->ports().connection; }
   std::unique_ptr<ConnectionPageContent> page() {
-    return std::make_unique<ConnectionPageContent>(*context, texts);
+    return std::make_unique<ConnectionPageContent>(ports(), texts);
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
 };
 
 TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
-  coordinator.microphones = {kStudio, kBuiltIn};
+  coordinator.audio.microphones = {kStudio, kBuiltIn};
   settings->macMicrophoneInputUID = "gone-uid";
-  MacMicrophoneControls controls(*context);
+  MacMicrophoneControls controls(ports());
   QComboBox* picker = controls.inputPicker();
   EXPECT_EQ(picker->currentText().toStdString(), "Studio Mic");
   EXPECT_EQ(controls.armButton(), nullptr);
@@ -71,26 +69,34 @@ TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
 }
 
 TEST_F(ConnectionPageTest, TheArmButtonsHelpShowsWhileThePointerIsOverIt) {
-  coordinator.microphones = {kStudio};
-  coordinator.selectedMicrophone = kStudio;
+  coordinator.audio.microphones = {kStudio};
+  coordinator.audio.selectedMicrophone = kStudio;
   settings->macMicrophoneInputUID = "studio-uid";
-  MacMicrophoneControls controls(*context);
+  MacMicrophoneControls controls(ports());
   controls.resize(520, 200);
   controls.show();
   ASSERT_NE(controls.armButton(), nullptr);
   EXPECT_FALSE(controls.armTooltip()->isVisible());
 
+  // The hover is the controls' own: the window hears nothing of it.
+  int windowChanges = 0;
+  const auto counting = view->stateChanged().connect([&] { ++windowChanges; });
   QEvent enter(QEvent::Enter);
   QApplication::sendEvent(controls.armButton(), &enter);
-  EXPECT_TRUE(view->connection().isHoveringMacMicrophoneButton.get());
+  EXPECT_TRUE(controls.isHoveringArmButton());
   EXPECT_TRUE(controls.armTooltip()->isVisible());
   const QPoint buttonBottom =
       controls.armButton()->mapTo(&controls, QPoint(0, controls.armButton()->height()));
   EXPECT_EQ(controls.armTooltip()->y() + controls.armTooltip()->height(), buttonBottom.y() - 34)
       << "drawn 34 above the button's bottom edge";
+  // Controls made anew under the pointer keep showing the help.
+  coordinator.audio.microphoneState = MacMicrophoneSessionState::recording();
+  announceChange();
+  EXPECT_TRUE(controls.armTooltip()->isVisible());
+  EXPECT_EQ(windowChanges, 0);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(controls.armButton(), &leave);
-  EXPECT_FALSE(view->connection().isHoveringMacMicrophoneButton.get());
+  EXPECT_FALSE(controls.isHoveringArmButton());
   EXPECT_FALSE(controls.armTooltip()->isVisible());
 
   controls.armButton()->click();
@@ -98,13 +104,13 @@ TEST_F(ConnectionPageTest, TheArmButtonsHelpShowsWhileThePointerIsOverIt) {
 }
 
 TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollowsTheList) {
-  AudioSettingsPanel panel(*context);
+  AudioSettingsPanel panel(ports());
   EXPECT_NE(panel.compatibilityNotice(), nullptr);
   EXPECT_EQ(panel.outputPicker()->count(), 1);
 
-  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
   settings->selectedAudioDeviceUID = "";
-  rebuild();
+  announceChange();
   EXPECT_EQ(panel.compatibilityNotice(), nullptr);
   QComboBox* picker = panel.outputPicker();
   ASSERT_EQ(picker->count(), 2);
@@ -113,14 +119,14 @@ TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollows
   EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
   EXPECT_EQ(calls, std::vector<std::string>{"applyAudioSettings(settings_change)"});
 
-  coordinator.microphoneState = MacMicrophoneSessionState::recording();
-  rebuild();
+  coordinator.audio.microphoneState = MacMicrophoneSessionState::recording();
+  announceChange();
   EXPECT_FALSE(panel.outputPicker()->isEnabled());
 }
 
 TEST_F(ConnectionPageTest, TheVoiceModeSegmentShowsTheStoredModeAndEveryClickWrites) {
   settings->chromecastVoiceMode = ChromecastVoiceMode::toggle;
-  ChromecastVoiceModeControl control(*context);
+  ChromecastVoiceModeControl control(ports());
   ASSERT_EQ(control.segments().size(), 2u);
   EXPECT_TRUE(control.segments()[0]->isChecked());
   EXPECT_FALSE(control.segments()[1]->isChecked());
@@ -136,8 +142,8 @@ TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordina
   EXPECT_EQ(shown->warningPanel(), nullptr);
   EXPECT_EQ(layout->itemAt(0)->widget(), shown->glassContainer());
 
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
-  rebuild();
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  announceChange();
   ASSERT_NE(shown->warningPanel(), nullptr);
   EXPECT_EQ(layout->itemAt(0)->widget(), shown->warningPanel());
   EXPECT_EQ(shown->warningMessage()->text().toStdString(),
@@ -147,23 +153,23 @@ TEST_F(ConnectionPageTest, TheWarningLeadsThePageAndItsRecheckReachesTheCoordina
   EXPECT_EQ(calls, (std::vector<std::string>{"applyHIDSettings(true, true)",
                                              "refreshVoiceKeyCompatibilityWarning"}));
 
-  coordinator.voiceKeyWarning.reset();
-  rebuild();
+  coordinator.connection.voiceKeyWarning.reset();
+  announceChange();
   EXPECT_EQ(shown->warningPanel(), nullptr);
 }
 
 TEST_F(ConnectionPageTest, TheChromecastCardFollowsItsCondition) {
   auto shown = page();
   EXPECT_EQ(shown->chromecastCard(), nullptr);
-  coordinator.chromecastHID = true;
-  rebuild();
+  coordinator.chromecast.chromecastHID = true;
+  announceChange();
   ASSERT_NE(shown->chromecastCard(), nullptr);
   calls.clear();
   shown->chromecastCard()->reconnectButton()->click();
   EXPECT_EQ(calls, std::vector<std::string>{"reconnectChromecast"});
-  coordinator.chromecastHID.reset();
-  coordinator.chromecastLink = ChromecastLinkStatus::Connecting{};
-  rebuild();
+  coordinator.chromecast.chromecastHID.reset();
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connecting{};
+  announceChange();
   EXPECT_EQ(shown->chromecastCard(), nullptr);
 }
 
@@ -176,6 +182,62 @@ TEST_F(ConnectionPageTest, EachAppearanceRunsTheAppearanceSteps) {
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "refreshBluetoothDiscovery(false)", "refreshVoiceKeyCompatibilityWarning",
                        "refreshBluetoothDiscovery(false)", "refreshVoiceKeyCompatibilityWarning"}));
+}
+
+TEST_F(ConnectionPageTest, TheOutputLevelSliderHeldDownSurvivesAnAnnouncedChange) {
+  auto shown = page();
+  shown->resize(900, 700);
+  shown->show();
+  OutputVolumeSlider* row = shown->audioPanel()->slider();
+  lumaro::viewkit::Slider* slider = row->slider();
+  const auto press = [slider](QEvent::Type type, double value) {
+    const QPointF at = slider->knobCentre(value);
+    QMouseEvent event(type, at, slider->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(slider, &event);
+  };
+  press(QEvent::MouseButtonPress, 100);
+  press(QEvent::MouseMove, 260);
+  ASSERT_TRUE(slider->isSliderDown());
+  const int held = slider->value();
+
+  // A change that remakes the output picker and adds the warning above the panels.
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  announceChange();
+  ASSERT_NE(shown->warningPanel(), nullptr);
+  EXPECT_EQ(shown->audioPanel()->slider(), row);
+  EXPECT_EQ(row->slider(), slider);
+  EXPECT_TRUE(slider->isSliderDown());
+  EXPECT_EQ(slider->value(), held);
+}
+
+TEST_F(ConnectionPageTest, AnAnnouncedChangeThatAltersNothingRemakesNothing) {
+  coordinator.audio.microphones = {kStudio};
+  coordinator.audio.selectedMicrophone = kStudio;
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.chromecast.chromecastHID = true;
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  auto shown = page();
+  AudioSettingsPanel& audio = *shown->audioPanel();
+  const std::vector<const QObject*> parts = {shown->warningPanel(),
+                                             shown->chromecastCard(),
+                                             shown->chromecastCard()->statusLine(),
+                                             audio.outputPicker(),
+                                             audio.macMicrophoneControls()->inputPicker(),
+                                             audio.macMicrophoneControls()->armButton()};
+  announceChange();
+  EXPECT_EQ(parts, (std::vector<const QObject*>{shown->warningPanel(), shown->chromecastCard(),
+                                                shown->chromecastCard()->statusLine(),
+                                                audio.outputPicker(),
+                                                audio.macMicrophoneControls()->inputPicker(),
+                                                audio.macMicrophoneControls()->armButton()}));
+
+  // Only the choice changes: the picker stays and shows it.
+  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  announceChange();
+  EXPECT_EQ(audio.outputPicker(), parts[3]);
+  EXPECT_EQ(audio.outputPicker()->currentText().toStdString(), "BlackHole 2ch");
 }
 
 TEST_F(ConnectionPageTest, ANarrowPageKeepsTheLeftColumnAndShrinksTheRight) {
@@ -202,8 +264,8 @@ class ConnectionPageRenderTest : public ConnectionPageTest {
   }
 
   void chooseStudio() {
-    coordinator.microphones = {kStudio, kBuiltIn};
-    coordinator.selectedMicrophone = kStudio;
+    coordinator.audio.microphones = {kStudio, kBuiltIn};
+    coordinator.audio.selectedMicrophone = kStudio;
     settings->macMicrophoneInputUID = "studio-uid";
   }
 };
@@ -222,43 +284,43 @@ TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
            {MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false,
             "mac-microphone-failed-permission"},
        }) {
-    coordinator.microphoneState = c.state;
-    coordinator.microphoneEnabled = c.enabled;
-    coordinator.microphoneButtonTitle =
+    coordinator.audio.microphoneState = c.state;
+    coordinator.audio.microphoneEnabled = c.enabled;
+    coordinator.audio.microphoneButtonTitle =
         texts.formatted(c.enabled ? "audio.mac_microphone.stop" : "audio.mac_microphone.start",
                         {std::string("Studio Mic")});
-    expectRender([this](QWidget* page) { return new MacMicrophoneControls(*context, page); },
-                 c.name, 540);
+    expectRender([this](QWidget* page) { return new MacMicrophoneControls(ports(), page); }, c.name,
+                 540);
   }
 }
 
 TEST_F(ConnectionPageRenderTest, AudioPanelWithTheNotice) {
   chooseStudio();
-  coordinator.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
+  coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
   settings->selectedAudioDeviceUID = "speakers-uid";
-  coordinator.outputStatus = LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
-  expectRender([this](QWidget* page) { return new AudioSettingsPanel(*context, page); },
+  coordinator.audio.outputStatus =
+      LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
+  expectRender([this](QWidget* page) { return new AudioSettingsPanel(ports(), page); },
                "audio-panel-notice", 460);
 }
 
 TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
-  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
-  expectRender(
-      [this](QWidget* page) { return new ChromecastConnectionCard(*context, texts, page); },
-      "chromecast-card-connected", 460);
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  expectRender([this](QWidget* page) { return new ChromecastConnectionCard(ports(), texts, page); },
+               "chromecast-card-connected", 460);
 }
 
 TEST_F(ConnectionPageRenderTest, PageWithTheWarningAndWithoutAtItsMinimumWidth) {
   chooseStudio();
-  coordinator.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
+  coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
   settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
-  coordinator.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
-  coordinator.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
-  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
+  coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(ports(), texts, page); },
                "connection-page-warning", 1067);
-  coordinator.voiceKeyWarning.reset();
-  coordinator.chromecastLink = ChromecastLinkStatus::Searching{};
-  expectRender([this](QWidget* page) { return new ConnectionPageContent(*context, texts, page); },
+  coordinator.connection.voiceKeyWarning.reset();
+  coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Searching{};
+  expectRender([this](QWidget* page) { return new ConnectionPageContent(ports(), texts, page); },
                "connection-page-minimum", std::nullopt);
 }
 

@@ -43,7 +43,7 @@ class MappingActionFilterControlTest : public SettingsViewTest {
 };
 
 TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMacroFeature) {
-  SettingsPageContext context{*view, rebuilt, icons};
+  SettingsPageContext context{*view, rebuilt, icons, view->ports()};
   MappingActionFilterControl control(context);
   control.resize(600, 32);
   control.show();

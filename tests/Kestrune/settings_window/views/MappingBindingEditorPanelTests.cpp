@@ -73,7 +73,8 @@ class MappingBindingEditorPanelTest : public SettingsViewTest {
     shortcutCapture.emplace(ShortcutCaptureMonitor::Dependencies{session, runLoop, queue, sim});
     makeView();
     view->appeared();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   // The panel of the target, shown at the width.

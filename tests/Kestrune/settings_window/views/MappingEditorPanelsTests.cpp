@@ -55,7 +55,8 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
     settings->selectRemoteProfile(profileUuid(1));
     settings->interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   void bind(B button, T trigger, A action) {

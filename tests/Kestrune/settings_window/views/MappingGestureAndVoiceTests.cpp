@@ -53,15 +53,16 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     settings->selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
     // The coordinator stores what it is asked, as the real one does when it accepts.
-    coordinator.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
+    coordinator.mapping.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
       settings->voiceKeyMode = mode;
       if (mode != VoiceKeyMode::function) {
         settings->voiceFnTapModeEnabled = false;
       }
     };
-    coordinator.decideVoiceFnTapMode = [this](bool enabled) {
+    coordinator.mapping.decideVoiceFnTapMode = [this](bool enabled) {
       settings->voiceFnTapModeEnabled =
           enabled && settings->voiceKeyMode.get() == VoiceKeyMode::function;
     };
@@ -163,8 +164,8 @@ TEST_F(MappingGestureAndVoiceTest, ASaveConfirmsUntilTheNextMoveAndMovingBackDis
 }
 
 TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheConfirmation) {
-  coordinator.connectedIDs = {profileUuid(1)};
-  coordinator.learningStatus = [] {
+  coordinator.connection.connectedIDs = {profileUuid(1)};
+  coordinator.mapping.learningStatus = [] {
     RemoteButtonGestureLearningStatus status;
     status.step = Step::complete;
     status.model = Model::rc001;
@@ -214,7 +215,7 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
 }
 
 TEST_F(MappingGestureAndVoiceTest, AModeRefusedDuringVoiceLeavesTheOldSegment) {
-  coordinator.decideVoiceKeyMode = nullptr;
+  coordinator.mapping.decideVoiceKeyMode = nullptr;
   MappingVoiceSettingsPanel panel(*context, false);
   panel.voiceKeySegments()[1]->click();
   rebuild();
@@ -244,7 +245,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
     SCOPED_TRACE(c.name);
     settings->selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
-    coordinator.voiceCapabilities = c.capabilities;
+    coordinator.mapping.voiceCapabilities = c.capabilities;
     MappingVoiceSettingsPanel panel(*context, c.includeSiriScrollArrow);
     EXPECT_EQ(panel.chromecastVoiceModeControl() != nullptr, c.chromecast);
     EXPECT_EQ(panel.fnTapControl() != nullptr, c.fnTap);
@@ -295,12 +296,12 @@ TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
   expectSection("gesture-timing-no-remote");
 
   select(1);
-  coordinator.connectedIDs = {profileUuid(1)};
+  coordinator.connection.connectedIDs = {profileUuid(1)};
   RemoteButtonGestureLearningStatus status;
   status.step = Step::doubleClick;
   status.model = Model::rc001;
   status.singleClickMilliseconds = 140;
-  coordinator.learningStatus = status;
+  coordinator.mapping.learningStatus = status;
   expectSection("gesture-timing-learning-step-2");
 
   settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
@@ -309,17 +310,17 @@ TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
   status.step = Step::complete;
   status.doubleClickMilliseconds = 180;
   status.longPressMilliseconds = 620;
-  coordinator.learningStatus = status;
+  coordinator.mapping.learningStatus = status;
   expectSection("gesture-timing-complete-saved");
 }
 
 TEST_F(MappingGestureAndVoiceRenderTest, VoiceSettingsPanel) {
   expectPanel("voice-panel-rc001");
   select(2);
-  coordinator.voiceCapabilities = {true, false};
+  coordinator.mapping.voiceCapabilities = {true, false};
   expectPanel("voice-panel-chromecast-toggle");
   select(1);
-  coordinator.voiceCapabilities = {};
+  coordinator.mapping.voiceCapabilities = {};
   settings->voiceKeyMode = VoiceKeyMode::leftOption;
   expectPanel("voice-panel-left-option");
 }

@@ -336,8 +336,8 @@ class MappingGestureTimingActionsTest : public test::SettingsViewTest {
 TEST_F(MappingGestureTimingActionsTest, TheSectionReadsTheWindowAndTheStore) {
   settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
   view->loadGestureTimingDraft();
-  coordinator.connectedIDs = {profileUuid(1)};
-  coordinator.learningStatus = runAt(Step::singleClick, Model::rc001);
+  coordinator.connection.connectedIDs = {profileUuid(1)};
+  coordinator.mapping.learningStatus = runAt(Step::singleClick, Model::rc001);
   GestureTimingSectionInputs inputs = gesture().inputs();
   EXPECT_EQ(inputs.model, Model::rc001);
   EXPECT_TRUE(inputs.connected);

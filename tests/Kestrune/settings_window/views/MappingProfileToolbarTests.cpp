@@ -58,7 +58,8 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
                        toolbarMacro(2, "Open the browser and a new tab", 4),
                        toolbarMacro(3, "Mute", 1)};
     makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
+    context = std::make_unique<SettingsPageContext>(
+        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   // The widget in a light window of the width at its natural height.

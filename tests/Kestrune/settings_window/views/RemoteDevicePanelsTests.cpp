@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <functional>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
@@ -79,30 +77,25 @@ std::string textOf(const QWidget* parent, const char* name) {
 
 class RemoteDevicePanelsTest : public test::SettingsViewTest {
  protected:
-  RemoteDevicePanelsTest() {
-    makeView();
-    context = std::make_unique<SettingsPageContext>(SettingsPageContext{*view, rebuilt, icons});
-  }
+  RemoteDevicePanelsTest() { makeView(); }
 
   std::string text(const char* key) { return texts.text(key); }
   void remember(std::vector<RemoteDeviceProfile> profiles) {
     settings->remoteDeviceProfiles = std::move(profiles);
   }
-  // What the window does after a change: rebuilds its pages.
-  void rebuild() {
-    rebuilt.emit();
+  // The coordinator announces a change, and the page follows on the next turn.
+  void announceChange() {
+    coordinator.window.objectWillChange().emit();
+    queue.runDue();
     QApplication::processEvents();
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
+  ConnectionPagePorts& ports() { return view->ports().connection; }
 };
 
 TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1)};
-  DevicesPanel panel(*context);
+  coordinator.connection.connectedIDs = {uuid(1)};
+  DevicesPanel panel(ports());
   ASSERT_NE(panel.historyHeader(), nullptr);
   ASSERT_EQ(panel.historyCards().size(), 1u);
   EXPECT_EQ(panel.historyCards()[0]->inputs().connectionTitle, text("connection.history.connect"));
@@ -111,20 +104,22 @@ TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
   EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.down");
 
   RemoteDeviceCard* card = panel.historyCards()[0];
-  rebuild();
+  const Button* header = panel.historyHeader();
+  announceChange();
   ASSERT_EQ(panel.historyCards().size(), 1u);
   EXPECT_EQ(panel.historyCards()[0], card) << "kept while its remote stays listed";
+  EXPECT_EQ(panel.historyHeader(), header) << "kept while the list stays";
 
   click(panel.historyHeader());
   EXPECT_FALSE(view->connection().showsPreviouslyConnectedDevices.get());
-  rebuild();
+  announceChange();
   EXPECT_TRUE(panel.historyCards().empty());
   EXPECT_EQ(accessibilityValue(panel.historyHeader()).toStdString(),
             text("connection.history.collapsed"));
   EXPECT_EQ(panel.historyHeader()->findChild<SymbolImage*>("chevron")->name(), "chevron.right");
 
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  rebuild();
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  announceChange();
   EXPECT_EQ(panel.historyHeader(), nullptr);
   ASSERT_NE(panel.historyEmptyText(), nullptr);
   EXPECT_EQ(panel.historyEmptyText()->text().toStdString(),
@@ -132,14 +127,14 @@ TEST_F(RemoteDevicePanelsTest, TheHistoryHeaderFoldsTheRememberedRemotes) {
 }
 
 TEST_F(RemoteDevicePanelsTest, TheBluetoothBlockShowsTheMessageInOrangeWithItsButton) {
-  DevicesPanel panel(*context);
+  DevicesPanel panel(ports());
   EXPECT_EQ(panel.bluetoothBlockText(), nullptr);
   EXPECT_EQ(panel.openBluetoothButton(), nullptr);
   EXPECT_EQ(panel.historyEmptyText()->text().toStdString(),
             text("connection.devices.history.empty"));
 
-  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
-  rebuild();
+  coordinator.connection.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  announceChange();
   ASSERT_NE(panel.bluetoothBlockText(), nullptr);
   EXPECT_EQ(panel.bluetoothBlockText()->text().toStdString(),
             text("connection.history.keep_configuration"));
@@ -150,16 +145,20 @@ TEST_F(RemoteDevicePanelsTest, TheBluetoothBlockShowsTheMessageInOrangeWithItsBu
 }
 
 TEST_F(RemoteDevicePanelsTest, TheNewDeviceRowRestartsOnboardingAndFollowsTheHover) {
-  DevicesPanel panel(*context);
+  DevicesPanel panel(ports());
   Button* row = panel.newDeviceRow();
   EXPECT_EQ(accessibilityIdentifier(row).toStdString(), "connection-connect-new-device");
   EXPECT_EQ(accessibilityLabel(row).toStdString(), text("connection.devices.new.title"));
   EXPECT_EQ(accessibilityHint(row).toStdString(), text("connection.devices.new.detail"));
 
+  // The hover is the panel's own: the window hears nothing of it.
+  int windowChanges = 0;
+  const auto counting = view->stateChanged().connect([&] { ++windowChanges; });
   panel.newDeviceHover().setHovered(true);
-  EXPECT_TRUE(view->connection().isNewDeviceRowHovered.get());
+  EXPECT_TRUE(panel.isNewDeviceRowHovered());
   panel.newDeviceHover().setHovered(false);
-  EXPECT_FALSE(view->connection().isNewDeviceRowHovered.get());
+  EXPECT_FALSE(panel.isNewDeviceRowHovered());
+  EXPECT_EQ(windowChanges, 0);
 
   settings->onboardingCompletedVersion = 2;
   click(row);
@@ -172,7 +171,7 @@ TEST_F(RemoteDevicePanelsTest, TheNewDeviceRowRestartsOnboardingAndFollowsTheHov
 
 TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsRemembered) {
   remember({remote(1, XiaomiRemoteModel::rc001)});
-  ConnectionDevicePanel panel(*context, texts);
+  ConnectionDevicePanel panel(ports(), texts);
   EXPECT_EQ(panel.selector(), nullptr);
   EXPECT_EQ(textOf(&panel, "title"), text("connection.history.empty"));
   EXPECT_EQ(textOf(&panel, "keepConfiguration"), text("connection.history.keep_configuration"));
@@ -181,24 +180,24 @@ TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsReme
   EXPECT_EQ(textOf(&panel, "status"), "<none>");
 
   remember({});
-  rebuild();
-  EXPECT_EQ(textOf(&panel, "status"), coordinator.statusText);
+  announceChange();
+  EXPECT_EQ(textOf(&panel, "status"), coordinator.connection.statusText);
   ASSERT_NE(panel.discoveryButton(), nullptr);
   EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.find"));
   calls.clear();
   click(panel.discoveryButton());
   EXPECT_EQ(calls, std::vector<std::string>{"toggleBluetoothDiscovery"});
 
-  coordinator.discoveryActive = true;
-  rebuild();
+  coordinator.connection.discoveryActive = true;
+  announceChange();
   EXPECT_EQ(panel.discoveryButton()->text().toStdString(), text("connection.history.cancel"));
 }
 
 TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatusLines) {
   remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(2)};
-  ConnectionDevicePanel panel(*context, texts);
+  coordinator.connection.connectedIDs = {uuid(2)};
+  ConnectionDevicePanel panel(ports(), texts);
   ASSERT_NE(panel.selector(), nullptr);
   ASSERT_EQ(panel.selector()->cards().size(), 1u);
   EXPECT_FALSE(panel.selector()->cards()[0]->inputs().selected);
@@ -207,8 +206,8 @@ TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatu
 
   RemoteDeviceSelector* selector = panel.selector();
   RemoteDeviceCard* kept = selector->cards()[0];
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  rebuild();
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  announceChange();
   EXPECT_EQ(panel.selector(), selector) << "the selector stays while remotes are connected";
   ASSERT_EQ(selector->cards().size(), 2u);
   EXPECT_TRUE(selector->cards()[1]->inputs().selected);
@@ -220,21 +219,21 @@ TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatu
   remember(
       {remote(1, XiaomiRemoteModel::appleSiriRemoteA2854), remote(2, XiaomiRemoteModel::rc001)});
   settings->selectedRemoteProfileID = uuid(1);
-  rebuild();
+  announceChange();
   EXPECT_NE(find<UnrecognizedRemotePhoto>(panel.photo()), nullptr);
   remember(
       {remote(1, XiaomiRemoteModel::chromecastVoiceRemote), remote(2, XiaomiRemoteModel::rc001)});
-  rebuild();
+  announceChange();
   EXPECT_NE(dynamic_cast<ChromecastConnectionPhoto*>(panel.photo()), nullptr) << "at its own size";
 }
 
 TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEitherForm) {
-  RemoteDeviceSelector vertical(*context, true);
+  RemoteDeviceSelector vertical(ports(), true);
   ASSERT_NE(vertical.emptyState(), nullptr);
-  EXPECT_EQ(textOf(vertical.emptyState(), "status"), coordinator.statusText);
+  EXPECT_EQ(textOf(vertical.emptyState(), "status"), coordinator.connection.statusText);
   EXPECT_EQ(vertical.emptyState()->findChild<Button*>(), nullptr);
 
-  RemoteDeviceSelector horizontal(*context, false);
+  RemoteDeviceSelector horizontal(ports(), false);
   ASSERT_NE(horizontal.emptyState(), nullptr);
   EXPECT_EQ(horizontal.emptyState()->size(),
             QSize(points(RemoteDeviceCard::kWidth), points(RemoteDeviceCard::kHeight)));
@@ -246,7 +245,7 @@ TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEither
   EXPECT_EQ(calls, std::vector<std::string>{"reconnect"});
 
   remember({remote(1, XiaomiRemoteModel::chromecastVoiceRemote)});
-  rebuild();
+  announceChange();
   EXPECT_NE(vertical.emptyState(), nullptr) << "the vertical form lists connected remotes only";
   EXPECT_EQ(horizontal.emptyState(), nullptr);
   ASSERT_EQ(horizontal.cards().size(), 1u);
@@ -254,10 +253,10 @@ TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEither
 
 TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelectedCard) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   settings->selectedRemoteProfileID = uuid(2);
   QWidget window;
-  auto* selector = new RemoteDeviceSelector(*context, false, &window);
+  auto* selector = new RemoteDeviceSelector(ports(), false, &window);
   Stack::vertical(&window, 0, Qt::Alignment()).add(selector);
   window.resize(700, 100);
   window.show();
@@ -275,20 +274,20 @@ TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelect
   window.resize(300, 100);
   QApplication::processEvents();
   settings->selectedRemoteProfileID = uuid(1);
-  rebuild();
+  announceChange();
   EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(1), true}));
   settings->selectedRemoteProfileID = uuid(2);
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003),
             remote(3, XiaomiRemoteModel::appleSiriRemoteA2540)});
-  rebuild();
-  rebuild();
+  announceChange();
+  announceChange();
   EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), true}));
   queue.runDue();
   QApplication::processEvents();
   ASSERT_GT(bar->maximum(), 0);
   // Unanimated when the cards change: the selected card at the centre at once.
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  rebuild();
+  announceChange();
   EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), false}));
   queue.runDue();
   const QRect card = selector->cards()[1]->geometry();
@@ -311,50 +310,50 @@ class RemoteDevicePanelsRenderTest : public RemoteDevicePanelsTest {
   void rememberThree() {
     remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001),
               remote(3, XiaomiRemoteModel::chromecastVoiceRemote)});
-    coordinator.systemNames = {{uuid(1), "Living room"}, {uuid(2), "Study"}};
-    coordinator.batteryLevels = {{uuid(1), 76}};
+    coordinator.connection.systemNames = {{uuid(1), "Living room"}, {uuid(2), "Study"}};
+    coordinator.connection.batteryLevels = {{uuid(1), 76}};
   }
 };
 
 TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelExpandedWithTheBluetoothBlock) {
   rememberThree();
-  coordinator.connectedIDs = {uuid(1)};
-  coordinator.block = LocalizedMessage{"connection.history.keep_configuration", {}};
-  expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
+  coordinator.connection.connectedIDs = {uuid(1)};
+  coordinator.connection.block = LocalizedMessage{"connection.history.keep_configuration", {}};
+  expectRender([this](QWidget* page) { return new DevicesPanel(ports(), page); },
                "devices-panel-expanded");
 }
 
 TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelFolded) {
   rememberThree();
-  coordinator.connectedIDs = {uuid(1)};
+  coordinator.connection.connectedIDs = {uuid(1)};
   view->connection().showsPreviouslyConnectedDevices = false;
-  expectRender([this](QWidget* page) { return new DevicesPanel(*context, page); },
+  expectRender([this](QWidget* page) { return new DevicesPanel(ports(), page); },
                "devices-panel-folded");
 }
 
 TEST_F(RemoteDevicePanelsRenderTest, ConnectedContentWithItsStatusLines) {
   rememberThree();
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  coordinator.connected = true;
-  coordinator.statusText = "Connected to Living room";
-  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connected = true;
+  coordinator.connection.statusText = "Connected to Living room";
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(ports(), texts, page); },
                "connection-device-panel-connected");
 }
 
 TEST_F(RemoteDevicePanelsRenderTest, EmptyStatesWithAndWithoutRememberedRemotes) {
   rememberThree();
-  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(ports(), texts, page); },
                "connection-device-panel-empty-remembered");
   remember({});
-  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(*context, texts, page); },
+  expectRender([this](QWidget* page) { return new ConnectionDevicePanel(ports(), texts, page); },
                "connection-device-panel-empty");
 }
 
 TEST_F(RemoteDevicePanelsRenderTest, SelectorEmptyStatesInBothForms) {
-  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(*context, true, page); },
+  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(ports(), true, page); },
                "remote-selector-empty-vertical");
-  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(*context, false, page); },
+  expectRender([this](QWidget* page) { return new RemoteDeviceSelector(ports(), false, page); },
                "remote-selector-empty-horizontal");
 }
 

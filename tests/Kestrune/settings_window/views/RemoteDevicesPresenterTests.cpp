@@ -48,7 +48,9 @@ class RemoteDevicesPresenterTest : public test::SettingsViewTest {
  protected:
   RemoteDevicesPresenterTest() { makeView(); }
 
-  RemoteDevicesPresenter presenter() const { return RemoteDevicesPresenter(*view); }
+  RemoteDevicesPresenter presenter() const {
+    return RemoteDevicesPresenter(view->ports().connection);
+  }
   void remember(std::vector<RemoteDeviceProfile> profiles) {
     settings->remoteDeviceProfiles = std::move(profiles);
   }
@@ -66,13 +68,13 @@ class RemoteDevicesPresenterTest : public test::SettingsViewTest {
 
 TEST_F(RemoteDevicesPresenterTest, HistoryListsTheRememberedRemotesThatAreNotConnected) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1)};
+  coordinator.connection.connectedIDs = {uuid(1)};
   DevicesPanelPresentation panel = presenter().devicesPanel(true);
   EXPECT_EQ(ids(panel.history), std::vector{uuid(2)});
   EXPECT_EQ(panel.historyHeaderValueKey, "connection.history.expanded");
   EXPECT_EQ(presenter().devicesPanel(false).historyHeaderValueKey, "connection.history.collapsed");
 
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   panel = presenter().devicesPanel(true);
   EXPECT_TRUE(panel.history.empty());
   EXPECT_EQ(panel.historyEmptyKey, "connection.history.all_connected");
@@ -95,23 +97,24 @@ TEST_F(RemoteDevicesPresenterTest, OnlyRemotesThatCanBeReachedAgainAreRemembered
 
 TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnectsOtherwise) {
   remember({remote(1, XiaomiRemoteModel::rc001)});
-  coordinator.unconnectable = {uuid(1)};
-  coordinator.cardStatuses[uuid(1)] = Status::connecting;
+  coordinator.connection.unconnectable = {uuid(1)};
+  coordinator.connection.cardStatuses[uuid(1)] = Status::connecting;
   RemoteDeviceCardInputs history = card(1, true);
   EXPECT_EQ(history.connectionTitle, text("connection.history.cancel"));
   EXPECT_FALSE(history.connectionDisabled) << "cancel stays usable";
   EXPECT_FALSE(history.selected);
   EXPECT_FALSE(history.settlesTransientStatus);
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(1), view->ports().connection.deviceRequests);
   shown.connectionRequested().emit(history.status);
   EXPECT_EQ(calls.back(), "cancelRemoteConnection(" + uuid(1).uuidString() + ")");
 
-  coordinator.cardStatuses[uuid(1)] = Status::disconnected;
+  coordinator.connection.cardStatuses[uuid(1)] = Status::disconnected;
   history = card(1, true);
   EXPECT_EQ(history.connectionTitle, text("connection.history.connect"));
   EXPECT_TRUE(history.connectionDisabled);
-  coordinator.unconnectable.clear();
+  coordinator.connection.unconnectable.clear();
   history = card(1, true);
   EXPECT_FALSE(history.connectionDisabled);
   shown.connectionRequested().emit(history.status);
@@ -121,8 +124,8 @@ TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnects
 TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndSelectsByHand) {
   remember({remote(1, XiaomiRemoteModel::rc001)});
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(1)};
-  coordinator.systemNames[uuid(1)] = "Living room";
+  coordinator.connection.connectedIDs = {uuid(1)};
+  coordinator.connection.systemNames[uuid(1)] = "Living room";
   const RemoteDeviceCardInputs selector = card(1, false);
   EXPECT_TRUE(selector.selected);
   EXPECT_TRUE(selector.settlesTransientStatus);
@@ -134,7 +137,8 @@ TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndS
 
   calls.clear();
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(1), coordinator);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(1), view->ports().connection.deviceRequests);
   shown.selectRequested().emit();
   EXPECT_EQ(calls, (std::vector<std::string>{"noteManualRemoteProfileSelection",
                                              "selectRemoteProfile(" + uuid(1).uuidString() + ")"}));
@@ -143,10 +147,10 @@ TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndS
 TEST_F(RemoteDevicesPresenterTest, CardDetailsNamesAndActivation) {
   remember({remote(1, XiaomiRemoteModel::chromecastVoiceRemote),
             remote(2, XiaomiRemoteModel::appleSiriRemoteA2854)});
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  coordinator.batteryLevels = {{uuid(1), 80}};
-  coordinator.cardStatuses[uuid(1)] = Status::confirming;
-  coordinator.cardStatuses[uuid(2)] = Status::notFound;
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.batteryLevels = {{uuid(1), 80}};
+  coordinator.connection.cardStatuses[uuid(1)] = Status::confirming;
+  coordinator.connection.cardStatuses[uuid(2)] = Status::notFound;
   const RemoteDeviceCardInputs chromecast = card(1, false);
   EXPECT_EQ(chromecast.statusDetail, text("k4t4t.hci.status.button_check_pending"));
   EXPECT_FALSE(chromecast.showsBattery);
@@ -156,27 +160,28 @@ TEST_F(RemoteDevicesPresenterTest, CardDetailsNamesAndActivation) {
   RemoteDeviceCardInputs siri = card(2, false);
   EXPECT_EQ(siri.statusDetail, text("remote.card.detail.not_found"));
   EXPECT_FALSE(siri.enableTitle);
-  coordinator.activationNeeded = true;
+  coordinator.connection.activationNeeded = true;
   siri = card(2, false);
   EXPECT_EQ(siri.enableTitle, text("siri_remote.activation.enable"));
   RemoteDeviceCardRequests shown;
-  const auto followed = followRemoteCardRequests(shown, uuid(2), coordinator);
+  const auto followed =
+      followRemoteCardRequests(shown, uuid(2), view->ports().connection.deviceRequests);
   shown.enableRequested().emit();
   EXPECT_EQ(calls.back(), "activateSiriRemoteFromCard");
 }
 
 TEST_F(RemoteDevicesPresenterTest, StreamingOrTheSiriRemoteAsVoiceSourceDisablesEveryCard) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(1)};
+  coordinator.connection.connectedIDs = {uuid(1)};
   EXPECT_FALSE(card(1, false).actionsDisabled);
   EXPECT_FALSE(card(2, true).actionsDisabled);
-  coordinator.streaming = true;
+  coordinator.connection.streaming = true;
   EXPECT_TRUE(card(1, false).actionsDisabled);
   EXPECT_TRUE(card(2, true).actionsDisabled);
-  coordinator.streaming = false;
-  coordinator.voiceSource = OnboardingControlSource::xiaomiRemote;
+  coordinator.connection.streaming = false;
+  coordinator.connection.voiceSource = OnboardingControlSource::xiaomiRemote;
   EXPECT_FALSE(card(1, false).actionsDisabled);
-  coordinator.voiceSource = OnboardingControlSource::siriRemote;
+  coordinator.connection.voiceSource = OnboardingControlSource::siriRemote;
   EXPECT_TRUE(card(1, false).actionsDisabled);
   EXPECT_TRUE(card(2, true).actionsDisabled);
 }
@@ -184,18 +189,18 @@ TEST_F(RemoteDevicesPresenterTest, StreamingOrTheSiriRemoteAsVoiceSourceDisables
 TEST_F(RemoteDevicesPresenterTest, ACardShowsTheBatteryOfAConnectedRemoteOnly) {
   remember(
       {remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::appleSiriRemoteA2540)});
-  coordinator.batteryLevels = {{uuid(1), 60}, {uuid(2), 30}};
+  coordinator.connection.batteryLevels = {{uuid(1), 60}, {uuid(2), 30}};
   EXPECT_FALSE(card(1, true).showsBattery) << "not connected";
   EXPECT_FALSE(card(1, true).batteryLevel);
 
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  coordinator.batteryLevels.clear();
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.batteryLevels.clear();
   EXPECT_FALSE(card(1, false).showsBattery) << "connected, nothing known";
-  coordinator.batteryLevels = {{uuid(1), 60}};
+  coordinator.connection.batteryLevels = {{uuid(1), 60}};
   EXPECT_TRUE(card(1, false).showsBattery);
   EXPECT_EQ(card(1, false).batteryLevel, 60);
   EXPECT_FALSE(card(2, false).showsBattery);
-  coordinator.powerStates = {{uuid(2), RemotePowerState::charging}};
+  coordinator.connection.powerStates = {{uuid(2), RemotePowerState::charging}};
   EXPECT_TRUE(card(2, false).showsBattery);
   EXPECT_EQ(card(2, false).powerState, RemotePowerState::charging);
 }
@@ -230,7 +235,7 @@ TEST(RemoteBatteryPresentationPolicyTests, ShowsTheBatteryByModelLevelAndPowerSt
 
 TEST_F(RemoteDevicesPresenterTest, TheBluetoothBlockShowsTheCoordinatorsMessage) {
   EXPECT_FALSE(presenter().devicesPanel(true).bluetoothBlock);
-  coordinator.block = LocalizedMessage{"connection.history.open_bluetooth", {}};
+  coordinator.connection.block = LocalizedMessage{"connection.history.open_bluetooth", {}};
   EXPECT_EQ(presenter().devicesPanel(true).bluetoothBlock,
             text("connection.history.open_bluetooth"));
   presenter().openBluetoothPrivacySettings();
@@ -259,29 +264,29 @@ TEST_F(RemoteDevicesPresenterTest, EmptyStateOffersDiscoveryOnlyWithoutRemembere
   remember({});
   panel = presenter().connectionDevicePanel();
   EXPECT_TRUE(panel.offersDiscovery);
-  EXPECT_EQ(panel.statusText, coordinator.statusText);
+  EXPECT_EQ(panel.statusText, coordinator.connection.statusText);
   EXPECT_EQ(panel.discoveryTitleKey, "connection.history.find");
   calls.clear();
   presenter().discoveryPressed();
   EXPECT_EQ(calls, std::vector<std::string>{"toggleBluetoothDiscovery"});
 
-  coordinator.discoveryActive = true;
+  coordinator.connection.discoveryActive = true;
   EXPECT_EQ(presenter().connectionDevicePanel().discoveryTitleKey, "connection.history.cancel");
 }
 
 TEST_F(RemoteDevicesPresenterTest, ConnectedContentShowsTheSelectedRemotesPhotoAndLines) {
   remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
   settings->selectedRemoteProfileID = uuid(1);
-  coordinator.connectedIDs = {uuid(2)};
+  coordinator.connection.connectedIDs = {uuid(2)};
   ConnectionDevicePanelPresentation panel = presenter().connectionDevicePanel();
   EXPECT_TRUE(panel.showsConnectedContent);
   EXPECT_EQ(ids(presenter().selectorProfiles(true)), std::vector{uuid(2)});
   EXPECT_EQ(panel.photo, (ConnectionRemotePhotoChoice{Kind::catalog, "RC003-remote-photo"}));
   EXPECT_TRUE(panel.statusLines.empty()) << "the selected remote is not connected";
 
-  coordinator.connectedIDs = {uuid(1), uuid(2)};
-  coordinator.statusText = "Connected to MI RC";
-  coordinator.shortcutStatus = {"voice_button.status.waiting", {}};
+  coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
+  coordinator.connection.statusText = "Connected to MI RC";
+  coordinator.connection.shortcutStatus = {"voice_button.status.waiting", {}};
   panel = presenter().connectionDevicePanel();
   const ColorSpec blue = ColorSpec::dynamic(lumaro::viewkit::kDefaultAccent);
   EXPECT_EQ(panel.statusLines, (std::vector<ConnectionStatusLineValue>{
@@ -290,8 +295,8 @@ TEST_F(RemoteDevicesPresenterTest, ConnectedContentShowsTheSelectedRemotesPhotoA
                                    {"waveform", text("connection.status.voice_ready"), blue},
                                    {"mic.fill", text("voice_button.status.waiting"), blue},
                                }));
-  coordinator.connected = true;
-  coordinator.streaming = true;
+  coordinator.connection.connected = true;
+  coordinator.connection.streaming = true;
   panel = presenter().connectionDevicePanel();
   EXPECT_EQ(panel.statusLines[0].tint, ColorSpec::system(SystemColor::green));
   EXPECT_EQ(panel.statusLines[1],
@@ -324,12 +329,12 @@ TEST_F(RemoteDevicesPresenterTest, TheHorizontalSelectorAlsoListsRemotesWithAnAd
   remember(
       {remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::chromecastVoiceRemote),
        remote(3, XiaomiRemoteModel::appleSiriRemoteA2854), remote(4, XiaomiRemoteModel::rc003)});
-  coordinator.connectedIDs = {uuid(4)};
+  coordinator.connection.connectedIDs = {uuid(4)};
   EXPECT_EQ(ids(presenter().selectorProfiles(true)), std::vector{uuid(4)});
   EXPECT_EQ(ids(presenter().selectorProfiles(false)), (std::vector{uuid(4), uuid(3), uuid(2)}));
-  coordinator.connectedIDs.clear();
+  coordinator.connection.connectedIDs.clear();
   EXPECT_TRUE(presenter().selectorProfiles(true).empty());
-  EXPECT_EQ(presenter().selectorEmptyState(true).statusText, coordinator.statusText);
+  EXPECT_EQ(presenter().selectorEmptyState(true).statusText, coordinator.connection.statusText);
   presenter().reconnect();
   EXPECT_EQ(calls.back(), "reconnect");
 }
@@ -338,8 +343,9 @@ TEST_F(RemoteDevicesPresenterTest, RepeatsOfOneSerialFoldIntoTheConnectedCardAtT
   // Sorted by identifier within the model and name: 1 first, the connected 2 second.
   remember({remote(2, XiaomiRemoteModel::rc001), remote(1, XiaomiRemoteModel::rc001),
             remote(3, XiaomiRemoteModel::rc003)});
-  coordinator.systemNames = {{uuid(1), "AB12CD34EF"}, {uuid(2), "AB12CD34EF"}, {uuid(3), "Den"}};
-  coordinator.connectedIDs = {uuid(2), uuid(3)};
+  coordinator.connection.systemNames = {
+      {uuid(1), "AB12CD34EF"}, {uuid(2), "AB12CD34EF"}, {uuid(3), "Den"}};
+  coordinator.connection.connectedIDs = {uuid(2), uuid(3)};
   EXPECT_EQ(ids(presenter().selectorProfiles(false)), (std::vector{uuid(2), uuid(3)}));
 }
 

@@ -57,7 +57,7 @@ class SettingsAboutPageTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons};
+    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
     const SettingsFramedPage parts = makeSettingsAboutPage(context);
     delete parts.header;
     page = dynamic_cast<SettingsAboutPageContent*>(parts.content);

@@ -412,8 +412,8 @@ TEST_F(SettingsHardwareMappingTest, EditingAProfileReservesEveryButtonAndHintsIt
 
 TEST_F(SettingsHardwareMappingTest, TheCanvasRequestsWriteThePagesState) {
   showPage();
-  coordinator.activeButtons = {B::up};
-  coordinator.streaming = true;
+  coordinator.mapping.activeButtons = {B::up};
+  coordinator.connection.streaming = true;
   RemoteMappingCanvasInputs inputs = mappingCanvasInputs(*view);
   EXPECT_EQ(inputs.activeButtons, std::set<B>{B::up});
   EXPECT_TRUE(inputs.voiceActive);
@@ -460,8 +460,8 @@ TEST_F(SettingsHardwareMappingTest, ALearningResultOfTheDraftsModelReplacesTheDr
   page().gestureTimingSaveConfirmed = true;
   RemoteButtonGestureLearningStatus status;
   status.model = XiaomiRemoteModel::rc001;
-  coordinator.learningStatus = status;
-  coordinator.learningResult = suggesting(200, 600);
+  coordinator.mapping.learningStatus = status;
+  coordinator.mapping.learningResult = suggesting(200, 600);
 
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
@@ -475,17 +475,17 @@ TEST_F(SettingsHardwareMappingTest, AnotherModelsOrAClearedResultChangesNothing)
   showPage();
   RemoteButtonGestureLearningStatus status;
   status.model = XiaomiRemoteModel::rc003;
-  coordinator.learningStatus = status;
-  coordinator.learningResult = suggesting(200, 600);
-  coordinator.learningResult = std::nullopt;
+  coordinator.mapping.learningStatus = status;
+  coordinator.mapping.learningResult = suggesting(200, 600);
+  coordinator.mapping.learningResult = std::nullopt;
   EXPECT_EQ(page().gestureTimingDraft.get(), RemoteButtonGestureTiming{});
   EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
   EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc003), std::nullopt);
 
   // Without a remote a result without a model still fills the draft, and nothing is stored.
   settings->selectedRemoteProfileID = std::nullopt;
-  coordinator.learningStatus = RemoteButtonGestureLearningStatus{};
-  coordinator.learningResult = suggesting(200, 600);
+  coordinator.mapping.learningStatus = RemoteButtonGestureLearningStatus{};
+  coordinator.mapping.learningResult = suggesting(200, 600);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
   EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
 }

@@ -353,8 +353,8 @@ TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRebuildOnce) {
   int rebuilds = 0;
   const auto counting = content->rebuilt().connect([&] { ++rebuilds; });
   settings->customMappingEnabled = true;
-  view->connection().isNewDeviceRowHovered = true;
-  coordinator.objectWillChange().emit();
+  view->connection().showsPreviouslyConnectedDevices = false;
+  coordinator.window.objectWillChange().emit();
   EXPECT_EQ(rebuilds, 0);
   settle();
   EXPECT_EQ(rebuilds, 1);

@@ -105,7 +105,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons};
+    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
     const SettingsFramedPage parts = makeStatisticsPage(context);
     page = dynamic_cast<StatisticsPageContent*>(parts.content);
     EXPECT_NE(page, nullptr);

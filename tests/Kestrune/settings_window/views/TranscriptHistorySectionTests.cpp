@@ -132,7 +132,7 @@ class TranscriptSectionViewTest : public test::TranscriptHistoryViewTest {
                                          test::kNow.addingSeconds(-test::kDay - 600), "2026-12-11",
                                          kHistoryApplications[1]));
     }
-    coordinator.records = records;
+    coordinator.transcripts.records = records;
     if (count > 0) {
       auto asset = test::recording(test::sessionNumbered(1), std::string("Notes"),
                                    test::kNow.addingSeconds(-60));
@@ -140,7 +140,7 @@ class TranscriptSectionViewTest : public test::TranscriptHistoryViewTest {
       asset.bundleIdentifier = "com.example.notes";
       asset.timeZoneIdentifier = "Asia/Shanghai";
       asset.durationMilliseconds = 4200;
-      coordinator.assets = {asset};
+      coordinator.transcripts.assets = {asset};
     }
   }
 
@@ -263,9 +263,9 @@ TEST_F(TranscriptSectionViewTest, AChoiceInTheGridDoesNotScrollAndFlippingKeepsT
 
 TEST_F(TranscriptSectionViewTest, ALongNameIsCutOnOneLine) {
   fillApplications(1);
-  std::vector<TranscriptRecord> records = coordinator.records.get();
+  std::vector<TranscriptRecord> records = coordinator.transcripts.records.get();
   records[0].applicationName = "An Application With A Remarkably Long Name Indeed";
-  coordinator.records = records;
+  coordinator.transcripts.records = records;
   showSection();
   const Text* name = switcher().nameText(1);
   ASSERT_EQ(name->displayedLines().size(), 1);
@@ -422,7 +422,7 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
     makeView();
     host_ = std::make_unique<QWidget>();
     setEnvironment(host_.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext pageContext{*view, pageRebuilt, pageIcons};
+    SettingsPageContext pageContext{*view, pageRebuilt, pageIcons, view->ports()};
     const SettingsFramedPage parts = makeTranscriptsPage(pageContext);
     pageHeader = dynamic_cast<TranscriptsPageHeader*>(parts.header);
     pageContent = dynamic_cast<TranscriptsPageContent*>(parts.content);

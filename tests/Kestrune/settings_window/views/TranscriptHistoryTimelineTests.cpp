@@ -126,14 +126,15 @@ class TranscriptTimelineTest : public test::TranscriptHistoryViewTest {
 
   // A transcript with a recording, one without, and a recording alone, all today.
   void fillOneDay() {
-    coordinator.records = {
+    coordinator.transcripts.records = {
         transcript(1, kNow.addingSeconds(-60),
                    "Pick up the dry cleaning before six, then call Mia about the weekend trip "
                    "to the coast and ask whether she still has the tent.",
                    "Notes", "com.example.notes"),
         transcript(2, kNow.addingSeconds(-300), "See you at 9:30.", "", "")};
-    coordinator.assets = {recording(1, kNow.addingSeconds(-60), 2500, "Notes", "com.example.notes"),
-                          recording(3, kNow.addingSeconds(-600), 1500)};
+    coordinator.transcripts.assets = {
+        recording(1, kNow.addingSeconds(-60), 2500, "Notes", "com.example.notes"),
+        recording(3, kNow.addingSeconds(-600), 1500)};
   }
 };
 
@@ -141,8 +142,8 @@ class TranscriptTimelineTest : public test::TranscriptHistoryViewTest {
 
 TEST_F(TranscriptTimelineTest, RowButtonsGoToTheSectionAndFollowThePlayer) {
   fillOneDay();
-  const auto& records = coordinator.records.get();
-  const auto& assets = coordinator.assets.get();
+  const auto& records = coordinator.transcripts.records.get();
+  const auto& assets = coordinator.transcripts.assets.get();
   auto* a = host(new TranscriptEntryRow(context(), {records[0]}, false));
   auto* b = new TranscriptEntryRow(context(), {assets[1]}, true, host_.get());
   auto* plain = new TranscriptEntryRow(context(), {records[1]}, false, host_.get());
@@ -159,8 +160,8 @@ TEST_F(TranscriptTimelineTest, RowButtonsGoToTheSectionAndFollowThePlayer) {
                           "playRecording(" + assets[1].id.uuidString() + ")"}));
 
   // A's recording plays: its pause, its stop enabled; every other stop disabled.
-  coordinator.playbackAssetID = assets[0].id;
-  coordinator.playbackPlaying = true;
+  coordinator.transcripts.playbackAssetID = assets[0].id;
+  coordinator.transcripts.playbackPlaying = true;
   a->refresh();
   b->refresh();
   EXPECT_EQ(a->buttonSymbol(1)->name(), "pause.fill");
@@ -190,7 +191,8 @@ TEST_F(TranscriptTimelineTest, RowButtonsGoToTheSectionAndFollowThePlayer) {
 
 TEST_F(TranscriptTimelineTest, RowsShowTheTimeTheApplicationAndTheDuration) {
   fillOneDay();
-  auto* row = host(new TranscriptEntryRow(context(), {coordinator.assets.get()[1]}, true));
+  auto* row =
+      host(new TranscriptEntryRow(context(), {coordinator.transcripts.assets.get()[1]}, true));
   std::vector<std::string> shown;
   std::vector<const TranscriptApplicationIconView*> icons;
   for (const QWidget* widget : row->findChildren<QWidget*>()) {
@@ -219,7 +221,7 @@ TEST_F(TranscriptTimelineTest, CopyShowsTheCheckMarkUntilItsOwnClearing) {
         timeline->itemWidget("entry-" + numbered(session).uuidString()));
   };
   rowOf(1)->buttons()[0]->click();
-  EXPECT_EQ(pasteboard.plainText(), coordinator.records.get()[0].originalTranscript);
+  EXPECT_EQ(pasteboard.plainText(), coordinator.transcripts.records.get()[0].originalTranscript);
   EXPECT_EQ(rowOf(1)->buttonSymbol(0)->name(), "checkmark");
   queue.advance(lumaro::fromSeconds(1));
   rowOf(2)->buttons()[0]->click();
@@ -238,7 +240,7 @@ TEST_F(TranscriptTimelineTest, CopyShowsTheCheckMarkUntilItsOwnClearing) {
 // ---- The timeline and its headers ----
 
 TEST_F(TranscriptTimelineTest, HeadersToggleTheirDayAndOnlyTheirClicksAnimate) {
-  coordinator.records = {
+  coordinator.transcripts.records = {
       transcript(1, kNow.addingSeconds(-60), "Today", "Notes", "com.example.notes"),
       transcript(2, kNow.addingSeconds(-kDay), "Yesterday", "Notes", "com.example.notes",
                  "2026-12-11")};
@@ -267,10 +269,10 @@ TEST_F(TranscriptTimelineTest, HeadersToggleTheirDayAndOnlyTheirClicksAnimate) {
   EXPECT_TRUE(calls.empty());
 
   // New data shows at once.
-  auto records = coordinator.records.get();
+  auto records = coordinator.transcripts.records.get();
   records.insert(records.begin(),
                  transcript(3, kNow.addingSeconds(-10), "Newest", "Notes", "com.example.notes"));
-  coordinator.records = records;
+  coordinator.transcripts.records = records;
   const std::string newest = "entry-" + numbered(3).uuidString();
   ASSERT_NE(timeline->itemWidget(newest), nullptr);
   EXPECT_FALSE(timeline->isAnimating(newest));
@@ -328,7 +330,7 @@ TEST_F(TranscriptTimelineTest, TheBannerShowsEachFailureUntilClosed) {
             "statistics.transcripts.recording_playback_error.invalid"},
            {RecordingPlaybackFailure::playerUnavailable,
             "statistics.transcripts.recording_playback_error.unavailable"}}) {
-    coordinator.playbackError = failure;
+    coordinator.transcripts.playbackError = failure;
     EXPECT_TRUE(banner->isVisibleTo(host_.get()));
     EXPECT_EQ(banner->message()->text().toStdString(), texts.text(key));
     EXPECT_EQ(tip(banner->closeButton()), texts.text("common.action.close"));
@@ -343,10 +345,11 @@ TEST_F(TranscriptTimelineTest, DeleteAllFollowsTheWholeArchiveWhateverTheFilter)
   auto* row = host(new TranscriptDeleteAllRow(context()));
   EXPECT_FALSE(row->deleteAllButton()->isVisibleTo(host_.get()));
   section().selectedApplicationKey = "mail";
-  coordinator.records = {transcript(1, kNow.addingSeconds(-30 * kDay), "Old", "Notes", "")};
+  coordinator.transcripts.records = {
+      transcript(1, kNow.addingSeconds(-30 * kDay), "Old", "Notes", "")};
   EXPECT_TRUE(row->deleteAllButton()->isVisibleTo(host_.get()));
-  coordinator.records = std::vector<TranscriptRecord>{};
-  coordinator.assets = {recording(2, kNow, 1000)};
+  coordinator.transcripts.records = std::vector<TranscriptRecord>{};
+  coordinator.transcripts.assets = {recording(2, kNow, 1000)};
   EXPECT_TRUE(row->deleteAllButton()->isVisibleTo(host_.get()));
   row->deleteAllButton()->click();
   EXPECT_EQ(section().deletionRequest.get(),
@@ -381,31 +384,35 @@ TEST_F(TranscriptTimelineTest, IconsAreTheInstalledApplicationsOrThePlaceholder)
 TEST_F(TranscriptTimelineTest, RendersTranscriptRows) {
   fillOneDay();
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
-    host(new TranscriptEntryRow(context(), {coordinator.records.get()[0]}, false), appearance);
+    host(new TranscriptEntryRow(context(), {coordinator.transcripts.records.get()[0]}, false),
+         appearance);
     expectMatchesReference("transcript-row-recording", appearance);
-    host(new TranscriptEntryRow(context(), {coordinator.records.get()[1]}, true), appearance);
+    host(new TranscriptEntryRow(context(), {coordinator.transcripts.records.get()[1]}, true),
+         appearance);
     expectMatchesReference("transcript-row-last", appearance);
-    host(new TranscriptEntryRow(context(), {coordinator.assets.get()[1]}, false), appearance);
+    host(new TranscriptEntryRow(context(), {coordinator.transcripts.assets.get()[1]}, false),
+         appearance);
     expectMatchesReference("transcript-recording-row", appearance);
   }
-  coordinator.playbackAssetID = coordinator.assets.get()[0].id;
-  coordinator.playbackPlaying = true;
-  section().copiedRecordID = coordinator.records.get()[0].id;
+  coordinator.transcripts.playbackAssetID = coordinator.transcripts.assets.get()[0].id;
+  coordinator.transcripts.playbackPlaying = true;
+  section().copiedRecordID = coordinator.transcripts.records.get()[0].id;
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
-    host(new TranscriptEntryRow(context(), {coordinator.records.get()[0]}, false), appearance);
+    host(new TranscriptEntryRow(context(), {coordinator.transcripts.records.get()[0]}, false),
+         appearance);
     expectMatchesReference("transcript-row-playing", appearance);
   }
 }
 
 TEST_F(TranscriptTimelineTest, RendersHeadersBannerAndEmptyPanel) {
-  coordinator.records = {
+  coordinator.transcripts.records = {
       transcript(1, kNow.addingSeconds(-60), "Today", "Notes", "com.example.notes"),
       transcript(2, kNow.addingSeconds(-kDay), "Yesterday", "Notes", "", "2026-12-11"),
       transcript(3, kNow.addingSeconds(-kDay - 60), "Yesterday", "Notes", "", "2026-12-11")};
   section().expandedDayKeys = std::set<std::string>{"2026-12-12"};
   const auto groups = section().dayGroups();
   ASSERT_EQ(groups.size(), 2U);
-  coordinator.playbackError = RecordingPlaybackFailure::missingAsset;
+  coordinator.transcripts.playbackError = RecordingPlaybackFailure::missingAsset;
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
     host(new TranscriptDayHeader(context(), groups[0], true, [] {}), appearance);
     expectMatchesReference("transcript-day-header-expanded", appearance);

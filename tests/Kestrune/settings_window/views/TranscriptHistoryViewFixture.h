@@ -38,7 +38,7 @@ class TranscriptHistoryViewTest : public SettingsViewTest {
 
   TranscriptHistorySectionModel& section() {
     if (!section_) {
-      section_ = makeTranscriptHistorySection(coordinator, *settings, texts, queue,
+      section_ = makeTranscriptHistorySection(coordinator.transcripts, *settings, texts, queue,
                                               transcriptHistory, pasteboard);
     }
     return *section_;

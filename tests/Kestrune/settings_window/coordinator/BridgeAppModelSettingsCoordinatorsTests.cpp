@@ -1,7 +1,7 @@
-// The settings window's port over the coordinator answers and acts as the coordinator does, on
+// The settings window's ports over the coordinator answer and act as the coordinator does, on
 // the coordinator's testbed: a simulated host on virtual time.
 
-#include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinator.h"
+#include "Kestrune/settings_window/coordinator/BridgeAppModelSettingsCoordinators.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,15 @@
 namespace kestrune {
 namespace {
 
-class BridgeAppModelSettingsCoordinatorTest : public ::testing::Test {
+class BridgeAppModelSettingsCoordinatorsTest : public ::testing::Test {
  protected:
-  BridgeAppModelSettingsCoordinatorTest() {
+  BridgeAppModelSettingsCoordinatorsTest() {
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
-    port_ = std::make_unique<BridgeAppModelSettingsCoordinator>(testbed.model());
+    ports_ = std::make_unique<BridgeAppModelSettingsCoordinators>(testbed.model());
   }
 
-  BridgeAppModelSettingsCoordinator& port() { return *port_; }
+  BridgeAppModelSettingsCoordinators& ports() { return *ports_; }
   BridgeAppModel& model() { return testbed.model(); }
   const BridgeAppModelPublished& published() { return model().published(); }
 
@@ -56,111 +56,111 @@ class BridgeAppModelSettingsCoordinatorTest : public ::testing::Test {
   lumaro::ScopedLogCapture log;
 
  private:
-  std::unique_ptr<BridgeAppModelSettingsCoordinator> port_;
+  std::unique_ptr<BridgeAppModelSettingsCoordinators> ports_;
 };
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, AnnouncesTheCoordinatorsChanges) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, AnnouncesTheCoordinatorsChanges) {
   int changes = 0;
-  auto subscription = port().objectWillChange().connect([&] { ++changes; });
+  auto subscription = ports().window.objectWillChange().connect([&] { ++changes; });
   model().setPhoneRemoteState(PhoneRemoteSessionState::unavailable);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(&port().objectWillChange(), &model().objectWillChange());
+  EXPECT_EQ(&ports().window.objectWillChange(), &model().objectWillChange());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, EnteringTheMappingPageForgetsAManualPickAndWaits) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, EnteringTheMappingPageForgetsAManualPickAndWaits) {
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000001");
   remote.model = XiaomiRemoteModel::rc001;
   testbed.settings().remoteDeviceProfiles = {remote};
   testbed.settings().selectedRemoteProfileID = remote.id;
   model().noteManualRemoteProfileSelection();
-  port().noteMappingPageVisibility(true);
-  port().noteMappingPageEntered();
+  ports().window.noteMappingPageVisibility(true);
+  ports().window.noteMappingPageEntered();
   EXPECT_EQ(log.linesStartingWith("REMOTE MAPPING_DEFAULT"),
             std::vector<std::string>{
                 "REMOTE MAPPING_DEFAULT phase=in_progress result=waiting "
                 "reason=previous_remote_pending trigger=mapping_page grace_ms=5000"});
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, NamesAreRefreshedForThePage) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, NamesAreRefreshedForThePage) {
   testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
   model().startIfNeeded();
   testbed.mainQueue().runDue();
   log.clear();
-  port().refreshRemoteDeviceNamesForPage();
+  ports().window.refreshRemoteDeviceNamesForPage();
   const auto lines = log.linesStartingWith("REMOTE NAME REFRESH");
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" reason=page "), std::string::npos) << lines.back();
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, LearningIsNotActiveAndCancellingNothingIsQuiet) {
-  EXPECT_EQ(port().isButtonGestureLearningActive(),
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, LearningIsNotActiveAndCancellingNothingIsQuiet) {
+  EXPECT_EQ(ports().mapping.isButtonGestureLearningActive(),
             published().buttonGestureLearningStatus.get().isActive());
-  EXPECT_FALSE(port().isButtonGestureLearningActive());
-  port().cancelButtonGestureLearning("settings_closed");
+  EXPECT_FALSE(ports().mapping.isButtonGestureLearningActive());
+  ports().mapping.cancelButtonGestureLearning("settings_closed");
   EXPECT_TRUE(log.linesStartingWith("BUTTON GESTURE LEARNING").empty());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheHotKeyTakesTheStoredShortcutAgainAndSaysSo) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheHotKeyTakesTheStoredShortcutAgainAndSaysSo) {
   // The coordinator is not started, so the hot key does not follow the setting by itself.
   testbed.settings().macMicrophoneShortcut =
       CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::shift, "M");
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
-  EXPECT_FALSE(port().registerMacMicrophoneShortcutAgain());
+  EXPECT_FALSE(ports().audio.registerMacMicrophoneShortcutAgain());
   EXPECT_FALSE(published().macMicrophoneShortcutAvailable.get());
 
   testbed.settings().macMicrophoneShortcut =
       CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::option, "M");
-  EXPECT_TRUE(port().registerMacMicrophoneShortcutAgain());
+  EXPECT_TRUE(ports().audio.registerMacMicrophoneShortcutAgain());
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
 
   testbed.settings().macMicrophoneShortcut = std::nullopt;
-  EXPECT_TRUE(port().registerMacMicrophoneShortcutAgain()) << "no shortcut clears the hot key";
+  EXPECT_TRUE(ports().audio.registerMacMicrophoneShortcutAgain()) << "no shortcut clears the hot key";
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMappingPageReadsTheCoordinatorsOwnValues) {
-  EXPECT_EQ(&port().activeRemoteButtons(), &published().activeRemoteButtons);
-  EXPECT_EQ(&port().isStreaming(), &published().isStreaming);
-  EXPECT_EQ(&port().buttonGestureLearningStatus(), &published().buttonGestureLearningStatus);
-  EXPECT_EQ(&port().buttonGestureLearningResult(), &published().buttonGestureLearningResult);
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheMappingPageReadsTheCoordinatorsOwnValues) {
+  EXPECT_EQ(&ports().mapping.activeRemoteButtons(), &published().activeRemoteButtons);
+  EXPECT_EQ(&ports().connection.isStreaming(), &published().isStreaming);
+  EXPECT_EQ(&ports().mapping.buttonGestureLearningStatus(), &published().buttonGestureLearningStatus);
+  EXPECT_EQ(&ports().mapping.buttonGestureLearningResult(), &published().buttonGestureLearningResult);
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheChromecastPageReadsAndCallsTheModelsOwnMembers) {
-  EXPECT_EQ(&port().activeChromecastControlIDs(), &published().activeChromecastControlIDs);
-  EXPECT_EQ(&port().isChromecastVoiceActive(), &published().isChromecastVoiceActive);
-  EXPECT_EQ(&port().k4HCIStatus(), &published().k4HCIStatus);
-  EXPECT_FALSE(port().hasK4HCICandidate());
-  EXPECT_FALSE(port().canUseK4HCI());
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheChromecastPageReadsAndCallsTheModelsOwnMembers) {
+  EXPECT_EQ(&ports().chromecast.activeChromecastControlIDs(), &published().activeChromecastControlIDs);
+  EXPECT_EQ(&ports().chromecast.isChromecastVoiceActive(), &published().isChromecastVoiceActive);
+  EXPECT_EQ(&ports().chromecast.k4HCIStatus(), &published().k4HCIStatus);
+  EXPECT_FALSE(ports().chromecast.hasK4HCICandidate());
+  EXPECT_FALSE(ports().chromecast.canUseK4HCI());
 
   testbed.peer().markStarted();
   testbed.settings().customMappingEnabled = true;
   testbed.chromecast().setHasK4HCICandidate(true);
   testbed.chromecast().setSupportsHCIButtonChannel(true);
   testbed.hidManagers().setListenAccess(true);
-  EXPECT_TRUE(port().hasK4HCICandidate());
-  EXPECT_TRUE(port().canUseK4HCI());
+  EXPECT_TRUE(ports().chromecast.hasK4HCICandidate());
+  EXPECT_TRUE(ports().chromecast.canUseK4HCI());
 
   // The switch goes through the coordinator, which finds Accessibility missing.
   testbed.accessibility().setTrusted(false);
-  port().setK4HCIEnabled(true);
+  ports().chromecast.setK4HCIEnabled(true);
   EXPECT_TRUE(testbed.settings().chromecastHCIButtonsEnabled.get());
-  EXPECT_EQ(port().k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
-  EXPECT_FALSE(port().hciRequested());
+  EXPECT_EQ(ports().chromecast.k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
+  EXPECT_FALSE(ports().chromecast.hciRequested());
   // The authorize passes no permissions: the coordinator reads them now.
   testbed.accessibility().setTrusted(true);
-  port().authorizeK4HCI();
-  EXPECT_TRUE(port().hciRequested());
+  ports().chromecast.authorizeK4HCI();
+  EXPECT_TRUE(ports().chromecast.hciRequested());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, AStoredLearningIsShownAsTheLearningStatus) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, AStoredLearningIsShownAsTheLearningStatus) {
   const StoredButtonGestureLearning stored{150, 190, 640, 250, 700};
-  port().restoreButtonGestureLearning(stored, XiaomiRemoteModel::rc003);
+  ports().mapping.restoreButtonGestureLearning(stored, XiaomiRemoteModel::rc003);
   EXPECT_EQ(published().buttonGestureLearningStatus.get(),
             RemoteButtonGestureLearningStatus::restored(stored, XiaomiRemoteModel::rc003));
-  EXPECT_FALSE(port().isButtonGestureLearningActive());
+  EXPECT_FALSE(ports().mapping.isButtonGestureLearningActive());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheRemoteCardsReadWhatTheCoordinatorAnswers) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheRemoteCardsReadWhatTheCoordinatorAnswers) {
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000002");
   remote.model = XiaomiRemoteModel::rc003;
@@ -168,82 +168,82 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheRemoteCardsReadWhatTheCoordinat
   testbed.settings().remoteDeviceProfiles = {remote};
   const LocalizationStore& texts = testbed.application().localization();
 
-  EXPECT_EQ(port().connectedRemoteProfileIDs(), published().connectedRemoteProfileIDs.get());
-  EXPECT_EQ(port().remoteBatteryLevels(), published().remoteBatteryLevels.get());
-  EXPECT_EQ(port().remotePowerStates(), published().remotePowerStates.get());
-  EXPECT_EQ(port().isConnected(), published().isConnected.get());
-  EXPECT_EQ(port().voiceShortcutStatus(), published().voiceShortcutStatus.get());
-  EXPECT_EQ(port().activePhysicalVoiceControlSource(), model().activePhysicalVoiceControlSource());
-  EXPECT_EQ(port().siriRemoteActivationNeeded(), model().siriRemoteActivationNeeded());
-  EXPECT_EQ(port().bluetoothConnectionBlock(), model().bluetoothConnectionBlock());
-  EXPECT_EQ(port().connectionStatusText(texts), model().connectionStatusText(texts));
-  EXPECT_EQ(port().systemDeviceName(remote), model().systemDeviceName(remote));
+  EXPECT_EQ(ports().connection.connectedRemoteProfileIDs(), published().connectedRemoteProfileIDs.get());
+  EXPECT_EQ(ports().connection.remoteBatteryLevels(), published().remoteBatteryLevels.get());
+  EXPECT_EQ(ports().connection.remotePowerStates(), published().remotePowerStates.get());
+  EXPECT_EQ(ports().connection.isConnected(), published().isConnected.get());
+  EXPECT_EQ(ports().connection.voiceShortcutStatus(), published().voiceShortcutStatus.get());
+  EXPECT_EQ(ports().connection.activePhysicalVoiceControlSource(), model().activePhysicalVoiceControlSource());
+  EXPECT_EQ(ports().connection.siriRemoteActivationNeeded(), model().siriRemoteActivationNeeded());
+  EXPECT_EQ(ports().connection.bluetoothConnectionBlock(), model().bluetoothConnectionBlock());
+  EXPECT_EQ(ports().connection.connectionStatusText(texts), model().connectionStatusText(texts));
+  EXPECT_EQ(ports().connection.systemDeviceName(remote), model().systemDeviceName(remote));
   for (bool history : {false, true}) {
-    EXPECT_EQ(port().remoteCardStatus(remote, history), model().remoteCardStatus(remote, history));
+    EXPECT_EQ(ports().connection.remoteCardStatus(remote, history), model().remoteCardStatus(remote, history));
   }
-  EXPECT_EQ(port().remoteCardStatusDisplayOverride(remote.id),
+  EXPECT_EQ(ports().connection.remoteCardStatusDisplayOverride(remote.id),
             model().remoteCardStatusDisplayOverride(remote.id));
-  EXPECT_EQ(port().canConnectRemoteProfile(remote.id), model().canConnectRemoteProfile(remote.id));
+  EXPECT_EQ(ports().connection.canConnectRemoteProfile(remote.id), model().canConnectRemoteProfile(remote.id));
 
-  port().noteManualRemoteProfileSelection();
-  port().selectRemoteProfile(remote.id);
+  ports().connection.noteManualRemoteProfileSelection();
+  ports().connection.selectRemoteProfile(remote.id);
   EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), remote.id);
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheDiscoveryButtonOpensAWindowOnlyOnceStarted) {
-  port().toggleBluetoothDiscovery();
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheDiscoveryButtonOpensAWindowOnlyOnceStarted) {
+  ports().connection.toggleBluetoothDiscovery();
   EXPECT_EQ(model().discoveryBluetoothBridge(), nullptr) << "the coordinator is not started";
-  EXPECT_FALSE(port().isBluetoothDiscoveryActive());
+  EXPECT_FALSE(ports().connection.isBluetoothDiscoveryActive());
 
   testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
   model().startIfNeeded();
   testbed.mainQueue().runDue();
-  port().toggleBluetoothDiscovery();
+  ports().connection.toggleBluetoothDiscovery();
   testbed.mainQueue().runDue();
   EXPECT_NE(model().discoveryBluetoothBridge(), nullptr);
-  EXPECT_EQ(port().isBluetoothDiscoveryActive(), model().isBluetoothDiscoveryActive());
+  EXPECT_EQ(ports().connection.isBluetoothDiscoveryActive(), model().isBluetoothDiscoveryActive());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest,
+TEST_F(BridgeAppModelSettingsCoordinatorsTest,
        TheHistoryReadsTheCoordinatorsListsAndClearsAFailure) {
-  EXPECT_EQ(&port().transcriptRecords(), &published().transcriptRecords);
-  EXPECT_EQ(&port().recordingAssets(), &published().recordingAssets);
-  EXPECT_EQ(&port().recordingPlaybackAssetID(), &published().recordingPlaybackAssetID);
-  EXPECT_EQ(&port().isRecordingPlaybackPlaying(), &published().isRecordingPlaybackPlaying);
+  EXPECT_EQ(&ports().transcripts.transcriptRecords(), &published().transcriptRecords);
+  EXPECT_EQ(&ports().transcripts.recordingAssets(), &published().recordingAssets);
+  EXPECT_EQ(&ports().transcripts.recordingPlaybackAssetID(), &published().recordingPlaybackAssetID);
+  EXPECT_EQ(&ports().transcripts.isRecordingPlaybackPlaying(), &published().isRecordingPlaybackPlaying);
 
   // A recording the store does not hold cannot play, and says so until the banner is closed.
   RecordingAssetManifest gone;
   gone.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-0000000000AA");
   gone.relativeMediaPath = "2026-12-12/gone/original.m4a";
-  port().playRecording(gone);
-  ASSERT_TRUE(port().recordingPlaybackError().get().has_value());
-  port().clearRecordingPlaybackError();
+  ports().transcripts.playRecording(gone);
+  ASSERT_TRUE(ports().transcripts.recordingPlaybackError().get().has_value());
+  ports().transcripts.clearRecordingPlaybackError();
   EXPECT_EQ(published().recordingPlaybackError.get(), std::nullopt);
-  EXPECT_FALSE(port().isRecordingPlaybackPlaying().get());
+  EXPECT_FALSE(ports().transcripts.isRecordingPlaybackPlaying().get());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, PermissionRequestsAskTheSystemAndOpenTheirPanes) {
-  port().setAutomaticHIDPermissionRequestsDeferred(true);
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, PermissionRequestsAskTheSystemAndOpenTheirPanes) {
+  ports().window.setAutomaticHIDPermissionRequestsDeferred(true);
   EXPECT_TRUE(model().automaticHIDPermissionRequestsDeferred());
-  port().setAutomaticHIDPermissionRequestsDeferred(false);
+  ports().window.setAutomaticHIDPermissionRequestsDeferred(false);
   EXPECT_FALSE(model().automaticHIDPermissionRequestsDeferred());
 
-  port().requestInputMonitoringPermission();
+  ports().window.requestInputMonitoringPermission();
   EXPECT_EQ(testbed.hidManagers().listenAccessRequestCount(), 1);
   EXPECT_EQ(testbed.workspace().openedURLs(),
             std::vector<std::string>{
                 "x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent"});
 
-  port().setAutomaticHIDPermissionRequestsDeferred(true);
+  ports().window.setAutomaticHIDPermissionRequestsDeferred(true);
   testbed.accessibility().setTrusted(false);
-  port().requestAccessibilityPermission();
+  ports().window.requestAccessibilityPermission();
   EXPECT_FALSE(model().automaticHIDPermissionRequestsDeferred()) << "a request of the user's own";
   EXPECT_EQ(testbed.accessibility().trustPromptCount(), 1);
   EXPECT_EQ(testbed.workspace().openedURLs().back(),
             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheConnectionPageReadsWhatTheCoordinatorPublishes) {
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheConnectionPageReadsWhatTheCoordinatorPublishes) {
   // What the audio path, the Mac microphone and the Chromecast remote publish, each through its
   // own role.
   const AudioDeviceInfo microphone{7, "mic-uid", "Studio Mic"};
@@ -257,25 +257,25 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheConnectionPageReadsWhatTheCoord
   testbed.settings().macMicrophoneInputUID = "mic-uid";
   const LocalizationStore& texts = testbed.application().localization();
 
-  EXPECT_EQ(port().macMicrophoneDevices(), std::vector{microphone});
-  EXPECT_EQ(port().macMicrophoneState(),
+  EXPECT_EQ(ports().audio.macMicrophoneDevices(), std::vector{microphone});
+  EXPECT_EQ(ports().audio.macMicrophoneState(),
             MacMicrophoneSessionState::failed(MacMicrophoneFailure::noAudio));
-  EXPECT_TRUE(port().macMicrophoneEnabled());
-  EXPECT_EQ(port().macMicrophoneSelectedDevice(), microphone);
-  EXPECT_EQ(port().macMicrophoneVoiceGesture(), model().macMicrophoneVoiceGesture());
-  EXPECT_EQ(port().macMicrophoneButtonTitle(texts), model().macMicrophoneButtonTitle(texts));
-  EXPECT_EQ(port().audioDevices(), published().audioDevices.get());
-  EXPECT_EQ(port().audioStatus(), published().audioStatus.get());
-  EXPECT_EQ(port().chromecastStatus(),
+  EXPECT_TRUE(ports().audio.macMicrophoneEnabled());
+  EXPECT_EQ(ports().audio.macMicrophoneSelectedDevice(), microphone);
+  EXPECT_EQ(ports().audio.macMicrophoneVoiceGesture(), model().macMicrophoneVoiceGesture());
+  EXPECT_EQ(ports().audio.macMicrophoneButtonTitle(texts), model().macMicrophoneButtonTitle(texts));
+  EXPECT_EQ(ports().audio.audioDevices(), published().audioDevices.get());
+  EXPECT_EQ(ports().audio.audioStatus(), published().audioStatus.get());
+  EXPECT_EQ(ports().chromecast.chromecastStatus(),
             ChromecastLinkStatus(ChromecastLinkStatus::Connected{"Remote"}));
-  EXPECT_EQ(port().chromecastHIDIsPresent(), std::nullopt) << "the driver has not reported yet";
-  EXPECT_EQ(port().selectedRemoteSupportsToggleVoice(),
+  EXPECT_EQ(ports().chromecast.chromecastHIDIsPresent(), std::nullopt) << "the driver has not reported yet";
+  EXPECT_EQ(ports().chromecast.selectedRemoteSupportsToggleVoice(),
             model().selectedRemoteVoiceCapabilities().supportsToggleVoice);
-  EXPECT_FALSE(port().isStarted());
+  EXPECT_FALSE(ports().connection.isStarted());
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoiceKeyWarningReachesTheWindowAsItsOwnValue) {
-  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoiceKeyWarningReachesTheWindowAsItsOwnValue) {
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), std::nullopt);
   // A connected remote whose HID monitor finds its device held by another tool, Karabiner-Elements
   // running.
   testbed.settings().customMappingEnabled = true;
@@ -293,50 +293,50 @@ TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoiceKeyWarningReachesTheWindow
   remotes.showScreenshotConnection(std::set{remote}, connection);
   test::HIDMonitorCalls monitor(*buttons.hidMonitor("aa01"));
   monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access.karabiner", {}});
-  port().refreshVoiceKeyCompatibilityWarning();
-  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::karabiner);
+  ports().connection.refreshVoiceKeyCompatibilityWarning();
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::karabiner);
   monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access", {}});
-  port().refreshVoiceKeyCompatibilityWarning();
-  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::otherInputTool);
+  ports().connection.refreshVoiceKeyCompatibilityWarning();
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::otherInputTool);
 
   // Nothing connected: the recomputation clears it.
   remotes.showScreenshotConnection({}, connection);
-  port().refreshVoiceKeyCompatibilityWarning();
-  EXPECT_EQ(port().voiceKeyCompatibilityWarning(), std::nullopt);
+  ports().connection.refreshVoiceKeyCompatibilityWarning();
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), std::nullopt);
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheMacMicrophoneInputIsStoredThroughTheCoordinator) {
-  port().selectMacMicrophoneInput("mic-uid");
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheMacMicrophoneInputIsStoredThroughTheCoordinator) {
+  ports().audio.selectMacMicrophoneInput("mic-uid");
   EXPECT_EQ(testbed.settings().macMicrophoneInputUID.get(), "mic-uid");
-  port().updateOutputVolumePercent(2000);
+  ports().audio.updateOutputVolumePercent(2000);
   EXPECT_EQ(testbed.settings().outputVolumePercent.get(), 1000) << "clamped by the coordinator";
 }
 
-TEST_F(BridgeAppModelSettingsCoordinatorTest, TheVoicePanelAndTheLearningCardReachTheCoordinator) {
-  EXPECT_EQ(port().selectedRemoteVoiceCapabilities(), SelectedRemoteVoiceCapabilities{});
+TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoicePanelAndTheLearningCardReachTheCoordinator) {
+  EXPECT_EQ(ports().mapping.selectedRemoteVoiceCapabilities(), SelectedRemoteVoiceCapabilities{});
   RemoteDeviceProfile siri;
   siri.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
   siri.model = XiaomiRemoteModel::appleSiriRemoteA2854;
   testbed.settings().remoteDeviceProfiles = {siri};
   testbed.settings().selectedRemoteProfileID = siri.id;
-  EXPECT_EQ(port().selectedRemoteVoiceCapabilities(),
+  EXPECT_EQ(ports().mapping.selectedRemoteVoiceCapabilities(),
             (SelectedRemoteVoiceCapabilities{false, true}))
       << "a Siri Remote that declared nothing has a touch surface";
 
   // Not connected: refused, and the status stays.
   const auto status = published().buttonGestureLearningStatus.get();
-  EXPECT_FALSE(port().startButtonGestureLearning());
+  EXPECT_FALSE(ports().mapping.startButtonGestureLearning());
   EXPECT_EQ(published().buttonGestureLearningStatus.get(), status);
   EXPECT_FALSE(log.linesStartingWith("BUTTON GESTURE LEARNING").empty());
 
   testbed.settings().voiceFnTapModeEnabled = true;
-  port().setVoiceKeyMode(VoiceKeyMode::leftOption);
+  ports().mapping.setVoiceKeyMode(VoiceKeyMode::leftOption);
   EXPECT_EQ(testbed.settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
   EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get());
-  port().setVoiceFnTapModeEnabled(true);
+  ports().mapping.setVoiceFnTapModeEnabled(true);
   EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get()) << "kept off while not Fn";
-  port().setVoiceKeyMode(VoiceKeyMode::function);
-  port().setVoiceFnTapModeEnabled(true);
+  ports().mapping.setVoiceKeyMode(VoiceKeyMode::function);
+  ports().mapping.setVoiceFnTapModeEnabled(true);
   EXPECT_TRUE(testbed.settings().voiceFnTapModeEnabled.get());
 }
 
