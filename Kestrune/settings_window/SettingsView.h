@@ -73,6 +73,9 @@ class SettingsScrollRegionEditor;
 class SettingsStatisticsCalendar;
 class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
+class AboutPageAdapter;
+class StatisticsPageAdapter;
+class TranscriptsPageAdapter;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -293,6 +296,11 @@ class SettingsView final {
   std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
+  // The page families' adapters; each reads the roles as it is asked, so the roles the body of
+  // the constructor makes may come after them.
+  std::unique_ptr<StatisticsPageAdapter> statisticsAdapter_;
+  std::unique_ptr<TranscriptsPageAdapter> transcriptsAdapter_;
+  std::unique_ptr<AboutPageAdapter> aboutAdapter_;
   // Over the roles above, so made after them.
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
