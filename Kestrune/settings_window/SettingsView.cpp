@@ -7,6 +7,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/AboutPageAdapter.h"
 #include "Kestrune/settings_window/ConnectionPageAdapter.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
@@ -23,6 +24,8 @@
 #include "Kestrune/settings_window/SettingsScrollRegionEditor.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
+#include "Kestrune/settings_window/StatisticsPageAdapter.h"
+#include "Kestrune/settings_window/TranscriptsPageAdapter.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
@@ -95,6 +98,9 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .alerts = services_.alerts,
               .fileWriter = services_.fileWriter,
           })),
+      statisticsAdapter_(std::make_unique<StatisticsPageAdapter>(*this)),
+      transcriptsAdapter_(std::make_unique<TranscriptsPageAdapter>(services_)),
+      aboutAdapter_(std::make_unique<AboutPageAdapter>(*this)),
       connectionAdapter_(std::make_unique<ConnectionPageAdapter>(ConnectionPageAdapter::Services{
           .coordinator = services_.coordinator,
           .settings = services_.settings,
@@ -103,7 +109,10 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .renderingPolicy = services_.renderingPolicy,
           .mainQueue = services_.mainQueue,
       })),
-      ports_{.connection = connectionAdapter_->ports()},
+      ports_{.statistics = statisticsAdapter_->ports(),
+             .transcripts = transcriptsAdapter_->ports(),
+             .about = aboutAdapter_->ports(),
+             .connection = connectionAdapter_->ports()},
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };

@@ -74,6 +74,9 @@ class SettingsScrollRegionEditor;
 class SettingsStatisticsCalendar;
 class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
+class AboutPageAdapter;
+class StatisticsPageAdapter;
+class TranscriptsPageAdapter;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -294,6 +297,11 @@ class SettingsView final {
   std::unique_ptr<SettingsScrollRegionEditor> scrollRegionEditor_;
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
+  // The page families' adapters; each reads the roles as it is asked, so the roles the body of
+  // the constructor makes may come after them.
+  std::unique_ptr<StatisticsPageAdapter> statisticsAdapter_;
+  std::unique_ptr<TranscriptsPageAdapter> transcriptsAdapter_;
+  std::unique_ptr<AboutPageAdapter> aboutAdapter_;
   // Over the roles above, so made after them.
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   SettingsWindowPorts ports_;

@@ -45,15 +45,15 @@ QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
 }
 
 SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {
-  return makeSettingsAboutPage(context);
+  return makeSettingsAboutPage(context.ports.about, context.icons);
 }
 
 SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& context) {
-  return makeStatisticsPage(context);
+  return makeStatisticsPage(context.ports.statistics);
 }
 
 SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsPageContext& context) {
-  return makeTranscriptsPage(context);
+  return makeTranscriptsPage(context.ports.transcripts);
 }
 
 SettingsFramedPage SettingsWindowPages::applicationsPage(SettingsPageContext& context) {

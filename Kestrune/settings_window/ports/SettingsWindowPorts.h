@@ -5,11 +5,17 @@
 // adapted once inside SettingsView, which owns the adapters. Qt-free and light: the families'
 // port headers declare records and interfaces only. Main queue only.
 
+#include "Kestrune/settings_window/ports/AboutPagePorts.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
+#include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
+#include "Kestrune/settings_window/ports/TranscriptsPagePorts.h"
 
 namespace kestrune {
 
 struct SettingsWindowPorts {
+  StatisticsPagePorts statistics;
+  TranscriptsPagePorts transcripts;
+  AboutPagePorts about;
   ConnectionPagePorts connection;
 };
 

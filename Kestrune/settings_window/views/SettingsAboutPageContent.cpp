@@ -6,18 +6,15 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/settings/LoginItemService.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsPermissions.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsAboutPagePresenter.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "Kestrune/theme/K4T4TTheme.h"
+#include "Platform/bluetooth/BluetoothLowEnergy.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -131,10 +128,10 @@ SymbolImage* rowSymbol(std::string_view name, FontSpec font) {
 
 }  // namespace
 
-SettingsAboutPageContent::SettingsAboutPageContent(SettingsView& view, lumaro::Signal<>& rebuilt,
+SettingsAboutPageContent::SettingsAboutPageContent(AboutPagePorts& ports,
                                                    const AppIconCatalog<QImage>& icons,
                                                    QWidget* parent)
-    : QWidget(parent), view_(view), icons_(icons) {
+    : QWidget(parent), ports_(ports), icons_(icons) {
   setObjectName("settingsAboutPage");
   auto column = Stack::vertical(this, 0, Qt::Alignment());
   column.add(makeHeader()).add(new Divider);
@@ -143,12 +140,7 @@ SettingsAboutPageContent::SettingsAboutPageContent(SettingsView& view, lumaro::S
   column.add(makeDiagnosticsSection()).add(new Divider);
   column.add(makeSupportNote());
 
-  const auto& services = view_.services();
-  const auto follow = [this](const auto&) { refresh(); };
-  subscriptions_.push_back(rebuilt.connect([this] { refresh(); }));
-  subscriptions_.push_back(services.loginItemService.status.onDidChange(follow));
-  subscriptions_.push_back(services.loginItemService.didFailToUpdate.onDidChange(follow));
-  subscriptions_.push_back(services.macroFeature.isFeatureVisible.onDidChange(follow));
+  subscriptions_.push_back(ports_.source.changed().connect([this] { refresh(); }));
   refresh();
 }
 
@@ -167,7 +159,7 @@ Text* SettingsAboutPageContent::keyedText(std::string_view key, double size, Fon
 Button* SettingsAboutPageContent::keyedButton(std::string_view key, const char* objectName) {
   auto* button = new Button(ButtonStyle::bordered);
   button->setObjectName(objectName);
-  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, view_.renderingPolicy());
+  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, ports_.renderingPolicy);
   keyed_.push_back({nullptr, button, std::string(key)});
   return button;
 }
@@ -261,7 +253,7 @@ QWidget* SettingsAboutPageContent::makePermissionRow(std::string_view identifier
   parts.button = new Button(ButtonStyle::bordered);
   parts.button->setObjectName("action");
   compatibilityButtonStyle(parts.button, CompatibilityButtonStyle::standard,
-                           view_.renderingPolicy());
+                           ports_.renderingPolicy);
   Stack::horizontal(action, 0, Qt::AlignVCenter).spacer().add(parts.button).spacer();
 
   Stack::horizontal(row, 12, Qt::AlignVCenter, Insets{8, 0, 8, 0})
@@ -301,12 +293,12 @@ QWidget* SettingsAboutPageContent::makeGeneralSection() {
   // 1. Configuration files: the backup written where the user chooses, and a file imported.
   auto* buttons = holder();
   auto buttonRow = Stack::horizontal(buttons, 8, Qt::AlignVCenter);
-  // The panels run modally inside the action; the view outlives the page that may be rebuilt
+  // The panels run modally inside the action; the requests outlive the page that may be remade
   // meanwhile.
-  SettingsView& view = view_;
+  AboutPageRequests& requests = ports_.requests;
   const std::pair<const char*, std::function<void()>> actions[] = {
-      {"about.configuration.export", [&view] { view.exportConfiguration(); }},
-      {"about.configuration.import", [&view] { view.importConfiguration(); }},
+      {"about.configuration.export", [&requests] { requests.exportConfiguration(); }},
+      {"about.configuration.import", [&requests] { requests.importConfiguration(); }},
   };
   for (const auto& [key, action] : actions) {
     Button* button = keyedButton(key, key);
@@ -334,7 +326,7 @@ QWidget* SettingsAboutPageContent::makeGeneralSection() {
 
   restartOnboarding_ =
       keyedButton("about.preferences.restart_onboarding_action", "about.restartOnboarding");
-  restartOnboarding_->setAction([this] { view_.aboutActions().restartOnboarding(); });
+  restartOnboarding_->setAction([this] { ports_.requests.restartOnboarding(); });
   stack.add(makeOptionRow(
       "arrow.counterclockwise.circle", "about.preferences.restart_onboarding",
       keyedText("about.preferences.restart_onboarding_help", 11, FontWeight::regular, true, 0),
@@ -346,13 +338,13 @@ QWidget* SettingsAboutPageContent::makeEntryPointsRow() {
   auto* row = holder();
   row->setObjectName("about.entryPoints");
   auto cards = Stack::horizontal(row, 24, Qt::AlignVCenter);
-  SettingsAboutActions& actions = view_.aboutActions();
-  AppSettings& settings = view_.services().settings;
+  const AboutPageSource& source = ports_.source;
+  AboutPageRequests& actions = ports_.requests;
   const auto card = [&](std::string_view symbol, std::string_view titleKey,
                         std::string_view helpKey, Binding<bool> isOn, const char* name) {
     auto* toggle = new Toggle(ToggleStyle::switchStyle);
     toggle->setObjectName(name);
-    setAccessibilityLabel(toggle, view_.services().texts.text(titleKey));
+    setAccessibilityLabel(toggle, ports_.texts.text(titleKey));
     toggle->setIsOn(std::move(isOn));
     cards.add(makeOptionRow(symbol, titleKey, keyedText(helpKey, 11, FontWeight::regular, true, 0),
                             toggle, 12),
@@ -362,27 +354,25 @@ QWidget* SettingsAboutPageContent::makeEntryPointsRow() {
   statusBarSwitch_ =
       card("menubar.rectangle", "about.preferences.show_status_bar_icon",
            "about.preferences.show_status_bar_icon_help",
-           {[&settings] { return settings.showStatusBarIcon.get(); },
+           {[&source] { return source.showsStatusBarIcon(); },
             [&actions](const bool& visible) { actions.setStatusBarIconVisible(visible); }},
            "about.statusBarIcon");
   dockSwitch_ = card("dock.rectangle", "about.preferences.show_dock_icon",
                      "about.preferences.show_dock_icon_help",
-                     {[&settings] { return settings.showDockIcon.get(); },
+                     {[&source] { return source.showsDockIcon(); },
                       [&actions](const bool& visible) { actions.setDockIconVisible(visible); }},
                      "about.dockIcon");
   return row;
 }
 
 QWidget* SettingsAboutPageContent::makeLaunchRow() {
-  SettingsAboutActions& actions = view_.aboutActions();
-  const auto& services = view_.services();
-  LoginItemService& loginItem = services.loginItemService;
-  AppSettings& settings = services.settings;
+  const AboutPageSource& source = ports_.source;
+  AboutPageRequests& actions = ports_.requests;
   const auto labelled = [&](std::string_view key, Binding<bool> isOn, const char* name) {
     auto* column = holder();
     auto* toggle = new Toggle(ToggleStyle::switchStyle);
     toggle->setObjectName(name);
-    setAccessibilityLabel(toggle, services.texts.text(key));
+    setAccessibilityLabel(toggle, ports_.texts.text(key));
     toggle->setIsOn(std::move(isOn));
     Stack::vertical(column, 4, Qt::AlignRight)
         .add(keyedText(key, 12, FontWeight::medium, false, 1))
@@ -391,12 +381,12 @@ QWidget* SettingsAboutPageContent::makeLaunchRow() {
   };
   auto [login, loginToggle] =
       labelled("about.preferences.launch_at_login",
-               {[&loginItem] { return launchAtLoginSwitchIsOn(loginItem.status.get()); },
+               {[&source] { return launchAtLoginSwitchIsOn(source.loginItemStatus()); },
                 [&actions](const bool& enabled) { actions.setLaunchAtLogin(enabled); }},
                "about.launchAtLogin");
   auto [window, windowToggle] =
       labelled("about.preferences.open_main_window_at_launch",
-               {[&settings] { return settings.openMainWindowAtLaunch.get(); },
+               {[&source] { return source.opensMainWindowAtLaunch(); },
                 [&actions](const bool& open) { actions.setOpenMainWindowAtLaunch(open); }},
                "about.openMainWindowAtLaunch");
   launchAtLoginSwitch_ = loginToggle;
@@ -420,7 +410,7 @@ QWidget* SettingsAboutPageContent::makeLoginMessageRow() {
   loginMessage_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   loginSettingsButton_ = keyedButton("about.preferences.launch_at_login_open_system_settings",
                                      "about.openLoginItemsSettings");
-  loginSettingsButton_->setAction([this] { view_.aboutActions().openLoginItemsSettings(); });
+  loginSettingsButton_->setAction([this] { ports_.requests.openLoginItemsSettings(); });
   Stack::horizontal(loginMessageRow_, 10, Qt::AlignVCenter, Insets{0, 0, 8, 0})
       .spacer()
       .add(loginMessage_)
@@ -437,7 +427,7 @@ QWidget* SettingsAboutPageContent::makeLanguageRow() {
   picker->setSurfaceStyle(track);
   picker->setFixedWidth(points(kLanguagePickerWidth));
   auto segments = Stack::horizontal(picker, 2, Qt::AlignVCenter, Insets::all(2));
-  for (const LanguageSegment& segment : kestrune::languageSegments(view_.services().texts)) {
+  for (const LanguageSegment& segment : kestrune::languageSegments(ports_.texts)) {
     auto* button = new Button(ButtonStyle::plain, picker);
     button->setObjectName(qText("language." + std::string(lumaro::toRaw(segment.language))));
     button->setFont(systemFont(12, FontWeight::medium));
@@ -445,7 +435,7 @@ QWidget* SettingsAboutPageContent::makeLanguageRow() {
     button->setFocusEffectEnabled(false);
     // Choosing the segment already chosen changes nothing.
     button->setAction(
-        [this, language = segment.language] { view_.aboutActions().selectLanguage(language); });
+        [this, language = segment.language] { ports_.requests.selectLanguage(language); });
     languageSegments_.push_back(button);
     segments.add(button, 1);
   }
@@ -470,9 +460,9 @@ QWidget* SettingsAboutPageContent::makeDiagnosticsSection() {
       .add(keyedText("diagnostics.logs.title", kRowTitleFont.size, kRowTitleFont.weight, false, 1))
       .add(keyedText("diagnostics.logs.last_entry", 12, FontWeight::regular, true, 0));
   showLogFolder_ = keyedButton("diagnostics.logs.show_in_finder", "about.showLogFolder");
-  showLogFolder_->setAction([this] { view_.aboutActions().showLogFolder(); });
+  showLogFolder_->setAction([this] { ports_.requests.showLogFolder(); });
   copySummary_ = keyedButton("diagnostics.logs.copy_summary", "about.copySummary");
-  copySummary_->setAction([this] { view_.aboutActions().copySettingsDiagnosticSummary(); });
+  copySummary_->setAction([this] { ports_.requests.copyDiagnosticSummary(); });
   auto* buttons = holder();
   Stack::vertical(buttons, 8, Qt::AlignRight).add(showLogFolder_).add(copySummary_);
   auto* row = holder();
@@ -505,8 +495,8 @@ QWidget* SettingsAboutPageContent::makeSupportNote() {
 // ---- Refreshing ----
 
 void SettingsAboutPageContent::refresh() {
-  const auto& services = view_.services();
-  const LocalizationStore& texts = services.texts;
+  const AboutPageSource& source = ports_.source;
+  const LocalizationStore& texts = ports_.texts;
   for (const KeyedText& keyed : keyed_) {
     const std::string text = texts.text(keyed.key);
     if (keyed.text != nullptr) {
@@ -515,22 +505,22 @@ void SettingsAboutPageContent::refresh() {
       keyed.button->setTitle(text);
     }
   }
-  static_cast<IconImage*>(icon_)->setImage(icons_.image(services.settings.appIconIdentifier.get()));
-  version_->setText(currentVersionWithBuild(view_.currentVersion(), view_.aboutActions().build(),
-                                            texts, texts.locale()));
+  static_cast<IconImage*>(icon_)->setImage(icons_.image(source.appIcon()));
+  version_->setText(
+      currentVersionWithBuild(source.version(), source.build(), texts, texts.locale()));
 
-  const SettingsPermissions& permissions = view_.permissions();
   const PermissionsSectionPresentation section = permissionsSectionPresentation(
-      permissions.bluetoothAuthorization.get(), permissions.inputMonitoringGranted.get(),
-      permissions.accessibilityGranted.get(), services.settings.onboardingCompletedVersion.get(),
-      view_.aboutActions().settingsPaneAvailability());
+      source.bluetoothAuthorization(), source.inputMonitoringGranted(),
+      source.accessibilityGranted(), source.onboardingCompletedVersion(),
+      source.settingsPaneAvailability());
   for (std::size_t index = 0; index < permissionRows_.size(); ++index) {
     const PermissionRow& row = permissionRows_[index];
     const PermissionRowPresentation& shown = section.rows[index];
     static_cast<Dot*>(row.dot)->setColor(permissionStateColor(shown.state));
     row.state->setText(texts.text(permissionStateKey(shown.state)));
     row.button->setTitle(texts.text(shown.actionTitleKey));
-    row.button->setAction([this, action = shown.action] { view_.aboutActions().perform(action); });
+    row.button->setAction(
+        [this, action = shown.action] { ports_.requests.performPermissionAction(action); });
     row.button->setVisible(shown.showsAction);
     row.note->setText(shown.noteKey ? texts.text(*shown.noteKey) : std::string());
     row.note->setVisible(shown.noteKey.has_value());
@@ -538,11 +528,11 @@ void SettingsAboutPageContent::refresh() {
   upgradeHint_->setVisible(section.showsUpgradeHint);
 
   configurationHelp_->setText(
-      texts.text(configurationDescriptionKey(services.macroFeature.isFeatureVisible.get())));
+      texts.text(configurationDescriptionKey(source.macroFeatureVisible())));
   refreshStatus();
 
-  const LoginItemMessage message = loginItemMessage(
-      services.loginItemService.status.get(), services.loginItemService.didFailToUpdate.get());
+  const LoginItemMessage message =
+      loginItemMessage(source.loginItemStatus(), source.loginItemFailedToUpdate());
   loginMessageRow_->setVisible(message != LoginItemMessage::none);
   loginSettingsButton_->setVisible(message == LoginItemMessage::requiresApproval);
   if (message == LoginItemMessage::requiresApproval) {
@@ -570,11 +560,10 @@ void SettingsAboutPageContent::refresh() {
 }
 
 void SettingsAboutPageContent::refreshStatus() {
-  const auto& services = view_.services();
-  const std::optional<ConfigurationStatus>& status = view_.about().configurationStatus.get();
+  const LocalizationStore& texts = ports_.texts;
+  const std::optional<ConfigurationStatus> status = ports_.source.configurationStatus();
   const std::string title =
-      status ? configurationStatusTitle(*status, services.texts, services.texts.locale())
-             : std::string();
+      status ? configurationStatusTitle(*status, texts, texts.locale()) : std::string();
   statusRow_->setVisible(status.has_value());
   if (status == shownStatus_ && title == shownStatusTitle_) {
     return;
@@ -583,8 +572,8 @@ void SettingsAboutPageContent::refreshStatus() {
   shownStatusTitle_ = title;
   delete std::exchange(statusNotice_, nullptr);
   if (status) {
-    statusNotice_ = new NoticeInline(status->tier, title, std::nullopt, std::nullopt,
-                                     services.texts, statusRow_);
+    statusNotice_ =
+        new NoticeInline(status->tier, title, std::nullopt, std::nullopt, texts, statusRow_);
     statusNotice_->setObjectName("about.configuration.notice");
     statusRow_->layout()->addWidget(statusNotice_);
   }
@@ -617,10 +606,11 @@ Text* SettingsAboutPageContent::permissionStateText(std::string_view identifier)
   return nullptr;
 }
 
-SettingsFramedPage makeSettingsAboutPage(SettingsPageContext& context) {
-  auto* content = new SettingsAboutPageContent(context.view, context.rebuilt, context.icons);
-  return {new PageHeader(context.view.services().texts.text("settings.page.title")),
-          compatibilityGlassContainer(content, 0, context.view.renderingPolicy())};
+SettingsFramedPage makeSettingsAboutPage(AboutPagePorts& ports,
+                                         const AppIconCatalog<QImage>& icons) {
+  auto* content = new SettingsAboutPageContent(ports, icons);
+  return {new PageHeader(ports.texts.text("settings.page.title")),
+          compatibilityGlassContainer(content, 0, ports.renderingPolicy)};
 }
 
 }  // namespace kestrune

@@ -7,10 +7,9 @@
 // (configuration files with their status notice, the two entry points, the launch behaviour
 // with the login item's message, the language and the restart of onboarding), the diagnostics
 // section and the closing note. Its decisions are SettingsAboutPagePresenter's and its actions
-// the window's SettingsAboutActions and configuration export and import. It keeps no state: it
-// reads the window's view, the settings store, the login item and the macro feature again whenever
-// the window content rebuilds or one of those two services announces a change. The name is drawn in
-// the system font, which has no rounded design here. Main thread only.
+// the page's requests (the window's about actions and configuration export and import). It keeps
+// no state: it reads the page's source again whenever the source announces a change. The name is
+// drawn in the system font, which has no rounded design here. Main thread only.
 
 #include <QImage>
 #include <QWidget>
@@ -22,6 +21,7 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/AboutPagePorts.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 #include "ViewKit/Font.h"
 
@@ -33,13 +33,11 @@ class Toggle;
 
 namespace kestrune {
 
-class SettingsView;
-
 class SettingsAboutPageContent final : public QWidget {
  public:
-  // The view and the icons outlive the content; `rebuilt` is the window's.
-  SettingsAboutPageContent(SettingsView& view, lumaro::Signal<>& rebuilt,
-                           const AppIconCatalog<QImage>& icons, QWidget* parent = nullptr);
+  // The ports and the icons outlive the content.
+  SettingsAboutPageContent(AboutPagePorts& ports, const AppIconCatalog<QImage>& icons,
+                           QWidget* parent = nullptr);
 
   // Reads every value again and shows it.
   void refresh();
@@ -109,7 +107,7 @@ class SettingsAboutPageContent final : public QWidget {
   lumaro::viewkit::Button* keyedButton(std::string_view key, const char* objectName);
   void refreshStatus();
 
-  SettingsView& view_;
+  AboutPagePorts& ports_;
   const AppIconCatalog<QImage>& icons_;
   std::vector<KeyedText> keyed_;
   QWidget* icon_ = nullptr;
@@ -137,6 +135,7 @@ class SettingsAboutPageContent final : public QWidget {
 
 // The about page's parts for the window's frame: the page title as the header, the content
 // above.
-SettingsFramedPage makeSettingsAboutPage(SettingsPageContext& context);
+SettingsFramedPage makeSettingsAboutPage(AboutPagePorts& ports,
+                                         const AppIconCatalog<QImage>& icons);
 
 }  // namespace kestrune

@@ -6,19 +6,18 @@
 #include <string_view>
 #include <utility>
 
-#include "Foundation/dispatch/MainQueue.h"
-#include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
+#include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
-#include "Kestrune/settings_window/SettingsStatisticsFigures.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/StatisticsBlocks.h"
 #include "Kestrune/settings_window/views/StatisticsHeatmap.h"
 #include "Kestrune/settings_window/views/StatisticsPagePresenter.h"
+#include "Platform/calendar/Calendar.h"
+#include "Platform/text/Locale.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -48,12 +47,8 @@ const ColorSpec kAccent = ColorSpec::system(SystemColor::accent);
 const ColorSpec kPrimary = ColorSpec::system(SystemColor::primary);
 const ColorSpec kSecondary = ColorSpec::system(SystemColor::secondary);
 
-const LocalizationStore& textsOf(const SettingsPageContext& context) {
-  return context.view.services().texts;
-}
-
-std::string localeOf(const SettingsPageContext& context) {
-  return textsOf(context).locale().identifier;
+std::string localeOf(const StatisticsPagePorts& ports) {
+  return ports.source.locale().identifier;
 }
 
 // A symbol beside a text, as a label shows them.
@@ -98,18 +93,17 @@ void replaceBody(QWidget* host, QWidget*& body, QWidget* fresh) {
 
 // ---- StatisticsRankingPanel ----
 
-StatisticsRankingPanel::StatisticsRankingPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+StatisticsRankingPanel::StatisticsRankingPanel(StatisticsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("statistics.rankingPanel");
   Stack::vertical(this, 0, Qt::Alignment());
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 void StatisticsRankingPanel::refresh() {
-  const SettingsStatisticsFigures& figures = context_.view.statisticsFigures();
-  Shown now{figures.statisticsActionRanking(), figures.statisticsButtonRanking(),
-            figures.countUnit(), localeOf(context_)};
+  const StatisticsPageSource& source = ports_.source;
+  Shown now{source.actionRanking(), source.buttonRanking(), source.countUnit(), localeOf(ports_)};
   if (shown_ != now) {
     shown_ = std::move(now);
     rebuild();
@@ -117,8 +111,8 @@ void StatisticsRankingPanel::refresh() {
 }
 
 void StatisticsRankingPanel::rebuild() {
-  const LocalizationStore& texts = textsOf(context_);
-  const SettingsStatisticsFigures& figures = context_.view.statisticsFigures();
+  const TextLookup& texts = ports_.texts;
+  const StatisticsPageSource& source = ports_.source;
   const auto section = [&](std::string_view titleKey, std::string_view symbol,
                            const std::vector<StatisticsRankingEntry>& entries, bool oneLine) {
     auto* widget = new QWidget;
@@ -139,7 +133,7 @@ void StatisticsRankingPanel::rebuild() {
       Text* title = panelText(entry.title, kRowFont, kPrimary, oneLine ? 1 : 0);
       title->setObjectName("statistics.rankingTitle");
       inner.add(title, oneLine ? 0 : 1).spacer(4);
-      Text* count = panelText(figures.localizedNumber(entry.count), kDigitsFont, kSecondary, 1);
+      Text* count = panelText(source.localizedNumber(entry.count), kDigitsFont, kSecondary, 1);
       count->setObjectName("statistics.rankingCount");
       inner.add(count);
       if (shown_->unit) {
@@ -171,11 +165,9 @@ void StatisticsRankingPanel::rebuild() {
 
 // ---- StatisticsCalendarPanel ----
 
-StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+StatisticsCalendarPanel::StatisticsCalendarPanel(StatisticsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("statistics.calendarPanel");
-  SettingsView& view = context_.view;
-  const auto& services = view.services();
 
   auto* header = new QWidget(this);
   title_ = panelText({}, kHeadingFont, kPrimary, 1, header);
@@ -190,11 +182,11 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   Stack::vertical(hintBox, 0, Qt::AlignRight, Insets{drop, 0, 0, 0}).add(hint_);
   Stack::horizontal(header, 0, Qt::AlignTop).add(title_).spacer(8).add(hintBox);
 
+  StatisticsPageRequests& requests = ports_.requests;
   heatmap_ = new StatisticsHeatmap(
-      StatisticsHeatmapPresenter(services.texts, services.texts.locale(),
-                                 services.transcriptHistory.formats,
-                                 statisticsCalendar(services.hostTimeZoneIdentifier)),
-      [&view](const StatisticsCalendarDay& day) { view.statisticsCalendar().pickDay(day); }, this);
+      StatisticsHeatmapPresenter(ports_.texts, ports_.source.locale(), ports_.formats,
+                                 ports_.source.heatmapCalendar()),
+      [&requests](const StatisticsCalendarDay& day) { requests.pickDay(day); }, this);
 
   detailRow_ = new QWidget(this);
   detailRow_->setObjectName("statistics.calendar.detailRow");
@@ -214,18 +206,18 @@ StatisticsCalendarPanel::StatisticsCalendarPanel(SettingsPageContext& context, Q
   auto* arrow = new SymbolImage("arrow.up.right", kRowFont, kAccent, openReflections_);
   arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
   Stack::horizontal(openReflections_, 4, Qt::AlignVCenter).add(openReflectionsTitle_).add(arrow);
-  openReflections_->setAction([&view] { view.statisticsCalendar().openTranscripts(); });
+  openReflections_->setAction([&requests] { requests.openTranscripts(); });
   Stack::vertical(box, 7, Qt::AlignRight, Insets::all(10)).add(detailDate_).add(openReflections_);
   Stack::horizontal(detailRow_, 0, Qt::AlignTop).spacer().add(box);
 
   Stack::vertical(this, 12, Qt::Alignment()).add(header).add(heatmap_).add(detailRow_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 StatisticsCalendarPanel::~StatisticsCalendarPanel() {
   if (onScreen_) {
-    context_.view.statisticsCalendar().disappeared();
+    ports_.requests.calendarDisappeared();
   }
 }
 
@@ -233,7 +225,7 @@ void StatisticsCalendarPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!onScreen_) {
     onScreen_ = true;
-    context_.view.statisticsCalendar().appeared();
+    ports_.requests.calendarAppeared();
     refresh();
   }
 }
@@ -242,39 +234,38 @@ void StatisticsCalendarPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (onScreen_ && !event->spontaneous()) {
     onScreen_ = false;
-    context_.view.statisticsCalendar().disappeared();
+    ports_.requests.calendarDisappeared();
   }
 }
 
 void StatisticsCalendarPanel::refresh() {
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = textsOf(context_);
+  const StatisticsPageSource& source = ports_.source;
+  const TextLookup& texts = ports_.texts;
   title_->setText(texts.text("statistics.calendar.title"));
   hint_->setText(texts.text("statistics.calendar.hint"));
   openReflectionsTitle_->setText(texts.text("statistics.calendar.open_reflections"));
   setAccessibilityLabel(openReflections_, texts.text("statistics.calendar.open_reflections"));
-  SettingsStatisticsCalendar& calendar = view.statisticsCalendar();
-  heatmap_->setDays(calendar.days().get(), view.services().mainQueue.clock().now());
-  const auto& picked = view.statistics().selectedStatisticsDate.get();
+  heatmap_->setDays(source.calendarDays(), source.now());
+  const auto picked = source.pickedDay();
   if (picked) {
-    detailDate_->setText(calendar.calendarDateText(*picked));
+    detailDate_->setText(source.calendarDateText(*picked));
   }
   detailRow_->setVisible(picked.has_value());
 }
 
 // ---- StatisticsVoiceSessionPanel ----
 
-StatisticsVoiceSessionPanel::StatisticsVoiceSessionPanel(SettingsPageContext& context,
+StatisticsVoiceSessionPanel::StatisticsVoiceSessionPanel(StatisticsPagePorts& ports,
                                                          QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : QWidget(parent), ports_(ports) {
   setObjectName("statistics.voiceSessionPanel");
   Stack::vertical(this, 0, Qt::Alignment());
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 void StatisticsVoiceSessionPanel::refresh() {
-  Shown now{context_.view.statisticsCalendar().voiceSessions(), localeOf(context_)};
+  Shown now{ports_.source.voiceSessions(), localeOf(ports_)};
   if (shown_ != now) {
     shown_ = std::move(now);
     rebuild();
@@ -282,10 +273,10 @@ void StatisticsVoiceSessionPanel::refresh() {
 }
 
 void StatisticsVoiceSessionPanel::rebuild() {
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = textsOf(context_);
-  const SettingsStatisticsCalendar& calendar = view.statisticsCalendar();
-  const auto openTranscripts = [&view] { view.statisticsCalendar().openTranscripts(); };
+  const TextLookup& texts = ports_.texts;
+  const StatisticsPageSource& source = ports_.source;
+  StatisticsPageRequests& requests = ports_.requests;
+  const auto openTranscripts = [&requests] { requests.openTranscripts(); };
   rows_.clear();
 
   auto* fresh = new QWidget;
@@ -302,12 +293,11 @@ void StatisticsVoiceSessionPanel::rebuild() {
     auto* button = new Button(ButtonStyle::plain);
     button->setObjectName("statistics.voiceSessionRow");
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    Text* date = panelText(calendar.voiceSessionDateText(session.endedAt), kSmall, kSecondary, 1);
+    Text* date = panelText(source.voiceSessionDateText(session.endedAt), kSmall, kSecondary, 1);
     date->setObjectName("statistics.voiceSessionDate");
-    Text* application = panelText(calendar.applicationName(session), kRowFont, kPrimary, 1);
+    Text* application = panelText(source.applicationName(session), kRowFont, kPrimary, 1);
     application->setObjectName("statistics.voiceSessionApplication");
-    Text* duration =
-        panelText(SettingsStatisticsCalendar::durationText(session), kDigitsFont, kPrimary, 1);
+    Text* duration = panelText(source.durationText(session), kDigitsFont, kPrimary, 1);
     duration->setObjectName("statistics.voiceSessionDuration");
     Stack::horizontal(button, 7, Qt::AlignVCenter, Insets{5, 0, 5, 0})
         .add(rankMark(row.position, kRowFont, kAccent))
@@ -321,9 +311,9 @@ void StatisticsVoiceSessionPanel::rebuild() {
     for (QWidget* child : button->findChildren<QWidget*>()) {
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    button->setAccessibleName(QString::fromStdString(
-        std::to_string(row.position) + " " + SettingsStatisticsCalendar::durationText(session) +
-        " · " + calendar.applicationName(session)));
+    button->setAccessibleName(QString::fromStdString(std::to_string(row.position) + " " +
+                                                     source.durationText(session) + " · " +
+                                                     source.applicationName(session)));
     button->setAction(openTranscripts);
     column.add(button);
     rows_.push_back(button);
@@ -349,13 +339,13 @@ void StatisticsVoiceSessionPanel::rebuild() {
 
 // ---- StatisticsPageContent ----
 
-StatisticsPageContent::StatisticsPageContent(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+StatisticsPageContent::StatisticsPageContent(StatisticsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("statisticsPage");
   summary_ = new QWidget(this);
   summary_->setObjectName("statistics.summary");
   auto* summaryLayout = new StatisticsSummaryLayout(summary_);
-  for (const ProfileMetric& metric : context_.view.statisticsFigures().statisticsMetrics()) {
+  for (const ProfileMetric& metric : ports_.source.metrics()) {
     auto* card = new ProfileMetricCard(metric.systemImage, metric.title, metric.value, metric.unit,
                                        kAccent, summary_);
     card->setObjectName(QString::fromStdString("statistics.card." + metric.id));
@@ -365,12 +355,12 @@ StatisticsPageContent::StatisticsPageContent(SettingsPageContext& context, QWidg
 
   columns_ = new QWidget(this);
   columns_->setObjectName("statistics.columns");
-  ranking_ = new StatisticsRankingPanel(context_);
+  ranking_ = new StatisticsRankingPanel(ports_);
   rankingCard_ = new ProfilePanel(ranking_, columns_);
   auto* right = new QWidget(columns_);
-  calendar_ = new StatisticsCalendarPanel(context_);
+  calendar_ = new StatisticsCalendarPanel(ports_);
   calendarCard_ = new ProfilePanel(calendar_, right);
-  voice_ = new StatisticsVoiceSessionPanel(context_);
+  voice_ = new StatisticsVoiceSessionPanel(ports_);
   voiceCard_ = new ProfilePanel(voice_, right);
   Stack::vertical(right, kStatisticsPageSpacing, Qt::Alignment())
       .add(calendarCard_)
@@ -380,19 +370,19 @@ StatisticsPageContent::StatisticsPageContent(SettingsPageContext& context, QWidg
   columnsLayout->addWidget(right);
 
   Stack::vertical(this, kStatisticsPageSpacing, Qt::Alignment()).add(summary_).add(columns_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
 }
 
 void StatisticsPageContent::refresh() {
-  const auto metrics = context_.view.statisticsFigures().statisticsMetrics();
+  const auto metrics = ports_.source.metrics();
   for (std::size_t index = 0; index < std::min(metrics.size(), cards_.size()); ++index) {
     cards_[index]->setContent(metrics[index].title, metrics[index].value, metrics[index].unit);
   }
 }
 
-SettingsFramedPage makeStatisticsPage(SettingsPageContext& context) {
-  return {new PageHeader(textsOf(context).text("statistics.page.title")),
-          new StatisticsPageContent(context)};
+SettingsFramedPage makeStatisticsPage(StatisticsPagePorts& ports) {
+  return {new PageHeader(ports.texts.text("statistics.page.title")),
+          new StatisticsPageContent(ports)};
 }
 
 }  // namespace kestrune

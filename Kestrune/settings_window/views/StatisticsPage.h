@@ -1,8 +1,8 @@
 #pragma once
 
-// The statistics page. Main thread only; each part reads the window's view again whenever its
-// page context rebuilds (once a turn after the settings store, the coordinator, the view's state
-// or the language changed) and makes its rows anew only when what they show changed.
+// The statistics page. Main thread only; each part reads the page's source again whenever it
+// announces a change (once a turn after the settings store, the view's state or the language
+// changed) and makes its rows anew only when what they show changed.
 //
 // `StatisticsRankingPanel`: the heading, then the presses by action (titles on one line) and by
 // button (titles wrapping), each its label and either the empty text or its first ten rows, a
@@ -31,6 +31,7 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
+#include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
@@ -45,7 +46,7 @@ class StatisticsHeatmap;
 
 class StatisticsRankingPanel final : public QWidget {
  public:
-  explicit StatisticsRankingPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit StatisticsRankingPanel(StatisticsPagePorts& ports, QWidget* parent = nullptr);
 
   void refresh();
 
@@ -63,16 +64,16 @@ class StatisticsRankingPanel final : public QWidget {
   };
   void rebuild();
 
-  SettingsPageContext context_;
+  StatisticsPagePorts& ports_;
   std::optional<Shown> shown_;
   QWidget* body_ = nullptr;
   QWidget* sections_[2] = {nullptr, nullptr};
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class StatisticsCalendarPanel final : public QWidget {
  public:
-  explicit StatisticsCalendarPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit StatisticsCalendarPanel(StatisticsPagePorts& ports, QWidget* parent = nullptr);
   ~StatisticsCalendarPanel() override;
 
   void refresh();
@@ -89,7 +90,7 @@ class StatisticsCalendarPanel final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  SettingsPageContext context_;
+  StatisticsPagePorts& ports_;
   lumaro::viewkit::Text* title_ = nullptr;
   lumaro::viewkit::Text* hint_ = nullptr;
   StatisticsHeatmap* heatmap_ = nullptr;
@@ -99,12 +100,12 @@ class StatisticsCalendarPanel final : public QWidget {
   lumaro::viewkit::Button* openReflections_ = nullptr;
   lumaro::viewkit::Text* openReflectionsTitle_ = nullptr;
   bool onScreen_ = false;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class StatisticsVoiceSessionPanel final : public QWidget {
  public:
-  explicit StatisticsVoiceSessionPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit StatisticsVoiceSessionPanel(StatisticsPagePorts& ports, QWidget* parent = nullptr);
 
   void refresh();
 
@@ -120,17 +121,17 @@ class StatisticsVoiceSessionPanel final : public QWidget {
   };
   void rebuild();
 
-  SettingsPageContext context_;
+  StatisticsPagePorts& ports_;
   std::optional<Shown> shown_;
   QWidget* body_ = nullptr;
   std::vector<lumaro::viewkit::Button*> rows_;
   lumaro::viewkit::Button* viewAll_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class StatisticsPageContent final : public QWidget {
  public:
-  explicit StatisticsPageContent(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit StatisticsPageContent(StatisticsPagePorts& ports, QWidget* parent = nullptr);
 
   void refresh();
 
@@ -147,7 +148,7 @@ class StatisticsPageContent final : public QWidget {
   StatisticsVoiceSessionPanel* voiceSessionPanel() const { return voice_; }
 
  private:
-  SettingsPageContext context_;
+  StatisticsPagePorts& ports_;
   QWidget* summary_ = nullptr;
   std::vector<ProfileMetricCard*> cards_;
   QWidget* columns_ = nullptr;
@@ -157,10 +158,10 @@ class StatisticsPageContent final : public QWidget {
   StatisticsRankingPanel* ranking_ = nullptr;
   StatisticsCalendarPanel* calendar_ = nullptr;
   StatisticsVoiceSessionPanel* voice_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 // The page's title as the header and the content above, for the window's frame.
-SettingsFramedPage makeStatisticsPage(SettingsPageContext& context);
+SettingsFramedPage makeStatisticsPage(StatisticsPagePorts& ports);
 
 }  // namespace kestrune

@@ -3,7 +3,6 @@
 #include <variant>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
 
 namespace kestrune {
@@ -65,18 +64,6 @@ TranscriptsPageTexts transcriptsPageTexts(const LocalizationStore& texts) {
           .privacyNote = texts.text("statistics.transcripts.privacy"),
           .keepTranscriptsSwitch = texts.text("statistics.transcripts.enable"),
           .keepRecordingsSwitch = texts.text("statistics.transcripts.recording_enable")};
-}
-
-bool transcriptsPageSwitchIsOn(const AppSettings& settings, TranscriptsPageSwitch which) {
-  return which == TranscriptsPageSwitch::keepTranscripts
-             ? settings.localTranscriptHistoryEnabled.get()
-             : settings.localOriginalAudioRecordingEnabled.get();
-}
-
-void setTranscriptsPageSwitch(AppSettings& settings, TranscriptsPageSwitch which, bool isOn) {
-  (which == TranscriptsPageSwitch::keepTranscripts ? settings.localTranscriptHistoryEnabled
-                                                   : settings.localOriginalAudioRecordingEnabled)
-      .set(isOn);
 }
 
 // ---- The history section ----

@@ -17,7 +17,6 @@
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class TranscriptHistorySectionModel;
 
@@ -64,11 +63,6 @@ struct TranscriptsPageTexts {
   friend bool operator==(const TranscriptsPageTexts&, const TranscriptsPageTexts&) = default;
 };
 TranscriptsPageTexts transcriptsPageTexts(const LocalizationStore& texts);
-
-// The page's two switches, each bound to its own setting.
-enum class TranscriptsPageSwitch { keepTranscripts, keepRecordings };
-bool transcriptsPageSwitchIsOn(const AppSettings& settings, TranscriptsPageSwitch which);
-void setTranscriptsPageSwitch(AppSettings& settings, TranscriptsPageSwitch which, bool isOn);
 
 // ---- The history section ----
 

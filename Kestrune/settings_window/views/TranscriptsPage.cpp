@@ -1,9 +1,6 @@
 #include "Kestrune/settings_window/views/TranscriptsPage.h"
 
-#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
@@ -35,12 +32,14 @@ constexpr double kTranscriptsHeaderGap = 16;
 constexpr double kTranscriptsPageContentSpacing = 14;
 
 // A switch at its natural size, its label in 13-point medium text, bound to one setting.
-Toggle* transcriptsPageSwitch(AppSettings& settings, TranscriptsPageSwitch which, Text** label,
-                              QWidget* parent) {
+Toggle* transcriptsPageSwitch(TranscriptsPagePorts& ports, TranscriptsPageSwitch which,
+                              Text** label, QWidget* parent) {
   auto* toggle = new Toggle(ToggleStyle::switchStyle, parent);
-  toggle->setIsOn(Binding<bool>{
-      [&settings, which] { return transcriptsPageSwitchIsOn(settings, which); },
-      [&settings, which](const bool& isOn) { setTranscriptsPageSwitch(settings, which, isOn); }});
+  const TranscriptsPageSource& source = ports.source;
+  TranscriptsPageRequests& requests = ports.requests;
+  toggle->setIsOn(
+      Binding<bool>{[&source, which] { return source.switchIsOn(which); },
+                    [&requests, which](const bool& isOn) { requests.setSwitch(which, isOn); }});
   *label =
       panelText({}, {13, FontWeight::medium}, ColorSpec::system(SystemColor::primary), 1, toggle);
   Stack::horizontal(toggle, 0, Qt::AlignVCenter).add(*label, 1);
@@ -52,11 +51,10 @@ Toggle* transcriptsPageSwitch(AppSettings& settings, TranscriptsPageSwitch which
 
 // ---- TranscriptsPageHeader ----
 
-TranscriptsPageHeader::TranscriptsPageHeader(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+TranscriptsPageHeader::TranscriptsPageHeader(TranscriptsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("transcriptsPageHeader");
-  const auto& services = context_.view.services();
-  title_ = new PageHeader(services.texts.text("statistics.transcripts.title"), this);
+  title_ = new PageHeader(ports_.texts.text("statistics.transcripts.title"), this);
   // Never narrower than its text.
   title_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   note_ = panelText({}, {13}, ColorSpec::system(SystemColor::secondary), 2, this);
@@ -64,10 +62,10 @@ TranscriptsPageHeader::TranscriptsPageHeader(SettingsPageContext& context, QWidg
   QSizePolicy notePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   notePolicy.setHeightForWidth(true);
   note_->setSizePolicy(notePolicy);
-  keepTranscripts_ = transcriptsPageSwitch(
-      services.settings, TranscriptsPageSwitch::keepTranscripts, &keepTranscriptsLabel_, this);
+  keepTranscripts_ = transcriptsPageSwitch(ports_, TranscriptsPageSwitch::keepTranscripts,
+                                           &keepTranscriptsLabel_, this);
   keepTranscripts_->setObjectName("transcriptsKeepTranscripts");
-  keepRecordings_ = transcriptsPageSwitch(services.settings, TranscriptsPageSwitch::keepRecordings,
+  keepRecordings_ = transcriptsPageSwitch(ports_, TranscriptsPageSwitch::keepRecordings,
                                           &keepRecordingsLabel_, this);
   keepRecordings_->setObjectName("transcriptsKeepRecordings");
   Stack::horizontal(this, kTranscriptsHeaderSpacing, Qt::AlignVCenter)
@@ -76,12 +74,12 @@ TranscriptsPageHeader::TranscriptsPageHeader(SettingsPageContext& context, QWidg
       .spacer(kTranscriptsHeaderGap)
       .add(keepTranscripts_)
       .add(keepRecordings_);
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 void TranscriptsPageHeader::refresh() {
-  const TranscriptsPageTexts texts = transcriptsPageTexts(context_.view.services().texts);
+  const TranscriptsPageTexts texts = transcriptsPageTexts(ports_.texts);
   note_->setText(texts.privacyNote);
   keepTranscriptsLabel_->setText(texts.keepTranscriptsSwitch);
   lumaro::viewkit::setAccessibilityLabel(keepTranscripts_, texts.keepTranscriptsSwitch);
@@ -95,26 +93,16 @@ void TranscriptsPageHeader::refresh() {
 
 // ---- TranscriptsPageContent ----
 
-TranscriptsPageContent::TranscriptsPageContent(SettingsPageContext& context, QWidget* parent)
+TranscriptsPageContent::TranscriptsPageContent(TranscriptsPagePorts& ports, QWidget* parent)
     : QWidget(parent) {
   setObjectName("transcriptsPage");
-  SettingsView& view = context.view;
-  const auto& services = view.services();
-  section_ = std::make_unique<TranscriptHistorySectionModel>(
-      TranscriptHistorySectionModel::Services{.coordinator = services.coordinator.transcripts,
-                                              .settings = services.settings,
-                                              .texts = services.texts,
-                                              .mainQueue = services.mainQueue,
-                                              .clock = services.mainQueue.clock(),
-                                              .shared = services.transcriptHistory,
-                                              .pasteboard = services.pasteboard});
-  icons_ =
-      std::make_unique<TranscriptApplicationIconImages>(services.transcriptHistory.applications);
-  view_ = new TranscriptHistorySectionView({*section_, services.texts, *icons_});
+  section_ = ports.source.makeHistorySection();
+  icons_ = std::make_unique<TranscriptApplicationIconImages>(ports.applications);
+  view_ = new TranscriptHistorySectionView({*section_, ports.texts, *icons_});
   container_ =
-      compatibilityGlassContainer(view_, kTranscriptsPageContentSpacing, view.renderingPolicy());
+      compatibilityGlassContainer(view_, kTranscriptsPageContentSpacing, ports.renderingPolicy);
   Stack::vertical(this, 0, Qt::Alignment{}).add(container_);
-  rebuilt_ = context.rebuilt.connect([this] {
+  changed_ = ports.source.changed().connect([this] {
     view_->refresh();
     view_->header()->refresh();
     view_->switcher()->refresh();
@@ -122,12 +110,12 @@ TranscriptsPageContent::TranscriptsPageContent(SettingsPageContext& context, QWi
 }
 
 TranscriptsPageContent::~TranscriptsPageContent() {
-  rebuilt_ = {};
+  changed_ = {};
   delete container_;
 }
 
-SettingsFramedPage makeTranscriptsPage(SettingsPageContext& context) {
-  return {new TranscriptsPageHeader(context), new TranscriptsPageContent(context)};
+SettingsFramedPage makeTranscriptsPage(TranscriptsPagePorts& ports) {
+  return {new TranscriptsPageHeader(ports), new TranscriptsPageContent(ports)};
 }
 
 }  // namespace kestrune

@@ -6,13 +6,14 @@
 // each bound to its own setting. Its content holds the transcript history section in the glass
 // container; the content owns the section's state and the icons the section draws, for as long
 // as the page is shown, and showing it is the section coming on screen. Both read their texts
-// again whenever the page context rebuilds (a change of language among others). Main thread
-// only.
+// again whenever the page's source announces a change (a change of language among others). Main
+// thread only.
 
 #include <QWidget>
 #include <memory>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings_window/ports/TranscriptsPagePorts.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
@@ -29,9 +30,9 @@ class TranscriptHistorySectionView;
 
 class TranscriptsPageHeader final : public QWidget {
  public:
-  explicit TranscriptsPageHeader(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit TranscriptsPageHeader(TranscriptsPagePorts& ports, QWidget* parent = nullptr);
 
-  // Reads the texts and the switches again; the page context's rebuilds call it.
+  // Reads the texts and the switches again; the source's announced changes call it.
   void refresh();
 
   PageHeader* title() const { return title_; }
@@ -40,19 +41,19 @@ class TranscriptsPageHeader final : public QWidget {
   lumaro::viewkit::Toggle* keepRecordingsSwitch() const { return keepRecordings_; }
 
  private:
-  SettingsPageContext context_;
+  TranscriptsPagePorts& ports_;
   PageHeader* title_ = nullptr;
   lumaro::viewkit::Text* note_ = nullptr;
   lumaro::viewkit::Toggle* keepTranscripts_ = nullptr;
   lumaro::viewkit::Text* keepTranscriptsLabel_ = nullptr;
   lumaro::viewkit::Toggle* keepRecordings_ = nullptr;
   lumaro::viewkit::Text* keepRecordingsLabel_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 class TranscriptsPageContent final : public QWidget {
  public:
-  explicit TranscriptsPageContent(SettingsPageContext& context, QWidget* parent = nullptr);
+  explicit TranscriptsPageContent(TranscriptsPagePorts& ports, QWidget* parent = nullptr);
   // Ends the section's widgets before the state they observe.
   ~TranscriptsPageContent() override;
 
@@ -64,10 +65,10 @@ class TranscriptsPageContent final : public QWidget {
   std::unique_ptr<TranscriptApplicationIconImages> icons_;
   QWidget* container_ = nullptr;
   TranscriptHistorySectionView* view_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 // The header and content above, for the window's frame.
-SettingsFramedPage makeTranscriptsPage(SettingsPageContext& context);
+SettingsFramedPage makeTranscriptsPage(TranscriptsPagePorts& ports);
 
 }  // namespace kestrune

@@ -57,8 +57,7 @@ class SettingsAboutPageTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
-    const SettingsFramedPage parts = makeSettingsAboutPage(context);
+    const SettingsFramedPage parts = makeSettingsAboutPage(view->ports().about, icons);
     delete parts.header;
     page = dynamic_cast<SettingsAboutPageContent*>(parts.content);
     EXPECT_NE(page, nullptr);
@@ -68,9 +67,10 @@ class SettingsAboutPageTest : public test::SettingsViewTest {
     return *page;
   }
 
-  // The window's rebuild after a change, and the page laid out at its natural height.
+  // The turn's work with the change the page's source announces on it, and the page laid out
+  // at its natural height.
   void settle() {
-    rebuilt.emit();
+    queue.runDue();
     QApplication::processEvents();
     host->resize(kPageWidth, host->layout()->hasHeightForWidth()
                                  ? host->layout()->totalHeightForWidth(kPageWidth)
@@ -132,7 +132,6 @@ class SettingsAboutPageTest : public test::SettingsViewTest {
         lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
   }
 
-  lumaro::Signal<> rebuilt;
   AppIconCatalog<QImage> icons{
       QImage(QString::fromStdString(
           (lumaro::test::sourceRoot() / "Kestrune/resources/AppIcons/faceted-duck.png").string())),
@@ -201,6 +200,7 @@ TEST_F(SettingsAboutPageTest, ADesktopWithoutThePanesGetsWhatGrantsEachInsteadOf
 
   // Where the desktop has them again, the rows open them and say nothing more.
   workspace.registerURLHandler("x-apple.systempreferences", "/usr/share/applications/settings");
+  page->refresh();
   settle();
   for (const char* identifier : {"bluetooth", "input_monitoring", "accessibility"}) {
     SCOPED_TRACE(identifier);
@@ -363,7 +363,7 @@ TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
   // The about slot as the shell's pages fill it.
   struct AboutSlot final : SettingsPageSlots {
     SettingsFramedPage aboutPage(SettingsPageContext& context) override {
-      return makeSettingsAboutPage(context);
+      return makeSettingsAboutPage(context.ports.about, context.icons);
     }
   };
   SettingsViewOptions options;

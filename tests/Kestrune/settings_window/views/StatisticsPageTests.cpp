@@ -105,8 +105,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
-    const SettingsFramedPage parts = makeStatisticsPage(context);
+    const SettingsFramedPage parts = makeStatisticsPage(view->ports().statistics);
     page = dynamic_cast<StatisticsPageContent*>(parts.content);
     EXPECT_NE(page, nullptr);
     Stack::vertical(host.get(), 0, Qt::Alignment())
@@ -117,10 +116,9 @@ class StatisticsPageTest : public test::SettingsViewTest {
     return *page;
   }
 
-  // The turn's work and the window's rebuild after it.
+  // The turn's work, with the change the page's source announces on it.
   void settle() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
     if (QWidget* focused = QApplication::focusWidget()) {
       focused->clearFocus();
@@ -160,8 +158,6 @@ class StatisticsPageTest : public test::SettingsViewTest {
     return makeView().statisticsCalendar().statisticsCalendarDays(kStatisticsNow);
   }
 
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(), {}};
   lumaro::platform::Calendar shanghai = statisticsCalendar("UTC");
   std::vector<StatisticsCalendarDay> picked;
   std::unique_ptr<QWidget> host;
@@ -368,6 +364,29 @@ TEST_F(StatisticsPageTest, RankingsShowTenRowsWithTheFirstThreeMarksInTheAccent)
   const auto counts = shownTexts(buttons, "statistics.rankingCount");
   ASSERT_FALSE(counts.empty());
   EXPECT_EQ(shownTexts(buttons, "statistics.rankingUnit").size(), counts.size());
+}
+
+TEST_F(StatisticsPageTest, APressShowsWithoutTheWindowAndAChangeElsewhereKeepsTheRows) {
+  show();
+  const auto countsOfButtons = [this] {
+    return shownTexts(page->rankingPanel()->buttonSection(), "statistics.rankingCount");
+  };
+  EXPECT_TRUE(countsOfButtons().empty());
+
+  // The page's source announces the press a turn later; no window content is here to rebuild.
+  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                              UsageEventSource::bluetoothRemote, kStatisticsNow, currentCalendar);
+  settle();
+  const auto counts = countsOfButtons();
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts.front()->text(), "1");
+
+  // A setting the page does not show: the same rows stay, nothing is made anew.
+  QWidget* section = page->rankingPanel()->buttonSection();
+  settings->showDockIcon = !settings->showDockIcon.get();
+  settle();
+  EXPECT_EQ(page->rankingPanel()->buttonSection(), section);
+  EXPECT_EQ(countsOfButtons(), counts);
 }
 
 TEST_F(StatisticsPageTest, SummaryIsOneRowWideAndTwoColumnsNarrow) {

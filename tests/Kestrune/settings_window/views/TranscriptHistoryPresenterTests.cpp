@@ -363,24 +363,6 @@ TEST_F(TranscriptHistorySectionPresenterTest, ThePiecesFollowTheArchiveAndThePla
             (TranscriptHistoryEmptyState{"text.bubble.fill", "statistics.transcripts.disabled"}));
 }
 
-TEST_F(TranscriptHistorySectionPresenterTest, EachPageSwitchWritesOnlyItsOwnSetting) {
-  using Switch = TranscriptsPageSwitch;
-  for (const Switch which : {Switch::keepTranscripts, Switch::keepRecordings}) {
-    const Switch other =
-        which == Switch::keepTranscripts ? Switch::keepRecordings : Switch::keepTranscripts;
-    for (const bool otherIsOn : {false, true}) {
-      setTranscriptsPageSwitch(*settings, other, otherIsOn);
-      setTranscriptsPageSwitch(*settings, which, !otherIsOn);
-      EXPECT_EQ(transcriptsPageSwitchIsOn(*settings, which), !otherIsOn);
-      EXPECT_EQ(transcriptsPageSwitchIsOn(*settings, other), otherIsOn);
-    }
-  }
-  EXPECT_EQ(settings->localTranscriptHistoryEnabled.get(),
-            transcriptsPageSwitchIsOn(*settings, Switch::keepTranscripts));
-  EXPECT_EQ(settings->localOriginalAudioRecordingEnabled.get(),
-            transcriptsPageSwitchIsOn(*settings, Switch::keepRecordings));
-}
-
 TEST_F(TranscriptHistorySectionPresenterTest, ThePageAndSectionKeysAreInBothTables) {
   const TranscriptsPageTexts page = transcriptsPageTexts(texts);
   EXPECT_EQ(page.title, "Transcripts");

@@ -413,7 +413,7 @@ TEST_F(TranscriptSectionViewTest, RendersBothEmptyStates) {
 
 class TranscriptsPageTest : public TranscriptSectionViewTest {
  protected:
-  // The page goes before the signal and the icons it holds on to.
+  // The page goes before the view whose ports it holds on to.
   ~TranscriptsPageTest() override { host_.reset(); }
 
   // The page over a new view, framed as the window frames it, in a host of the width.
@@ -422,8 +422,7 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
     makeView();
     host_ = std::make_unique<QWidget>();
     setEnvironment(host_.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext pageContext{*view, pageRebuilt, pageIcons, view->ports()};
-    const SettingsFramedPage parts = makeTranscriptsPage(pageContext);
+    const SettingsFramedPage parts = makeTranscriptsPage(view->ports().transcripts);
     pageHeader = dynamic_cast<TranscriptsPageHeader*>(parts.header);
     pageContent = dynamic_cast<TranscriptsPageContent*>(parts.content);
     ASSERT_NE(pageHeader, nullptr);
@@ -436,7 +435,6 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
   }
   void settlePage() {
     queue.runDue();
-    pageRebuilt.emit();
     QApplication::processEvents();
     if (QWidget* focused = QApplication::focusWidget()) {
       focused->clearFocus();
@@ -454,8 +452,6 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
         lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
   }
 
-  lumaro::Signal<> pageRebuilt;
-  AppIconCatalog<QImage> pageIcons{QImage(), {}};
   TranscriptsPageHeader* pageHeader = nullptr;
   TranscriptsPageContent* pageContent = nullptr;
 };

@@ -1,0 +1,45 @@
+#include "Kestrune/settings_window/TranscriptsPageAdapter.h"
+
+#include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
+
+namespace kestrune {
+
+TranscriptsPageAdapter::TranscriptsPageAdapter(const SettingsViewServices& services)
+    : services_(services),
+      ports_{.source = *this,
+             .requests = *this,
+             .texts = services.texts,
+             .applications = services.transcriptHistory.applications,
+             .renderingPolicy = services.renderingPolicy},
+      relay_(services.mainQueue) {
+  relay_.follow(services.settings.objectWillChange);
+}
+
+bool TranscriptsPageAdapter::switchIsOn(TranscriptsPageSwitch which) const {
+  return which == TranscriptsPageSwitch::keepTranscripts
+             ? services_.settings.localTranscriptHistoryEnabled.get()
+             : services_.settings.localOriginalAudioRecordingEnabled.get();
+}
+
+std::unique_ptr<TranscriptHistorySectionModel> TranscriptsPageAdapter::makeHistorySection() const {
+  return std::make_unique<TranscriptHistorySectionModel>(
+      TranscriptHistorySectionModel::Services{.coordinator = services_.coordinator.transcripts,
+                                              .settings = services_.settings,
+                                              .texts = services_.texts,
+                                              .mainQueue = services_.mainQueue,
+                                              .clock = services_.mainQueue.clock(),
+                                              .shared = services_.transcriptHistory,
+                                              .pasteboard = services_.pasteboard});
+}
+
+void TranscriptsPageAdapter::setSwitch(TranscriptsPageSwitch which, bool isOn) {
+  (which == TranscriptsPageSwitch::keepTranscripts
+       ? services_.settings.localTranscriptHistoryEnabled
+       : services_.settings.localOriginalAudioRecordingEnabled)
+      .set(isOn);
+}
+
+}  // namespace kestrune
