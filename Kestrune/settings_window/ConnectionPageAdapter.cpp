@@ -29,32 +29,18 @@ constexpr std::string_view kAudioSettingsReason = "settings_change";
 }  // namespace
 
 ConnectionPageAdapter::ConnectionPageAdapter(Services services)
-    : services_(std::move(services)), scope_(services_.mainQueue) {
-  const auto follow = [this](const auto&...) { scheduleChanged(); };
-  followed_.push_back(services_.settings.objectWillChange.connect(follow));
-  followed_.push_back(services_.coordinator.window.objectWillChange().connect(follow));
+    : services_(std::move(services)), relay_(services_.mainQueue) {
+  relay_.follow(services_.settings.objectWillChange);
+  relay_.follow(services_.coordinator.window.objectWillChange());
+  const auto follow = [this](const auto&...) { relay_.schedule(); };
   followed_.push_back(services_.page.showsPreviouslyConnectedDevices.onWillChange(follow));
 }
 
-ConnectionPageAdapter::~ConnectionPageAdapter() {
-  scope_.end();
-  followed_.clear();
-}
+ConnectionPageAdapter::~ConnectionPageAdapter() = default;
 
 ConnectionPagePorts ConnectionPageAdapter::ports() {
   return {
       *this, *this, *this, *this, services_.texts, services_.renderingPolicy, services_.mainQueue};
-}
-
-void ConnectionPageAdapter::scheduleChanged() {
-  // Nothing is queued while no widget follows, nor twice in one turn.
-  if (changed_.subscriberCount() == 0 || std::exchange(changePending_, true)) {
-    return;
-  }
-  scope_.post([this] {
-    changePending_ = false;
-    changed_.emit();
-  });
 }
 
 // ---- ConnectionPageSource ----

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/dispatch/MainQueueScope.h"
+#include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 
@@ -38,7 +38,7 @@ class ConnectionPageAdapter final : public ConnectionPageSource,
 
   ConnectionPagePorts ports();
 
-  lumaro::Signal<>& changed() override { return changed_; }
+  lumaro::Signal<>& changed() override { return relay_.changed(); }
 
   // ---- ConnectionPageSource ----
   std::vector<AudioDeviceInfo> macMicrophoneDevices() const override;
@@ -111,14 +111,10 @@ class ConnectionPageAdapter final : public ConnectionPageSource,
   void setShowsPreviouslyConnectedDevices(bool shows) override;
 
  private:
-  void scheduleChanged();
-
   Services services_;
-  lumaro::Signal<> changed_;
-  bool changePending_ = false;
+  PageChangeRelay relay_;
+  // After the relay, so that no announcement reaches it as it goes.
   std::vector<lumaro::Subscription> followed_;
-  // Last: what it queued for itself ends first.
-  lumaro::MainQueueScope scope_;
 };
 
 }  // namespace kestrune
