@@ -11,6 +11,8 @@
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/ConfigurationApplying.h"
+#include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -361,23 +363,6 @@ void applyRestoredInteraction(AppSettings& settings,
   }
 }
 
-void applyRestoredInterfacePreferences(AppSettings& settings,
-                                       const PersonalizedConfiguration& configuration) {
-  settings.applicationLanguage = configuration.applicationLanguage;
-  if (configuration.appIconIdentifier) {
-    settings.appIconIdentifier = *configuration.appIconIdentifier;
-  }
-  settings.showDockIcon = configuration.showDockIcon;
-  if (configuration.showStatusBarIcon) {
-    settings.showStatusBarIcon = *configuration.showStatusBarIcon;
-  }
-  if (configuration.openMainWindowAtLaunch) {
-    settings.openMainWindowAtLaunch = *configuration.openMainWindowAtLaunch;
-  }
-  settings.voiceKeyMode = configuration.voiceKeyMode.value_or(VoiceKeyMode::function);
-  settings.voiceFnTapModeEnabled = configuration.voiceFnTapModeEnabled.value_or(false);
-}
-
 void applyRestoredDevicePreferences(AppSettings& settings,
                                     const CompleteConfigurationPreferences& preferences) {
   settings.chromecastAllowSystemReservedKeys = preferences.chromecastAllowSystemReservedKeys;
@@ -449,7 +434,13 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   applyRestoredInteraction(*this, configuration);
   customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-  applyRestoredInterfacePreferences(*this, configuration);
+  // Fn-tap mode as the configuration says, whatever its voice key.
+  applyInterfacePreferences(*this,
+                            {configuration.applicationLanguage, configuration.appIconIdentifier,
+                             configuration.showDockIcon, configuration.showStatusBarIcon,
+                             configuration.openMainWindowAtLaunch,
+                             configuration.voiceKeyMode.value_or(VoiceKeyMode::function),
+                             configuration.voiceFnTapModeEnabled.value_or(false)});
   applyContinuousRecordingExperimentState(false,
                                           configuration.continuousRecordingPowerBindingBackup);
   if (preferences) {

@@ -13,6 +13,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 
@@ -145,22 +146,6 @@ void applyImportedGestureTimings(AppSettings& settings, ImportedGestureTimings t
   }
 }
 
-void applyImportedInterfacePreferences(AppSettings& settings, const ConfigurationImportPlan& plan) {
-  settings.applicationLanguage = plan.applicationLanguage;
-  if (plan.appIconIdentifier) {
-    settings.appIconIdentifier = *plan.appIconIdentifier;
-  }
-  settings.showDockIcon = plan.showDockIcon;
-  if (plan.showStatusBarIcon) {
-    settings.showStatusBarIcon = *plan.showStatusBarIcon;
-  }
-  if (plan.openMainWindowAtLaunch) {
-    settings.openMainWindowAtLaunch = *plan.openMainWindowAtLaunch;
-  }
-  settings.voiceKeyMode = plan.voiceKeyMode;
-  settings.voiceFnTapModeEnabled = plan.voiceFnTapModeEnabled;
-}
-
 std::string importFilteredLogLine(const ConfigurationImportReport& report) {
   std::string keys;
   for (const auto& key : report.rejectedEntryStorageKeys) {
@@ -171,6 +156,23 @@ std::string importFilteredLogLine(const ConfigurationImportReport& report) {
 }
 
 }  // namespace
+
+void applyInterfacePreferences(AppSettings& settings,
+                               const ConfigurationInterfacePreferences& preferences) {
+  settings.applicationLanguage = preferences.applicationLanguage;
+  if (preferences.appIconIdentifier) {
+    settings.appIconIdentifier = *preferences.appIconIdentifier;
+  }
+  settings.showDockIcon = preferences.showDockIcon;
+  if (preferences.showStatusBarIcon) {
+    settings.showStatusBarIcon = *preferences.showStatusBarIcon;
+  }
+  if (preferences.openMainWindowAtLaunch) {
+    settings.openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
+  }
+  settings.voiceKeyMode = preferences.voiceKeyMode;
+  settings.voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
+}
 
 ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {
   auto checked = validatedConfiguration(bytes);
@@ -196,7 +198,7 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
   interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
   customApplicationProfiles = std::move(plan.customApplicationProfiles);
-  applyImportedInterfacePreferences(*this, plan);
+  applyInterfacePreferences(*this, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
   applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
   if (plan.report) {

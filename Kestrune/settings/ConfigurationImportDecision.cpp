@@ -201,14 +201,15 @@ void decideImportedApplications(const PersonalizedConfiguration& document,
 
 void decideImportedPreferences(const PersonalizedConfiguration& document,
                                ConfigurationImportPlan& plan, ImportRejections& rejections) {
-  plan.applicationLanguage = document.applicationLanguage;
-  plan.appIconIdentifier = document.appIconIdentifier;
-  plan.showDockIcon = document.showDockIcon;
-  plan.showStatusBarIcon = document.showStatusBarIcon;
-  plan.openMainWindowAtLaunch = document.openMainWindowAtLaunch;
-  plan.voiceKeyMode = document.voiceKeyMode.value_or(VoiceKeyMode::function);
-  plan.voiceFnTapModeEnabled =
-      document.voiceFnTapModeEnabled.value_or(false) && plan.voiceKeyMode == VoiceKeyMode::function;
+  const auto voiceKeyMode = document.voiceKeyMode.value_or(VoiceKeyMode::function);
+  plan.interfacePreferences = {
+      document.applicationLanguage,
+      document.appIconIdentifier,
+      document.showDockIcon,
+      document.showStatusBarIcon,
+      document.openMainWindowAtLaunch,
+      voiceKeyMode,
+      document.voiceFnTapModeEnabled.value_or(false) && voiceKeyMode == VoiceKeyMode::function};
   if (document.continuousRecordingPowerBindingBackup) {
     plan.powerBindingBackup =
         AppSettings::validatedConfiguredAction(*document.continuousRecordingPowerBindingBackup);

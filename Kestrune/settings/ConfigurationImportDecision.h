@@ -49,6 +49,21 @@ struct SelectedModelGestureTiming {
 using ImportedGestureTimings =
     std::variant<KeptGestureTimings, ReplacedGestureTimings, SelectedModelGestureTiming>;
 
+// The language, icon, window and voice-key preferences a configuration sets; an absent
+// optional one is left as it is.
+struct ConfigurationInterfacePreferences {
+  AppLanguage applicationLanguage = AppLanguage::system;
+  std::optional<AppIconIdentifier> appIconIdentifier;
+  bool showDockIcon = true;
+  std::optional<bool> showStatusBarIcon;
+  std::optional<bool> openMainWindowAtLaunch;
+  VoiceKeyMode voiceKeyMode = VoiceKeyMode::function;
+  bool voiceFnTapModeEnabled = false;
+
+  friend bool operator==(const ConfigurationInterfacePreferences&,
+                         const ConfigurationInterfacePreferences&) = default;
+};
+
 // Every setting an import assigns, already cleaned, and the report of what it dropped. An
 // absent optional preference is left as it is.
 struct ConfigurationImportPlan {
@@ -68,13 +83,8 @@ struct ConfigurationImportPlan {
   RemoteButtonInteractionSettings interactionSettings;
   ImportedGestureTimings gestureTimings;
   std::vector<CustomApplicationProfile> customApplicationProfiles;
-  AppLanguage applicationLanguage = AppLanguage::system;
-  std::optional<AppIconIdentifier> appIconIdentifier;
-  bool showDockIcon = true;
-  std::optional<bool> showStatusBarIcon;
-  std::optional<bool> openMainWindowAtLaunch;
-  VoiceKeyMode voiceKeyMode = VoiceKeyMode::function;
-  bool voiceFnTapModeEnabled = false;
+  // Fn-tap mode only with the Fn key as the voice key.
+  ConfigurationInterfacePreferences interfacePreferences;
   // The continuous-recording experiment always ends; this is the power button's binding to put
   // back, none when the document has none or it failed its check.
   std::optional<ConfiguredButtonAction> powerBindingBackup;

@@ -11,6 +11,7 @@
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
+#include "tests/support/settings/ConfigurationDocuments.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -18,19 +19,6 @@ namespace {
 
 using lumaro::json::Json;
 using Plan = ConfigurationImportPlan;
-
-// The members every document must have, with nothing to drop.
-Json cleanDocument() {
-  return Json{{"formatVersion", 1},
-              {"gainDB", 0},
-              {"selectedAudioDeviceUID", "BuiltInSpeakers"},
-              {"customMappingEnabled", true},
-              {"buttonBindings", Json::object()},
-              {"buttonShortcuts", Json::object()},
-              {"secondaryButtonBindings", Json::object()},
-              {"applicationLanguage", "en"},
-              {"showDockIcon", false}};
-}
 
 Json application(const char* number, const char* name, const char* bundle, const char* path) {
   return Json{{"id", std::string("00000000-0000-4000-8000-0000000000") + number},
@@ -44,7 +32,7 @@ const Json kValidTiming = {{"doubleClickMilliseconds", 250}, {"longPressMillisec
 
 struct Case {
   const char* name;
-  Json change;  // laid over the clean document
+  Json change;  // laid over the minimal document
   std::optional<XiaomiRemoteModel> selectedModel;
   std::vector<std::string> rejected;
   std::vector<std::string> missingApplications;
@@ -63,9 +51,9 @@ const Case kCases[] = {
        EXPECT_EQ(plan.selectedAudioDeviceUID, "BuiltInSpeakers");
        EXPECT_EQ(plan.buttonBindings, AppSettings::defaultBindings());
        EXPECT_EQ(plan.gestureTimings, ImportedGestureTimings(KeptGestureTimings{}));
-       EXPECT_FALSE(plan.showDockIcon);
-       EXPECT_EQ(plan.showStatusBarIcon, std::nullopt);
-       EXPECT_EQ(plan.appIconIdentifier, std::nullopt);
+       EXPECT_FALSE(plan.interfacePreferences.showDockIcon);
+       EXPECT_EQ(plan.interfacePreferences.showStatusBarIcon, std::nullopt);
+       EXPECT_EQ(plan.interfacePreferences.appIconIdentifier, std::nullopt);
      }},
     {"bindings of unknown buttons are dropped, the rest laid over the defaults",
      {{"buttonBindings", {{"ok", "commandCopy"}, {"jog_wheel", "escape"}}}},
@@ -236,8 +224,8 @@ const Case kCases[] = {
      {},
      {},
      [](const Plan& plan) {
-       EXPECT_EQ(plan.voiceKeyMode, VoiceKeyMode::leftOption);
-       EXPECT_FALSE(plan.voiceFnTapModeEnabled);
+       EXPECT_EQ(plan.interfacePreferences.voiceKeyMode, VoiceKeyMode::leftOption);
+       EXPECT_FALSE(plan.interfacePreferences.voiceFnTapModeEnabled);
      }},
     {"Fn-tap mode with the voice key left out keeps Fn",
      {{"voiceFnTapModeEnabled", true},
@@ -247,10 +235,10 @@ const Case kCases[] = {
      {},
      {},
      [](const Plan& plan) {
-       EXPECT_EQ(plan.voiceKeyMode, VoiceKeyMode::function);
-       EXPECT_TRUE(plan.voiceFnTapModeEnabled);
-       EXPECT_EQ(plan.showStatusBarIcon, false);
-       EXPECT_EQ(plan.openMainWindowAtLaunch, true);
+       EXPECT_EQ(plan.interfacePreferences.voiceKeyMode, VoiceKeyMode::function);
+       EXPECT_TRUE(plan.interfacePreferences.voiceFnTapModeEnabled);
+       EXPECT_EQ(plan.interfacePreferences.showStatusBarIcon, false);
+       EXPECT_EQ(plan.interfacePreferences.openMainWindowAtLaunch, true);
      }},
 };
 
@@ -259,7 +247,7 @@ TEST(ConfigurationImportDecision, PlansEachKindOfEntryAndReportsWhatItDrops) {
   workspace.placeApplicationBundle("/Applications/Zed.app", "dev.zed.Zed");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Json document = cleanDocument();
+    Json document = test::minimalConfigurationDocument();
     document.update(c.change);
     auto checked =
         AppSettings::validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(document)));
