@@ -363,6 +363,18 @@ void applyRestoredInteraction(AppSettings& settings,
   }
 }
 
+// Fn-tap mode as the configuration says, whatever its voice key.
+ConfigurationInterfacePreferences restoredInterfacePreferences(
+    const PersonalizedConfiguration& configuration) {
+  return {configuration.applicationLanguage,
+          configuration.appIconIdentifier,
+          configuration.showDockIcon,
+          configuration.showStatusBarIcon,
+          configuration.openMainWindowAtLaunch,
+          configuration.voiceKeyMode.value_or(VoiceKeyMode::function),
+          configuration.voiceFnTapModeEnabled.value_or(false)};
+}
+
 void applyRestoredDevicePreferences(AppSettings& settings,
                                     const CompleteConfigurationPreferences& preferences) {
   settings.chromecastAllowSystemReservedKeys = preferences.chromecastAllowSystemReservedKeys;
@@ -434,13 +446,7 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   applyRestoredInteraction(*this, configuration);
   customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-  // Fn-tap mode as the configuration says, whatever its voice key.
-  applyInterfacePreferences(*this,
-                            {configuration.applicationLanguage, configuration.appIconIdentifier,
-                             configuration.showDockIcon, configuration.showStatusBarIcon,
-                             configuration.openMainWindowAtLaunch,
-                             configuration.voiceKeyMode.value_or(VoiceKeyMode::function),
-                             configuration.voiceFnTapModeEnabled.value_or(false)});
+  applyInterfacePreferences(*this, restoredInterfacePreferences(configuration));
   applyContinuousRecordingExperimentState(false,
                                           configuration.continuousRecordingPowerBindingBackup);
   if (preferences) {
