@@ -11,6 +11,8 @@
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/ConfigurationApplying.h"
+#include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -92,19 +94,10 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   return snapshotBytes(snapshot);
 }
 
-ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() const {
-  auto portable = portableLocalSnapshot();
-  if (!portable) {
-    return configurationFailure(std::move(portable.error()));
-  }
-  auto parsed = parsedSnapshotBytes(*portable);
-  if (!parsed) {
-    return configurationFailure(std::move(parsed.error()));
-  }
-  Json snapshot = std::move(*parsed);
+namespace {
 
-  // Paths and recorded targets belong to this computer.
-  Json& configuration = snapshot["configuration"];
+// Paths and recorded targets belong to this computer.
+void removeComputerApplicationData(Json& configuration) {
   Json applications = Json::array();
   if (auto found = configuration.find("customApplicationProfiles");
       found != configuration.end() && found->is_array() &&
@@ -117,7 +110,62 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
     application.erase("scrollRegionTarget");
   }
   configuration["customApplicationProfiles"] = std::move(applications);
+}
 
+// The receiving computer records these applications' targets again.
+std::vector<std::string> applicationsToRecordAgain(
+    const std::vector<CustomApplicationProfile>& applications) {
+  std::vector<std::string> pending;
+  for (const auto& profile : applications) {
+    if (profile.focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility) {
+      pending.push_back(profile.id.uuidString());
+    }
+  }
+  std::ranges::sort(pending);
+  return pending;
+}
+
+// A backup carries the supplement as the common phrases it encodes; one that does not decode
+// is left out.
+ConfigurationResult<void> carrySupplementAsCommonPhrases(Json& snapshot) {
+  auto supplement = snapshot.find("supplement");
+  if (supplement == snapshot.end()) {
+    return {};
+  }
+  std::optional<lumaro::Bytes> decoded;
+  if (supplement->is_string()) {
+    decoded = lumaro::fromBase64(supplement->get_ref<const std::string&>());
+  }
+  snapshot.erase("supplement");
+  if (!decoded) {
+    return {};
+  }
+  auto phrases = parsedSnapshotBytes(*decoded);
+  if (!phrases) {
+    return configurationFailure(std::move(phrases.error()));
+  }
+  if (!phrases->is_object() && !phrases->is_array()) {
+    return configurationFailure(
+        lumaro::json::DecodeError{lumaro::json::DecodeErrorKind::dataCorrupted, "supplement",
+                                  "the supplement is neither an object nor an array"});
+  }
+  snapshot["commonPhrases"] = std::move(*phrases);
+  return {};
+}
+
+}  // namespace
+
+ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() const {
+  auto portable = portableLocalSnapshot();
+  if (!portable) {
+    return configurationFailure(std::move(portable.error()));
+  }
+  auto parsed = parsedSnapshotBytes(*portable);
+  if (!parsed) {
+    return configurationFailure(std::move(parsed.error()));
+  }
+  Json snapshot = std::move(*parsed);
+  removeComputerApplicationData(snapshot["configuration"]);
   auto preferences = completeConfigurationPreferences();
   for (auto& profile : preferences.remoteDeviceProfiles) {
     profile.bluetoothIdentifier = std::nullopt;
@@ -128,43 +176,77 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
     return configurationFailure(std::move(preferencesObject.error()));
   }
   snapshot["preferences"] = std::move(*preferencesObject);
-
-  // The receiving computer records these applications' targets again.
-  std::vector<std::string> pending;
-  for (const auto& profile : customApplicationProfiles.get()) {
-    if (profile.focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility) {
-      pending.push_back(profile.id.uuidString());
-    }
-  }
-  std::ranges::sort(pending);
-  snapshot["pendingApplications"] = Json(pending);
-
-  if (auto supplement = snapshot.find("supplement"); supplement != snapshot.end()) {
-    std::optional<lumaro::Bytes> decoded;
-    if (supplement->is_string()) {
-      decoded = lumaro::fromBase64(supplement->get_ref<const std::string&>());
-    }
-    snapshot.erase("supplement");
-    if (decoded) {
-      auto phrases = parsedSnapshotBytes(*decoded);
-      if (!phrases) {
-        return configurationFailure(std::move(phrases.error()));
-      }
-      if (!phrases->is_object() && !phrases->is_array()) {
-        return configurationFailure(
-            lumaro::json::DecodeError{lumaro::json::DecodeErrorKind::dataCorrupted, "supplement",
-                                      "the supplement is neither an object nor an array"});
-      }
-      snapshot["commonPhrases"] = std::move(*phrases);
-    }
+  snapshot["pendingApplications"] =
+      Json(applicationsToRecordAgain(customApplicationProfiles.get()));
+  if (auto carried = carrySupplementAsCommonPhrases(snapshot); !carried) {
+    return configurationFailure(std::move(carried.error()));
   }
   return snapshotBytes(snapshot);
 }
 
-ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
-    std::span<const std::uint8_t> bytes) {
+namespace {
+
+// A portable snapshot that passed every check, ready to be applied.
+struct CheckedPortableSnapshot {
+  PersonalizedConfiguration configuration;
+  // None: the snapshot carries no preferences, and its selected profile is the current one.
+  std::optional<CompleteConfigurationPreferences> preferences;
+  std::optional<lumaro::Bytes> supplement;
+  std::vector<std::string> pendingApplications;
+};
+
+// The pending applications, when the member is an array of texts.
+std::optional<std::vector<std::string>> portablePendingApplications(const Json& snapshot) {
+  auto member = snapshot.find("pendingApplications");
+  if (member == snapshot.end() || !member->is_array() ||
+      !std::ranges::all_of(*member, [](const Json& id) { return id.is_string(); })) {
+    return std::nullopt;
+  }
+  return member->get<std::vector<std::string>>();
+}
+
+// The preferences a snapshot carries; without any, its selected profile must be the current one.
+ConfigurationResult<std::optional<CompleteConfigurationPreferences>> portablePreferences(
+    const Json& snapshot, const std::optional<lumaro::Uuid>& selected) {
+  if (auto member = snapshot.find("preferences"); member != snapshot.end()) {
+    auto decoded = lumaro::json::fromJson<CompleteConfigurationPreferences>(*member);
+    if (!decoded) {
+      return configurationFailure(decoded.error());
+    }
+    return std::optional(std::move(*decoded));
+  }
+  const std::string current = selected ? selected->uuidString() : std::string();
+  auto named = snapshot.find("selectedRemoteProfileID");
+  if (named == snapshot.end() || !named->is_string() ||
+      named->get_ref<const std::string&>() != current) {
+    return configurationFailure(AppConfigurationError::invalidValues);
+  }
+  return std::optional<CompleteConfigurationPreferences>();
+}
+
+// The supplement a snapshot carries, once the installed hook accepted it.
+ConfigurationResult<std::optional<lumaro::Bytes>> portableSupplement(
+    const Json& snapshot, ConfigurationSupplement* hook) {
+  std::optional<lumaro::Bytes> supplement;
+  if (auto member = snapshot.find("supplement"); member != snapshot.end() && member->is_string()) {
+    supplement = lumaro::fromBase64(member->get_ref<const std::string&>());
+  }
+  if (supplement) {
+    if (hook == nullptr) {
+      return configurationFailure(AppConfigurationError::unsupportedVersion);
+    }
+    if (auto accepted = hook->validate(*supplement); !accepted) {
+      return configurationFailure(accepted.error());
+    }
+  }
+  return supplement;
+}
+
+// Every check of a portable snapshot, in order; nothing changes until all have passed.
+ConfigurationResult<CheckedPortableSnapshot> checkedPortableSnapshot(
+    std::span<const std::uint8_t> bytes, const std::optional<lumaro::Uuid>& selected,
+    ConfigurationSupplement* hook) {
   const auto invalid = configurationFailure(AppConfigurationError::invalidValues);
-  // Checking: nothing changes until every check has passed.
   auto parsed = parsedSnapshotBytes(bytes);
   if (!parsed) {
     return configurationFailure(std::move(parsed.error()));
@@ -173,94 +255,72 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   if (!snapshot.is_object() || !snapshot.contains("configuration")) {
     return invalid;
   }
-  auto pendingMember = snapshot.find("pendingApplications");
-  if (pendingMember == snapshot.end() || !pendingMember->is_array() ||
-      !std::ranges::all_of(*pendingMember, [](const Json& id) { return id.is_string(); })) {
+  auto pending = portablePendingApplications(snapshot);
+  if (!pending) {
     return invalid;
   }
-  const auto pending = pendingMember->get<std::vector<std::string>>();
-
-  std::optional<CompleteConfigurationPreferences> preferences;
-  if (auto member = snapshot.find("preferences"); member != snapshot.end()) {
-    auto decoded = lumaro::json::fromJson<CompleteConfigurationPreferences>(*member);
-    if (!decoded) {
-      return configurationFailure(decoded.error());
-    }
-    preferences = std::move(*decoded);
-  } else {
-    const auto& selected = selectedRemoteProfileID.get();
-    const std::string current = selected ? selected->uuidString() : std::string();
-    auto named = snapshot.find("selectedRemoteProfileID");
-    if (named == snapshot.end() || !named->is_string() ||
-        named->get_ref<const std::string&>() != current) {
-      return invalid;
-    }
+  auto preferences = portablePreferences(snapshot, selected);
+  if (!preferences) {
+    return configurationFailure(std::move(preferences.error()));
   }
-
-  std::optional<lumaro::Bytes> supplement;
-  if (auto member = snapshot.find("supplement"); member != snapshot.end() && member->is_string()) {
-    supplement = lumaro::fromBase64(member->get_ref<const std::string&>());
+  auto supplement = portableSupplement(snapshot, hook);
+  if (!supplement) {
+    return configurationFailure(std::move(supplement.error()));
   }
-  if (supplement) {
-    if (configurationSupplement_ == nullptr) {
-      return configurationFailure(AppConfigurationError::unsupportedVersion);
-    }
-    if (auto accepted = configurationSupplement_->validate(*supplement); !accepted) {
-      return configurationFailure(accepted.error());
-    }
-  }
-
-  auto decodedConfiguration =
+  auto configuration =
       lumaro::json::fromJson<PersonalizedConfiguration>(snapshot.at("configuration"));
-  if (!decodedConfiguration) {
-    return configurationFailure(decodedConfiguration.error());
+  if (!configuration) {
+    return configurationFailure(configuration.error());
   }
-  const PersonalizedConfiguration& configuration = *decodedConfiguration;
-  if (configuration.formatVersion != 1 && configuration.formatVersion != 2) {
+  if (configuration->formatVersion != 1 && configuration->formatVersion != 2) {
     return invalid;
   }
+  return CheckedPortableSnapshot{std::move(*configuration), std::move(*preferences),
+                                 std::move(*supplement), std::move(*pending)};
+}
 
-  // Applying, in order; every assignment publishes and writes its key.
-  if (preferences) {
-    isLoadingRemoteProfile_ = true;
-    remoteDeviceProfiles = preferences->remoteDeviceProfiles;
-    selectedRemoteProfileID = preferences->selectedRemoteProfileID;
-    isLoadingRemoteProfile_ = false;
-  }
+// The output level and devices, each assigned only when it differs but the microphone's.
+void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& configuration) {
   if (const double percent = importedOutputVolumePercent(configuration);
-      percent != outputVolumePercent.get()) {
-    outputVolumePercent = percent;
+      percent != settings.outputVolumePercent.get()) {
+    settings.outputVolumePercent = percent;
   }
-  if (configuration.selectedAudioDeviceUID != selectedAudioDeviceUID.get()) {
-    selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
+  if (configuration.selectedAudioDeviceUID != settings.selectedAudioDeviceUID.get()) {
+    settings.selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
   }
-  macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
-  macMicrophoneShortcut = configuration.macMicrophoneShortcut
-                              ? validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
-                              : std::nullopt;
-  if (configuration.customMappingEnabled != customMappingEnabled.get()) {
-    customMappingEnabled = configuration.customMappingEnabled;
+  settings.macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
+  settings.macMicrophoneShortcut =
+      configuration.macMicrophoneShortcut
+          ? AppSettings::validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
+          : std::nullopt;
+  if (configuration.customMappingEnabled != settings.customMappingEnabled.get()) {
+    settings.customMappingEnabled = configuration.customMappingEnabled;
   }
-  unifiedBaseBindings =
-      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
+}
 
+// Exactly the configuration's button tables, typed: no default bindings under them.
+struct RestoredButtonTables {
+  std::map<RemoteButton, ButtonAction> bindings;
+  std::map<RemoteButton, CustomKeyboardShortcut> shortcuts;
+  std::map<RemoteButton, lumaro::Uuid> applicationProfileIDs;
+  std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>> secondary;
+  std::map<RemoteButton, bool> rapidPress;
+};
+
+RestoredButtonTables restoredButtonTables(const PersonalizedConfiguration& configuration) {
   RemoteDeviceMappings restored;
   restored.buttonBindings = configuration.buttonBindings;
   restored.buttonShortcuts = configuration.buttonShortcuts;
   restored.buttonApplicationProfileIDs = configuration.buttonApplicationProfileIDs;
-  restored.secondaryButtonBindings = configuration.secondaryButtonBindings;
-  restored.buttonRapidPressEnabled = configuration.buttonRapidPressEnabled;
-  // Exactly the configuration's tables: no default bindings under them.
-  buttonBindings = restored.parsedButtonBindings();
-  saveBindings();
-  buttonShortcuts = restored.parsedButtonShortcuts();
-  saveShortcuts();
-  buttonApplicationProfileIDs = restored.parsedButtonApplicationProfileIDs();
-  saveButtonApplicationProfileIDs();
-  std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>> secondary;
+  RestoredButtonTables tables{restored.parsedButtonBindings(),
+                              restored.parsedButtonShortcuts(),
+                              restored.parsedButtonApplicationProfileIDs(),
+                              {},
+                              {}};
+  // A button whose triggers are all unknown keeps an empty table.
   for (const auto& [key, triggers] : configuration.secondaryButtonBindings) {
     if (auto button = lumaro::fromRaw<RemoteButton>(key)) {
-      auto& kept = secondary[*button];
+      auto& kept = tables.secondary[*button];
       for (const auto& [triggerKey, action] : triggers) {
         if (auto trigger = lumaro::fromRaw<ButtonTrigger>(triggerKey)) {
           kept.insert_or_assign(*trigger, action);
@@ -268,86 +328,138 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
       }
     }
   }
-  secondaryButtonBindings = std::move(secondary);
-  saveSecondaryBindings();
-  std::map<RemoteButton, bool> rapidPress;
   for (const auto& [key, enabled] :
        configuration.buttonRapidPressEnabled.value_or(std::map<std::string, bool>{})) {
     if (auto button = lumaro::fromRaw<RemoteButton>(key)) {
-      rapidPress.insert_or_assign(*button, enabled);
+      tables.rapidPress.insert_or_assign(*button, enabled);
     }
   }
-  buttonRapidPressEnabled = std::move(rapidPress);
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
+  return tables;
+}
 
-  interactionSettings =
+// The interaction settings, and the selected model's press timing from them when the
+// configuration has no timings of its own.
+void applyRestoredInteraction(AppSettings& settings,
+                              const PersonalizedConfiguration& configuration) {
+  settings.interactionSettings =
       configuration.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   if (configuration.buttonGestureTimingsByModel) {
-    buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
-  } else if (const auto& settings = configuration.interactionSettings) {
-    if (auto model = settingsModel(std::nullopt);
-        model && *model != XiaomiRemoteModel::unknown &&
-        isValidGestureTiming(settings->doubleClickMilliseconds, settings->longPressMilliseconds)) {
-      auto timings = buttonGestureTimingsByModel.get();
-      timings.insert_or_assign(
-          std::string(lumaro::toRaw(*model)),
-          RemoteButtonGestureTiming{settings->doubleClickMilliseconds,
-                                    settings->longPressMilliseconds, std::nullopt});
-      buttonGestureTimingsByModel = std::move(timings);
+    settings.buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
+    return;
+  }
+  const auto& restored = configuration.interactionSettings;
+  if (!restored) {
+    return;
+  }
+  if (auto model = settings.settingsModel(std::nullopt);
+      model && *model != XiaomiRemoteModel::unknown &&
+      isValidGestureTiming(restored->doubleClickMilliseconds, restored->longPressMilliseconds)) {
+    auto timings = settings.buttonGestureTimingsByModel.get();
+    timings.insert_or_assign(
+        std::string(lumaro::toRaw(*model)),
+        RemoteButtonGestureTiming{restored->doubleClickMilliseconds,
+                                  restored->longPressMilliseconds, std::nullopt});
+    settings.buttonGestureTimingsByModel = std::move(timings);
+  }
+}
+
+// Fn-tap mode as the configuration says, whatever its voice key.
+ConfigurationInterfacePreferences restoredInterfacePreferences(
+    const PersonalizedConfiguration& configuration) {
+  return {configuration.applicationLanguage,
+          configuration.appIconIdentifier,
+          configuration.showDockIcon,
+          configuration.showStatusBarIcon,
+          configuration.openMainWindowAtLaunch,
+          configuration.voiceKeyMode.value_or(VoiceKeyMode::function),
+          configuration.voiceFnTapModeEnabled.value_or(false)};
+}
+
+void applyRestoredDevicePreferences(AppSettings& settings,
+                                    const CompleteConfigurationPreferences& preferences) {
+  settings.chromecastAllowSystemReservedKeys = preferences.chromecastAllowSystemReservedKeys;
+  settings.chromecastSystemReservedExceptions = preferences.chromecastSystemReservedExceptions;
+  settings.chromecastEnabled = preferences.chromecastEnabled;
+  settings.chromecastVoiceMode = preferences.chromecastVoiceMode;
+  settings.siriRemoteScrollArrowReversed = preferences.siriRemoteScrollArrowReversed;
+  settings.siriRemoteEnabled = preferences.siriRemoteEnabled;
+  settings.siriRemoteNeedsUserAction = preferences.siriRemoteNeedsUserAction;
+  settings.localTranscriptHistoryEnabled = preferences.localTranscriptHistoryEnabled;
+  settings.localOriginalAudioRecordingEnabled = preferences.localOriginalAudioRecordingEnabled;
+  if (preferences.voiceTool) {
+    settings.onboardingVoiceTool = *preferences.voiceTool;
+  }
+}
+
+// Gives the hook the snapshot's supplement unless it holds that already.
+ConfigurationResult<void> applySnapshotSupplement(ConfigurationSupplement* hook,
+                                                  const lumaro::Bytes& supplement) {
+  std::optional<lumaro::Bytes> current;
+  if (hook != nullptr) {
+    auto taken = hook->snapshot();
+    if (!taken) {
+      return configurationFailure(taken.error());
+    }
+    current = std::move(*taken);
+  }
+  if (current != supplement) {
+    if (auto applied = hook->apply(supplement); !applied) {
+      return configurationFailure(applied.error());
     }
   }
+  return {};
+}
+
+}  // namespace
+
+ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
+    std::span<const std::uint8_t> bytes) {
+  auto checked =
+      checkedPortableSnapshot(bytes, selectedRemoteProfileID.get(), configurationSupplement_);
+  if (!checked) {
+    return configurationFailure(std::move(checked.error()));
+  }
+  const PersonalizedConfiguration& configuration = checked->configuration;
+  const auto& preferences = checked->preferences;
+  // Applying, in order; every assignment publishes and writes its key.
+  if (preferences) {
+    isLoadingRemoteProfile_ = true;
+    remoteDeviceProfiles = preferences->remoteDeviceProfiles;
+    selectedRemoteProfileID = preferences->selectedRemoteProfileID;
+    isLoadingRemoteProfile_ = false;
+  }
+  applyRestoredAudio(*this, configuration);
+  unifiedBaseBindings =
+      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
+  auto tables = restoredButtonTables(configuration);
+  buttonBindings = std::move(tables.bindings);
+  saveBindings();
+  buttonShortcuts = std::move(tables.shortcuts);
+  saveShortcuts();
+  buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
+  saveButtonApplicationProfileIDs();
+  secondaryButtonBindings = std::move(tables.secondary);
+  saveSecondaryBindings();
+  buttonRapidPressEnabled = std::move(tables.rapidPress);
+  saveButtonRapidPressEnabled();
+  saveSelectedRemoteProfileMappings();
+  applyRestoredInteraction(*this, configuration);
   customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-
-  applicationLanguage = configuration.applicationLanguage;
-  if (configuration.appIconIdentifier) {
-    appIconIdentifier = *configuration.appIconIdentifier;
-  }
-  showDockIcon = configuration.showDockIcon;
-  if (configuration.showStatusBarIcon) {
-    showStatusBarIcon = *configuration.showStatusBarIcon;
-  }
-  if (configuration.openMainWindowAtLaunch) {
-    openMainWindowAtLaunch = *configuration.openMainWindowAtLaunch;
-  }
-  voiceKeyMode = configuration.voiceKeyMode.value_or(VoiceKeyMode::function);
-  voiceFnTapModeEnabled = configuration.voiceFnTapModeEnabled.value_or(false);
+  applyInterfacePreferences(*this, restoredInterfacePreferences(configuration));
   applyContinuousRecordingExperimentState(false,
                                           configuration.continuousRecordingPowerBindingBackup);
-
   if (preferences) {
-    chromecastAllowSystemReservedKeys = preferences->chromecastAllowSystemReservedKeys;
-    chromecastSystemReservedExceptions = preferences->chromecastSystemReservedExceptions;
-    chromecastEnabled = preferences->chromecastEnabled;
-    chromecastVoiceMode = preferences->chromecastVoiceMode;
-    siriRemoteScrollArrowReversed = preferences->siriRemoteScrollArrowReversed;
-    siriRemoteEnabled = preferences->siriRemoteEnabled;
-    siriRemoteNeedsUserAction = preferences->siriRemoteNeedsUserAction;
-    localTranscriptHistoryEnabled = preferences->localTranscriptHistoryEnabled;
-    localOriginalAudioRecordingEnabled = preferences->localOriginalAudioRecordingEnabled;
-    if (preferences->voiceTool) {
-      onboardingVoiceTool = *preferences->voiceTool;
+    applyRestoredDevicePreferences(*this, *preferences);
+  }
+  if (checked->supplement) {
+    if (auto applied = applySnapshotSupplement(configurationSupplement_, *checked->supplement);
+        !applied) {
+      return applied;
     }
   }
-
-  if (supplement) {
-    std::optional<lumaro::Bytes> current;
-    if (configurationSupplement_ != nullptr) {
-      auto taken = configurationSupplement_->snapshot();
-      if (!taken) {
-        return configurationFailure(taken.error());
-      }
-      current = std::move(*taken);
-    }
-    if (current != supplement) {
-      if (auto applied = configurationSupplement_->apply(*supplement); !applied) {
-        return configurationFailure(applied.error());
-      }
-    }
-  }
-
-  services_.defaults.set(settings_key::portableTransferPendingApplications, pending);
+  services_.defaults.set(settings_key::portableTransferPendingApplications,
+                         checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }

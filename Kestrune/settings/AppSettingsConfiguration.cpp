@@ -1,10 +1,10 @@
 // The personalised configuration: export of the user's own settings as one document, the
-// whole-document check, and the import that applies a checked document entry by entry, dropping
-// or neutralising what fails its checks and reporting it.
+// whole-document check, and the import that applies a checked document as its plan decides
+// (ConfigurationImportDecision.h): entry by entry, with what failed its checks dropped or
+// neutralised and reported.
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "Foundation/Log.h"
@@ -13,17 +13,15 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationApplying.h"
+#include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
-#include "Platform/crypto/RandomSource.h"
-#include "Platform/text/TextServices.h"
 
 namespace kestrune {
 
 namespace level = VirtualAudioOutputLevelPolicy;
 
 namespace {
-
-constexpr std::size_t kImportedDeviceUIDLimit = 256;
 
 template <class K, class V>
 std::map<std::string, V> keyedByRawValue(const std::map<K, V>& map) {
@@ -32,36 +30,6 @@ std::map<std::string, V> keyedByRawValue(const std::map<K, V>& map) {
     keyed.emplace(std::string(lumaro::toRaw(key)), value);
   }
   return keyed;
-}
-
-// The entries whose key is a raw value of K; true when any entry was dropped.
-template <class K, class V>
-bool keepRawKeyedEntries(const std::map<std::string, V>& entries, std::map<K, V>& kept) {
-  bool dropped = false;
-  for (const auto& [key, value] : entries) {
-    if (auto typed = lumaro::fromRaw<K>(key)) {
-      kept.insert_or_assign(*typed, value);
-    } else {
-      dropped = true;
-    }
-  }
-  return dropped;
-}
-
-bool fitsDeviceUIDLimit(std::string_view uid) {
-  return uid.size() <= kImportedDeviceUIDLimit ||
-         lumaro::platform::text::characterCount(uid) <= kImportedDeviceUIDLimit;
-}
-
-// The settings a press road can run as they are: valid timing, known buttons and modes.
-bool isImportedInteractionSettingsWellFormed(const RemoteButtonInteractionSettings& settings) {
-  if (!isValidGestureTiming(settings.doubleClickMilliseconds, settings.longPressMilliseconds)) {
-    return false;
-  }
-  return std::ranges::all_of(settings.modes, [](const auto& entry) {
-    return lumaro::fromRaw<RemoteButton>(entry.first) &&
-           lumaro::fromRaw<RemoteButtonHoldMode>(entry.second);
-  });
 }
 
 }  // namespace
@@ -158,202 +126,85 @@ ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurati
   return validatedConfiguration(bytes).map(importedVoiceKeyState);
 }
 
+namespace {
+
+void applyImportedAudio(AppSettings& settings, ConfigurationImportPlan& plan) {
+  settings.outputVolumePercent = plan.outputVolumePercent;
+  settings.selectedAudioDeviceUID = std::move(plan.selectedAudioDeviceUID);
+  settings.macMicrophoneInputUID = std::move(plan.macMicrophoneInputUID);
+  settings.macMicrophoneShortcut = std::move(plan.macMicrophoneShortcut);
+  settings.customMappingEnabled = plan.customMappingEnabled;
+}
+
+void applyImportedGestureTimings(AppSettings& settings, ImportedGestureTimings timings) {
+  if (auto* replaced = std::get_if<ReplacedGestureTimings>(&timings)) {
+    settings.buttonGestureTimingsByModel = std::move(replaced->timings);
+  } else if (auto* selected = std::get_if<SelectedModelGestureTiming>(&timings)) {
+    auto merged = settings.buttonGestureTimingsByModel.get();
+    merged.insert_or_assign(std::string(lumaro::toRaw(selected->model)), selected->timing);
+    settings.buttonGestureTimingsByModel = std::move(merged);
+  }
+}
+
+std::string importFilteredLogLine(const ConfigurationImportReport& report) {
+  std::string keys;
+  for (const auto& key : report.rejectedEntryStorageKeys) {
+    keys += (keys.empty() ? "" : ",") + key;
+  }
+  return "SETTINGS import_filtered rejected=" + keys +
+         " missing_apps=" + std::to_string(report.applicationsMissingOnThisMac.size());
+}
+
+}  // namespace
+
+void applyInterfacePreferences(AppSettings& settings,
+                               const ConfigurationInterfacePreferences& preferences) {
+  settings.applicationLanguage = preferences.applicationLanguage;
+  if (preferences.appIconIdentifier) {
+    settings.appIconIdentifier = *preferences.appIconIdentifier;
+  }
+  settings.showDockIcon = preferences.showDockIcon;
+  if (preferences.showStatusBarIcon) {
+    settings.showStatusBarIcon = *preferences.showStatusBarIcon;
+  }
+  if (preferences.openMainWindowAtLaunch) {
+    settings.openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
+  }
+  settings.voiceKeyMode = preferences.voiceKeyMode;
+  settings.voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
+}
+
 ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {
   auto checked = validatedConfiguration(bytes);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
-  const PersonalizedConfiguration& document = *checked;
-  std::set<std::string> rejected;
-  std::vector<std::string> missingApplications;
-  auto reject = [&](const char* key) { rejected.insert(key); };
-
-  const bool fnTapModeAsked = importedVoiceKeyState(document).fnTapModeInEffect;
-
-  std::map<RemoteButton, ButtonAction> importedBindings;
-  if (keepRawKeyedEntries(document.buttonBindings, importedBindings)) {
-    reject("buttonBindings");
-  }
-
-  std::map<RemoteButton, CustomKeyboardShortcut> importedShortcuts;
-  for (const auto& [key, shortcut] : document.buttonShortcuts) {
-    auto button = lumaro::fromRaw<RemoteButton>(key);
-    ConfiguredButtonAction carrier;
-    carrier.shortcut = shortcut;
-    auto cleaned = validatedConfiguredAction(carrier);
-    if (!button || !cleaned) {
-      reject("buttonShortcuts");
-      continue;
-    }
-    importedShortcuts.insert_or_assign(*button, *cleaned->shortcut);
-  }
-
-  std::map<RemoteButton, lumaro::Uuid> importedApplicationIDs;
-  if (keepRawKeyedEntries(
-          document.buttonApplicationProfileIDs.value_or(std::map<std::string, lumaro::Uuid>{}),
-          importedApplicationIDs)) {
-    reject("buttonApplicationProfileIDs");
-  }
-  std::map<RemoteButton, bool> importedRapidPress;
-  if (keepRawKeyedEntries(document.buttonRapidPressEnabled.value_or(std::map<std::string, bool>{}),
-                          importedRapidPress)) {
-    reject("buttonRapidPressEnabled");
-  }
-
-  std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>> importedSecondary;
-  for (const auto& [key, triggers] : document.secondaryButtonBindings) {
-    auto button = lumaro::fromRaw<RemoteButton>(key);
-    if (!button) {
-      reject("secondaryButtonBindings");
-      continue;
-    }
-    std::map<ButtonTrigger, ConfiguredButtonAction> kept;
-    for (const auto& [triggerKey, action] : triggers) {
-      auto trigger = lumaro::fromRaw<ButtonTrigger>(triggerKey);
-      auto cleaned = validatedConfiguredAction(action);
-      if (!trigger || !cleaned) {
-        reject("secondaryButtonBindings");
-        continue;
-      }
-      kept.insert_or_assign(*trigger, *cleaned);
-    }
-    if (!kept.empty()) {
-      importedSecondary.insert_or_assign(*button, std::move(kept));
-    }
-  }
-
-  std::vector<CustomApplicationProfile> importedApplications;
-  for (const auto& profile :
-       document.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{})) {
-    auto outcome = validatedApplicationProfile(profile, services_.workspace);
-    if (auto* usable = std::get_if<UsableApplicationProfile>(&outcome)) {
-      importedApplications.push_back(std::move(usable->profile));
-    } else if (auto* missing = std::get_if<ApplicationNotInstalledOnThisMac>(&outcome)) {
-      missingApplications.push_back(missing->profile.displayName);
-      importedApplications.push_back(std::move(missing->profile));
-    } else {
-      reject("customApplicationProfiles");
-    }
-  }
-
-  std::string audioDevice = document.selectedAudioDeviceUID;
-  if (!fitsDeviceUIDLimit(audioDevice)) {
-    audioDevice.clear();
-    reject("selectedAudioDeviceUID");
-  }
-
-  std::optional<ConfiguredButtonAction> powerBackup;
-  if (document.continuousRecordingPowerBindingBackup) {
-    powerBackup = validatedConfiguredAction(*document.continuousRecordingPowerBindingBackup);
-    if (!powerBackup) {
-      reject("continuousRecordingPowerBindingBackup");
-    }
-  }
-
-  outputVolumePercent = importedOutputVolumePercent(document);
-  selectedAudioDeviceUID = audioDevice;
-  const auto& microphone = document.macMicrophoneInputUID;
-  macMicrophoneInputUID = microphone && fitsDeviceUIDLimit(*microphone) ? *microphone : "";
-  macMicrophoneShortcut = document.macMicrophoneShortcut
-                              ? validatedMacMicrophoneShortcut(*document.macMicrophoneShortcut)
-                              : std::nullopt;
-  customMappingEnabled = document.customMappingEnabled;
-
-  auto bindings = defaultBindings();
-  for (const auto& [button, action] : importedBindings) {
-    bindings.insert_or_assign(button, action);
-  }
-  buttonBindings = std::move(bindings);
+  auto plan =
+      decideConfigurationImport(*checked, {settingsModel(std::nullopt), services_.workspace});
+  // Applying, in order; every assignment publishes and writes its key.
+  applyImportedAudio(*this, plan);
+  buttonBindings = std::move(plan.buttonBindings);
   saveBindings();
-  buttonShortcuts = std::move(importedShortcuts);
+  buttonShortcuts = std::move(plan.buttonShortcuts);
   saveShortcuts();
-
-  auto unified = document.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
-  for (auto& binding : unified) {
-    if (auto cleaned = validatedConfiguredAction(binding.configured)) {
-      binding.configured = *cleaned;
-    } else {
-      binding.configured = ConfiguredButtonAction::disabled();
-      reject("unifiedBaseBindings");
-    }
-  }
-  unifiedBaseBindings = std::move(unified);
-
-  buttonApplicationProfileIDs = std::move(importedApplicationIDs);
+  unifiedBaseBindings = std::move(plan.unifiedBaseBindings);
+  buttonApplicationProfileIDs = std::move(plan.buttonApplicationProfileIDs);
   saveButtonApplicationProfileIDs();
-  secondaryButtonBindings = std::move(importedSecondary);
+  secondaryButtonBindings = std::move(plan.secondaryButtonBindings);
   saveSecondaryBindings();
-  buttonRapidPressEnabled = std::move(importedRapidPress);
+  buttonRapidPressEnabled = std::move(plan.buttonRapidPressEnabled);
   saveButtonRapidPressEnabled();
   saveSelectedRemoteProfileMappings();
-
-  if (document.interactionSettings) {
-    interactionSettings = *document.interactionSettings;
-  } else {
-    // An older document: derive the hold modes from the bindings, as stored profiles migrate.
-    RemoteDeviceProfile legacy;
-    legacy.id = lumaro::platform::randomUuid(services_.random);
-    legacy.model = settingsModel(std::nullopt).value_or(XiaomiRemoteModel::unknown);
-    legacy.mappings = RemoteDeviceMappings::make(buttonBindings.get(), buttonShortcuts.get(), {},
-                                                 secondaryButtonBindings.get(), {}, std::nullopt);
-    interactionSettings =
-        migratingButtonInteraction(std::move(legacy))
-            .mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
-  }
-  if (!isImportedInteractionSettingsWellFormed(interactionSettings.get())) {
-    reject("interactionSettings");
-  }
-
-  if (document.buttonGestureTimingsByModel) {
-    if (gestureTimingsAreWellFormed(*document.buttonGestureTimingsByModel)) {
-      buttonGestureTimingsByModel = *document.buttonGestureTimingsByModel;
-    } else {
-      reject("buttonGestureTimingsByModel");
-    }
-  } else if (auto model = settingsModel(std::nullopt);
-             model && *model != XiaomiRemoteModel::unknown &&
-             isValidGestureTiming(interactionSettings.get().doubleClickMilliseconds,
-                                  interactionSettings.get().longPressMilliseconds)) {
-    auto timings = buttonGestureTimingsByModel.get();
-    timings.insert_or_assign(
-        std::string(lumaro::toRaw(*model)),
-        RemoteButtonGestureTiming{interactionSettings.get().doubleClickMilliseconds,
-                                  interactionSettings.get().longPressMilliseconds, std::nullopt});
-    buttonGestureTimingsByModel = std::move(timings);
-  }
-
-  customApplicationProfiles = std::move(importedApplications);
-
-  applicationLanguage = document.applicationLanguage;
-  if (document.appIconIdentifier) {
-    appIconIdentifier = *document.appIconIdentifier;
-  }
-  showDockIcon = document.showDockIcon;
-  if (document.showStatusBarIcon) {
-    showStatusBarIcon = *document.showStatusBarIcon;
-  }
-  if (document.openMainWindowAtLaunch) {
-    openMainWindowAtLaunch = *document.openMainWindowAtLaunch;
-  }
-  voiceKeyMode = document.voiceKeyMode.value_or(VoiceKeyMode::function);
-  voiceFnTapModeEnabled = fnTapModeAsked && voiceKeyMode.get() == VoiceKeyMode::function;
-
+  interactionSettings = std::move(plan.interactionSettings);
+  applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
+  customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  applyInterfacePreferences(*this, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
-  applyContinuousRecordingExperimentState(false, powerBackup);
-
-  std::ranges::sort(missingApplications);
-  if (rejected.empty() && missingApplications.empty()) {
-    configurationImportNotice = std::nullopt;
-    return {};
+  applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
+  if (plan.report) {
+    lumaro::writeLog(importFilteredLogLine(*plan.report));
   }
-  ConfigurationImportReport report{{rejected.begin(), rejected.end()}, missingApplications};
-  std::string keys;
-  for (const auto& key : report.rejectedEntryStorageKeys) {
-    keys += (keys.empty() ? "" : ",") + key;
-  }
-  lumaro::writeLog("SETTINGS import_filtered rejected=" + keys +
-                   " missing_apps=" + std::to_string(missingApplications.size()));
-  configurationImportNotice = std::move(report);
+  configurationImportNotice = std::move(plan.report);
   return {};
 }
 

@@ -41,6 +41,30 @@ std::string joinedSorted(const std::set<std::string>& members) {
   return joined;
 }
 
+// The switches written as they are assigned, each under its own key.
+struct WrittenFlag {
+  lumaro::Published<bool> AppSettings::*property;
+  std::string_view key;
+};
+
+constexpr WrittenFlag kWrittenFlags[] = {
+    {&AppSettings::customMappingEnabled, key::customMappingEnabled},
+    {&AppSettings::showDockIcon, key::showDockIcon},
+    {&AppSettings::showStatusBarIcon, key::showStatusBarIcon},
+    {&AppSettings::openMainWindowAtLaunch, key::openMainWindowAtLaunch},
+    {&AppSettings::experimentalContinuousRecordingEnabled,
+     key::experimentalContinuousRecordingEnabled},
+    {&AppSettings::voiceFnTapModeEnabled, key::voiceFnTapModeEnabled},
+    {&AppSettings::chromecastAllowSystemReservedKeys, key::chromecastAllowSystemReservedKeys},
+    {&AppSettings::siriRemoteScrollArrowReversed, key::siriRemoteScrollArrowReversed},
+    {&AppSettings::siriRemoteEnabled, key::siriRemoteEnabled},
+    {&AppSettings::siriRemoteNeedsUserAction, key::siriRemoteNeedsUserAction},
+    {&AppSettings::chromecastEnabled, key::chromecastEnabled},
+    {&AppSettings::chromecastHCIButtonsEnabled, key::chromecastHCIButtonsEnabled},
+    {&AppSettings::localTranscriptHistoryEnabled, key::localTranscriptHistoryEnabled},
+    {&AppSettings::localOriginalAudioRecordingEnabled, key::localOriginalAudioRecordingEnabled},
+};
+
 }  // namespace
 
 double AppSettings::initialOutputVolumePercent(const lumaro::platform::UserDefaults& defaults) {
@@ -78,37 +102,24 @@ void AppSettings::observeGeneralPreferences() {
             }
             defaults.remove(key::macMicrophoneShortcut);
           });
-  auto flag = [this, &defaults](lumaro::Published<bool>& property, std::string_view key) {
-    observe(property, [&defaults, key](bool value) { defaults.set(key, value); });
-  };
-  flag(customMappingEnabled, key::customMappingEnabled);
+  for (const WrittenFlag& flag : kWrittenFlags) {
+    observe(this->*flag.property,
+            [&defaults, flagKey = flag.key](bool value) { defaults.set(flagKey, value); });
+  }
   observe(applicationLanguage, [&defaults](AppLanguage language) {
     defaults.set(key::applicationLanguage, lumaro::toRaw(language));
   });
   observe(appIconIdentifier, [&defaults](const AppIconIdentifier& identifier) {
     defaults.set(key::appIconIdentifier, identifier.rawValue);
   });
-  flag(showDockIcon, key::showDockIcon);
-  flag(showStatusBarIcon, key::showStatusBarIcon);
-  flag(openMainWindowAtLaunch, key::openMainWindowAtLaunch);
-  flag(experimentalContinuousRecordingEnabled, key::experimentalContinuousRecordingEnabled);
-  flag(voiceFnTapModeEnabled, key::voiceFnTapModeEnabled);
-  flag(chromecastAllowSystemReservedKeys, key::chromecastAllowSystemReservedKeys);
   observe(chromecastSystemReservedExceptions, [&defaults](const std::set<std::string>& names) {
     defaults.set(key::chromecastSystemReservedExceptions, joinedSorted(names));
   });
   observe(voiceKeyMode,
           [&defaults](VoiceKeyMode mode) { defaults.set(key::voiceKeyMode, lumaro::toRaw(mode)); });
-  flag(siriRemoteScrollArrowReversed, key::siriRemoteScrollArrowReversed);
-  flag(siriRemoteEnabled, key::siriRemoteEnabled);
-  flag(siriRemoteNeedsUserAction, key::siriRemoteNeedsUserAction);
-  flag(chromecastEnabled, key::chromecastEnabled);
-  flag(chromecastHCIButtonsEnabled, key::chromecastHCIButtonsEnabled);
   observe(chromecastVoiceMode, [&defaults](ChromecastVoiceMode mode) {
     defaults.set(key::chromecastVoiceMode, lumaro::toRaw(mode));
   });
-  flag(localTranscriptHistoryEnabled, key::localTranscriptHistoryEnabled);
-  flag(localOriginalAudioRecordingEnabled, key::localOriginalAudioRecordingEnabled);
   observe(trustedPhoneIdentityFingerprints, [&defaults](const std::set<std::string>& fingerprints) {
     defaults.set(key::trustedPhoneIdentityFingerprints,
                  std::vector<std::string>(fingerprints.begin(), fingerprints.end()));

@@ -78,10 +78,15 @@ bool areSnapshotButtonMapsValid(const SnapshotButtonMaps& maps,
   });
 }
 
-}  // namespace
+// A backup snapshot read whole: its members in shape, its configuration through the
+// whole-document check, its preferences decoded.
+struct BackupSnapshotParts {
+  Json snapshot;
+  PersonalizedConfiguration configuration;
+  CompleteConfigurationPreferences preferences;
+};
 
-ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSnapshot(
-    std::span<const std::uint8_t> bytes) const {
+ConfigurationResult<BackupSnapshotParts> readBackupSnapshot(std::span<const std::uint8_t> bytes) {
   const auto invalid = configurationFailure(AppConfigurationError::invalidValues);
   if (bytes.size() > kConfigurationFileSizeLimit) {
     return invalid;
@@ -105,114 +110,129 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
   if (!snapshot.at("configuration").is_object()) {
     return invalid;
   }
-  auto configuration =
-      validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
+  auto configuration = AppSettings::validatedConfiguration(
+      lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
   if (!configuration) {
     return configurationFailure(std::move(configuration.error()));
   }
   if (!snapshot.at("preferences").is_object()) {
     return invalid;
   }
-  auto decodedPreferences =
+  auto preferences =
       lumaro::json::fromJson<CompleteConfigurationPreferences>(snapshot.at("preferences"));
-  if (!decodedPreferences) {
-    return configurationFailure(decodedPreferences.error());
+  if (!preferences) {
+    return configurationFailure(preferences.error());
   }
-  auto& preferences = *decodedPreferences;
+  return BackupSnapshotParts{std::move(snapshot), std::move(*configuration),
+                             std::move(*preferences)};
+}
 
-  const auto applications =
-      configuration->customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-  std::vector<lumaro::Uuid> applicationIDs;
-  for (const auto& application : applications) {
-    applicationIDs.push_back(application.id);
-  }
+bool isSnapshotApplication(const std::vector<lumaro::Uuid>& applicationIDs,
+                           const lumaro::Uuid& id) {
+  return std::ranges::find(applicationIDs, id) != applicationIDs.end();
+}
 
-  if (!fitsSnapshotLimit(configuration->selectedAudioDeviceUID) ||
-      (configuration->macMicrophoneInputUID &&
-       !fitsSnapshotLimit(*configuration->macMicrophoneInputUID))) {
-    return invalid;
-  }
-  if (std::set<lumaro::Uuid>(applicationIDs.begin(), applicationIDs.end()).size() !=
-      applicationIDs.size()) {
-    return invalid;
-  }
-  // Pending ids are compared and stored in their canonical upper-case form.
+// The pending ids in their canonical upper-case form, in which they are compared and stored;
+// none when one is no UUID or names no application of the snapshot.
+std::optional<std::set<std::string>> canonicalPendingApplications(
+    const Json& texts, const std::vector<lumaro::Uuid>& applicationIDs) {
   std::set<std::string> pending;
-  for (const Json& text : *pendingMember) {
+  for (const Json& text : texts) {
     auto id = lumaro::Uuid::parse(text.get_ref<const std::string&>());
-    if (!id || std::ranges::find(applicationIDs, *id) == applicationIDs.end()) {
-      return invalid;
+    if (!id || !isSnapshotApplication(applicationIDs, *id)) {
+      return std::nullopt;
     }
     pending.insert(id->uuidString());
   }
+  return pending;
+}
 
+// Device names within their limit, application and remote ids unique, the selected remote one
+// of them, and no more remotes and reserved exceptions than a backup may hold.
+bool areSnapshotIdentitiesValid(const PersonalizedConfiguration& configuration,
+                                const CompleteConfigurationPreferences& preferences,
+                                const std::vector<lumaro::Uuid>& applicationIDs) {
+  if (!fitsSnapshotLimit(configuration.selectedAudioDeviceUID) ||
+      (configuration.macMicrophoneInputUID &&
+       !fitsSnapshotLimit(*configuration.macMicrophoneInputUID))) {
+    return false;
+  }
+  if (std::set<lumaro::Uuid>(applicationIDs.begin(), applicationIDs.end()).size() !=
+      applicationIDs.size()) {
+    return false;
+  }
   std::set<lumaro::Uuid> remoteIDs;
   for (const auto& profile : preferences.remoteDeviceProfiles) {
     remoteIDs.insert(profile.id);
   }
-  if (remoteIDs.size() != preferences.remoteDeviceProfiles.size()) {
-    return invalid;
-  }
-  if (preferences.selectedRemoteProfileID &&
-      !remoteIDs.contains(*preferences.selectedRemoteProfileID)) {
-    return invalid;
-  }
-  if (preferences.remoteDeviceProfiles.size() > kSnapshotRemoteProfileLimit ||
-      preferences.chromecastSystemReservedExceptions.size() > kSnapshotReservedExceptionLimit) {
-    return invalid;
-  }
+  return remoteIDs.size() == preferences.remoteDeviceProfiles.size() &&
+         (!preferences.selectedRemoteProfileID ||
+          remoteIDs.contains(*preferences.selectedRemoteProfileID)) &&
+         preferences.remoteDeviceProfiles.size() <= kSnapshotRemoteProfileLimit &&
+         preferences.chromecastSystemReservedExceptions.size() <= kSnapshotReservedExceptionLimit;
+}
 
-  const std::map<std::string, lumaro::Uuid> noApplicationIDs;
+const std::map<std::string, lumaro::Uuid> kNoSnapshotApplicationIDs;
+
+// The configuration's bindings, hold modes and timings exactly as this system writes them.
+bool areSnapshotConfigurationBindingsValid(const PersonalizedConfiguration& configuration,
+                                           const std::vector<lumaro::Uuid>& applicationIDs) {
   if (!areSnapshotButtonMapsValid(
-          {configuration->buttonBindings, configuration->buttonShortcuts,
-           configuration->buttonApplicationProfileIDs ? *configuration->buttonApplicationProfileIDs
-                                                      : noApplicationIDs,
-           configuration->secondaryButtonBindings},
+          {configuration.buttonBindings, configuration.buttonShortcuts,
+           configuration.buttonApplicationProfileIDs ? *configuration.buttonApplicationProfileIDs
+                                                     : kNoSnapshotApplicationIDs,
+           configuration.secondaryButtonBindings},
           applicationIDs)) {
-    return invalid;
+    return false;
   }
   for (const auto& binding :
-       configuration->unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{})) {
+       configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{})) {
     const auto& applicationID = binding.configured.applicationProfileID;
     if (!isSnapshotAction(binding.configured) ||
-        (applicationID &&
-         std::ranges::find(applicationIDs, *applicationID) == applicationIDs.end())) {
-      return invalid;
+        (applicationID && !isSnapshotApplication(applicationIDs, *applicationID))) {
+      return false;
     }
   }
-  for (const auto& application : applications) {
-    if (std::holds_alternative<RejectedApplicationProfile>(
-            validatedApplicationProfile(application, services_.workspace)) ||
-        application.accessibilityTarget || !application.applicationPath.empty() ||
-        (application.focusShortcut && !isSnapshotShortcut(*application.focusShortcut))) {
-      return invalid;
-    }
+  if (configuration.interactionSettings && !configuration.interactionSettings->isWellFormed()) {
+    return false;
   }
-  if (configuration->interactionSettings && !configuration->interactionSettings->isWellFormed()) {
-    return invalid;
-  }
-  if (!gestureTimingsAreWellFormed(configuration->buttonGestureTimingsByModel.value_or(
-          std::map<std::string, RemoteButtonGestureTiming>{}))) {
-    return invalid;
-  }
-  for (const auto& profile : preferences.remoteDeviceProfiles) {
-    const auto& mappings = profile.mappings;
-    if ((mappings.interactionSettings && !mappings.interactionSettings->isWellFormed()) ||
-        profile.bluetoothIdentifier || profile.hidFingerprint ||
-        !fitsSnapshotLimit(profile.customName) ||
-        !areSnapshotButtonMapsValid(
-            {mappings.buttonBindings, mappings.buttonShortcuts,
-             mappings.buttonApplicationProfileIDs ? *mappings.buttonApplicationProfileIDs
-                                                  : noApplicationIDs,
-             mappings.secondaryButtonBindings},
-            applicationIDs)) {
-      return invalid;
-    }
-  }
+  return AppSettings::gestureTimingsAreWellFormed(
+      configuration.buttonGestureTimingsByModel.value_or(
+          std::map<std::string, RemoteButtonGestureTiming>{}));
+}
 
-  // This computer's own identifiers of the remotes it knows, by id and model.
-  const auto& local = remoteDeviceProfiles.get();
-  for (auto& profile : preferences.remoteDeviceProfiles) {
+// Each remote's mappings as the configuration's, without this computer's identifiers.
+bool areSnapshotRemoteProfilesValid(const std::vector<RemoteDeviceProfile>& profiles,
+                                    const std::vector<lumaro::Uuid>& applicationIDs) {
+  return std::ranges::all_of(profiles, [&](const RemoteDeviceProfile& profile) {
+    const auto& mappings = profile.mappings;
+    return (!mappings.interactionSettings || mappings.interactionSettings->isWellFormed()) &&
+           !profile.bluetoothIdentifier && !profile.hidFingerprint &&
+           fitsSnapshotLimit(profile.customName) &&
+           areSnapshotButtonMapsValid(
+               {mappings.buttonBindings, mappings.buttonShortcuts,
+                mappings.buttonApplicationProfileIDs ? *mappings.buttonApplicationProfileIDs
+                                                     : kNoSnapshotApplicationIDs,
+                mappings.secondaryButtonBindings},
+               applicationIDs);
+  });
+}
+
+// Applications that pass the import's check, without this computer's path and target.
+bool areSnapshotApplicationsValid(const std::vector<CustomApplicationProfile>& applications,
+                                  const lumaro::platform::Workspace& workspace) {
+  return std::ranges::none_of(applications, [&](const CustomApplicationProfile& application) {
+    return std::holds_alternative<RejectedApplicationProfile>(
+               AppSettings::validatedApplicationProfile(application, workspace)) ||
+           application.accessibilityTarget || !application.applicationPath.empty() ||
+           (application.focusShortcut && !isSnapshotShortcut(*application.focusShortcut));
+  });
+}
+
+// This computer's own identifiers of the remotes it knows, by id and model.
+void putBackLocalRemoteIdentifiers(std::vector<RemoteDeviceProfile>& profiles,
+                                   const std::vector<RemoteDeviceProfile>& local) {
+  for (auto& profile : profiles) {
     auto twin = std::ranges::find_if(local, [&](const RemoteDeviceProfile& candidate) {
       return candidate.id == profile.id && candidate.model == profile.model;
     });
@@ -221,16 +241,12 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
       profile.hidFingerprint = twin->hidFingerprint;
     }
   }
-  auto preferencesObject = lumaro::json::toJson(preferences);
-  if (!preferencesObject) {
-    return configurationFailure(preferencesObject.error());
-  }
-  snapshot["preferences"] = std::move(*preferencesObject);
-  snapshot["selectedRemoteProfileID"] = preferences.selectedRemoteProfileID
-                                            ? preferences.selectedRemoteProfileID->uuidString()
-                                            : std::string();
-  snapshot["pendingApplications"] = Json(std::vector<std::string>(pending.begin(), pending.end()));
+}
 
+// The common phrases of a backup go back into the supplement they came from, which the
+// installed hook must accept.
+ConfigurationResult<void> checkedSnapshotSupplement(Json& snapshot, ConfigurationSupplement* hook) {
+  const auto invalid = configurationFailure(AppConfigurationError::invalidValues);
   if (auto phrases = snapshot.find("commonPhrases"); phrases != snapshot.end()) {
     if (!phrases->is_object() && !phrases->is_array()) {
       return invalid;
@@ -244,12 +260,55 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
       return invalid;
     }
     auto decoded = lumaro::fromBase64(supplement->get_ref<const std::string&>());
-    if (!decoded || configurationSupplement_ == nullptr) {
+    if (!decoded || hook == nullptr) {
       return configurationFailure(AppConfigurationError::unsupportedVersion);
     }
-    if (auto accepted = configurationSupplement_->validate(*decoded); !accepted) {
+    if (auto accepted = hook->validate(*decoded); !accepted) {
       return configurationFailure(accepted.error());
     }
+  }
+  return {};
+}
+
+}  // namespace
+
+ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSnapshot(
+    std::span<const std::uint8_t> bytes) const {
+  auto parts = readBackupSnapshot(bytes);
+  if (!parts) {
+    return configurationFailure(std::move(parts.error()));
+  }
+  auto& [snapshot, configuration, preferences] = *parts;
+  const auto applications =
+      configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
+  std::vector<lumaro::Uuid> applicationIDs;
+  for (const auto& application : applications) {
+    applicationIDs.push_back(application.id);
+  }
+  // A backup is restored whole or not at all: the first value out of shape refuses it.
+  const auto pending =
+      canonicalPendingApplications(snapshot.at("pendingApplications"), applicationIDs);
+  if (!areSnapshotIdentitiesValid(configuration, preferences, applicationIDs) || !pending ||
+      !areSnapshotConfigurationBindingsValid(configuration, applicationIDs) ||
+      !areSnapshotApplicationsValid(applications, services_.workspace) ||
+      !areSnapshotRemoteProfilesValid(preferences.remoteDeviceProfiles, applicationIDs)) {
+    return configurationFailure(AppConfigurationError::invalidValues);
+  }
+
+  putBackLocalRemoteIdentifiers(preferences.remoteDeviceProfiles, remoteDeviceProfiles.get());
+  auto preferencesObject = lumaro::json::toJson(preferences);
+  if (!preferencesObject) {
+    return configurationFailure(preferencesObject.error());
+  }
+  snapshot["preferences"] = std::move(*preferencesObject);
+  snapshot["selectedRemoteProfileID"] = preferences.selectedRemoteProfileID
+                                            ? preferences.selectedRemoteProfileID->uuidString()
+                                            : std::string();
+  snapshot["pendingApplications"] =
+      Json(std::vector<std::string>(pending->begin(), pending->end()));
+  if (auto supplement = checkedSnapshotSupplement(snapshot, configurationSupplement_);
+      !supplement) {
+    return configurationFailure(std::move(supplement.error()));
   }
   return lumaro::bytesOf(lumaro::json::dump(snapshot, {.pretty = false, .sortedKeys = true}));
 }

@@ -7,6 +7,7 @@
 // change of one is laid over the file key by key as before.
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,85 +63,119 @@ std::optional<std::optional<T>> storedJson(const lumaro::platform::UserDefaults&
   return value;
 }
 
-}  // namespace
+// Which of the keys another process changed.
+class ChangedKeys {
+ public:
+  explicit ChangedKeys(const std::vector<std::string>& keys) : keys_(keys) {}
+  bool operator()(std::string_view key) const {
+    return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+  }
+  bool any(std::initializer_list<std::string_view> keys) const {
+    return std::ranges::any_of(keys, *this);
+  }
 
-void AppSettings::adoptStoredChanges(const std::vector<std::string>& keys) {
+ private:
+  const std::vector<std::string>& keys_;
+};
+
+void adoptChangedOutput(AppSettings& settings, const ChangedKeys& changed) {
   using stored_values::adopt;
-  const auto changed = [&keys](std::string_view key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-  };
-  const auto& defaults = services_.defaults;
+  const auto& defaults = settings.defaults();
   if (changed(key::outputVolumePercent) || changed(key::legacyGainDecibels)) {
-    adopt(outputVolumePercent, initialOutputVolumePercent(defaults));
+    adopt(settings.outputVolumePercent, AppSettings::initialOutputVolumePercent(defaults));
   }
   if (changed(key::selectedAudioDeviceUID)) {
-    adopt(selectedAudioDeviceUID, defaults.string(key::selectedAudioDeviceUID).value_or(""));
+    adopt(settings.selectedAudioDeviceUID,
+          defaults.string(key::selectedAudioDeviceUID).value_or(""));
   }
-  if (changed(key::lastKnownAudioDeviceUID)) {
-    if (auto lastKnown = defaults.string(key::lastKnownAudioDeviceUID)) {
-      lastKnownAudioDeviceUID_ = *lastKnown;
-    }
-  }
+}
+
+void adoptChangedPreferences(AppSettings& settings, const ChangedKeys& changed) {
+  using stored_values::adopt;
+  const auto& defaults = settings.defaults();
   if (changed(key::macMicrophoneInputUID)) {
-    adopt(macMicrophoneInputUID, defaults.string(key::macMicrophoneInputUID).value_or(""));
+    adopt(settings.macMicrophoneInputUID, defaults.string(key::macMicrophoneInputUID).value_or(""));
   }
   if (changed(key::macMicrophoneShortcut)) {
     if (auto shortcut =
             storedJson(defaults, key::macMicrophoneShortcut, &decodedCustomKeyboardShortcut)) {
-      adopt(macMicrophoneShortcut, std::move(*shortcut));
+      adopt(settings.macMicrophoneShortcut, std::move(*shortcut));
     }
   }
   if (changed(key::customMappingEnabled) || changed(key::legacyExclusiveHID)) {
-    adopt(customMappingEnabled, stored_values::customMappingEnabled(defaults));
+    adopt(settings.customMappingEnabled, stored_values::customMappingEnabled(defaults));
   }
   if (changed(key::applicationLanguage)) {
-    adopt(applicationLanguage, stored_values::applicationLanguage(defaults));
+    adopt(settings.applicationLanguage, stored_values::applicationLanguage(defaults));
   }
   if (changed(key::appIconIdentifier)) {
-    adopt(appIconIdentifier, stored_values::appIconIdentifier(defaults));
+    adopt(settings.appIconIdentifier, stored_values::appIconIdentifier(defaults));
   }
   for (const auto& flag : kFollowedFlags) {
     if (changed(flag.key)) {
-      adopt(this->*flag.property, stored_values::flag(defaults, flag.key, flag.absent));
+      adopt(settings.*flag.property, stored_values::flag(defaults, flag.key, flag.absent));
     }
   }
+}
+
+void adoptChangedVoiceAndRemotePreferences(AppSettings& settings, const ChangedKeys& changed) {
+  using stored_values::adopt;
+  const auto& defaults = settings.defaults();
   if (changed(key::chromecastSystemReservedExceptions)) {
-    adopt(chromecastSystemReservedExceptions,
+    adopt(settings.chromecastSystemReservedExceptions,
           stored_values::chromecastSystemReservedExceptions(defaults));
   }
   if (changed(key::voiceKeyMode)) {
-    adopt(voiceKeyMode, stored_values::voiceKeyMode(defaults));
+    adopt(settings.voiceKeyMode, stored_values::voiceKeyMode(defaults));
   }
   if (changed(key::chromecastVoiceMode)) {
-    adopt(chromecastVoiceMode, stored_values::chromecastVoiceMode(defaults));
+    adopt(settings.chromecastVoiceMode, stored_values::chromecastVoiceMode(defaults));
   }
   if (changed(key::trustedPhoneIdentityFingerprints)) {
-    adopt(trustedPhoneIdentityFingerprints,
+    adopt(settings.trustedPhoneIdentityFingerprints,
           stored_values::trustedPhoneIdentityFingerprints(defaults));
   }
-  if (std::any_of(keys.begin(), keys.end(), [](const std::string& key) {
-        return key == key::onboardingCompletedVersion || key == key::onboardingStep ||
-               key == key::onboardingRemoteAvailability || key == key::onboardingControlMethod ||
-               key == key::onboardingControlSource || key == key::onboardingAppleRemoteGeneration ||
-               key == key::onboardingVoiceTool || key == key::onboardingVoiceBindingPreference;
-      })) {
-    adoptStoredOnboardingChoices();
-  }
+}
+
+void adoptChangedOnboardingBindings(AppSettings& settings, const ChangedKeys& changed) {
+  using stored_values::adopt;
+  const auto& defaults = settings.defaults();
   if (changed(key::onboardingPreferredGesture)) {
-    adopt(onboardingPreferredGesture, stored_values::onboardingPreferredGesture(defaults));
+    adopt(settings.onboardingPreferredGesture, stored_values::onboardingPreferredGesture(defaults));
   }
   if (changed(key::verifiedVoiceToolBinding)) {
     if (auto binding =
             storedJson(defaults, key::verifiedVoiceToolBinding, &decodedVoiceToolUserBinding)) {
-      adopt(verifiedVoiceToolBinding, std::move(*binding));
+      adopt(settings.verifiedVoiceToolBinding, std::move(*binding));
     }
   }
   if (changed(key::stagedVoiceToolBinding)) {
     if (auto binding =
             storedJson(defaults, key::stagedVoiceToolBinding, &decodedVoiceToolUserBinding)) {
-      adopt(stagedVoiceToolBinding, std::move(*binding));
+      adopt(settings.stagedVoiceToolBinding, std::move(*binding));
     }
   }
+}
+
+}  // namespace
+
+void AppSettings::adoptStoredChanges(const std::vector<std::string>& keys) {
+  const ChangedKeys changed(keys);
+  adoptChangedOutput(*this, changed);
+  if (changed(key::lastKnownAudioDeviceUID)) {
+    if (auto lastKnown = services_.defaults.string(key::lastKnownAudioDeviceUID)) {
+      lastKnownAudioDeviceUID_ = *lastKnown;
+    }
+  }
+  adoptChangedPreferences(*this, changed);
+  adoptChangedVoiceAndRemotePreferences(*this, changed);
+  if (changed.any({key::onboardingCompletedVersion, key::onboardingStep,
+                   key::onboardingRemoteAvailability, key::onboardingControlMethod,
+                   key::onboardingControlSource, key::onboardingAppleRemoteGeneration,
+                   key::onboardingVoiceTool, key::onboardingVoiceBindingPreference})) {
+    adoptStoredOnboardingChoices();
+  }
+  adoptChangedOnboardingBindings(*this, changed);
 }
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "Foundation/json/Json.h"
@@ -151,6 +152,51 @@ ConfigurationResult<lumaro::Bytes> MacConfigurationBackup::encoded(const std::st
   return lumaro::bytesOf(text);
 }
 
+namespace {
+
+// The envelope's schema version when it is an integer; a larger one than any reader reads as
+// 1000.
+std::optional<std::int64_t> envelopeSchemaVersion(const Json& envelope) {
+  auto schema = envelope.find("schemaVersion");
+  if (schema == envelope.end() || !schema->is_number_integer()) {
+    return std::nullopt;
+  }
+  return schema->is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                            schema->get<std::uint64_t>(), 1000))
+                                      : schema->get<std::int64_t>();
+}
+
+// The envelope names this kind of backup, its product and this platform, the application that
+// wrote it, and requirements this reader and version meet.
+bool isEnvelopeReadableHere(const Json& envelope, std::int64_t schemaVersion,
+                            const std::string& platform, const std::string& version) {
+  if (!isEnvelopeText(envelope, "type", kBackupType) ||
+      !isEnvelopeText(envelope, "product", kProduct) || platform != kBackupPlatform ||
+      !isEnvelopeText(envelope, "platform", platform)) {
+    return false;
+  }
+  auto source = envelope.find("source");
+  if (source == envelope.end() || !isEnvelopeObjectOfTexts(*source)) {
+    return false;
+  }
+  for (const char* member : {"version", "build"}) {
+    const auto* text = envelopeTextMember(*source, member);
+    if (!text || text->empty()) {
+      return false;
+    }
+  }
+  auto requirements = envelope.find("requirements");
+  if (requirements == envelope.end() || !isEnvelopeObjectOfTexts(*requirements) ||
+      !isEnvelopeText(*requirements, "reader", backupReader(schemaVersion)) ||
+      !isEnvelopeText(*requirements, "platform", platform) ||
+      !isEnvelopeText(*requirements, "minimumAppVersion", kMinimumAppVersion)) {
+    return false;
+  }
+  return isVersionAtLeast(version, std::string(kMinimumAppVersion));
+}
+
+}  // namespace
+
 ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
     std::span<const std::uint8_t> bytes, const std::string& platform, const std::string& version) {
   if (bytes.size() > kConfigurationFileSizeLimit) {
@@ -164,40 +210,9 @@ ConfigurationResult<MacConfigurationBackup> MacConfigurationBackup::decode(
   if (!envelope.is_object() || !isEnvelopeText(envelope, "format", kBackupFormat)) {
     return backupRefused();
   }
-  auto schema = envelope.find("schemaVersion");
-  if (schema == envelope.end() || !schema->is_number_integer()) {
-    return backupRefused();
-  }
-  const auto schemaVersion =
-      schema->is_number_unsigned()
-          ? static_cast<std::int64_t>(std::min<std::uint64_t>(schema->get<std::uint64_t>(), 1000))
-          : schema->get<std::int64_t>();
-  if (schemaVersion != 1 && schemaVersion != 2) {
-    return backupRefused();
-  }
-  if (!isEnvelopeText(envelope, "type", kBackupType) ||
-      !isEnvelopeText(envelope, "product", kProduct) || platform != kBackupPlatform ||
-      !isEnvelopeText(envelope, "platform", platform)) {
-    return backupRefused();
-  }
-  auto source = envelope.find("source");
-  if (source == envelope.end() || !isEnvelopeObjectOfTexts(*source)) {
-    return backupRefused();
-  }
-  for (const char* member : {"version", "build"}) {
-    const auto* text = envelopeTextMember(*source, member);
-    if (!text || text->empty()) {
-      return backupRefused();
-    }
-  }
-  auto requirements = envelope.find("requirements");
-  if (requirements == envelope.end() || !isEnvelopeObjectOfTexts(*requirements) ||
-      !isEnvelopeText(*requirements, "reader", backupReader(schemaVersion)) ||
-      !isEnvelopeText(*requirements, "platform", platform) ||
-      !isEnvelopeText(*requirements, "minimumAppVersion", kMinimumAppVersion)) {
-    return backupRefused();
-  }
-  if (!isVersionAtLeast(version, std::string(kMinimumAppVersion))) {
+  const auto schemaVersion = envelopeSchemaVersion(envelope);
+  if ((schemaVersion != 1 && schemaVersion != 2) ||
+      !isEnvelopeReadableHere(envelope, *schemaVersion, platform, version)) {
     return backupRefused();
   }
   auto content = envelope.find("configuration");

@@ -9,6 +9,7 @@
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "tests/support/settings/ConfigurationDocuments.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -17,18 +18,7 @@ namespace {
 using lumaro::json::Json;
 using test::SettingsDomain;
 
-// The nine members every document must have.
-Json minimalDocument() {
-  return Json{{"formatVersion", 1},
-              {"gainDB", 0},
-              {"selectedAudioDeviceUID", "BuiltInSpeakers"},
-              {"customMappingEnabled", true},
-              {"buttonBindings", Json::object()},
-              {"buttonShortcuts", Json::object()},
-              {"secondaryButtonBindings", Json::object()},
-              {"applicationLanguage", "en"},
-              {"showDockIcon", false}};
-}
+using test::minimalConfigurationDocument;
 
 lumaro::Bytes bytesOf(const Json& document) {
   return lumaro::bytesOf(lumaro::json::dump(document));
@@ -71,7 +61,7 @@ TEST_F(PersonalizedConfiguration, WholeDocumentCheck) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Json document = minimalDocument();
+    Json document = minimalConfigurationDocument();
     document.update(c.change);
     auto checked = AppSettings::validatedConfiguration(bytesOf(document));
     if (c.refusal) {
@@ -84,13 +74,13 @@ TEST_F(PersonalizedConfiguration, WholeDocumentCheck) {
 }
 
 TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndChangeNothing) {
-  Json missingMember = minimalDocument();
+  Json missingMember = minimalConfigurationDocument();
   missingMember.erase("showDockIcon");
-  Json unknownAction = minimalDocument();
+  Json unknownAction = minimalConfigurationDocument();
   unknownAction["buttonBindings"] = {{"ok", "teleport"}};
-  Json unknownVoiceKey = minimalDocument();
+  Json unknownVoiceKey = minimalConfigurationDocument();
   unknownVoiceKey["voiceKeyMode"] = "caps_lock";
-  Json wrongType = minimalDocument();
+  Json wrongType = minimalConfigurationDocument();
   wrongType["customMappingEnabled"] = "yes";
   const std::pair<const char*, lumaro::Bytes> cases[] = {
       {"not JSON", lumaro::bytesOf("{\"formatVersion\":")},
@@ -116,7 +106,7 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
 
 // As for a backup: past the limit nothing is parsed (130 MB took 72 s and 1.8 GB to refuse).
 TEST_F(PersonalizedConfiguration, ADocumentPastTheSizeLimitIsRefusedBeforeParsing) {
-  lumaro::Bytes large = bytesOf(minimalDocument());
+  lumaro::Bytes large = bytesOf(minimalConfigurationDocument());
   large.back() = ' ';
   large.resize(kConfigurationFileSizeLimit, ' ');
   large.back() = '}';
@@ -187,7 +177,7 @@ TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAb
                                     RemoteButton::input, ButtonTrigger::singleClick);
   for (auto [gain, level] : {std::pair{0.0, 100.0}, {-60.0, 0.0}, {24.0, 1000.0}}) {
     SCOPED_TRACE(gain);
-    Json document = minimalDocument();
+    Json document = minimalConfigurationDocument();
     document["gainDB"] = gain;
     ASSERT_TRUE(import(document));
     EXPECT_EQ(settings->outputVolumePercent.get(), level);
@@ -201,7 +191,7 @@ TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAb
 }
 
 TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesReported) {
-  Json document = minimalDocument();
+  Json document = minimalConfigurationDocument();
   document["buttonBindings"] = {{"ok", "commandCopy"}, {"jog_wheel", "escape"}};
   document["buttonShortcuts"] = {
       {"menu", {{"keyCode", 128}, {"modifierFlagsRawValue", 0}, {"keyLabel", "X"}}}};
@@ -239,7 +229,7 @@ TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesRep
 
   // A clean import clears the report and logs nothing.
   log.clear();
-  ASSERT_TRUE(import(minimalDocument()));
+  ASSERT_TRUE(import(minimalConfigurationDocument()));
   EXPECT_EQ(settings->configurationImportNotice.get(), std::nullopt);
   EXPECT_TRUE(log.linesStartingWith("SETTINGS import_filtered").empty());
 }
@@ -253,7 +243,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
                 {"applicationPath", path},
                 {"focusStrategy", "none"}};
   };
-  Json document = minimalDocument();
+  Json document = minimalConfigurationDocument();
   document["customApplicationProfiles"] = {
       application("00000000-0000-4000-8000-000000000001", "Zed", "dev.zed.Zed",
                   "/Applications/Zed.app"),
@@ -287,7 +277,7 @@ TEST_F(PersonalizedConfiguration, GestureTimingOfTheSelectedModelFollowsImported
   settings = domain.loadWithProfiles({rc003}, rc003.id);
   settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
                                            {"rc003", {200, 800, std::nullopt}}};
-  Json document = minimalDocument();
+  Json document = minimalConfigurationDocument();
   document["interactionSettings"] = {{"doubleClickMilliseconds", 300},
                                      {"longPressMilliseconds", 550}};
   ASSERT_TRUE(import(document));
@@ -303,7 +293,7 @@ TEST_F(PersonalizedConfiguration, GestureTimingOfTheSelectedModelFollowsImported
 }
 
 TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
-  Json document = minimalDocument();
+  Json document = minimalConfigurationDocument();
   document["voiceFnTapModeEnabled"] = true;
   document["voiceKeyMode"] = "left_option";
   auto state = settings->voiceKeyConfigurationState(bytesOf(document));
@@ -321,7 +311,7 @@ TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
 }
 
 TEST_F(PersonalizedConfiguration, TheExperimentIsOffAfterEveryImport) {
-  Json document = minimalDocument();
+  Json document = minimalConfigurationDocument();
   document["experimentalContinuousRecordingEnabled"] = true;
   document["continuousRecordingPowerBindingBackup"] = {{"action", "commandCopy"}};
   document["selectedAudioDeviceUID"] = std::string(257, 'u');
