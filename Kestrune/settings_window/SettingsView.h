@@ -51,6 +51,7 @@ class ButtonProfileImportRequestStore;
 class KeyboardInjector;
 class LocalizationStore;
 class LoginItemService;
+class MappingEditorAdapter;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class NoticeCenter;
@@ -294,6 +295,7 @@ class SettingsView final {
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
   // Over the roles above, so made after them.
+  std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

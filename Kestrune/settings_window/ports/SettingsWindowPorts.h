@@ -7,6 +7,12 @@
 
 namespace kestrune {
 
-struct SettingsWindowPorts {};
+struct MappingEditorPorts;
+
+// Each member is set by SettingsView as it makes the family's adapter, and never null after.
+struct SettingsWindowPorts {
+  // The mapping page's binding and hold editors.
+  MappingEditorPorts* mappingEditor = nullptr;
+};
 
 }  // namespace kestrune
