@@ -9,6 +9,7 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/AboutPageAdapter.h"
 #include "Kestrune/settings_window/ConnectionPageAdapter.h"
+#include "Kestrune/settings_window/MappingEditorAdapter.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
@@ -175,6 +176,23 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .random = services_.random,
       .notices = services_.notices,
   });
+  mappingEditorAdapter_ = std::make_unique<MappingEditorAdapter>(MappingEditorAdapter::Services{
+      .page = *mapping_,
+      .editor = *mappingEditor_,
+      .bindingEditor = *bindingEditor_,
+      .settings = services_.settings,
+      .macroFeature = services_.macroFeature,
+      .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
+      .workspace = services_.workspace,
+      .stateChanged = stateChanged_,
+      .coordinator = services_.coordinator.window,
+      .mainQueue = services_.mainQueue,
+      .texts = services_.texts,
+      .renderingPolicy = services_.renderingPolicy,
+      .shortcutCapture = services_.shortcutCapture,
+      .notifications = services_.notifications,
+  });
+  ports_.mappingEditor = &mappingEditorAdapter_->ports();
   statisticsCalendar_->relayChanges(stateChanged_, stateRelays_);
   section_->relayChanges(stateChanged_, stateRelays_);
   mapping_->relayChanges(stateChanged_, stateRelays_);

@@ -52,6 +52,7 @@ class ButtonProfileImportRequestStore;
 class KeyboardInjector;
 class LocalizationStore;
 class LoginItemService;
+class MappingEditorAdapter;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class NoticeCenter;
@@ -304,6 +305,7 @@ class SettingsView final {
   std::unique_ptr<AboutPageAdapter> aboutAdapter_;
   // Over the roles above, so made after them.
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
+  std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

@@ -12,11 +12,18 @@
 
 namespace kestrune {
 
+struct MappingEditorPorts;
+
+// Each family's member is set by SettingsView as it makes the family's adapter: the references
+// in its initialiser list, the pointers (adapters over roles its body makes) in its body, never
+// null after.
 struct SettingsWindowPorts {
   StatisticsPagePorts statistics;
   TranscriptsPagePorts transcripts;
   AboutPagePorts about;
   ConnectionPagePorts connection;
+  // The mapping page's binding and hold editors.
+  MappingEditorPorts* mappingEditor = nullptr;
 };
 
 }  // namespace kestrune

@@ -6,10 +6,6 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/keyboard/views/KeyboardShortcutPicker.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
 #include "Kestrune/settings_window/views/ShortcutCaptureView.h"
 #include "ViewKit/Annotations.h"
@@ -52,15 +48,11 @@ ShortcutFeedbackLabel::ShortcutFeedbackLabel(const ShortcutFeedbackLine& line,
   setAccessibilityLabel(this, texts.text(line.textKey));
 }
 
-InlineShortcutEditor::InlineShortcutEditor(SettingsPageContext& context,
-                                           ShortcutEditingTarget target, QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      target_(target),
-      scope_(context.view.services().mainQueue) {
+InlineShortcutEditor::InlineShortcutEditor(MappingEditorPorts& ports, ShortcutEditingTarget target,
+                                           QWidget* parent)
+    : QWidget(parent), ports_(ports), target_(target), scope_(ports.mainQueue) {
   setObjectName("inlineShortcutEditor");
-  SettingsView& view = context_.view;
-  hint_ = new Text(view.services().texts.text("shortcut.editor.click_first_help"), {12}, this);
+  hint_ = new Text(ports_.texts.text("shortcut.editor.click_first_help"), {12}, this);
   hint_->setColor(ColorSpec::system(SystemColor::secondary));
   hint_->setLineLimit(0);
   body_ = new QWidget(this);
@@ -69,10 +61,10 @@ InlineShortcutEditor::InlineShortcutEditor(SettingsPageContext& context,
                   Insets::all(InlineShortcutEditorMetrics::inset))
       .add(hint_)
       .add(body_);
-  following_ = context_.rebuilt.connect([this] { refresh(); });
-  navigationID_ = view.mapping().shortcutEditorNavigationID.get();
+  following_ = ports_.source.changed().connect([this] { refresh(); });
+  navigationID_ = ports_.source.shortcutEditorNavigationID();
   refresh();
-  view.bindingEditor().shortcutEditorPresented();
+  ports_.requests.shortcutEditorPresented();
 }
 
 InlineShortcutEditor::~InlineShortcutEditor() {
@@ -91,11 +83,10 @@ void InlineShortcutEditor::paintEvent(QPaintEvent*) {
 }
 
 void InlineShortcutEditor::refresh() {
-  SettingsView& view = context_.view;
-  SettingsMappingPage& page = view.mapping();
-  const auto layout = inlineShortcutEditorLayout(
-      target_, view.mappingEditor().mappingConfiguration(target_.button, target_.trigger),
-      page.shortcutCaptureTarget.get(), page.shortcutCaptureFeedback.get(), view.services().texts);
+  const MappingEditorSource& source = ports_.source;
+  const auto layout = inlineShortcutEditorLayout(target_, source.mappingConfiguration(target_),
+                                                 source.shortcutCaptureTarget(),
+                                                 source.shortcutCaptureFeedback(), ports_.texts);
   const bool modeChanged = !built_ || layout.listening != shown_.listening;
   const bool changed = modeChanged || layout != shown_;
   shown_ = layout;
@@ -105,9 +96,9 @@ void InlineShortcutEditor::refresh() {
   } else if (changed && !layout.listening) {
     refreshEditingRow();
   }
-  if (navigationID_ != page.shortcutEditorNavigationID.get()) {
-    navigationID_ = page.shortcutEditorNavigationID.get();
-    view.bindingEditor().shortcutEditorPresented();
+  if (const lumaro::Uuid current = source.shortcutEditorNavigationID(); navigationID_ != current) {
+    navigationID_ = current;
+    ports_.requests.shortcutEditorPresented();
   }
 }
 
@@ -130,20 +121,20 @@ void InlineShortcutEditor::clearBody() {
 void InlineShortcutEditor::showListening() {
   clearBody();
 
-  SettingsView& view = context_.view;
-  recordingRow_ = shortcutRecordingRow(view, cancel_, body_);
+  MappingEditorRequests& requests = ports_.requests;
+  recordingRow_ = shortcutRecordingRow(ports_.texts, ports_.renderingPolicy, cancel_, body_);
   recordingRow_->setObjectName("shortcutRecordingRow");
   cancel_->setObjectName("shortcutRecordingCancel");
-  cancel_->setAction([&view] { view.bindingEditor().cancelShortcutRecording(); });
+  cancel_->setAction([&requests] { requests.cancelShortcutRecording(); });
 
   const ShortcutEditingTarget target = target_;
-  auto onCapture = [&view, target](CustomKeyboardShortcut shortcut) {
-    view.bindingEditor().shortcutCaptured(target, shortcut);
+  auto onCapture = [&requests, target](CustomKeyboardShortcut shortcut) {
+    requests.shortcutCaptured(target, shortcut);
   };
-  auto onFailure = [&view, target](ShortcutCaptureStartFailure failure) {
-    view.bindingEditor().shortcutCaptureFailed(target, failure);
+  auto onFailure = [&requests, target](ShortcutCaptureStartFailure failure) {
+    requests.shortcutCaptureFailed(target, failure);
   };
-  const auto& dependencies = view.services().shortcutCapture;
+  const auto& dependencies = ports_.shortcutCapture;
   body_->layout()->addWidget(recordingRow_);
   if (dependencies) {
     captureField_ = new ShortcutCaptureView(*dependencies, onCapture, onFailure, body_);
@@ -165,18 +156,18 @@ void InlineShortcutEditor::showListening() {
 void InlineShortcutEditor::showEditing() {
   clearBody();
 
-  SettingsView& view = context_.view;
   auto* column = new QWidget(body_);
   editingRowHolder_ = new QWidget(column);
   Stack::vertical(editingRowHolder_, InlineShortcutEditorMetrics::editingSpacing, {});
   const ShortcutEditingTarget target = target_;
+  MappingEditorRequests& requests = ports_.requests;
   picker_ = new KeyboardShortcutPicker(
-      view.mappingEditor().mappingConfiguration(target.button, target.trigger).shortcut,
-      view.mapping().initialShortcutPickerShowsKeyboard,
-      [&view, target](const CustomKeyboardShortcut& shortcut) {
-        view.bindingEditor().shortcutPicked(target, shortcut);
+      ports_.source.mappingConfiguration(target).shortcut,
+      ports_.source.initialShortcutPickerShowsKeyboard(),
+      [&requests, target](const CustomKeyboardShortcut& shortcut) {
+        requests.shortcutPicked(target, shortcut);
       },
-      view.services().texts, view.services().texts.locale(), column);
+      ports_.texts, ports_.texts.locale(), column);
   picker_->setObjectName(QString::fromStdString(shown_.pickerIdentity));
   Stack::vertical(column, InlineShortcutEditorMetrics::editingSpacing, {})
       .add(editingRowHolder_)
@@ -188,8 +179,7 @@ void InlineShortcutEditor::showEditing() {
 
 void InlineShortcutEditor::refreshEditingRow() {
   clearChildren(editingRowHolder_);
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
   const InlineShortcutEditorLayout& layout = shown_;
 
   auto* row = new QWidget(editingRowHolder_);
@@ -199,13 +189,16 @@ void InlineShortcutEditor::refreshEditingRow() {
   setPlainToolTip(field_, layout.fieldTooltip);
 
   const ShortcutEditingTarget target = target_;
-  record_ = standardBindingEditorButton(texts.text(layout.recordTitleKey), view, row);
+  MappingEditorRequests& requests = ports_.requests;
+  record_ =
+      standardBindingEditorButton(texts.text(layout.recordTitleKey), ports_.renderingPolicy, row);
   record_->setObjectName("shortcutRecord");
-  record_->setAction([&view, target] { view.bindingEditor().startShortcutRecording(target); });
-  clear_ = standardBindingEditorButton(texts.text("common.action.clear"), view, row);
+  record_->setAction([&requests, target] { requests.startShortcutRecording(target); });
+  clear_ =
+      standardBindingEditorButton(texts.text("common.action.clear"), ports_.renderingPolicy, row);
   clear_->setObjectName("shortcutClear");
   clear_->setEnabled(layout.clearEnabled);
-  clear_->setAction([&view, target] { view.bindingEditor().clearShortcut(target); });
+  clear_->setAction([&requests, target] { requests.clearShortcut(target); });
   Stack::horizontal(row, 10, Qt::AlignVCenter).add(field_, 1).add(record_).add(clear_);
   editingRowHolder_->layout()->addWidget(row);
   row->show();
@@ -217,8 +210,7 @@ void InlineShortcutEditor::refreshEditingRow() {
     feedback_->show();
   }
   if (picker_) {
-    picker_->setShortcut(
-        view.mappingEditor().mappingConfiguration(target.button, target.trigger).shortcut);
+    picker_->setShortcut(ports_.source.mappingConfiguration(target).shortcut);
   }
 }
 

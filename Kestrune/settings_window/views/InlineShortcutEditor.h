@@ -5,9 +5,9 @@
 // recording field below it, or the editing column (the shortcut field with Record and Clear,
 // the feedback line of this editor's context, and the keyboard shortcut picker). The picker
 // keeps its mode while the editor edits; it starts afresh after listening. The editor logs its
-// presentation when it is made and whenever the window's navigation identifier changes while it
-// stays. Its controls act through the window's binding editor. It follows the window through
-// the context's `rebuilt` signal. Main thread only.
+// presentation when it is made and whenever the editors' navigation identifier changes while it
+// stays. Its controls act through the editors' requests. It follows its source's changes,
+// touching nothing while what it shows is unchanged. Main thread only.
 
 #include <QWidget>
 #include <optional>
@@ -16,8 +16,8 @@
 #include "Foundation/Uuid.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -46,12 +46,12 @@ class ShortcutFeedbackLabel final : public QWidget {
 
 class InlineShortcutEditor final : public QWidget {
  public:
-  // The context's view and signal outlive the editor; the context is copied.
-  InlineShortcutEditor(SettingsPageContext& context, ShortcutEditingTarget target,
+  // The ports outlive the editor.
+  InlineShortcutEditor(MappingEditorPorts& ports, ShortcutEditingTarget target,
                        QWidget* parent = nullptr);
   ~InlineShortcutEditor() override;
 
-  // Shows the window's state now.
+  // Shows the source's state now.
   void refresh();
 
   const InlineShortcutEditorLayout& shown() const { return shown_; }
@@ -77,7 +77,7 @@ class InlineShortcutEditor final : public QWidget {
   void showEditing();
   void refreshEditingRow();
 
-  SettingsPageContext context_;
+  MappingEditorPorts& ports_;
   const ShortcutEditingTarget target_;
   InlineShortcutEditorLayout shown_;
   bool built_ = false;

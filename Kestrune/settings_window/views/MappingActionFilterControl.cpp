@@ -3,12 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <utility>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/ScrollView.h"
 #include "ViewKit/Style.h"
@@ -78,9 +75,8 @@ void MappingFilterChipButton::paintEvent(QPaintEvent*) {
   painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-MappingActionFilterControl::MappingActionFilterControl(SettingsPageContext& context,
-                                                       QWidget* parent)
-    : QWidget(parent), context_(context) {
+MappingActionFilterControl::MappingActionFilterControl(MappingEditorPorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("mappingActionFilterControl");
   setFixedHeight(points(MappingFilterChipMetrics::rowHeight));
   auto* scroll = new ScrollView;
@@ -95,24 +91,23 @@ MappingActionFilterControl::MappingActionFilterControl(SettingsPageContext& cont
   scroll->setContent(row_);
   Stack::vertical(this, 0, {}).add(scroll);
   refresh();
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
 }
 
 void MappingActionFilterControl::refresh() {
-  SettingsView& view = context_.view;
-  auto chips = mappingFilterChips(view.mapping().mappingActionFilter.get(),
-                                  view.services().macroFeature.isFeatureVisible.get());
+  auto chips =
+      mappingFilterChips(ports_.source.mappingActionFilter(), ports_.source.macroFeatureVisible());
   if (chips == shown_) {
     return;
   }
-  shown_ = chips;
+  const std::vector<MappingFilterChip> previous = std::exchange(shown_, chips);
   auto* layout = row_->layout();
   while (chips_.size() < chips.size()) {
     auto* button = new MappingFilterChipButton;
     const std::size_t index = chips_.size();
     QObject::connect(button, &QAbstractButton::clicked, this, [this, index] {
       if (index < shown_.size()) {
-        context_.view.bindingEditor().selectMappingFilter(shown_[index].filter);
+        ports_.requests.selectMappingFilter(shown_[index].filter);
       }
     });
     layout->addWidget(button);
@@ -122,9 +117,11 @@ void MappingActionFilterControl::refresh() {
     delete chips_.back();
     chips_.pop_back();
   }
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
   for (std::size_t i = 0; i < chips.size(); ++i) {
-    chips_[i]->setChip(chips[i], texts.text(chips[i].titleKey));
+    if (i >= previous.size() || chips[i] != previous[i]) {
+      chips_[i]->setChip(chips[i], texts.text(chips[i].titleKey));
+    }
   }
   row_->adjustSize();
 }

@@ -7,14 +7,9 @@
 #include <string>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/remote_buttons/InstalledApplications.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/InlineShortcutEditor.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
-#include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 #include "Kestrune/settings_window/views/MappingSaveStatusRow.h"
 #include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Annotations.h"
@@ -40,11 +35,10 @@ QFont cardFont(bool selected) {
   return systemFont({Grid::fontSize, selected ? FontWeight::semibold : FontWeight::regular});
 }
 
-// Takes a kept part out of a trigger editor about to be built again.
-void keep(QWidget* part) {
-  if (part) {
-    part->hide();
-    part->setParent(nullptr);
+// Puts a part into the editor, unless it is there already.
+void adopt(QWidget* part, QWidget* editor) {
+  if (part->parentWidget() != editor) {
+    part->setParent(editor);
   }
 }
 
@@ -114,13 +108,12 @@ void MappingActionCardButton::paintEvent(QPaintEvent*) {
 
 // ---- The panel ----
 
-MappingBindingEditorPanel::MappingBindingEditorPanel(SettingsPageContext& context,
-                                                     MappingBindingEditorSlots& slots,
-                                                     ShortcutEditingTarget target, QWidget* parent)
-    : QWidget(parent), context_(context), slots_(slots), target_(target) {
+MappingBindingEditorPanel::MappingBindingEditorPanel(
+    MappingEditorPorts& ports, std::unique_ptr<MappingBindingEditorPanelParts> parts,
+    MappingSaveStatusRow* saveStatus, ShortcutEditingTarget target, QWidget* parent)
+    : QWidget(parent), ports_(ports), parts_(std::move(parts)), target_(target) {
   setObjectName("mappingBindingEditorPanel");
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
 
   header_ = new QWidget(this);
   header_->setObjectName("mappingEditorHeader");
@@ -137,8 +130,8 @@ MappingBindingEditorPanel::MappingBindingEditorPanel(SettingsPageContext& contex
   triggerChip_->setColor(ColorSpec::system(SystemColor::accent));
   Stack::horizontal(chip, 0, Qt::AlignCenter, Insets::symmetric(10, 4)).add(triggerChip_);
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  saveStatus_ = new MappingSaveStatusRow(texts, header_);
-  saveStatus_->bind(view, view.services().mainQueue, target.button, target.trigger, false);
+  saveStatus_ = saveStatus;
+  saveStatus_->setParent(header_);
 
   switchFill_ = new RoundedFill(ColorSpec::system(SystemColor::red, Panel::switchFillOpacity),
                                 Panel::switchCornerRadius, header_);
@@ -147,7 +140,7 @@ MappingBindingEditorPanel::MappingBindingEditorPanel(SettingsPageContext& contex
   switch_->setObjectName("mappingDisableSwitch");
   switch_->setIsOn({[this] { return shown_.switchOn; },
                     [this](const bool& disabled) {
-                      context_.view.bindingEditor().setMappingBindingDisabled(target_, disabled);
+                      ports_.requests.setMappingBindingDisabled(target_, disabled);
                     }});
   auto* label = new Text(texts.text("button_mapping.action.disable_switch"),
                          {Panel::switchFontSize, FontWeight::semibold}, switch_);
@@ -169,18 +162,13 @@ MappingBindingEditorPanel::MappingBindingEditorPanel(SettingsPageContext& contex
   Stack::vertical(editor_, Panel::editorSpacing, Qt::AlignLeft);
 
   Stack::vertical(this, Panel::spacing, {}).add(header_).add(editor_);
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 MappingBindingEditorPanel::~MappingBindingEditorPanel() {
+  // The kept parts are the editor's children and go with it.
   following_ = {};
-  // The kept parts not in the editor at the moment go with the panel.
-  for (QWidget* part : {static_cast<QWidget*>(shortcutEditor_), macroList_, applicationPicker_}) {
-    if (part && !part->parent()) {
-      delete part;
-    }
-  }
 }
 
 MappingActionCardButton* MappingBindingEditorPanel::card(ButtonAction action) const {
@@ -201,11 +189,8 @@ void MappingBindingEditorPanel::tintSwitch() {
 }
 
 void MappingBindingEditorPanel::refresh() {
-  SettingsView& view = context_.view;
-  auto layout = mappingTriggerEditorLayout(
-      mappingTriggerEditorInputs(view, target_,
-                                 installedBundleIdentifiers(view.services().workspace)),
-      view.services().texts);
+  auto layout =
+      mappingTriggerEditorLayout(mappingTriggerEditorInputs(ports_.source, target_), ports_.texts);
   const bool changed = !built_ || layout != shown_;
   shown_ = std::move(layout);
   built_ = true;
@@ -219,8 +204,7 @@ void MappingBindingEditorPanel::refresh() {
 }
 
 void MappingBindingEditorPanel::rebuildEditor() {
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
 
   bool wantsShortcutEditor = false;
   bool wantsMacroList = false;
@@ -228,23 +212,17 @@ void MappingBindingEditorPanel::rebuildEditor() {
     wantsShortcutEditor = wantsShortcutEditor || section.shortcutEditor;
     wantsMacroList = wantsMacroList || section.macroList;
   }
-  // The parts that stay are taken out first; the others go with the old editor.
-  const auto keepOrDrop = [this](QWidget*& part, bool wanted) {
-    if (wanted) {
-      keep(part);
-    } else if (part && !part->parent()) {
-      delete part;
-      part = nullptr;
-    } else {
+  // The parts that stay remain the editor's children, shown, so that a field in them keeps its
+  // focus and caret; the others go with the old editor.
+  const auto keepOrDrop = [](auto*& part, bool wanted) {
+    if (!wanted) {
       part = nullptr;
     }
   };
-  QWidget* shortcutEditor = shortcutEditor_;
-  keepOrDrop(shortcutEditor, wantsShortcutEditor);
-  shortcutEditor_ = static_cast<InlineShortcutEditor*>(shortcutEditor);
+  keepOrDrop(shortcutEditor_, wantsShortcutEditor);
   keepOrDrop(macroList_, wantsMacroList);
   keepOrDrop(applicationPicker_, shown_.applicationPicker);
-  clearChildren(editor_);
+  clearChildren(editor_, {shortcutEditor_, macroList_, applicationPicker_});
   cards_.clear();
   customShortcutsButton_ = nullptr;
   adaptationLink_ = nullptr;
@@ -258,13 +236,13 @@ void MappingBindingEditorPanel::rebuildEditor() {
   for (const MappingEditorSection& section : shown_.sections) {
     if (section.macroList) {
       if (!macroList_) {
-        macroList_ = slots_.macroList(context_, target_);
+        macroList_ = parts_->macroList(target_);
         if (!macroList_) {
           macroList_ = new QWidget;
           macroList_->setObjectName("mappingMacroListSlot");
         }
       }
-      macroList_->setParent(editor_);
+      adopt(macroList_, editor_);
       place(macroList_);
       continue;
     }
@@ -273,9 +251,9 @@ void MappingBindingEditorPanel::rebuildEditor() {
     }
     if (section.shortcutEditor) {
       if (!shortcutEditor_) {
-        shortcutEditor_ = new InlineShortcutEditor(context_, target_);
+        shortcutEditor_ = new InlineShortcutEditor(ports_, target_);
       }
-      shortcutEditor_->setParent(editor_);
+      adopt(shortcutEditor_, editor_);
       shortcutEditor_->setEnabled(shown_.shortcutEditorEnabled);
       place(shortcutEditor_);
     }
@@ -286,14 +264,14 @@ void MappingBindingEditorPanel::rebuildEditor() {
           ColorSpec::system(SystemColor::primary, Panel::applicationPickerFillOpacity),
           Panel::applicationPickerCornerRadius);
       applicationPicker_->setObjectName("mappingApplicationPicker");
-      QWidget* content = slots_.customApplicationPicker(context_, target_);
+      QWidget* content = parts_->customApplicationPicker(target_);
       if (!content) {
         content = new QWidget;
         content->setObjectName("mappingApplicationPickerSlot");
       }
       Stack::vertical(applicationPicker_, 0, {}).add(content);
     }
-    applicationPicker_->setParent(editor_);
+    adopt(applicationPicker_, editor_);
     place(applicationPicker_);
   }
   if (shown_.footnote) {
@@ -308,8 +286,8 @@ void MappingBindingEditorPanel::rebuildEditor() {
 }
 
 QWidget* MappingBindingEditorPanel::makeGroup(const MappingActionGroup& group, QWidget* parent) {
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
+  MappingEditorRequests& requests = ports_.requests;
   auto* box = new QWidget(parent);
   box->setObjectName(
       QString::fromStdString("mappingActionGroup:" + std::string(lumaro::toRaw(group.category))));
@@ -322,11 +300,10 @@ QWidget* MappingBindingEditorPanel::makeGroup(const MappingActionGroup& group, Q
   if (group.hasCustomShortcutsButton) {
     customShortcutsButton_ =
         standardBindingEditorButton(texts.text("button_mapping.action_filter.custom_shortcuts"),
-                                    view, headerRow, Panel::smallControlSize);
+                                    ports_.renderingPolicy, headerRow, Panel::smallControlSize);
     customShortcutsButton_->setObjectName("mappingOpenCustomShortcuts");
     customShortcutsButton_->setEnabled(group.customShortcutsButtonEnabled);
-    customShortcutsButton_->setAction(
-        [&view] { view.bindingEditor().openCustomShortcutsFromBasicKeys(); });
+    customShortcutsButton_->setAction([&requests] { requests.openCustomShortcutsFromBasicKeys(); });
     header.spacer(8).add(customShortcutsButton_);
   } else {
     header.spacer();
@@ -368,7 +345,7 @@ QWidget* MappingBindingEditorPanel::makeGroup(const MappingActionGroup& group, Q
     linkTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     Stack::horizontal(adaptationLink_, 0, Qt::AlignVCenter).add(linkTitle);
     adaptationLink_->setAccessibleName(linkTitle->text());
-    adaptationLink_->setAction([&view] { view.bindingEditor().openApplicationsPage(); });
+    adaptationLink_->setAction([&requests] { requests.openApplicationsPage(); });
     Stack::horizontal(hint, Panel::adaptationHintSpacing, Qt::AlignVCenter)
         .add(prefix)
         .add(adaptationLink_);
@@ -387,9 +364,8 @@ MappingActionCardButton* MappingBindingEditorPanel::makeCard(const MappingAction
   auto* button = new MappingActionCardButton(parent);
   button->setCard(card);
   const ButtonAction action = card.action;
-  QObject::connect(button, &QAbstractButton::clicked, this, [this, action] {
-    context_.view.bindingEditor().selectMappingAction(target_, action);
-  });
+  QObject::connect(button, &QAbstractButton::clicked, this,
+                   [this, action] { ports_.requests.selectMappingAction(target_, action); });
   cards_[action] = button;
   return button;
 }

@@ -6,20 +6,21 @@
 // with its header, its grid of cards in adaptive columns at least 148 points wide and 8 apart,
 // and the focus-input controls; the macro list for the combinations; the inline shortcut editor
 // after the custom shortcuts' group), the custom application target picker on its rounded fill,
-// and the footnote. The macro list and the application picker are the slots' widgets. What is
-// shown is MappingBindingEditorPresenter's; every control acts through the window's binding
-// editor. The trigger editor is built again only when what it shows changes; the inline shortcut
-// editor and the slots' widgets stay while they are shown. The panel follows the window through
-// the context's `rebuilt` signal. Main thread only.
+// and the footnote. The macro list and the application picker are the owner's widgets. What is
+// shown is MappingBindingEditorPresenter's; every control acts through the editors' requests.
+// The panel follows its source's changes: the trigger editor is built again only when what it
+// shows changes, and the inline shortcut editor and the owner's widgets stay in place (their
+// focus and caret with them) while they are shown. Main thread only.
 
 #include <QAbstractButton>
 #include <QWidget>
 #include <map>
+#include <memory>
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -30,8 +31,18 @@ class Toggle;
 namespace kestrune {
 
 class InlineShortcutEditor;
-class MappingBindingEditorSlots;
 class MappingSaveStatusRow;
+
+// The parts of other editors that the panel shows, made by its owner: each returns a new widget
+// following its own source, or none for an empty slot.
+class MappingBindingEditorPanelParts {
+ public:
+  virtual ~MappingBindingEditorPanelParts() = default;
+  // The macro list in the combinations section.
+  virtual QWidget* macroList(const ShortcutEditingTarget& target) = 0;
+  // The custom application target picker below the sections.
+  virtual QWidget* customApplicationPicker(const ShortcutEditingTarget& target) = 0;
+};
 
 // One action card: the selection mark, the title cut at the end, on a rounded rectangle in the
 // selected or plain look; its tooltip and accessibility label the help text. Disabled, it is
@@ -53,12 +64,15 @@ class MappingActionCardButton final : public QAbstractButton {
 
 class MappingBindingEditorPanel final : public QWidget {
  public:
-  // The context's view and signal, and the slots, outlive the panel; the context is copied.
-  MappingBindingEditorPanel(SettingsPageContext& context, MappingBindingEditorSlots& slots,
-                            ShortcutEditingTarget target, QWidget* parent = nullptr);
+  // The ports outlive the panel, which owns the parts and takes the binding's save status row,
+  // already following the target, into its header.
+  MappingBindingEditorPanel(MappingEditorPorts& ports,
+                            std::unique_ptr<MappingBindingEditorPanelParts> parts,
+                            MappingSaveStatusRow* saveStatus, ShortcutEditingTarget target,
+                            QWidget* parent = nullptr);
   ~MappingBindingEditorPanel() override;
 
-  // Shows the window's state now.
+  // Shows the source's state now.
   void refresh();
 
   const MappingTriggerEditorLayout& shown() const { return shown_; }
@@ -87,8 +101,8 @@ class MappingBindingEditorPanel final : public QWidget {
   MappingActionCardButton* makeCard(const MappingActionCard& card, QWidget* parent);
   void tintSwitch();
 
-  SettingsPageContext context_;
-  MappingBindingEditorSlots& slots_;
+  MappingEditorPorts& ports_;
+  std::unique_ptr<MappingBindingEditorPanelParts> parts_;
   const ShortcutEditingTarget target_;
   MappingTriggerEditorLayout shown_;
   bool built_ = false;

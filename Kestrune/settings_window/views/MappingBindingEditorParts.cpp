@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QPainter>
+#include <algorithm>
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -35,8 +36,14 @@ void RoundedFill::paintEvent(QPaintEvent*) {
 
 Button* standardBindingEditorButton(const std::string& title, const SettingsView& view,
                                     QWidget* parent, double fontSize) {
+  return standardBindingEditorButton(title, view.renderingPolicy(), parent, fontSize);
+}
+
+Button* standardBindingEditorButton(const std::string& title,
+                                    const SettingsVisualRenderingPolicy& renderingPolicy,
+                                    QWidget* parent, double fontSize) {
   auto* button = new Button(ButtonStyle::bordered, parent);
-  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, view.renderingPolicy());
+  compatibilityButtonStyle(button, CompatibilityButtonStyle::standard, renderingPolicy);
   button->setAccessibleName(QString::fromStdString(title));
   if (fontSize == 13) {
     button->setTitle(title);
@@ -62,10 +69,19 @@ void takeItems(QLayout* layout) {
   }
 }
 
+bool isKept(const QWidget* widget, std::initializer_list<const QWidget*> kept) {
+  return std::find(kept.begin(), kept.end(), widget) != kept.end();
+}
+
 }  // namespace
 
 RoundedFill* shortcutRecordingRow(const SettingsView& view, Button*& cancel, QWidget* parent) {
-  const auto& texts = view.services().texts;
+  return shortcutRecordingRow(view.services().texts, view.renderingPolicy(), cancel, parent);
+}
+
+RoundedFill* shortcutRecordingRow(const LocalizationStore& texts,
+                                  const SettingsVisualRenderingPolicy& renderingPolicy,
+                                  Button*& cancel, QWidget* parent) {
   auto* row = new RoundedFill(ColorSpec::system(SystemColor::accent, 0.10),
                               InlineShortcutEditorMetrics::recordingRowCornerRadius, parent);
   constexpr FontSpec promptFont{13, FontWeight::semibold};
@@ -74,7 +90,7 @@ RoundedFill* shortcutRecordingRow(const SettingsView& view, Button*& cancel, QWi
   auto* prompt = new Text(texts.text("shortcut.editor.recording_prompt"), promptFont);
   prompt->setColor(ColorSpec::system(SystemColor::accent));
   prompt->setLineLimit(0);
-  cancel = standardBindingEditorButton(texts.text("common.action.cancel"), view);
+  cancel = standardBindingEditorButton(texts.text("common.action.cancel"), renderingPolicy);
   Stack::horizontal(row, 10, Qt::AlignVCenter, Insets::all(12))
       .add(symbol)
       .add(prompt, 1)
@@ -101,12 +117,13 @@ RoundedFill* shortcutField(std::string_view symbol, const std::string& title, bo
   return field;
 }
 
-void clearChildren(QWidget* widget) {
+void clearChildren(QWidget* widget, std::initializer_list<const QWidget*> kept) {
   if (QLayout* layout = widget->layout()) {
     takeItems(layout);
   }
   for (QObject* child : widget->children()) {
-    if (auto* childWidget = qobject_cast<QWidget*>(child)) {
+    if (auto* childWidget = qobject_cast<QWidget*>(child);
+        childWidget && !isKept(childWidget, kept)) {
       childWidget->hide();
       childWidget->setParent(nullptr);
       childWidget->deleteLater();

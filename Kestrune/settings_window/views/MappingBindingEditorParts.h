@@ -5,6 +5,7 @@
 // part before it is built again. Main thread only.
 
 #include <QWidget>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ class Text;
 
 namespace kestrune {
 
+class LocalizationStore;
 class SettingsView;
+class SettingsVisualRenderingPolicy;
 
 // The panel's form, in points.
 struct MappingEditorPanelMetrics {
@@ -70,6 +73,10 @@ class RoundedFill : public QWidget {
 };
 
 // A standard (bordered) button of the settings window titled in the font size.
+lumaro::viewkit::Button* standardBindingEditorButton(
+    const std::string& title, const SettingsVisualRenderingPolicy& renderingPolicy,
+    QWidget* parent = nullptr, double fontSize = 13);
+// The same over the view's rendering policy, for the pages that still take the view.
 lumaro::viewkit::Button* standardBindingEditorButton(const std::string& title,
                                                      const SettingsView& view,
                                                      QWidget* parent = nullptr,
@@ -78,6 +85,10 @@ lumaro::viewkit::Button* standardBindingEditorButton(const std::string& title,
 // The shortcut editors' recording row: the keyboard and the recording prompt, 13 pt semibold in
 // the accent colour, and Cancel, 12 in on a rounded rectangle tinted with the accent. Its Cancel
 // button is handed out.
+RoundedFill* shortcutRecordingRow(const LocalizationStore& texts,
+                                  const SettingsVisualRenderingPolicy& renderingPolicy,
+                                  lumaro::viewkit::Button*& cancel, QWidget* parent);
+// The same over the view's texts and rendering policy, for the pages that still take the view.
 RoundedFill* shortcutRecordingRow(const SettingsView& view, lumaro::viewkit::Button*& cancel,
                                   QWidget* parent);
 
@@ -88,7 +99,8 @@ RoundedFill* shortcutField(std::string_view symbol, const std::string& title, bo
                            lumaro::viewkit::Text*& titleText, QWidget* parent);
 
 // Takes every widget and layout item out of the widget's layout (which stays); the widgets go
-// once whatever runs in them has returned.
-void clearChildren(QWidget* widget);
+// once whatever runs in them has returned, except those kept, which stay the widget's children,
+// shown, out of the layout (so that a kept field keeps its focus and caret).
+void clearChildren(QWidget* widget, std::initializer_list<const QWidget*> kept = {});
 
 }  // namespace kestrune

@@ -6,11 +6,7 @@
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
 namespace kestrune {
 
@@ -213,24 +209,18 @@ MappingTriggerEditorLayout mappingTriggerEditorLayout(const MappingTriggerEditor
   return layout;
 }
 
-MappingTriggerEditorInputs mappingTriggerEditorInputs(SettingsView& view,
-                                                      const ShortcutEditingTarget& target,
-                                                      std::set<std::string> installed) {
-  const SettingsMappingEditor& editor = view.mappingEditor();
-  const SettingsMappingPage& page = view.mapping();
-  const auto display = editor.mappingDisplayConfiguration(target.button, target.trigger);
-  const auto* own = std::get_if<ExplicitMappingValue<MappingBindingDisplay>>(&display);
+MappingTriggerEditorInputs mappingTriggerEditorInputs(const MappingEditorSource& source,
+                                                      const ShortcutEditingTarget& target) {
   return {
       .target = target,
-      .filter = page.mappingActionFilter.get(),
-      .macroFeatureVisible = view.services().macroFeature.isFeatureVisible.get(),
-      .configured = editor.mappingConfiguration(target.button, target.trigger),
-      .explicitlyDisabled =
-          own && own->value.configured && own->value.configured->action == A::disabled,
-      .canWrite = editor.canWriteMappingBinding(target.button, target.trigger),
-      .experimentEnabled = view.services().settings.experimentalContinuousRecordingEnabled.get(),
-      .captureTarget = page.shortcutCaptureTarget.get(),
-      .installed = std::move(installed),
+      .filter = source.mappingActionFilter(),
+      .macroFeatureVisible = source.macroFeatureVisible(),
+      .configured = source.mappingConfiguration(target),
+      .explicitlyDisabled = source.isExplicitlyDisabled(target),
+      .canWrite = source.canWriteMappingBinding(target),
+      .experimentEnabled = source.continuousRecordingExperimentEnabled(),
+      .captureTarget = source.shortcutCaptureTarget(),
+      .installed = source.installedApplications(),
   };
 }
 

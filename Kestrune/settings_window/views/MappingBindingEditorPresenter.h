@@ -20,7 +20,7 @@
 
 namespace kestrune {
 
-class SettingsView;
+class MappingEditorSource;
 class TextLookup;
 
 // ---- The filter chip row ----
@@ -180,10 +180,9 @@ std::optional<MappingFootnote> mappingEditorFootnote(const ShortcutEditingTarget
 MappingTriggerEditorLayout mappingTriggerEditorLayout(const MappingTriggerEditorInputs& inputs,
                                                       const TextLookup& texts);
 
-// The inputs read from the window for the target; `installed` as the workspace reports it.
-MappingTriggerEditorInputs mappingTriggerEditorInputs(SettingsView& view,
-                                                      const ShortcutEditingTarget& target,
-                                                      std::set<std::string> installed);
+// The inputs of the target as the source reads them now.
+MappingTriggerEditorInputs mappingTriggerEditorInputs(const MappingEditorSource& source,
+                                                      const ShortcutEditingTarget& target);
 
 // ---- The inline shortcut editor ----
 

@@ -4,9 +4,6 @@
 #include <QPainter>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/MappingSaveStatusRow.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -124,21 +121,29 @@ MappingHoldOptionCardView::MappingHoldOptionCardView(const MappingHoldOptionCard
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-MappingHoldEditorPanel::MappingHoldEditorPanel(SettingsPageContext& context, RemoteButton button,
-                                               bool profileUnsupported, QWidget* parent)
-    : QWidget(parent), context_(context), button_(button), profileUnsupported_(profileUnsupported) {
+MappingHoldEditorPanel::MappingHoldEditorPanel(MappingEditorPorts& ports,
+                                               MappingSaveStatusRow* saveStatus,
+                                               RemoteButton button, bool profileUnsupported,
+                                               QWidget* parent)
+    : QWidget(parent),
+      ports_(ports),
+      button_(button),
+      profileUnsupported_(profileUnsupported),
+      saveStatus_(saveStatus) {
   setObjectName("mappingHoldEditorPanel");
-  saveStatus_ = new MappingSaveStatusRow(context_.view.services().texts);
-  saveStatus_->bind(context_.view, context_.view.services().mainQueue, button, std::nullopt, true);
   Stack::vertical(this, 0, Qt::Alignment());
-  shown_ = mappingHoldEditorLayout(context_.view, button_, profileUnsupported_);
+  shown_ = mappingHoldEditorLayout(ports_.source, ports_.texts, button_, profileUnsupported_);
   build();
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
+}
+
+MappingHoldEditorPanel::~MappingHoldEditorPanel() {
+  following_ = {};
 }
 
 void MappingHoldEditorPanel::refresh() {
   MappingHoldEditorLayout layout =
-      mappingHoldEditorLayout(context_.view, button_, profileUnsupported_);
+      mappingHoldEditorLayout(ports_.source, ports_.texts, button_, profileUnsupported_);
   if (layout == shown_) {
     return;
   }
@@ -160,7 +165,7 @@ void MappingHoldEditorPanel::build() {
   status_ = nullptr;
   rapidPress_ = nullptr;
   singleClickHelp_ = nullptr;
-  const auto& texts = context_.view.services().texts;
+  const auto& texts = ports_.texts;
 
   content_ = new QWidget;
   Stack parts = Stack::vertical(content_, HoldMetrics::spacing, Qt::Alignment());
@@ -203,7 +208,7 @@ void MappingHoldEditorPanel::build() {
 }
 
 QWidget* MappingHoldEditorPanel::header() {
-  const auto& texts = context_.view.services().texts;
+  const auto& texts = ports_.texts;
   auto* row = new QWidget;
   auto* group = new QWidget;
   auto* name = new Text(shown_.buttonName, {HoldMetrics::nameSize, FontWeight::semibold});
@@ -216,16 +221,14 @@ QWidget* MappingHoldEditorPanel::header() {
 
   clear_ = new Button(ButtonStyle::bordered);
   clear_->setObjectName("mappingHoldClear");
-  compatibilityButtonStyle(clear_, CompatibilityButtonStyle::standard,
-                           context_.view.renderingPolicy());
+  compatibilityButtonStyle(clear_, CompatibilityButtonStyle::standard, ports_.renderingPolicy);
   clear_->setTitle(texts.text("button_mapping.hold.clear"));
   clear_->setToolTip(QString::fromStdString(texts.text("button_mapping.hold.clear.help")));
   clear_->setEnabled(shown_.clearEnabled);
   const RemoteButton button = button_;
-  SettingsView& view = context_.view;
-  clear_->setAction([&view, button] {
-    view.mappingEditor().setMappingHoldMode(RemoteButtonHoldMode::once, button, std::nullopt);
-  });
+  MappingEditorRequests& requests = ports_.requests;
+  clear_->setAction(
+      [&requests, button] { requests.setMappingHoldMode(button, RemoteButtonHoldMode::once); });
   Stack::horizontal(row, HoldMetrics::headerSpacing, Qt::AlignVCenter)
       .add(group)
       .spacer()
@@ -239,22 +242,21 @@ QWidget* MappingHoldEditorPanel::cardCell(const MappingHoldOptionCard& card) {
   auto* stack = new QGridLayout(cell);
   stack->setContentsMargins(0, 0, 0, 0);
   auto* view = new MappingHoldOptionCardView(card);
-  SettingsView& settingsView = context_.view;
+  MappingEditorRequests& requests = ports_.requests;
   const RemoteButton button = button_;
   const RemoteButtonHoldMode mode = card.mode;
-  QObject::connect(view, &QAbstractButton::clicked, view, [&settingsView, button, mode] {
-    settingsView.mappingEditor().setMappingHoldMode(mode, button, std::nullopt);
-  });
+  QObject::connect(view, &QAbstractButton::clicked, view,
+                   [&requests, button, mode] { requests.setMappingHoldMode(button, mode); });
   stack->addWidget(view, 0, 0);
   cards_.push_back(view);
   if (card.clearLongOffer) {
-    const auto& texts = settingsView.services().texts;
+    const auto& texts = ports_.texts;
     auto* offer = new Button(ButtonStyle::borderless);
     offer->setObjectName("mappingHoldClearLong");
     offer->setTitle(texts.text("button_mapping.hold.clear_long_to_enable"));
     offer->setFont(lumaro::viewkit::systemFont(HoldMetrics::lineSize, FontWeight::medium));
     offer->setEnabled(card.clearLongEnabled);
-    offer->setAction([&settingsView, button] { clearLongPressForRepeat(settingsView, button); });
+    offer->setAction([&requests, button] { requests.clearLongPressForRepeat(button); });
     auto* holder = new QWidget;
     Stack::horizontal(holder, 0, Qt::AlignVCenter, Insets::all(HoldMetrics::offerInset)).add(offer);
     holder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -265,24 +267,18 @@ QWidget* MappingHoldEditorPanel::cardCell(const MappingHoldOptionCard& card) {
 }
 
 QWidget* MappingHoldEditorPanel::rapidPressRow() {
-  const auto& texts = context_.view.services().texts;
+  const auto& texts = ports_.texts;
   auto* row = new QWidget;
   row->setObjectName("mappingRapidPress");
   row->setToolTip(QString::fromStdString(texts.text("button_mapping.rapid_press_help")));
   auto* top = new QWidget;
   rapidPress_ = new Toggle(ToggleStyle::switchStyle);
   rapidPress_->setObjectName("mappingRapidPressSwitch");
-  SettingsView& view = context_.view;
+  MappingEditorPorts& ports = ports_;
   const RemoteButton button = button_;
-  rapidPress_->setIsOn({[&view, button] {
-                          const auto& flags =
-                              view.services().settings.buttonRapidPressEnabled.get();
-                          const auto found = flags.find(button);
-                          return found != flags.end() && found->second;
-                        },
-                        [&view, button](const bool& on) {
-                          view.services().settings.setAllowsRapidPress(on, button);
-                        }});
+  rapidPress_->setIsOn(
+      {[&ports, button] { return ports.source.allowsRapidPress(button); },
+       [&ports, button](const bool& on) { ports.requests.setAllowsRapidPress(button, on); }});
   rapidPress_->setEnabled(shown_.rapidPressEnabled);
   rapidPress_->setAccessibleName(QString::fromStdString(texts.text("button_mapping.rapid_press")));
   Stack::horizontal(top, HoldMetrics::rapidPressRowSpacing, Qt::AlignVCenter)

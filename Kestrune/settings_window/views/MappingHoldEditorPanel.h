@@ -5,17 +5,18 @@
 // offered hold mode (title, description, notes and blockers; selected as stored; a press stores
 // its mode), the offer to clear a long press that blocks repeating the single click over its
 // card's corner, the profile note, the status line of the stored mode and the single-click row
-// (the rapid-press switch, or the help of a repeating action). Built anew from the presenter's
-// layout whenever it changes; follows the window through the context's `rebuilt` signal. Main
-// thread only.
+// (the rapid-press switch, or the help of a repeating action). Follows its source's changes: the
+// save status row stays, the rest is built again from the presenter's layout only when that
+// differs from the one shown. Every control acts through the editors' requests. Main thread
+// only.
 
 #include <QWidget>
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingHoldEditorPresenter.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -39,9 +40,11 @@ class MappingHoldOptionCardView final : public SelectionTile {
 
 class MappingHoldEditorPanel final : public QWidget {
  public:
-  // The context's view and signal outlive the panel; the context is copied.
-  MappingHoldEditorPanel(SettingsPageContext& context, RemoteButton button, bool profileUnsupported,
-                         QWidget* parent = nullptr);
+  // The ports outlive the panel, which takes the hold's save status row, already following the
+  // button's hold, into its header.
+  MappingHoldEditorPanel(MappingEditorPorts& ports, MappingSaveStatusRow* saveStatus,
+                         RemoteButton button, bool profileUnsupported, QWidget* parent = nullptr);
+  ~MappingHoldEditorPanel() override;
 
   // The parts of the layout shown, for tests; a part not shown is none.
   const MappingHoldEditorLayout& layout() const { return shown_; }
@@ -60,7 +63,7 @@ class MappingHoldEditorPanel final : public QWidget {
   QWidget* cardCell(const MappingHoldOptionCard& card);
   QWidget* rapidPressRow();
 
-  SettingsPageContext context_;
+  MappingEditorPorts& ports_;
   const RemoteButton button_;
   const bool profileUnsupported_;
   MappingHoldEditorLayout shown_;

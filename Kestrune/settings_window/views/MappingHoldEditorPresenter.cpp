@@ -3,10 +3,7 @@
 #include <variant>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
 namespace kestrune {
 
@@ -66,9 +63,9 @@ std::vector<RemoteButtonHoldMode> availableHoldModes(
 }
 
 std::string holdBlockerText(const RemoteButtonHoldBlocker& blocker,
-                            const SettingsMappingEditor& editor, const LocalizationStore& texts) {
+                            const MappingEditorSource& source, const LocalizationStore& texts) {
   struct Visitor {
-    const SettingsMappingEditor& editor;
+    const MappingEditorSource& editor;
     const LocalizationStore& texts;
     std::string operator()(const Blocker::ActionNotRepeatable& reason) const {
       return texts.formatted("button_mapping.hold.blocker.action_not_repeatable",
@@ -98,11 +95,11 @@ std::string holdBlockerText(const RemoteButtonHoldBlocker& blocker,
       return texts.text("button_mapping.hold.blocker.long_owned_by_profile");
     }
   };
-  return std::visit(Visitor{editor, texts}, blocker.reason);
+  return std::visit(Visitor{source, texts}, blocker.reason);
 }
 
 std::string mappingHoldOptionTitle(RemoteButtonHoldMode mode, RemoteButton button,
-                                   const SettingsMappingEditor& editor,
+                                   const MappingEditorSource& editor,
                                    const LocalizationStore& texts) {
   const ButtonTrigger held =
       holdsLongPress(mode) ? ButtonTrigger::longPress : ButtonTrigger::singleClick;
@@ -110,7 +107,7 @@ std::string mappingHoldOptionTitle(RemoteButtonHoldMode mode, RemoteButton butto
 }
 
 std::string mappingHoldOptionDescription(RemoteButtonHoldMode mode, RemoteButton button,
-                                         const SettingsMappingEditor& editor,
+                                         const MappingEditorSource& editor,
                                          const LocalizationStore& texts) {
   switch (mode) {
     case Mode::once:
@@ -130,11 +127,10 @@ std::string mappingHoldOptionDescription(RemoteButtonHoldMode mode, RemoteButton
   return {};
 }
 
-MappingHoldEditorLayout mappingHoldEditorLayout(SettingsView& view, RemoteButton button,
+MappingHoldEditorLayout mappingHoldEditorLayout(const MappingEditorSource& editor,
+                                                const LocalizationStore& texts, RemoteButton button,
                                                 bool profileUnsupported) {
-  const SettingsMappingEditor& editor = view.mappingEditor();
-  const LocalizationStore& texts = view.services().texts;
-  const bool profileEdited = view.mapping().editingMappingProfileID.get().has_value();
+  const bool profileEdited = editor.isProfileEdited();
   const bool canWrite = editor.canWriteMappingHold(button);
   const RemoteButtonInteractionSnapshot snapshot = editor.mappingHoldSnapshot(button);
   const Mode stored = snapshot.mode.value_or(Mode::once);
@@ -181,18 +177,9 @@ MappingHoldEditorLayout mappingHoldEditorLayout(SettingsView& view, RemoteButton
   } else {
     layout.singleClickRow = MappingSingleClickRow::help;
   }
-  const auto& rapid = view.services().settings.buttonRapidPressEnabled.get();
-  const auto flag = rapid.find(button);
-  layout.rapidPressOn = flag != rapid.end() && flag->second;
+  layout.rapidPressOn = editor.allowsRapidPress(button);
   layout.rapidPressEnabled = canWrite;
   return layout;
-}
-
-void clearLongPressForRepeat(SettingsView& view, RemoteButton button) {
-  SettingsMappingEditor& editor = view.mappingEditor();
-  ConfiguredButtonAction longPress = editor.mappingConfiguration(button, ButtonTrigger::longPress);
-  longPress.action = ButtonAction::disabled;
-  editor.saveMappingBinding(longPress, button, ButtonTrigger::longPress);
 }
 
 }  // namespace kestrune

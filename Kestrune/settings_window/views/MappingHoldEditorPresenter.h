@@ -4,7 +4,7 @@
 // cards, each card's title, description, notes, blockers and flags (selected, enabled, the offer
 // to clear the long press that blocks repeating the single click), the header's clear button,
 // the status line of the stored mode and the single-click row (the rapid-press switch, or the
-// help of a repeating action). Plain values and functions over the window's mapping editor;
+// help of a repeating action). Plain values and functions over the mapping editors' source;
 // texts come from the store on the main queue.
 
 #include <optional>
@@ -19,8 +19,7 @@
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsMappingEditor;
-class SettingsView;
+class MappingEditorSource;
 
 // The panel's fixed form, in points.
 struct MappingHoldEditorMetrics {
@@ -61,15 +60,15 @@ std::vector<RemoteButtonHoldMode> availableHoldModes(
 
 // A blocker's line; the three about an action name it by its one-line text.
 std::string holdBlockerText(const RemoteButtonHoldBlocker& blocker,
-                            const SettingsMappingEditor& editor, const LocalizationStore& texts);
+                            const MappingEditorSource& source, const LocalizationStore& texts);
 // A card's title: the mode's text, a blank and the held action's short text (the long press's
 // for the modes past the long-press time, else the single click's).
 std::string mappingHoldOptionTitle(RemoteButtonHoldMode mode, RemoteButton button,
-                                   const SettingsMappingEditor& editor,
+                                   const MappingEditorSource& source,
                                    const LocalizationStore& texts);
 // A card's description; empty for once.
 std::string mappingHoldOptionDescription(RemoteButtonHoldMode mode, RemoteButton button,
-                                         const SettingsMappingEditor& editor,
+                                         const MappingEditorSource& source,
                                          const LocalizationStore& texts);
 
 struct MappingHoldOptionCard {
@@ -114,12 +113,10 @@ struct MappingHoldEditorLayout {
   friend bool operator==(const MappingHoldEditorLayout&, const MappingHoldEditorLayout&) = default;
 };
 
-// The panel of the button over the window; `profileUnsupported` while a mapping profile is
-// edited.
-MappingHoldEditorLayout mappingHoldEditorLayout(SettingsView& view, RemoteButton button,
+// The panel of the button as the source reads it; `profileUnsupported` while a mapping profile
+// is edited.
+MappingHoldEditorLayout mappingHoldEditorLayout(const MappingEditorSource& source,
+                                                const LocalizationStore& texts, RemoteButton button,
                                                 bool profileUnsupported);
-
-// The clear offer: the button's long press becomes disabled, its other fields kept.
-void clearLongPressForRepeat(SettingsView& view, RemoteButton button);
 
 }  // namespace kestrune

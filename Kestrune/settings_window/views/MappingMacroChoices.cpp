@@ -10,10 +10,6 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeInline.h"
 #include "Kestrune/settings_window/SearchFocus.h"
-#include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -84,27 +80,26 @@ QSize MappingMacroCard::sizeHint() const {
   return {width, layout()->totalHeightForWidth(width)};
 }
 
-MappingMacroChoices::MappingMacroChoices(SettingsPageContext& context, ShortcutEditingTarget target,
+MappingMacroChoices::MappingMacroChoices(MappingEditorPorts& ports, ShortcutEditingTarget target,
                                          QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      ports_(ports),
       target_(target),
       search_(new MappingTextField(MacroMetrics::searchSize)),
       cardRow_(new QScrollArea),
       footer_(new QWidget) {
   setObjectName("mappingMacroChoices");
-  SettingsView& view = context_.view;
-  shown_ = mappingMacroChoicesLayout(view, target_);
+  shown_ = mappingMacroChoicesLayout(ports_.source, target_, ports_.texts);
 
   auto* title = new Text(shown_.title, {MacroMetrics::titleSize, FontWeight::semibold});
   search_->setObjectName("mappingMacroSearch");
   search_->setPlaceholderText(QString::fromStdString(shown_.searchPlaceholder));
   // As wide as it may be: the editor is always wider.
   search_->setFixedWidth(points(MacroMetrics::searchMaximumWidth));
-  search_->setText(QString::fromStdString(view.mapping().mappingMacroSearch.get()));
+  search_->setText(QString::fromStdString(ports_.source.macroSearch()));
   search_->installEventFilter(this);
   QObject::connect(search_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-    context_.view.mapping().mappingMacroSearch = typed.toStdString();
+    ports_.requests.setMacroSearch(typed.toStdString());
   });
 
   cardRow_->setObjectName("mappingMacroCards");
@@ -124,16 +119,17 @@ MappingMacroChoices::MappingMacroChoices(SettingsPageContext& context, ShortcutE
   layout()->setAlignment(search_, Qt::AlignLeft);
   layout()->setAlignment(title, Qt::AlignLeft);
 
-  if (lumaro::NotificationCenter* center = view.services().notifications) {
-    focusRequests_ = center->addObserver(
-        std::string(SearchFocusRequest::focusNotification), [this](const lumaro::Notification&) {
-          context_.view.mapping().isMappingMacroSearchFocused = true;
-          search_->setFocus(Qt::ShortcutFocusReason);
-        });
+  if (lumaro::NotificationCenter* center = ports_.notifications) {
+    focusRequests_ = center->addObserver(std::string(SearchFocusRequest::focusNotification),
+                                         [this](const lumaro::Notification&) {
+                                           ports_.requests.setMacroSearchFocused(true);
+                                           search_->setFocus(Qt::ShortcutFocusReason);
+                                         });
   }
-  rebuild();
+  rebuildCards();
+  rebuildFooter();
   built_ = true;
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
 }
 
 MappingMacroChoices::~MappingMacroChoices() {
@@ -164,17 +160,13 @@ void MappingMacroChoices::hideEvent(QHideEvent* event) {
 bool MappingMacroChoices::eventFilter(QObject* watched, QEvent* event) {
   if (watched == search_ &&
       (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-    const bool focused = event->type() == QEvent::FocusIn;
-    auto& state = context_.view.mapping().isMappingMacroSearchFocused;
-    if (state.get() != focused) {
-      state = focused;
-    }
+    ports_.requests.setMacroSearchFocused(event->type() == QEvent::FocusIn);
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void MappingMacroChoices::registerSearch(bool isRegistered) {
-  lumaro::NotificationCenter* center = context_.view.services().notifications;
+  lumaro::NotificationCenter* center = ports_.notifications;
   if (!center || std::exchange(registered_, isRegistered) == isRegistered) {
     return;
   }
@@ -182,37 +174,34 @@ void MappingMacroChoices::registerSearch(bool isRegistered) {
 }
 
 void MappingMacroChoices::refresh() {
-  SettingsView& view = context_.view;
-  const std::string& search = view.mapping().mappingMacroSearch.get();
+  const std::string search = ports_.source.macroSearch();
   if (search_->text().toStdString() != search) {
     search_->setText(QString::fromStdString(search));
   }
-  MappingMacroChoicesLayout layout = mappingMacroChoicesLayout(view, target_);
+  MappingMacroChoicesLayout layout =
+      mappingMacroChoicesLayout(ports_.source, target_, ports_.texts);
   if (layout == shown_) {
     return;
   }
+  const bool cardsChanged = layout.cards != shown_.cards;
+  const bool footerChanged =
+      layout.missingMacro != shown_.missingMacro || layout.manageTitle != shown_.manageTitle;
   shown_ = std::move(layout);
-  rebuild();
+  if (cardsChanged) {
+    rebuildCards();
+  }
+  if (footerChanged) {
+    rebuildFooter();
+  }
 }
 
-void MappingMacroChoices::rebuild() {
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
-  // The parts in use may hold the card or button that was pressed: they go once it has returned.
+void MappingMacroChoices::rebuildCards() {
+  // The row in use may hold the card that was pressed: it goes once the press has returned.
   if (QWidget* old = cardRow_->takeWidget()) {
     old->hide();
     old->deleteLater();
   }
-  for (QWidget* old : {static_cast<QWidget*>(manage_), static_cast<QWidget*>(warning_)}) {
-    if (old) {
-      footer_->layout()->removeWidget(old);
-      old->hide();
-      old->deleteLater();
-    }
-  }
   cards_.clear();
-  manage_ = nullptr;
-  warning_ = nullptr;
 
   auto* row = new QWidget;
   Stack cards = Stack::horizontal(row, MacroMetrics::cardSpacing, Qt::AlignTop,
@@ -220,12 +209,8 @@ void MappingMacroChoices::rebuild() {
   int height = 0;
   for (const MappingMacroCardLayout& card : shown_.cards) {
     auto* made = new MappingMacroCard(card);
-    QObject::connect(made, &QAbstractButton::clicked, this, [this, id = card.id] {
-      SettingsView& settingsView = context_.view;
-      settingsView.bindingEditor().chooseMappingMacro(
-          target_,
-          settingsView.mappingEditor().mappingConfiguration(target_.button, target_.trigger), id);
-    });
+    QObject::connect(made, &QAbstractButton::clicked, this,
+                     [this, id = card.id] { ports_.requests.chooseMappingMacro(target_, id); });
     cards.add(made);
     cards_.push_back(made);
     height = std::max(height, made->sizeHint().height());
@@ -236,8 +221,22 @@ void MappingMacroChoices::rebuild() {
   row->setAutoFillBackground(false);
   cardRow_->setFixedHeight(height);
   cardRow_->setVisible(!cards_.empty());
+}
 
-  const auto manage = [&view] { view.bindingEditor().manageMappingMacros(); };
+void MappingMacroChoices::rebuildFooter() {
+  const auto& texts = ports_.texts;
+  // The button in use may be the one pressed: it goes once the press has returned.
+  for (QWidget* old : {static_cast<QWidget*>(manage_), static_cast<QWidget*>(warning_)}) {
+    if (old) {
+      footer_->layout()->removeWidget(old);
+      old->hide();
+      old->deleteLater();
+    }
+  }
+  manage_ = nullptr;
+  warning_ = nullptr;
+  MappingEditorRequests& requests = ports_.requests;
+  const auto manage = [&requests] { requests.manageMappingMacros(); };
   if (shown_.missingMacro) {
     warning_ = new NoticeInline(NoticeTier::warning, texts.text("button_mapping.macro_unavailable"),
                                 texts.text("button_mapping.macro_unavailable.detail"),
@@ -246,7 +245,7 @@ void MappingMacroChoices::rebuild() {
     warning_->setObjectName("mappingMacroUnavailable");
     footer_->layout()->addWidget(warning_);
   } else {
-    manage_ = standardBindingEditorButton(shown_.manageTitle, view);
+    manage_ = standardBindingEditorButton(shown_.manageTitle, ports_.renderingPolicy);
     manage_->setObjectName("mappingManageMacros");
     manage_->setAction(manage);
     footer_->layout()->addWidget(manage_);

@@ -4,19 +4,19 @@
 // field (which registers the mapping section's search while it is on screen and takes the find
 // command's focus request), a sideways row of macro cards without indicators (a card binds its
 // macro; the bound one is marked), and below them the manage-macros button, or a warning with
-// that action when the bound macro no longer exists. Built anew from the presenter's layout
-// whenever it changes; follows the window through the context's `rebuilt` signal. Main thread
-// only.
+// that action when the bound macro no longer exists. Follows its source's changes: the search
+// field stays (its focus and caret with it), the card row is built again only when the cards
+// differ and the footer only when it does. Main thread only.
 
 #include <QWidget>
 #include <vector>
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingMacroChoicesPresenter.h"
 #include "Kestrune/settings_window/views/MappingProfileToolbar.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 class QScrollArea;
 
@@ -43,8 +43,8 @@ class MappingMacroCard final : public SelectionTile {
 
 class MappingMacroChoices final : public QWidget {
  public:
-  // The context's view and signal outlive the choices; the context is copied.
-  MappingMacroChoices(SettingsPageContext& context, ShortcutEditingTarget target,
+  // The ports outlive the choices.
+  MappingMacroChoices(MappingEditorPorts& ports, ShortcutEditingTarget target,
                       QWidget* parent = nullptr);
   ~MappingMacroChoices() override;
 
@@ -66,10 +66,11 @@ class MappingMacroChoices final : public QWidget {
 
  private:
   void refresh();
-  void rebuild();
+  void rebuildCards();
+  void rebuildFooter();
   void registerSearch(bool isRegistered);
 
-  SettingsPageContext context_;
+  MappingEditorPorts& ports_;
   const ShortcutEditingTarget target_;
   MappingMacroChoicesLayout shown_;
   bool built_ = false;

@@ -3,11 +3,7 @@
 #include <algorithm>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/MacroFeatureCatalog.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
@@ -70,14 +66,11 @@ MappingMacroChoicesLayout mappingMacroChoicesLayout(const std::vector<ButtonLibr
   return layout;
 }
 
-MappingMacroChoicesLayout mappingMacroChoicesLayout(SettingsView& view,
-                                                    const ShortcutEditingTarget& target) {
-  const auto& services = view.services();
-  const MacroFeatureCatalog& catalog =
-      services.macroCatalog ? *services.macroCatalog : services.macroFeature;
-  return mappingMacroChoicesLayout(
-      catalog.macroLibrary(), view.mapping().mappingMacroSearch.get(),
-      view.mappingEditor().mappingConfiguration(target.button, target.trigger), services.texts);
+MappingMacroChoicesLayout mappingMacroChoicesLayout(const MappingEditorSource& source,
+                                                    const ShortcutEditingTarget& target,
+                                                    const LocalizationStore& texts) {
+  return mappingMacroChoicesLayout(source.macroLibrary(), source.macroSearch(),
+                                   source.mappingConfiguration(target), texts);
 }
 
 }  // namespace kestrune

@@ -17,7 +17,7 @@
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsView;
+class MappingEditorSource;
 struct ShortcutEditingTarget;
 
 // The macro choices' fixed form, in points.
@@ -76,9 +76,10 @@ MappingMacroChoicesLayout mappingMacroChoicesLayout(const std::vector<ButtonLibr
                                                     std::string_view search,
                                                     const ConfiguredButtonAction& configured,
                                                     const LocalizationStore& texts);
-// The choices of the target as the window reads them now: the hook's library, the page's
-// search and the binding in force.
-MappingMacroChoicesLayout mappingMacroChoicesLayout(SettingsView& view,
-                                                    const ShortcutEditingTarget& target);
+// The choices of the target as the source reads them now: the library, the page's search and
+// the binding in force.
+MappingMacroChoicesLayout mappingMacroChoicesLayout(const MappingEditorSource& source,
+                                                    const ShortcutEditingTarget& target,
+                                                    const LocalizationStore& texts);
 
 }  // namespace kestrune

@@ -43,8 +43,7 @@ class MappingActionFilterControlTest : public SettingsViewTest {
 };
 
 TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMacroFeature) {
-  SettingsPageContext context{*view, rebuilt, icons, view->ports()};
-  MappingActionFilterControl control(context);
+  MappingActionFilterControl control(*view->ports().mappingEditor);
   control.resize(600, 32);
   control.show();
   EXPECT_EQ(control.height(), 32);
@@ -59,12 +58,12 @@ TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMac
   EXPECT_EQ(view->mapping().mappingActionFilter.get(), F::applications);
   EXPECT_EQ(view->mapping().mappingFilterScrollRequest.get(), 1);
 
-  rebuilt.emit();
+  queue.runDue();
   EXPECT_TRUE(chipOf(control, F::applications)->chip().selected);
   EXPECT_FALSE(chipOf(control, F::all)->chip().selected);
 
   macroFeature.isFeatureVisible = true;
-  rebuilt.emit();
+  queue.runDue();
   EXPECT_EQ(shownFilters(control), visibleMappingActionFilters(true));
   QTest::mouseClick(chipOf(control, F::combinations), Qt::LeftButton);
   EXPECT_EQ(view->mapping().mappingActionFilter.get(), F::combinations);

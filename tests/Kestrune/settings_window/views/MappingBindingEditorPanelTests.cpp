@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -80,7 +81,8 @@ class MappingBindingEditorPanelTest : public SettingsViewTest {
   // The panel of the target, shown at the width.
   std::unique_ptr<MappingBindingEditorPanel> showPanel(ShortcutEditingTarget target,
                                                        int width = 640) {
-    auto panel = std::make_unique<MappingBindingEditorPanel>(*context, slots, target);
+    auto panel = std::unique_ptr<MappingBindingEditorPanel>(
+        static_cast<MappingBindingEditorPanel*>(slots.actionEditor(*context, target)));
     panel->resize(width, panel->heightForWidth(width) > 0 ? panel->heightForWidth(width)
                                                           : panel->sizeHint().height());
     panel->show();
@@ -343,6 +345,36 @@ TEST_F(MappingBindingEditorPanelTest, GridColumnsAreAtLeast148Wide8ApartAndTheSl
   EXPECT_EQ(panel->card(A::combinationAction), nullptr);
 }
 
+TEST_F(MappingBindingEditorPanelTest, TheMacroSearchKeepsItsFocusAndCaretThroughAnnouncedChanges) {
+  macroFeature.isFeatureVisible = true;
+  auto panel = showPanel(okSingle);
+  auto* choices = dynamic_cast<MappingMacroChoices*>(panel->macroList());
+  ASSERT_NE(choices, nullptr);
+  QLineEdit* search = choices->searchField();
+  panel->activateWindow();
+  search->setFocus(Qt::MouseFocusReason);
+  QTest::keyClicks(search, "mute");
+  search->setCursorPosition(3);
+  QApplication::processEvents();
+  ASSERT_TRUE(search->hasFocus());
+
+  // The coordinator announces a change the panel does not show, then one that rebuilds its
+  // trigger editor (another binding): the macro list and its field stay as they were.
+  coordinator.window.willChange.emit();
+  rebuild();
+  const MappingTriggerEditorLayout before = panel->shown();
+  store(configured(A::volumeUp));
+  coordinator.window.willChange.emit();
+  rebuild();
+  ASSERT_NE(panel->shown(), before) << "the trigger editor is built again";
+  EXPECT_EQ(panel->macroList(), choices);
+  EXPECT_EQ(choices->searchField(), search);
+  EXPECT_TRUE(search->hasFocus());
+  EXPECT_EQ(search->text().toStdString(), "mute");
+  EXPECT_EQ(search->cursorPosition(), 3);
+  EXPECT_EQ(view->mapping().mappingMacroSearch.get(), "mute");
+}
+
 TEST(MappingBindingEditorSymbols, TheEditorsSymbolsAreDrawn) {
   for (const std::string_view name :
        {"keyboard.fill", "keyboard.badge.checkmark", "lock.trianglebadge.exclamationmark",
@@ -364,7 +396,8 @@ class MappingBindingEditorRenderTest : public MappingBindingEditorPanelTest {
     expectSettingsPartRender(build, name, width, true);
   }
   QWidget* panelOf(ShortcutEditingTarget target, QWidget* page) {
-    auto* panel = new MappingBindingEditorPanel(*context, slots, target, page);
+    auto* panel = static_cast<MappingBindingEditorPanel*>(slots.actionEditor(*context, target));
+    panel->setParent(page);
     return panel;
   }
 };
@@ -385,11 +418,17 @@ TEST_F(MappingBindingEditorRenderTest, TheShortcutEditorListeningAndEditing) {
   ConfiguredButtonAction bound = configured(A::customShortcut);
   bound.shortcut = shortcutS;
   store(bound);
-  expectRender([this](QWidget* page) { return new InlineShortcutEditor(*context, okSingle, page); },
-               "shortcut-editor-editing", 560);
+  expectRender(
+      [this](QWidget* page) {
+        return new InlineShortcutEditor(*view->ports().mappingEditor, okSingle, page);
+      },
+      "shortcut-editor-editing", 560);
   view->mapping().shortcutCaptureTarget = okSingle;
-  expectRender([this](QWidget* page) { return new InlineShortcutEditor(*context, okSingle, page); },
-               "shortcut-editor-listening", 560);
+  expectRender(
+      [this](QWidget* page) {
+        return new InlineShortcutEditor(*view->ports().mappingEditor, okSingle, page);
+      },
+      "shortcut-editor-listening", 560);
 }
 
 TEST_F(MappingBindingEditorRenderTest, TheThreeFeedbackLabels) {

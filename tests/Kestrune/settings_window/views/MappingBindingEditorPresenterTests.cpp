@@ -11,6 +11,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorPresenter.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -223,8 +224,10 @@ class MappingBindingEditorLayoutTest : public SettingsViewTest {
   }
 
   MappingTriggerEditorLayout layout(B button, T trigger, std::set<std::string> installed = {}) {
-    return mappingTriggerEditorLayout(
-        mappingTriggerEditorInputs(*view, {button, trigger}, std::move(installed)), texts);
+    MappingTriggerEditorInputs inputs =
+        mappingTriggerEditorInputs(view->ports().mappingEditor->source, {button, trigger});
+    inputs.installed = std::move(installed);
+    return mappingTriggerEditorLayout(inputs, texts);
   }
   void bind(A action, B button = B::ok, T trigger = T::singleClick) {
     settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));

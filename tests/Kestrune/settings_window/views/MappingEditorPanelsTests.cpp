@@ -14,6 +14,7 @@
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPicker.h"
+#include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 #include "Kestrune/settings_window/views/MappingHoldEditorPanel.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "ViewKit/Button.h"
@@ -79,6 +80,7 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
     return *widget;
   }
   void settle() {
+    queue.runDue();
     rebuilt.emit();
     QApplication::processEvents();
     window->resize(kEditorPanelWidth, window->layout()->hasHeightForWidth()
@@ -92,7 +94,8 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
   }
   MappingHoldEditorPanel& holdEditor(B button) {
     const bool profileEdited = view->mapping().editingMappingProfileID.get().has_value();
-    return host(new MappingHoldEditorPanel(*context, button, profileEdited));
+    return host(
+        static_cast<MappingHoldEditorPanel*>(slots.holdEditor(*context, button, profileEdited)));
   }
   MappingHoldOptionCardView* cardOf(const MappingHoldEditorPanel& panel, Mode mode) {
     for (auto* card : panel.cards()) {
@@ -117,6 +120,7 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
   AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
   // Made with the view.
   std::unique_ptr<SettingsPageContext> context;
+  MappingBindingEditorSlots slots;
   std::unique_ptr<QWidget> window;
 };
 

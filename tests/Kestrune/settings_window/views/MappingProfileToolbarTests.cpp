@@ -73,7 +73,10 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
     settle();
     return *widget;
   }
+  // What the window does after a change: the editors' source announces it a turn later and the
+  // content is built again from the view.
   void settle() {
+    queue.runDue();
     rebuilt.emit();
     QApplication::processEvents();
     window->resize(windowWidth, window->layout()->totalHeightForWidth(windowWidth) + 40);
@@ -82,7 +85,7 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
   }
   MappingProfileToolbar& toolbar() { return host(new MappingProfileToolbar(*context)); }
   MappingMacroChoices& choices(const ShortcutEditingTarget& target) {
-    return host(new MappingMacroChoices(*context, target), 640);
+    return host(new MappingMacroChoices(*view->ports().mappingEditor, target), 640);
   }
   std::vector<std::string> chipTitles(const MappingProfileToolbar& shown) {
     std::vector<std::string> titles;
@@ -283,13 +286,13 @@ TEST_F(MappingProfileToolbarTest, TheMacroChoicesRenderAsReviewed) {
   bindMacro("macro-2");
   test::expectSettingsPartRender(
       [this](QWidget* page) {
-        return new MappingMacroChoices(*context, {B::ok, T::singleClick}, page);
+        return new MappingMacroChoices(*view->ports().mappingEditor, {B::ok, T::singleClick}, page);
       },
       "macro-choices-selected", 600);
   bindMacro("gone");
   test::expectSettingsPartRender(
       [this](QWidget* page) {
-        return new MappingMacroChoices(*context, {B::ok, T::singleClick}, page);
+        return new MappingMacroChoices(*view->ports().mappingEditor, {B::ok, T::singleClick}, page);
       },
       "macro-choices-missing", 600);
 }

@@ -12,6 +12,7 @@
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingProfiles.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingMacroChoicesPresenter.h"
 #include "Kestrune/settings_window/views/MappingProfileToolbarPresenter.h"
 #include "tests/support/settings_window/ButtonConfigurationLogGrammar.h"
@@ -533,7 +534,10 @@ TEST_F(MappingProfilesTest, ACardBindsItsMacroKeepingTheShortcutAndWritesAgainWh
   expected.action = ButtonAction::combinationAction;
   expected.macroID = "b";
   EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick), expected);
-  EXPECT_EQ(mappingMacroChoicesLayout(*view, target).cards.at(1).selected, true);
+  EXPECT_EQ(mappingMacroChoicesLayout(view->ports().mappingEditor->source, target, texts)
+                .cards.at(1)
+                .selected,
+            true);
 
   view->bindingEditor().chooseMappingMacro(target, inForce(), "b");
   std::size_t writes = 0;
