@@ -25,28 +25,14 @@ MappingEditorAdapter::MappingEditorAdapter(Services services)
              .mainQueue = services_.mainQueue,
              .shortcutCapture = services_.shortcutCapture,
              .notifications = services_.notifications} {
-  const auto follow = [this](const auto&...) { scheduleChanged(); };
-  following_.push_back(services_.stateChanged.connect(follow));
-  following_.push_back(services_.settings.objectWillChange.connect(follow));
-  following_.push_back(services_.coordinator.objectWillChange().connect(follow));
-  following_.push_back(services_.macroFeature.isFeatureVisible.onDidChange(follow));
+  relay_.follow(services_.stateChanged);
+  relay_.follow(services_.settings.objectWillChange);
+  relay_.follow(services_.coordinator.objectWillChange());
+  following_.push_back(
+      services_.macroFeature.isFeatureVisible.onDidChange([this](bool) { relay_.schedule(); }));
 }
 
-MappingEditorAdapter::~MappingEditorAdapter() {
-  scope_.end();
-  following_.clear();
-}
-
-void MappingEditorAdapter::scheduleChanged() {
-  // With no editor shown a change costs nothing: an editor reads the source as it is made.
-  if (changed_.subscriberCount() == 0 || std::exchange(changePending_, true)) {
-    return;
-  }
-  scope_.post([this] {
-    changePending_ = false;
-    changed_.emit();
-  });
-}
+MappingEditorAdapter::~MappingEditorAdapter() = default;
 
 // ---- The source ----
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/dispatch/MainQueueScope.h"
+#include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
 namespace lumaro::platform {
@@ -58,7 +58,7 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
   MappingEditorPorts& ports() { return ports_; }
 
   // ---- MappingEditorSource ----
-  lumaro::Signal<>& changed() override { return changed_; }
+  lumaro::Signal<>& changed() override { return relay_.changed(); }
   MappingActionFilter mappingActionFilter() const override;
   bool macroFeatureVisible() const override;
   bool continuousRecordingExperimentEnabled() const override;
@@ -104,15 +104,11 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
   void setAllowsRapidPress(RemoteButton button, bool allowed) override;
 
  private:
-  void scheduleChanged();
-
   Services services_;
   MappingEditorPorts ports_;
-  lumaro::Signal<> changed_;
-  bool changePending_ = false;
+  PageChangeRelay relay_{services_.mainQueue};
+  // After the relay, so that no announcement reaches it as it goes.
   std::vector<lumaro::Subscription> following_;
-  // Last: what it queued for itself ends first.
-  lumaro::MainQueueScope scope_{services_.mainQueue};
 };
 
 }  // namespace kestrune
