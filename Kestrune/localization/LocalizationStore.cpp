@@ -35,21 +35,35 @@ LocalizationStore::LocalizationStore(ApplicationLanguageSetting& settings,
       resourceBundle_(std::move(resourceBundle)),
       preferredLanguages_(std::move(preferredLanguages)),
       language_(settings.storedApplicationLanguage()),
-      locale_(resolvedLocale(language_.get())) {}
+      locale_(resolvedLocale(language_.get())),
+      tables_(languageTables(locale_.get())) {}
+
+LocalizationStore::LanguageTables LocalizationStore::languageTables(const Locale& locale) const {
+  LanguageTables tables{locale.identifier, languageBundle(resourceBundle_, locale.identifier),
+                        std::nullopt};
+  if (locale.identifier != kEnglish) {
+    tables.english = languageBundle(resourceBundle_, kEnglish);
+  }
+  return tables;
+}
+
+void LocalizationStore::setLocale(Locale locale) {
+  tables_ = languageTables(locale);
+  locale_.set(std::move(locale));
+}
 
 std::string LocalizationStore::text(std::string_view key) const {
-  const std::string& identifier = locale_->identifier;
-  if (auto bundle = languageBundle(resourceBundle_, identifier)) {
-    std::string text = bundle->localizedString(key, std::nullopt, kTable);
+  if (tables_.chosen) {
+    std::string text = tables_.chosen->localizedString(key, std::nullopt, kTable);
     if (text != key) {
       return text;
     }
   }
-  if (identifier == kEnglish) {
+  if (tables_.identifier == kEnglish) {
     return std::string(key);
   }
-  if (auto english = languageBundle(resourceBundle_, kEnglish)) {
-    return english->localizedString(key, key, kTable);
+  if (tables_.english) {
+    return tables_.english->localizedString(key, key, kTable);
   }
   return std::string(key);
 }
@@ -86,12 +100,12 @@ void LocalizationStore::select(AppLanguage language) {
   }
   settings_.storeApplicationLanguage(language);
   language_.set(language);
-  locale_.set(resolvedLocale(language));
+  setLocale(resolvedLocale(language));
 }
 
 void LocalizationStore::currentLocaleDidChange() {
   if (language_.get() == AppLanguage::system) {
-    locale_.set(resolvedLocale(AppLanguage::system));
+    setLocale(resolvedLocale(AppLanguage::system));
   }
 }
 

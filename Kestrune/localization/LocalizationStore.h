@@ -2,8 +2,9 @@
 
 // Every user-visible text, looked up by key in the language the user chose, with the chosen
 // language and the locale derived from it published so that views redraw when either
-// changes. The application delegate owns the main store; others make short-lived ones over
-// the same settings. Main queue only.
+// changes. The string tables of a locale are found when the locale is chosen and kept, so that
+// a lookup never touches the disk. The application delegate owns the main store; others make
+// short-lived ones over the same settings. Main queue only.
 
 #include <filesystem>
 #include <functional>
@@ -57,7 +58,8 @@ class LocalizationStore final : public TextLookup {
   void select(AppLanguage language);
 
   // The process locale or the preferred languages changed. The application shell calls this
-  // on the main queue; with the system language the locale is chosen again.
+  // on the main queue; with the system language the locale is chosen again, and its string
+  // tables are found again.
   void currentLocaleDidChange();
 
   AppLanguage language() const { return language_.get(); }
@@ -71,6 +73,17 @@ class LocalizationStore final : public TextLookup {
       std::function<void(const lumaro::platform::Locale&)> observer);
 
  private:
+  // The string tables a locale's texts are looked up in: its language folder's, then the
+  // English folder's; none where the bundle has no such folder.
+  struct LanguageTables {
+    std::string identifier;
+    std::optional<lumaro::platform::ResourceBundle> chosen;
+    std::optional<lumaro::platform::ResourceBundle> english;
+  };
+
+  LanguageTables languageTables(const lumaro::platform::Locale& locale) const;
+  // Finds the locale's tables, then publishes the locale.
+  void setLocale(lumaro::platform::Locale locale);
   static lumaro::platform::Locale resolvedLocale(AppLanguage language,
                                                  const lumaro::platform::ResourceBundle& bundle,
                                                  const std::vector<std::string>& preferences);
@@ -81,6 +94,8 @@ class LocalizationStore final : public TextLookup {
   PreferredLanguages preferredLanguages_;
   lumaro::Published<AppLanguage> language_;
   lumaro::Published<lumaro::platform::Locale> locale_;
+  // The tables of `locale_`, found before it is published.
+  LanguageTables tables_;
 };
 
 }  // namespace kestrune

@@ -11,20 +11,31 @@ PreferredLanguagesTextLookup::PreferredLanguagesTextLookup(
     : resourceBundle_(std::move(resourceBundle)),
       preferredLanguages_(std::move(preferredLanguages)) {}
 
+const std::optional<lumaro::platform::ResourceBundle>& PreferredLanguagesTextLookup::table(
+    const std::string& localization) const {
+  auto found = tables_.find(localization);
+  if (found == tables_.end()) {
+    std::optional<lumaro::platform::ResourceBundle> opened;
+    if (const auto folder = resourceBundle_.pathForResource(localization, "lproj")) {
+      opened = resourceBundle_.openBundle(*folder);
+    }
+    found = tables_.emplace(localization, std::move(opened)).first;
+  }
+  return found->second;
+}
+
 std::string PreferredLanguagesTextLookup::text(std::string_view key) const {
-  std::vector<std::string> localizations = resourceBundle_.localizations();
-  std::erase(localizations, "Base");
+  if (!localizations_) {
+    localizations_ = resourceBundle_.localizations();
+    std::erase(*localizations_, "Base");
+  }
   const std::vector<std::string> preferences =
       preferredLanguages_ ? preferredLanguages_() : std::vector<std::string>{};
   const std::vector<std::string> preferred =
-      lumaro::platform::preferredLocalizations(localizations, preferences);
+      lumaro::platform::preferredLocalizations(*localizations_, preferences);
   const std::string localization = preferred.empty() ? std::string("en") : preferred.front();
-  const auto folder = resourceBundle_.pathForResource(localization, "lproj");
-  if (!folder) {
-    return std::string(key);
-  }
-  const auto table = resourceBundle_.openBundle(*folder);
-  return table ? table->localizedString(key, std::nullopt, "Localizable") : std::string(key);
+  const auto& found = table(localization);
+  return found ? found->localizedString(key, std::nullopt, "Localizable") : std::string(key);
 }
 
 }  // namespace kestrune

@@ -13,6 +13,7 @@
 #include "Foundation/Time.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 
 namespace kestrune {
@@ -63,7 +64,8 @@ lumaro::Expected<void, OnboardingShotError> QtOnboardingScreenshotSurface::captu
   layout->setContentsMargins(0, 0, 0, 0);
   // The view goes with the window, and its controller with it.
   auto* view = new OnboardingView(
-      std::move(controller), page.settings, page.localization,
+      std::make_unique<OnboardingPageAdapter>(std::move(controller), page.settings,
+                                              page.localization),
       {[] { return QApplication::windowIcon(); }, page.preferredLanguageTexts}, &window);
   appearance_.applyTo(*view);
   view->setFixedSize(size);
@@ -76,7 +78,7 @@ lumaro::Expected<void, OnboardingShotError> QtOnboardingScreenshotSurface::captu
   // Shown, a new window is in front; made key as well.
   window.show();
   window.activateWindow();
-  view->controller().appear();
+  view->adapter()->controller().appear();
   settleScreenshotPage(mainQueue_, lumaro::fromSeconds(kCaptureSettleSeconds));
 
   if (!window.isWindow() || view->window() != &window) {

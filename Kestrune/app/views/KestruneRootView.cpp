@@ -10,6 +10,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -75,7 +76,7 @@ KestruneRootView::~KestruneRootView() {
 }
 
 OnboardingController* KestruneRootView::onboardingController() const {
-  return onboardingView_ != nullptr ? &onboardingView_->controller() : nullptr;
+  return onboardingView_ != nullptr ? &onboardingView_->adapter()->controller() : nullptr;
 }
 
 void KestruneRootView::releaseContents() {
@@ -136,11 +137,12 @@ void KestruneRootView::followOnboardingPage() {
   if (onboardingView_ == nullptr) {
     // The icon is the one the shell last gave the application.
     onboardingView_ = new OnboardingView(
-        makeOnboardingController_(), settings_, localization_,
+        std::make_unique<OnboardingPageAdapter>(makeOnboardingController_(), settings_,
+                                                localization_),
         {[] { return QApplication::windowIcon(); }, preferredLanguageTexts_}, onboardingPage_);
     onboardingPage_->layout()->addWidget(onboardingView_);
     onboardingView_->show();
-    onboardingView_->controller().appear();
+    onboardingView_->adapter()->controller().appear();
   }
 }
 

@@ -2,14 +2,14 @@
 
 #include <QWidget>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingAudioPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/settings_window/views/OutputVolumeSlider.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -49,9 +49,9 @@ Surface* outlinedSurface(double radius, ColorSpec fill, ColorSpec stroke, QWidge
 // (plain text, at most two lines) on the row's rounded rectangle.
 Button* audioDeviceRow(const OnboardingPageBuilder& page, const OnboardingAudioDeviceRow& row,
                        QWidget* parent) {
-  OnboardingController& controller = page.controller();
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   Button* button = page.onboardingActionButton(
-      row.id, [&controller, uid = row.uid] { controller.selectAudioDevice(uid); }, parent);
+      row.id, [&requests, uid = row.uid] { requests.selectAudioDevice(uid); }, parent);
   button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Surface* surface = outlinedSurface(10, row.fill, row.stroke, button);
   surface->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -68,66 +68,92 @@ Button* audioDeviceRow(const OnboardingPageBuilder& page, const OnboardingAudioD
 }
 
 OnboardingAudioFacts audioFacts(const OnboardingPageBuilder& page) {
-  const OnboardingController& controller = page.controller();
-  const AppSettings& settings = page.settings();
-  const OnboardingCoordinator& coordinator = controller.coordinator();
+  const OnboardingWindowSource& window = page.window();
+  const OnboardingVoiceSource& voice = page.voice();
   return {
-      .supportedDevices = controller.supportedAudioDevices(),
-      .selectedUID = settings.selectedAudioDeviceUID.get(),
-      .audioReady = controller.onboardingAudioReady(),
-      .isAudioOutputReady = coordinator.isAudioOutputReady().get(),
-      .method = settings.onboardingControlMethod.get(),
-      .source = settings.onboardingControlSource.get(),
-      .audioStatus = coordinator.audioStatus().get(),
+      .supportedDevices = window.supportedAudioDevices(),
+      .selectedUID = voice.selectedAudioDeviceUID(),
+      .audioReady = window.audioReady(),
+      .isAudioOutputReady = voice.isAudioOutputReady(),
+      .method = window.controlMethod(),
+      .source = window.controlSource(),
+      .audioStatus = voice.audioStatus(),
   };
+}
+
+// The rows of the listed devices, or none when no device can carry the voice.
+void addDeviceRows(const OnboardingPageBuilder& page,
+                   const std::vector<OnboardingAudioDeviceRow>& deviceRows, Stack& column) {
+  QWidget* host = OnboardingPageBuilder::host(column);
+  if (deviceRows.empty()) {
+    const OnboardingNoAudioDeviceCard card;
+    column.add(page.statusCard(card.icon, page.text(card.titleKey), page.text(card.detailKey),
+                               false, std::nullopt, false, host));
+    return;
+  }
+  auto* devices = new QWidget(host);
+  devices->setObjectName("devices");
+  Stack rows = Stack::vertical(devices, 8, Qt::Alignment());
+  for (const OnboardingAudioDeviceRow& row : deviceRows) {
+    rows.add(audioDeviceRow(page, row, devices));
+  }
+  column.add(devices);
 }
 
 }  // namespace
 
-void audioContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  const LocalizationStore& texts = page.localization();
-  column.add(page.onboardingTitle(page.text(kAudioPageTitleKey), host));
-  column.add(OnboardingPageBuilder::paragraph(page.text(kAudioPageDetailKey), {14},
-                                              ColorSpec::system(SystemColor::secondary), host));
+void audioContent(OnboardingPageContent& page) {
+  page.addPart([] { return std::monostate{}; },
+               [&page](std::monostate, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 QWidget* host = OnboardingPageBuilder::host(column);
+                 column.add(build.onboardingTitle(build.text(kAudioPageTitleKey), host));
+                 column.add(OnboardingPageBuilder::paragraph(
+                     build.text(kAudioPageDetailKey), {14},
+                     ColorSpec::system(SystemColor::secondary), host));
+               });
 
-  const OnboardingAudioFacts facts = audioFacts(page);
-  if (facts.supportedDevices.empty()) {
-    const OnboardingNoAudioDeviceCard card;
-    column.add(page.statusCard(card.icon, page.text(card.titleKey), page.text(card.detailKey),
-                               false, std::nullopt, false, host));
-  } else {
-    auto* devices = new QWidget(host);
-    devices->setObjectName("devices");
-    Stack rows = Stack::vertical(devices, 8, Qt::Alignment());
-    for (const OnboardingAudioDeviceRow& row :
-         audioDeviceRows(facts.supportedDevices, facts.selectedUID)) {
-      rows.add(audioDeviceRow(page, row, devices));
-    }
-    column.add(devices);
-  }
+  page.addPart(
+      [&page] {
+        const OnboardingAudioFacts facts = audioFacts(page.builder());
+        return audioDeviceRows(facts.supportedDevices, facts.selectedUID);
+      },
+      [&page](const std::vector<OnboardingAudioDeviceRow>& rows, Stack& column) {
+        addDeviceRows(page.builder(), rows, column);
+      });
 
-  const OnboardingSelectedDeviceCard selected = selectedAudioDeviceCard(facts);
-  QWidget* card = page.statusCard(selected.icon, texts.resolved(selected.title),
-                                  texts.resolved(selected.detail), selected.isComplete,
-                                  std::nullopt, false, host);
-  card->setObjectName("onboarding.audio.selected");
-  column.add(card);
+  page.addPart([&page] { return selectedAudioDeviceCard(audioFacts(page.builder())); },
+               [&page](const OnboardingSelectedDeviceCard& selected, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 const LocalizationStore& texts = build.localization();
+                 QWidget* card = build.statusCard(
+                     selected.icon, texts.resolved(selected.title), texts.resolved(selected.detail),
+                     selected.isComplete, std::nullopt, false, OnboardingPageBuilder::host(column));
+                 card->setObjectName("onboarding.audio.selected");
+                 column.add(card);
+               });
 
-  OnboardingController& controller = page.controller();
-  if (showsAudioInstallGuide(controller.failureReason())) {
-    Button* guide = page.onboardingActionButton(
-        std::string(kAudioInstallGuideID),
-        [&controller, &texts] { controller.openAudioInstallGuide(texts); }, host);
-    guide->setButtonStyle(ButtonStyle::bordered);
-    guide->setTitle(page.text(kAudioInstallGuideTitleKey));
-    OnboardingPageBuilder::addLeading(column, guide);
-  }
+  OnboardingWindowSource& window = page.builder().window();
+  page.addPart([&window] { return showsAudioInstallGuide(window.failureReason()); },
+               [&page](bool shown, Stack& column) {
+                 if (!shown) {
+                   return;
+                 }
+                 const OnboardingPageBuilder& build = page.builder();
+                 OnboardingVoiceRequests& requests = build.voiceRequests();
+                 Button* guide = build.onboardingActionButton(
+                     std::string(kAudioInstallGuideID),
+                     [&requests] { requests.openAudioInstallGuide(); },
+                     OnboardingPageBuilder::host(column));
+                 guide->setButtonStyle(ButtonStyle::bordered);
+                 guide->setTitle(build.text(kAudioInstallGuideTitleKey));
+                 OnboardingPageBuilder::addLeading(column, guide);
+               });
 }
 
 namespace {
 
-// Keeps the controller's answers to the gain slider while the slider stands.
+// Keeps the slider's connections to the requests while the slider stands.
 class GainSliderFollower final : public QObject {
  public:
   GainSliderFollower(std::vector<lumaro::Subscription> followed, QObject* slider)
@@ -140,7 +166,7 @@ class GainSliderFollower final : public QObject {
 }  // namespace
 
 QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) {
-  OnboardingController& controller = page.controller();
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   Surface* card = outlinedSurface(12, ColorSpec::system(SystemColor::accent, 0.07),
                                   ColorSpec::system(SystemColor::accent, 0.22), parent);
   card->setObjectName("onboarding.voice-test.gainCard");
@@ -159,7 +185,7 @@ QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) 
 
   auto* slider = new OutputVolumeSlider(
       {
-          .level = page.settings().outputVolumePercent,
+          .level = page.voice().outputVolumePercent(),
           .labelWidth = 44,
           .valueWidth = 54,
           .spacing = 12,
@@ -168,18 +194,17 @@ QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent) 
       },
       page.localization(), card);
   std::vector<lumaro::Subscription> followed;
-  followed.push_back(slider->levelChangeRequested().connect([&controller](double percent) {
-    controller.coordinator().updateOutputVolumePercent(percent);
-  }));
+  followed.push_back(slider->levelChangeRequested().connect(
+      [&requests](double percent) { requests.updateOutputVolumePercent(percent); }));
   followed.push_back(slider->editingChanged().connect(
-      [&controller](bool editing) { controller.logOnboardingVolumeEditing(editing); }));
+      [&requests](bool editing) { requests.logOnboardingVolumeEditing(editing); }));
   new GainSliderFollower(std::move(followed), slider);
 
   Stack::vertical(card, 5, Qt::Alignment(), Insets::all(8)).add(title).add(detail).add(slider);
 
-  if (OnboardingInteractionProbe* probe = controller.interactionProbe()) {
-    probe->actions[std::string(OnboardingGainCard::probeActionID)] = [&controller] {
-      controller.coordinator().updateOutputVolumePercent(OnboardingGainCard::probeLevel);
+  if (OnboardingInteractionProbe* probe = page.window().interactionProbe()) {
+    probe->actions[std::string(OnboardingGainCard::probeActionID)] = [&requests] {
+      requests.updateOutputVolumePercent(OnboardingGainCard::probeLevel);
     };
   }
   return card;

@@ -5,21 +5,19 @@
 
 class QWidget;
 
-namespace lumaro::viewkit {
-class Stack;
-}
-
 namespace kestrune {
 
 class OnboardingPageBuilder;
+class OnboardingPageContent;
 
 // The title and explanation, one row per device that can carry the voice (or the card saying
 // none is installed), the selected-device card, and the driver's installation guide while the
 // diagnostics blame the output device.
-void audioContent(const OnboardingPageBuilder& page, lumaro::viewkit::Stack& column);
+void audioContent(OnboardingPageContent& page);
 
-// The output level slider under a title and an explanation, on an accent-tinted card. Its drags
-// are logged; with a probe it registers the action that sets the level to 400 percent.
+// The output level slider under a title and an explanation, on an accent-tinted card. The
+// slider follows the stored level by itself; its new values and its drags go to the voice
+// requests, and with a probe the card registers the action that sets the level to 400 percent.
 QWidget* onboardingGainCard(const OnboardingPageBuilder& page, QWidget* parent);
 
 }  // namespace kestrune

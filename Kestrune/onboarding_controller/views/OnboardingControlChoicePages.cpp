@@ -13,11 +13,13 @@
 #include <string>
 #include <utility>
 
-#include "Kestrune/onboarding_controller/OnboardingController.h"
+#include <variant>
+#include <vector>
+
 #include "Kestrune/onboarding_controller/views/OnboardingControlChoicePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Grid.h"
@@ -43,9 +45,9 @@ using lumaro::viewkit::Text;
 
 namespace {
 
-// Where the remote-availability page notes, on the widget it is built into, the state the
-// expansion row asked for: the next build draws that change as it happens, any other change of
-// the companions' list at once.
+// Where the remote-availability page notes, on the part the companions stand in, the state the
+// expansion row asked for: the part draws that change as it happens, any other change of the
+// companions' list at once.
 constexpr const char* kAlternativesTransitionProperty = "onboarding.alternativeSourcesTransition";
 
 ColorSpec secondaryColor() {
@@ -110,11 +112,24 @@ class CardPhoto final : public QWidget {
   QImage image_;
 };
 
+// What the control-source cards are marked and pictured by: the stored choice and the selected
+// remote profile's model.
+struct ControlSourceChoice {
+  OnboardingControlSource source = OnboardingControlSource::unselected;
+  std::optional<OnboardingAppleRemoteGeneration> appleGeneration;
+  std::optional<XiaomiRemoteModel> selectedModel;
+  friend bool operator==(const ControlSourceChoice&, const ControlSourceChoice&) = default;
+};
+
+ControlSourceChoice controlSourceChoice(const OnboardingPageBuilder& page) {
+  return {page.window().controlSource(), page.setup().appleRemoteGeneration(),
+          page.window().selectedRemoteModel()};
+}
+
 QWidget* controlSourceThumbnail(const OnboardingPageBuilder& page, OnboardingControlSource source,
-                                bool emphasized, QWidget* parent) {
-  const std::optional<RemoteDeviceProfile> profile = page.settings().selectedRemoteProfile();
-  if (const auto photo = controlSourcePhoto(
-          source, emphasized, profile ? std::optional(profile->model) : std::nullopt)) {
+                                bool emphasized, std::optional<XiaomiRemoteModel> selectedModel,
+                                QWidget* parent) {
+  if (const auto photo = controlSourcePhoto(source, emphasized, selectedModel)) {
     QImage image = page.bundledRemoteImage(photo->resourceName);
     if (!image.isNull()) {
       auto* made = new CardPhoto(std::move(image), photo->width, photo->height, parent);
@@ -170,19 +185,18 @@ SymbolImage* selectionMarkImage(const OnboardingSelectionMark& mark, double size
 }
 
 Button* controlSourceCard(const OnboardingPageBuilder& page,
-                          const OnboardingControlSourceCard& card, bool compact, QWidget* parent) {
-  const AppSettings& settings = page.settings();
-  const OnboardingControlSourceCardLook look = controlSourceCardLook(
-      card, compact,
-      {settings.onboardingControlSource.get(), settings.onboardingAppleRemoteGeneration.get()});
-  OnboardingController& controller = page.controller();
+                          const OnboardingControlSourceCard& card, bool compact,
+                          const ControlSourceChoice& choice, QWidget* parent) {
+  const OnboardingControlSourceCardLook look =
+      controlSourceCardLook(card, compact, {choice.source, choice.appleGeneration});
+  OnboardingSetupRequests& requests = page.setupRequests();
   Button* button = page.onboardingActionButton(
       look.identifier,
-      [&controller, card] {
+      [&requests, card] {
         if (card.generation) {
-          controller.selectAppleRemote(*card.generation);
+          requests.selectAppleRemote(*card.generation);
         } else {
-          controller.selectControlSource(card.source);
+          requests.selectControlSource(card.source);
         }
       },
       parent);
@@ -200,7 +214,8 @@ Button* controlSourceCard(const OnboardingPageBuilder& page,
       page.text(look.detailKey), look.detailLineLimit, surface);
 
   Stack::horizontal(surface, 11, Qt::AlignTop, Insets::all(look.inset))
-      .add(controlSourceThumbnail(page, card.source, card.emphasized, surface))
+      .add(
+          controlSourceThumbnail(page, card.source, card.emphasized, choice.selectedModel, surface))
       .add(texts, 1)
       .gap(4)
       .add(selectionMarkImage(look.mark, 13, surface));
@@ -280,19 +295,34 @@ class UnfoldingCards final : public QWidget {
   double progress_ = 1.0;
 };
 
+// What the companions' part shows: the companions offered, whether they are unfolded, and what
+// their cards are marked by.
+struct AlternativeSourcesFacts {
+  std::vector<OnboardingControlSource> alternatives;
+  bool expanded = false;
+  ControlSourceChoice choice;
+  friend bool operator==(const AlternativeSourcesFacts&, const AlternativeSourcesFacts&) = default;
+};
+
+// What the grid of physical remotes shows.
+struct PhysicalCards {
+  std::vector<OnboardingControlSource> sources;
+  ControlSourceChoice choice;
+  friend bool operator==(const PhysicalCards&, const PhysicalCards&) = default;
+};
+
 // The row that unfolds the companions, and their cards while unfolded or folding.
-void addAlternativeSources(const OnboardingPageBuilder& page, Stack& column) {
-  OnboardingController& controller = page.controller();
-  const std::vector<OnboardingControlSource> alternatives =
-      controller.availableAlternativeControlSources();
-  const bool expanded = controller.state().showAlternativeControlSources;
+void addAlternativeSources(const OnboardingPageBuilder& page, const AlternativeSourcesFacts& facts,
+                           Stack& column) {
+  const std::vector<OnboardingControlSource>& alternatives = facts.alternatives;
+  const bool expanded = facts.expanded;
   const auto rowLook = alternativeSourcesRow(alternatives.size(), expanded);
   if (!rowLook) {
     return;
   }
   QWidget* host = OnboardingPageBuilder::host(column);
-  // The page's place in the window outlives this build; the row's click notes there the change
-  // it asks for, which the next build then draws as it happens.
+  // The part the companions stand in outlives what it shows; the row's click notes there the
+  // change it asks for, which the part then draws as it happens.
   const QPointer<QWidget> place = host->parentWidget();
   std::optional<bool> transition;
   if (place) {
@@ -303,14 +333,16 @@ void addAlternativeSources(const OnboardingPageBuilder& page, Stack& column) {
     }
   }
 
+  OnboardingSetupSource& setup = page.setup();
+  OnboardingSetupRequests& requests = page.setupRequests();
   Button* row = page.onboardingActionButton(
       "control-source.more",
-      [&controller, place] {
+      [&setup, &requests, place] {
         if (place) {
           place->setProperty(kAlternativesTransitionProperty,
-                             !controller.state().showAlternativeControlSources);
+                             !setup.showsAlternativeControlSources());
         }
-        controller.toggleAlternativeControlSources();
+        requests.toggleAlternativeControlSources();
       },
       host);
   row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -333,7 +365,7 @@ void addAlternativeSources(const OnboardingPageBuilder& page, Stack& column) {
   auto* cards = new QWidget;
   Stack stack = Stack::vertical(cards, 8, Qt::Alignment());
   for (const OnboardingControlSourceCard& card : alternativeControlSourceCards(alternatives)) {
-    stack.add(controlSourceCard(page, card, false, cards));
+    stack.add(controlSourceCard(page, card, false, facts.choice, cards));
   }
   auto* unfolding = new UnfoldingCards(cards, host);
   column.add(unfolding);
@@ -356,12 +388,11 @@ QWidget* methodBadge(const OnboardingPageBuilder& page, const OnboardingMethodBa
 }
 
 Button* controlMethodCard(const OnboardingPageBuilder& page, OnboardingControlMethod method,
-                          QWidget* parent) {
-  const OnboardingControlMethodCardLook look =
-      controlMethodCardLook(method, page.settings().onboardingControlMethod.get());
-  OnboardingController& controller = page.controller();
+                          OnboardingControlMethod stored, QWidget* parent) {
+  const OnboardingControlMethodCardLook look = controlMethodCardLook(method, stored);
+  OnboardingSetupRequests& requests = page.setupRequests();
   Button* button = page.onboardingActionButton(
-      look.identifier, [&controller, method] { controller.selectControlMethod(method); }, parent);
+      look.identifier, [&requests, method] { requests.selectControlMethod(method); }, parent);
   Surface* surface = cardButtonSurface(button, look.surface, 84);
 
   QWidget* texts = cardTexts(
@@ -378,38 +409,66 @@ Button* controlMethodCard(const OnboardingPageBuilder& page, OnboardingControlMe
 
 }  // namespace
 
-void remoteAvailabilityContent(const OnboardingPageBuilder& page, Stack& column, bool compact) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  column.add(page.onboardingTitle(page.text(kControlSourceTitleKey), host));
-  column.add(OnboardingPageBuilder::paragraph(page.text(kControlSourceDetailKey), {14},
-                                              secondaryColor(), host));
-  column.add(choiceText(page.text(kControlSourceHardwareKey), {13, FontWeight::semibold},
-                        ColorSpec{}, host));
+void remoteAvailabilityContent(OnboardingPageContent& page, bool compact) {
+  page.addPart([] { return std::monostate{}; },
+               [&page](std::monostate, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 QWidget* host = OnboardingPageBuilder::host(column);
+                 column.add(build.onboardingTitle(build.text(kControlSourceTitleKey), host));
+                 column.add(OnboardingPageBuilder::paragraph(build.text(kControlSourceDetailKey),
+                                                             {14}, secondaryColor(), host));
+                 column.add(choiceText(build.text(kControlSourceHardwareKey),
+                                       {13, FontWeight::semibold}, ColorSpec{}, host));
+               });
 
-  auto* grid = new QWidget(host);
-  grid->setObjectName("control-source.grid");
-  lumaro::viewkit::Grid cards =
-      lumaro::viewkit::Grid::flexible(grid, {{10}}, controlSourceGridRowSpacing(compact));
-  for (const OnboardingControlSourceCard& card :
-       physicalControlSourceCards(page.controller().availablePhysicalControlSources())) {
-    cards.add(controlSourceCard(page, card, compact, grid));
-  }
-  column.add(grid);
-  addAlternativeSources(page, column);
+  page.addPart(
+      [&page] {
+        const OnboardingPageBuilder& build = page.builder();
+        return PhysicalCards{build.window().physicalControlSources(), controlSourceChoice(build)};
+      },
+      [&page, compact](const PhysicalCards& shown, Stack& column) {
+        auto* grid = new QWidget(OnboardingPageBuilder::host(column));
+        grid->setObjectName("control-source.grid");
+        lumaro::viewkit::Grid cards =
+            lumaro::viewkit::Grid::flexible(grid, {{10}}, controlSourceGridRowSpacing(compact));
+        for (const OnboardingControlSourceCard& card : physicalControlSourceCards(shown.sources)) {
+          cards.add(controlSourceCard(page.builder(), card, compact, shown.choice, grid));
+        }
+        column.add(grid);
+      });
+
+  page.addPart(
+      [&page] {
+        const OnboardingPageBuilder& build = page.builder();
+        return AlternativeSourcesFacts{build.setup().alternativeControlSources(),
+                                       build.setup().showsAlternativeControlSources(),
+                                       controlSourceChoice(build)};
+      },
+      [&page](const AlternativeSourcesFacts& facts, Stack& column) {
+        addAlternativeSources(page.builder(), facts, column);
+      });
 }
 
-void controlMethodContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  column.add(page.onboardingTitle(page.text(kControlMethodTitleKey), host));
-  column.add(OnboardingPageBuilder::paragraph(page.text(kControlMethodDetailKey), {14},
-                                              secondaryColor(), host));
-  auto* cards = new QWidget(host);
-  cards->setObjectName("control-method.cards");
-  Stack stack = Stack::vertical(cards, 10, Qt::Alignment());
-  for (const OnboardingControlMethod method : kOfferedControlMethods) {
-    stack.add(controlMethodCard(page, method, cards));
-  }
-  column.add(cards);
+void controlMethodContent(OnboardingPageContent& page) {
+  page.addPart([] { return std::monostate{}; },
+               [&page](std::monostate, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 QWidget* host = OnboardingPageBuilder::host(column);
+                 column.add(build.onboardingTitle(build.text(kControlMethodTitleKey), host));
+                 column.add(OnboardingPageBuilder::paragraph(build.text(kControlMethodDetailKey),
+                                                             {14}, secondaryColor(), host));
+               });
+  OnboardingWindowSource& window = page.builder().window();
+  page.addPart([&window] { return window.controlMethod(); },
+               [&page](OnboardingControlMethod stored, Stack& column) {
+                 auto* cards = new QWidget(OnboardingPageBuilder::host(column));
+                 cards->setObjectName("control-method.cards");
+                 Stack stack = Stack::vertical(cards, 10, Qt::Alignment());
+                 for (const OnboardingControlMethod method : kOfferedControlMethods) {
+                   stack.add(controlMethodCard(page.builder(), method, stored, cards));
+                 }
+                 column.add(cards);
+               });
 }
 
 }  // namespace kestrune

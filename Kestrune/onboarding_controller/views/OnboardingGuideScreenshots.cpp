@@ -11,7 +11,6 @@
 #include <string>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingCentredColumn.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshotPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
@@ -246,10 +245,10 @@ void panelContent(const OnboardingPageBuilder& page, QImage image, QWidget* pane
 }
 
 Button* closeButton(const OnboardingPageBuilder& page, QWidget* panel) {
-  OnboardingController& controller = page.controller();
+  OnboardingWindowRequests& requests = page.windowRequests();
   Button* close = page.onboardingActionButton(
       std::string(kGuideZoomCloseIdentifier),
-      [&controller] { controller.setZoomedGuideImageResourceName(std::nullopt); }, panel);
+      [&requests] { requests.setZoomedGuideImageResourceName(std::nullopt); }, panel);
   lumaro::viewkit::setFixedFrame(close, kCloseButtonSide, kCloseButtonSide);
   const std::string label = page.text(kGuideZoomCloseKey);
   lumaro::viewkit::setAccessibilityLabel(close, label);
@@ -290,11 +289,11 @@ QWidget* onboardingGuideScreenshot(const OnboardingPageBuilder& page, std::strin
   Stack stack = Stack::vertical(column, 8, Qt::Alignment());
   QImage image = onboardingGuideImage(page, resourceName);
   if (!image.isNull()) {
-    OnboardingController& controller = page.controller();
+    OnboardingWindowRequests& requests = page.windowRequests();
     Button* zoom = page.onboardingActionButton(
         std::string(kGuideZoomIdentifier),
-        [&controller, name = std::string(resourceName)] {
-          controller.setZoomedGuideImageResourceName(name);
+        [&requests, name = std::string(resourceName)] {
+          requests.setZoomedGuideImageResourceName(name);
         },
         column);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -329,11 +328,11 @@ QWidget* onboardingGuideScreenshot(const OnboardingPageBuilder& page, std::strin
 
 QWidget* onboardingGuideImageZoomOverlay(const OnboardingPageBuilder& page,
                                          std::string_view resourceName, QWidget* parent) {
-  OnboardingController& controller = page.controller();
+  OnboardingWindowRequests& requests = page.windowRequests();
   auto* overlay = new ZoomOverlay(parent);
   auto* dimming = new Dimming(
       guideZoomDimmingOpacity(page.appearance()),
-      [&controller] { controller.setZoomedGuideImageResourceName(std::nullopt); }, overlay);
+      [&requests] { requests.setZoomedGuideImageResourceName(std::nullopt); }, overlay);
   auto* panel = new Surface(overlay);
   panel->setObjectName("guide.screenshot.panel");
   SurfaceStyle style;

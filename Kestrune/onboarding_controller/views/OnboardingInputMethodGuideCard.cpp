@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInputMethodGuide.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
@@ -72,12 +71,10 @@ QWidget* guideTileBadge(int id, const OnboardingGuideTileLook& look, QWidget* pa
 
 Button* guideTile(const OnboardingPageBuilder& page, const OnboardingInputMethodGuideStep& step,
                   std::size_t position, bool done, bool selected, QWidget* parent) {
-  OnboardingController& controller = page.controller();
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   Button* tile = page.onboardingActionButton(
       guideTileIdentifier(position),
-      [&controller, position] {
-        controller.selectInputMethodGuideStep(static_cast<int>(position));
-      },
+      [&requests, position] { requests.selectInputMethodGuideStep(static_cast<int>(position)); },
       parent);
   tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   const OnboardingGuideTileLook look = guideTileLook(done, selected);
@@ -108,7 +105,8 @@ QWidget* guideSelectStepPlaceholder(const OnboardingPageBuilder& page, QWidget* 
 }
 
 QWidget* guideStepDetail(const OnboardingPageBuilder& page,
-                         const OnboardingInputMethodGuideStep::Content& content, QWidget* parent) {
+                         const OnboardingInputMethodGuideStep::Content& content,
+                         const OnboardingGuideProgress& progress, QWidget* parent) {
   return std::visit(
       [&](const auto& detail) -> QWidget* {
         using Detail = std::decay_t<decltype(detail)>;
@@ -118,7 +116,7 @@ QWidget* guideStepDetail(const OnboardingPageBuilder& page,
           return onboardingGuideInstruction(page, detail.systemImage, detail.detailKey, parent);
         } else {
           static_assert(std::is_same_v<Detail, OnboardingInputMethodGuideStep::SystemFunctionKey>);
-          return systemFunctionKeyInstruction(page, parent);
+          return systemFunctionKeyInstruction(page, progress, parent);
         }
       },
       content);
@@ -153,11 +151,10 @@ QWidget* onboardingTwoColumnGrid(const std::vector<QWidget*>& cells, QWidget* ho
 }
 
 QWidget* inputMethodGuide(const OnboardingPageBuilder& page, OnboardingVoiceTool tool,
-                          QWidget* parent) {
-  const OnboardingControllerState& state = page.controller().state();
+                          const OnboardingGuideProgress& progress, QWidget* parent) {
   const std::vector<OnboardingInputMethodGuideStep> steps = inputMethodGuideSteps(tool);
   const std::optional<std::size_t> selection =
-      effectiveGuideSelection(state.selectedInputMethodGuideStep, steps.size());
+      effectiveGuideSelection(progress.selectedStep, steps.size());
 
   Surface* card =
       onboardingRoundedSurface(parent, 14, lumaro::viewkit::regularMaterial(), guideHairline());
@@ -174,7 +171,7 @@ QWidget* inputMethodGuide(const OnboardingPageBuilder& page, OnboardingVoiceTool
   column.add(header);
 
   if (hasInputSourceStatusRow(tool)) {
-    column.add(inputSourceSwitchStatus(page, tool, card));
+    column.add(inputSourceSwitchStatus(page, tool, progress.inputSourceSwitchResult, card));
   }
 
   std::vector<QWidget*> tiles;
@@ -182,13 +179,12 @@ QWidget* inputMethodGuide(const OnboardingPageBuilder& page, OnboardingVoiceTool
   grid->setObjectName("guide.tiles");
   for (std::size_t position = 0; position < steps.size(); ++position) {
     const OnboardingInputMethodGuideStep& step = steps[position];
-    tiles.push_back(guideTile(page, step, position,
-                              state.completedInputMethodGuideSteps.contains(step.id),
+    tiles.push_back(guideTile(page, step, position, progress.completedSteps.contains(step.id),
                               selection == position, grid));
   }
   column.add(onboardingTwoColumnGrid(tiles, grid));
 
-  QWidget* shown = selection ? guideStepDetail(page, steps[*selection].content, card)
+  QWidget* shown = selection ? guideStepDetail(page, steps[*selection].content, progress, card)
                              : guideSelectStepPlaceholder(page, card);
   column.add(shown);
   return card;
@@ -212,11 +208,11 @@ QWidget* onboardingGuideInstruction(const OnboardingPageBuilder& page, std::stri
   return box;
 }
 
-QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page, QWidget* parent) {
-  OnboardingController& controller = page.controller();
-  const OnboardingSystemFunctionKeyPanel look =
-      systemFunctionKeyPanel(controller.options().systemFunctionKeyAvailableOverride,
-                             controller.state().systemFunctionKeyUsage);
+QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page,
+                                      const OnboardingGuideProgress& progress, QWidget* parent) {
+  OnboardingVoiceRequests& requests = page.voiceRequests();
+  const OnboardingSystemFunctionKeyPanel look = systemFunctionKeyPanel(
+      progress.systemFunctionKeyAvailableOverride, progress.systemFunctionKeyUsage);
   Surface* box = onboardingRoundedSurface(parent, 10, guideQuietFill());
   box->setObjectName("guide.systemFunctionKey");
   Stack column = Stack::vertical(box, 12, Qt::Alignment(), Insets::all(14));
@@ -237,8 +233,8 @@ QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page, QWidget
   line.add(symbol).add(texts, 1).gap(8);
   if (look.settingsButton) {
     Button* open = page.onboardingActionButton(
-        std::string(kKeyboardSettingsIdentifier),
-        [&controller] { controller.openKeyboardSettings(); }, row);
+        std::string(kKeyboardSettingsIdentifier), [&requests] { requests.openKeyboardSettings(); },
+        row);
     open->setButtonStyle(ButtonStyle::borderedProminent);
     open->setControlSize(ControlSize::small);
     open->setTitle(page.text(kSystemFunctionKeyOpenSettingsKey));
@@ -249,9 +245,8 @@ QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page, QWidget
 }
 
 QWidget* inputSourceSwitchStatus(const OnboardingPageBuilder& page, OnboardingVoiceTool tool,
-                                 QWidget* parent) {
-  OnboardingController& controller = page.controller();
-  const OnboardingInputSourceSwitchResult result = controller.state().inputSourceSwitchResult;
+                                 OnboardingInputSourceSwitchResult result, QWidget* parent) {
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   const OnboardingInputSourceStatusRow look = inputSourceStatusRow(result);
   Surface* row = onboardingRoundedSurface(parent, 10, guideQuietFill());
   row->setObjectName("guide.inputSource");
@@ -265,7 +260,7 @@ QWidget* inputSourceSwitchStatus(const OnboardingPageBuilder& page, OnboardingVo
   if (look.buttonKey) {
     Button* activate = page.onboardingActionButton(
         std::string(kInputSourceActivateIdentifier),
-        [&controller] { controller.activateSelectedInputMethod(); }, row);
+        [&requests] { requests.activateSelectedInputMethod(); }, row);
     activate->setButtonStyle(ButtonStyle::bordered);
     activate->setTitle(page.text(*look.buttonKey));
     line.add(activate);

@@ -4,8 +4,8 @@
 // step: a card with the guide's header, the input-source status row of the two input methods,
 // one tile per step and, under them, the detail of the step last opened (a screenshot, an
 // instruction, or the panel that asks to free the Fn key). A tile's click shows its step and
-// marks it done. The card follows what the controller keeps; building it reads nothing of the
-// system. Main thread only.
+// marks it done. The card shows the guide's progress it is given; building it reads nothing of
+// the system. Main thread only.
 
 #include <QWidget>
 #include <optional>
@@ -15,6 +15,7 @@
 
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
 #include "ViewKit/Color.h"
 
 namespace lumaro::viewkit {
@@ -26,9 +27,9 @@ namespace kestrune {
 class LocalizationStore;
 class OnboardingPageBuilder;
 
-// The card of `tool`'s guide, "guide.card".
+// The card of `tool`'s guide at `progress`, "guide.card".
 QWidget* inputMethodGuide(const OnboardingPageBuilder& page, OnboardingVoiceTool tool,
-                          QWidget* parent);
+                          const OnboardingGuideProgress& progress, QWidget* parent);
 
 // The detail of an instruction step: the symbol beside the key's text, "guide.instruction".
 QWidget* onboardingGuideInstruction(const OnboardingPageBuilder& page, std::string_view systemImage,
@@ -36,12 +37,13 @@ QWidget* onboardingGuideInstruction(const OnboardingPageBuilder& page, std::stri
 
 // The detail of the step that frees the Fn key, "guide.systemFunctionKey": the system's
 // screenshot over the Fn key's state, with the keyboard-settings button while it is not free.
-QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page, QWidget* parent);
+QWidget* systemFunctionKeyInstruction(const OnboardingPageBuilder& page,
+                                      const OnboardingGuideProgress& progress, QWidget* parent);
 
 // The status row of an input method, "guide.inputSource": whether the tool's input method is
 // current, and the button that makes it so.
 QWidget* inputSourceSwitchStatus(const OnboardingPageBuilder& page, OnboardingVoiceTool tool,
-                                 QWidget* parent);
+                                 OnboardingInputSourceSwitchResult result, QWidget* parent);
 
 // The row's sentence for `result`: its text filled with the tool's title, in the store's locale.
 std::string inputSourceSwitchStatusText(const LocalizationStore& store, OnboardingVoiceTool tool,

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -124,22 +123,26 @@ Stack conditionRowLabel(QWidget* host, const OnboardingRowMarks& marks, std::str
 
 }  // namespace
 
-OnboardingPageBuilder::OnboardingPageBuilder(OnboardingController& controller,
-                                             const AppSettings& settings,
-                                             const LocalizationStore& localization,
+OnboardingPageBuilder::OnboardingPageBuilder(const OnboardingPagePorts& ports,
                                              lumaro::viewkit::Appearance appearance)
-    : controller_(controller),
-      settings_(settings),
-      localization_(localization),
-      appearance_(appearance) {}
+    : ports_(&ports), appearance_(appearance) {}
+
+OnboardingPageBuilder OnboardingPageBuilder::inAppearance(
+    lumaro::viewkit::Appearance appearance) const {
+  return OnboardingPageBuilder(*ports_, appearance);
+}
+
+const LocalizationStore& OnboardingPageBuilder::localization() const {
+  return ports_->window.texts();
+}
 
 std::string OnboardingPageBuilder::text(std::string_view key) const {
-  return localization_.text(key);
+  return localization().text(key);
 }
 
 QImage OnboardingPageBuilder::bundledRemoteImage(std::string_view resourceName) const {
   QImage image;
-  if (const auto file = remoteCatalogPhotoFile(localization_.resourceBundle(), resourceName)) {
+  if (const auto file = remoteCatalogPhotoFile(localization().resourceBundle(), resourceName)) {
     image.load(QString::fromStdString(file->string()));
   }
   return image;
@@ -169,7 +172,7 @@ Button* OnboardingPageBuilder::onboardingActionButton(const std::string& id,
                                                       QWidget* parent) const {
   auto* button = new Button(ButtonStyle::plain, parent);
   button->setObjectName(QString::fromStdString(id));
-  if (OnboardingInteractionProbe* probe = controller_.interactionProbe()) {
+  if (OnboardingInteractionProbe* probe = window().interactionProbe()) {
     probe->actions[id] = action;
   }
   button->setAction(std::move(action));
@@ -178,11 +181,11 @@ Button* OnboardingPageBuilder::onboardingActionButton(const std::string& id,
 
 Button* OnboardingPageBuilder::onboardingLink(const std::string& id, std::string destination,
                                               QWidget* parent) const {
-  // The controller hands the address to the probe when there is one, else to the workspace.
+  // The window hands the address to the probe when there is one, else to the workspace.
   return onboardingActionButton(
       id,
-      [&controller = controller_, destination = std::move(destination)] {
-        controller.openAddress(destination);
+      [&requests = windowRequests(), destination = std::move(destination)] {
+        requests.openAddress(destination);
       },
       parent);
 }
@@ -199,7 +202,7 @@ Toggle* OnboardingPageBuilder::onboardingToggle(const std::string& id,
                                                 lumaro::viewkit::ToggleStyle style) const {
   auto* toggle = new Toggle(style, parent);
   toggle->setObjectName(QString::fromStdString(id));
-  if (OnboardingInteractionProbe* probe = controller_.interactionProbe()) {
+  if (OnboardingInteractionProbe* probe = window().interactionProbe()) {
     probe->registerToggle(id, isOn.get(), isOn.set);
   }
   toggle->setIsOn(std::move(isOn));
@@ -269,12 +272,13 @@ Button* OnboardingPageBuilder::permissionRow(const std::string& id, std::string_
 }
 
 Toggle* OnboardingPageBuilder::iphoneAppInstalledRow(QWidget* parent) const {
-  OnboardingController& controller = controller_;
-  const bool confirmed = controller.state().didConfirmPhoneAppInstalled;
+  OnboardingWindowSource& source = window();
+  OnboardingWindowRequests& requests = windowRequests();
+  const bool confirmed = source.phoneAppInstalledConfirmed();
   Toggle* row = onboardingToggle(
       "permission.iphone-app-installed",
-      {[&controller] { return controller.state().didConfirmPhoneAppInstalled; },
-       [&controller](const bool& value) { controller.setPhoneAppInstalledConfirmed(value); }},
+      {[&source] { return source.phoneAppInstalledConfirmed(); },
+       [&requests](const bool& value) { requests.setPhoneAppInstalledConfirmed(value); }},
       parent);
   lumaro::viewkit::setAccessibilityIdentifier(row, "onboarding.permissions.iphone_app_installed");
   takeTheWholeWidth(row);

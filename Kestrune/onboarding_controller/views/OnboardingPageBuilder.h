@@ -1,14 +1,14 @@
 #pragma once
 
-// What every onboarding page is built with: the controller, the settings, the texts and the
-// appearance of one build of the window, the pictures of its resource bundle, and the small
-// builders the pages share. The builders give the pages one
-// look (titles, feature lines, status cards, permission rows, side checks and panels) and route
-// every control through the interaction probe: with a probe present, an action button, a link
-// or a toggle registers under its identifier at every build, and a link records its address
-// instead of opening it. An identifier is also the control's object name. The builders add no
-// style to the controls they return: the caller picks the button style and lays out the label.
-// Main thread only.
+// What every onboarding page is built with: the window's page ports (what the pages read, the
+// texts among it, and the requests their controls make), the appearance the window is drawn
+// in, the pictures of the texts' resource bundle, and the small builders the pages share. The
+// builders give the pages one look (titles, feature lines, status cards, permission rows, side
+// checks and panels) and route every control through the interaction probe: with a probe
+// present, an action button, a link or a toggle registers under its identifier each time it is
+// made, and a link records its address instead of opening it. An identifier is also the
+// control's object name. The builders add no style to the controls they return: the caller
+// picks the button style and lays out the label. Main thread only.
 
 #include <QImage>
 #include <QWidget>
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
 #include "ViewKit/Binding.h"
 #include "ViewKit/Color.h"
 #include "ViewKit/Font.h"
@@ -31,22 +32,25 @@ enum class ToggleStyle;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
-class OnboardingController;
 
 class OnboardingPageBuilder {
  public:
-  // All three outlive the builder, which lives for one build of the window drawn in
-  // `appearance`.
-  OnboardingPageBuilder(
-      OnboardingController& controller, const AppSettings& settings,
-      const LocalizationStore& localization,
+  // The ports outlive the builder, which builds for a window drawn in `appearance`.
+  explicit OnboardingPageBuilder(
+      const OnboardingPagePorts& ports,
       lumaro::viewkit::Appearance appearance = lumaro::viewkit::Appearance::light);
+  // The same ports, for a window drawn in `appearance`.
+  OnboardingPageBuilder inAppearance(lumaro::viewkit::Appearance appearance) const;
 
-  OnboardingController& controller() const { return controller_; }
-  const AppSettings& settings() const { return settings_; }
-  const LocalizationStore& localization() const { return localization_; }
+  const OnboardingPagePorts& ports() const { return *ports_; }
+  OnboardingWindowSource& window() const { return ports_->window; }
+  OnboardingWindowRequests& windowRequests() const { return ports_->windowRequests; }
+  OnboardingSetupSource& setup() const { return ports_->setup; }
+  OnboardingSetupRequests& setupRequests() const { return ports_->setupRequests; }
+  OnboardingVoiceSource& voice() const { return ports_->voice; }
+  OnboardingVoiceRequests& voiceRequests() const { return ports_->voiceRequests; }
+  const LocalizationStore& localization() const;
   lumaro::viewkit::Appearance appearance() const { return appearance_; }
   std::string text(std::string_view key) const;
 
@@ -104,8 +108,8 @@ class OnboardingPageBuilder {
                                          std::string_view titleKey, std::string_view detailKey,
                                          bool granted, std::function<void()> action,
                                          QWidget* parent) const;
-  // The row confirming that the phone app is installed, a toggle of the controller's
-  // confirmation under "permission.iphone-app-installed".
+  // The row confirming that the phone app is installed, a toggle of the window's confirmation
+  // under "permission.iphone-app-installed".
   lumaro::viewkit::Toggle* iphoneAppInstalledRow(QWidget* parent) const;
   // One line of the right-hand status panel.
   QWidget* sideCheck(std::string_view key, bool isComplete, QWidget* parent) const;
@@ -116,9 +120,7 @@ class OnboardingPageBuilder {
                      QWidget* parent) const;
 
  private:
-  OnboardingController& controller_;
-  const AppSettings& settings_;
-  const LocalizationStore& localization_;
+  const OnboardingPagePorts* ports_;
   lumaro::viewkit::Appearance appearance_;
 };
 

@@ -38,6 +38,8 @@ struct OnboardingPermissionReadings {
       lumaro::platform::BluetoothAuthorization::notDetermined;
   bool inputMonitoring = false;
   bool accessibility = false;
+  friend bool operator==(const OnboardingPermissionReadings&,
+                         const OnboardingPermissionReadings&) = default;
 };
 // Bluetooth counts only once allowed always.
 bool isGranted(OnboardingPermission permission, const OnboardingPermissionReadings& readings);

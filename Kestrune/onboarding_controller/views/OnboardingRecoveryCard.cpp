@@ -4,10 +4,8 @@
 #include <string>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
@@ -30,7 +28,7 @@ using lumaro::viewkit::Text;
 QWidget* recoveryCard(const OnboardingPageBuilder& page, FirstUseFailureReason reason,
                       QWidget* parent) {
   using Look = OnboardingRecoveryCard;
-  OnboardingController& controller = page.controller();
+  OnboardingWindowRequests& requests = page.windowRequests();
   const LocalizationStore& texts = page.localization();
   const ColorSpec orange = ColorSpec::system(SystemColor::orange);
 
@@ -52,9 +50,8 @@ QWidget* recoveryCard(const OnboardingPageBuilder& page, FirstUseFailureReason r
   Text* title = OnboardingPageBuilder::paragraph(page.text(recoveryTitleKey(reason)),
                                                  {14, FontWeight::semibold}, ColorSpec{}, words);
   title->setObjectName("title");
-  const OnboardingRecoveryDetail detailLookup =
-      recoveryDetail(reason, page.settings().onboardingControlSource.get(),
-                     controller.effectivePreferredGesture());
+  const OnboardingRecoveryDetail detailLookup = recoveryDetail(
+      reason, page.window().controlSource(), page.window().effectivePreferredGesture());
   Text* detail = OnboardingPageBuilder::paragraph(recoveryDetailText(detailLookup, texts), {12},
                                                   ColorSpec::system(SystemColor::secondary), words);
   detail->setObjectName("detail");
@@ -64,15 +61,12 @@ QWidget* recoveryCard(const OnboardingPageBuilder& page, FirstUseFailureReason r
   // The reason's own recovery, and the copy of the report.
   auto* actions = new QWidget(card);
   Button* recover = page.onboardingActionButton(
-      recoveryActionID(reason), [&controller, reason] { controller.performRecovery(reason); },
-      actions);
+      recoveryActionID(reason), [&requests, reason] { requests.performRecovery(reason); }, actions);
   recover->setButtonStyle(ButtonStyle::borderedProminent);
   recover->setFont(lumaro::viewkit::systemFont(13, FontWeight::semibold));
   recover->setTitle(page.text(recoveryActionKey(reason)));
   Button* copy = page.onboardingActionButton(
-      std::string(Look::copyID),
-      [&controller, &texts] { controller.copyDiagnosticSummary(texts.locale().identifier); },
-      actions);
+      std::string(Look::copyID), [&requests] { requests.copyDiagnosticSummary(); }, actions);
   copy->setButtonStyle(ButtonStyle::bordered);
   copy->setTitle(page.text(Look::copyTitleKey));
   Stack::horizontal(actions, 10, Qt::AlignVCenter).add(recover).add(copy).spacer();

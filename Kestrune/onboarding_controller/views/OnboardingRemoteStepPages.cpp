@@ -9,14 +9,15 @@
 #include <string>
 #include <utility>
 
+#include <variant>
+#include <vector>
+
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRemoteStepPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/views/K4T4THCIControls.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
@@ -135,10 +136,10 @@ QWidget* secureInputWarningCard(const OnboardingPageBuilder& page, QWidget* pare
   rows.add(explanation);
 
   auto* recheckRow = new QWidget(card);
-  OnboardingController& controller = page.controller();
+  OnboardingSetupRequests& requests = page.setupRequests();
   Button* recheck = page.onboardingActionButton(
-      std::string(kSecureInputRecheckIdentifier),
-      [&controller] { controller.recheckSecureInput(); }, recheckRow);
+      std::string(kSecureInputRecheckIdentifier), [&requests] { requests.recheckSecureInput(); },
+      recheckRow);
   recheck->setButtonStyle(ButtonStyle::borderedProminent);
   recheck->setTitle(page.text(kSecureInputRecheckKey));
   recheck->setFont(lumaro::viewkit::systemFont(13, FontWeight::semibold));
@@ -150,59 +151,105 @@ QWidget* secureInputWarningCard(const OnboardingPageBuilder& page, QWidget* pare
   return card;
 }
 
-void addSecureInputWarningIfDue(const OnboardingPageBuilder& page, Stack& column) {
-  if (page.controller().shouldShowSecureInputWarning()) {
-    column.add(secureInputWarningCard(page, OnboardingPageBuilder::host(column)));
-  }
+// The part of the secure-input warning, while it is due.
+void addSecureInputWarningPart(OnboardingPageContent& page) {
+  OnboardingSetupSource& setup = page.builder().setup();
+  page.addPart(
+      [&setup] { return setup.showsSecureInputWarning(); },
+      [&page](bool due, Stack& column) {
+        if (due) {
+          column.add(secureInputWarningCard(page.builder(), OnboardingPageBuilder::host(column)));
+        }
+      });
 }
 
-// The onboarding's coordinator and the stored switch, as the HCI panel reads and drives them.
+// The HCI panel's channel: what the setup source reads of it, and its requests.
 class OnboardingHCIChannel final : public K4T4THCIControlsChannel {
  public:
-  OnboardingHCIChannel(OnboardingCoordinator& coordinator, const AppSettings& settings)
-      : coordinator_(coordinator), settings_(settings) {}
+  OnboardingHCIChannel(const OnboardingSetupSource& source, OnboardingSetupRequests& requests)
+      : source_(source), requests_(requests) {}
 
-  K4T4THCIControlsInputs read() const override {
-    return {.candidate = coordinator_.hasK4HCICandidate(),
-            .enabled = settings_.chromecastHCIButtonsEnabled.get(),
-            .canUse = coordinator_.canUseK4HCI(),
-            .requested = coordinator_.hciRequested(),
-            .status = coordinator_.k4HCIStatus().get()};
+  K4T4THCIControlsInputs read() const override { return inputs(source_.hciChannel()); }
+  void setEnabled(bool enabled) override { requests_.setK4HCIEnabled(enabled); }
+  void authorize() override { requests_.authorizeK4HCI(); }
+
+  static K4T4THCIControlsInputs inputs(const OnboardingHCIChannelState& state) {
+    return {.candidate = state.candidate,
+            .enabled = state.enabled,
+            .canUse = state.canUse,
+            .requested = state.requested,
+            .status = state.status};
   }
-  void setEnabled(bool enabled) override { coordinator_.setK4HCIEnabled(enabled); }
-  void authorize() override { coordinator_.authorizeK4HCI(); }
 
  private:
-  OnboardingCoordinator& coordinator_;
-  const AppSettings& settings_;
+  const OnboardingSetupSource& source_;
+  OnboardingSetupRequests& requests_;
 };
 
-// The HCI button panel over the coordinator's channel and the stored switch; nothing while the
-// build carries no channel candidate.
-void addK4HCIControls(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* panel = makeK4T4THCIControls(
-      std::make_unique<OnboardingHCIChannel>(page.controller().coordinator(), page.settings()),
-      page.localization(), OnboardingPageBuilder::host(column));
-  if (panel != nullptr) {
-    column.add(panel);
-  }
+// The part of the HCI button panel, over the channel while `shown()` holds; the panel shows
+// nothing while the build carries no channel candidate.
+template <class Shown>
+void addK4HCIControlsPart(OnboardingPageContent& page, Shown shown) {
+  OnboardingSetupSource& setup = page.builder().setup();
+  page.addPart(
+      [&setup, shown] { return shown() ? std::optional(setup.hciChannel()) : std::nullopt; },
+      [&page](const std::optional<OnboardingHCIChannelState>& channel, Stack& column) {
+        if (!channel) {
+          return;
+        }
+        const OnboardingPageBuilder& build = page.builder();
+        QWidget* panel = makeK4T4THCIControls(
+            std::make_unique<OnboardingHCIChannel>(build.setup(), build.setupRequests()),
+            build.localization(), OnboardingPageBuilder::host(column));
+        if (panel != nullptr) {
+          column.add(panel);
+        }
+      });
 }
 
-// The button that skips the Chromecast remote's button check, while it may be skipped.
-void addChromecastButtonCheckRecovery(const OnboardingPageBuilder& page, Stack& column) {
-  OnboardingController& controller = page.controller();
-  const std::optional<OnboardingStep> destination =
-      controller.deferredChromecastButtonCheckDestination();
-  if (!destination) {
-    return;
-  }
-  Button* button = borderedActionButton(
-      page, kChromecastDeferIdentifier, chromecastDeferralTitleKey(*destination),
-      [&controller, to = *destination] { controller.deferChromecastButtonCheck(to); },
-      OnboardingPageBuilder::host(column));
-  lumaro::viewkit::setPlainToolTip(button, page.text(kChromecastDeferHelpKey));
-  OnboardingPageBuilder::addLeading(column, button);
+// The part of the button that skips the Chromecast remote's button check, while it may be
+// skipped.
+void addChromecastButtonCheckRecoveryPart(OnboardingPageContent& page) {
+  OnboardingSetupSource& setup = page.builder().setup();
+  page.addPart([&setup] { return setup.chromecastButtonCheckDeferral(); },
+               [&page](const std::optional<OnboardingStep>& destination, Stack& column) {
+                 if (!destination) {
+                   return;
+                 }
+                 const OnboardingPageBuilder& build = page.builder();
+                 OnboardingSetupRequests& requests = build.setupRequests();
+                 Button* button = borderedActionButton(
+                     build, kChromecastDeferIdentifier, chromecastDeferralTitleKey(*destination),
+                     [&requests, to = *destination] { requests.deferChromecastButtonCheck(to); },
+                     OnboardingPageBuilder::host(column));
+                 lumaro::viewkit::setPlainToolTip(button, build.text(kChromecastDeferHelpKey));
+                 OnboardingPageBuilder::addLeading(column, button);
+               });
 }
+
+// The part of the page's title over its explanation.
+template <class DetailKey>
+void addHeadingPart(OnboardingPageContent& page, std::string_view titleKey, DetailKey detailKey) {
+  page.addPart(detailKey, [&page, titleKey](std::string_view detail, Stack& column) {
+    pageHeading(page.builder(), column, titleKey, detail);
+  });
+}
+
+// A part of one check card.
+template <class Card>
+void addCheckCardPart(OnboardingPageContent& page, Card card, bool compact, const char* name) {
+  page.addPart(card, [&page, compact, name](const OnboardingCheckCard& shown, Stack& column) {
+    column.add(
+        checkCard(page.builder(), shown, compact, name, OnboardingPageBuilder::host(column)));
+  });
+}
+
+// What the controls grid shows: the chosen source and the buttons tried.
+struct ControlsTried {
+  OnboardingControlSource source = OnboardingControlSource::unselected;
+  std::set<RemoteButton> tried;
+  friend bool operator==(const ControlsTried&, const ControlsTried&) = default;
+};
 
 // One button's cell of the controls grid.
 QWidget* controlCell(const OnboardingPageBuilder& page, const OnboardingControlCell& cell,
@@ -265,86 +312,129 @@ QWidget* controlsProgressRow(const OnboardingPageBuilder& page, std::size_t trie
 
 }  // namespace
 
-void physicalRemoteContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  OnboardingController& controller = page.controller();
-  const OnboardingControllerState& state = controller.state();
-  const OnboardingControlSource source = page.settings().onboardingControlSource.get();
-  const bool connected = controller.selectedControlConnected();
-  const bool observed = !state.observedRemoteButtons.empty();
+void physicalRemoteContent(OnboardingPageContent& page) {
+  const OnboardingPageBuilder& builder = page.builder();
+  OnboardingWindowSource& window = builder.window();
+  OnboardingSetupSource& setup = builder.setup();
+  const auto observed = [&setup] { return !setup.observedRemoteButtons().empty(); };
 
-  pageHeading(page, column, kPhysicalRemoteTitleKey, kPhysicalRemoteDetailKey);
-  column.add(pairingGuideCard(page, physicalRemotePairingGuide(source), host));
-  column.add(checkCard(page, physicalRemoteConnectionCard(connected, observed), true,
-                       "remote.connection", host));
-  column.add(checkCard(
-      page, physicalRemoteButtonCard(observed, isVoiceButtonMistake(state.remoteInputDiagnostic)),
-      true, "remote.button", host));
-  addSecureInputWarningIfDue(page, column);
-  const OnboardingPhysicalRemoteParts parts = physicalRemoteParts(source, connected);
-  if (parts.bluetoothSettingsButton) {
-    OnboardingPageBuilder::addLeading(
-        column,
-        borderedActionButton(
-            page, kBluetoothSettingsIdentifier, kOpenBluetoothKey,
-            [&controller] { controller.openAddress(std::string(kBluetoothSettingsAddress)); },
-            host));
-  }
-  if (parts.hciControls) {
-    addK4HCIControls(page, column);
-  }
-  addChromecastButtonCheckRecovery(page, column);
+  addHeadingPart(page, kPhysicalRemoteTitleKey,
+                 [] { return std::string_view(kPhysicalRemoteDetailKey); });
+  page.addPart(
+      [&window] { return physicalRemotePairingGuide(window.controlSource()); },
+      [&page](const OnboardingPairingGuide& guide, Stack& column) {
+        column.add(pairingGuideCard(page.builder(), guide, OnboardingPageBuilder::host(column)));
+      });
+  addCheckCardPart(
+      page,
+      [&setup, observed] {
+        return physicalRemoteConnectionCard(setup.selectedControlConnected(), observed());
+      },
+      true, "remote.connection");
+  addCheckCardPart(
+      page,
+      [&setup, observed] {
+        return physicalRemoteButtonCard(observed(),
+                                        isVoiceButtonMistake(setup.remoteInputDiagnostic()));
+      },
+      true, "remote.button");
+  addSecureInputWarningPart(page);
+  const auto parts = [&window, &setup] {
+    return physicalRemoteParts(window.controlSource(), setup.selectedControlConnected());
+  };
+  page.addPart([parts] { return parts().bluetoothSettingsButton; },
+               [&page](bool shown, Stack& column) {
+                 if (!shown) {
+                   return;
+                 }
+                 const OnboardingPageBuilder& build = page.builder();
+                 OnboardingWindowRequests& requests = build.windowRequests();
+                 OnboardingPageBuilder::addLeading(
+                     column, borderedActionButton(
+                                 build, kBluetoothSettingsIdentifier, kOpenBluetoothKey,
+                                 [&requests] {
+                                   requests.openAddress(std::string(kBluetoothSettingsAddress));
+                                 },
+                                 OnboardingPageBuilder::host(column)));
+               });
+  addK4HCIControlsPart(page, [parts] { return parts().hciControls; });
+  addChromecastButtonCheckRecoveryPart(page);
 }
 
-void webRemoteContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  OnboardingController& controller = page.controller();
-  const lumaro_mac_remote_core::WebRemoteSessionState& session =
-      controller.coordinator().webRemoteState().get();
-  const bool observed = !controller.state().observedRemoteButtons.empty();
+void webRemoteContent(OnboardingPageContent& page) {
+  const OnboardingPageBuilder& builder = page.builder();
+  OnboardingWindowSource& window = builder.window();
+  OnboardingSetupSource& setup = builder.setup();
 
-  pageHeading(page, column, kWebRemoteTitleKey, kWebRemoteDetailKey);
-  column.add(checkCard(page, webRemoteSessionCard(session), false, "web.session", host));
-  column.add(checkCard(page, controllerButtonStatusCard(observed, kWebRemoteButtonDetailKey), false,
-                       "web.button", host));
-  if (showsWebRemoteRetry(session)) {
-    OnboardingPageBuilder::addLeading(column,
-                                      borderedActionButton(
-                                          page, kWebRetryIdentifier, kWebRetryKey,
-                                          [&controller] { controller.retryWebRemote(); }, host));
-  }
+  addHeadingPart(page, kWebRemoteTitleKey, [] { return std::string_view(kWebRemoteDetailKey); });
+  addCheckCardPart(
+      page, [&window] { return webRemoteSessionCard(window.webRemoteState()); }, false,
+      "web.session");
+  addCheckCardPart(
+      page,
+      [&setup] {
+        return controllerButtonStatusCard(!setup.observedRemoteButtons().empty(),
+                                          kWebRemoteButtonDetailKey);
+      },
+      false, "web.button");
+  page.addPart([&window] { return showsWebRemoteRetry(window.webRemoteState()); },
+               [&page](bool shown, Stack& column) {
+                 if (!shown) {
+                   return;
+                 }
+                 const OnboardingPageBuilder& build = page.builder();
+                 OnboardingSetupRequests& requests = build.setupRequests();
+                 OnboardingPageBuilder::addLeading(column,
+                                                   borderedActionButton(
+                                                       build, kWebRetryIdentifier, kWebRetryKey,
+                                                       [&requests] { requests.retryWebRemote(); },
+                                                       OnboardingPageBuilder::host(column)));
+               });
 }
 
-void controlsContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  const OnboardingControlSource source = page.settings().onboardingControlSource.get();
-  const std::set<RemoteButton>& tried = page.controller().state().testedControlButtons;
+void controlsContent(OnboardingPageContent& page) {
+  const OnboardingPageBuilder& builder = page.builder();
+  OnboardingWindowSource& window = builder.window();
+  OnboardingSetupSource& setup = builder.setup();
 
-  pageHeading(page, column, kControlsTitleKey, controlsDetailKey(source));
-  addSecureInputWarningIfDue(page, column);
-  if (controlsButtons(source)) {
-    auto* grid = new QWidget(host);
-    grid->setObjectName("controls.grid");
-    lumaro::viewkit::Grid cells =
-        lumaro::viewkit::Grid::flexible(grid, {{10}, {10}, {10}}, 8, 8, Qt::Alignment());
-    for (const OnboardingControlCell& cell : controlsCells(source, tried)) {
-      cells.add(controlCell(page, cell, grid));
-    }
-    column.add(grid);
-  } else {
-    auto* slots = new QWidget(host);
-    slots->setObjectName("controls.slots");
-    Stack row = Stack::horizontal(slots, 8, Qt::AlignVCenter);
-    for (const OnboardingControlSlot& slot : controlsSlots(tried.size())) {
-      row.add(controlSlot(page, slot, slots), 1);
-    }
-    column.add(slots);
-  }
-  column.add(controlsProgressRow(page, tried.size(), host));
-  if (source == OnboardingControlSource::chromecastRemote) {
-    addK4HCIControls(page, column);
-  }
-  addChromecastButtonCheckRecovery(page, column);
+  addHeadingPart(page, kControlsTitleKey,
+                 [&window] { return controlsDetailKey(window.controlSource()); });
+  addSecureInputWarningPart(page);
+  page.addPart(
+      [&window, &setup] {
+        return ControlsTried{window.controlSource(), setup.testedControlButtons()};
+      },
+      [&page](const ControlsTried& shown, Stack& column) {
+        const OnboardingPageBuilder& build = page.builder();
+        QWidget* host = OnboardingPageBuilder::host(column);
+        if (controlsButtons(shown.source)) {
+          auto* grid = new QWidget(host);
+          grid->setObjectName("controls.grid");
+          lumaro::viewkit::Grid cells =
+              lumaro::viewkit::Grid::flexible(grid, {{10}, {10}, {10}}, 8, 8, Qt::Alignment());
+          for (const OnboardingControlCell& cell : controlsCells(shown.source, shown.tried)) {
+            cells.add(controlCell(build, cell, grid));
+          }
+          column.add(grid);
+        } else {
+          auto* slots = new QWidget(host);
+          slots->setObjectName("controls.slots");
+          Stack row = Stack::horizontal(slots, 8, Qt::AlignVCenter);
+          for (const OnboardingControlSlot& slot : controlsSlots(shown.tried.size())) {
+            row.add(controlSlot(build, slot, slots), 1);
+          }
+          column.add(slots);
+        }
+      });
+  page.addPart([&setup] { return setup.testedControlButtons().size(); },
+               [&page](std::size_t triedCount, Stack& column) {
+                 column.add(controlsProgressRow(page.builder(), triedCount,
+                                                OnboardingPageBuilder::host(column)));
+               });
+  addK4HCIControlsPart(page, [&window] {
+    return window.controlSource() == OnboardingControlSource::chromecastRemote;
+  });
+  addChromecastButtonCheckRecoveryPart(page);
 }
 
 }  // namespace kestrune

@@ -9,13 +9,9 @@
 #include <variant>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/views/OnboardingCentredColumn.h"
 #include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
-#include "Kestrune/onboarding_controller/views/OnboardingRightPanePresenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "LumaroMacRemoteUI/views/WebRemoteMiniProgramCodeView.h"
 #include "ViewKit/Indicators.h"
@@ -117,7 +113,8 @@ QWidget* joinCode(const OnboardingPageBuilder& page, QWidget* parent) {
 }
 
 QWidget* element(const OnboardingPageBuilder& page, const OnboardingShellInputs& shell,
-                 const OnboardingPaneElement& element, QWidget* parent) {
+                 const OnboardingRightPaneFacts& facts, const OnboardingPaneElement& element,
+                 QWidget* parent) {
   return std::visit(
       [&](const auto& part) -> QWidget* {
         using Part = std::decay_t<decltype(part)>;
@@ -149,10 +146,10 @@ QWidget* element(const OnboardingPageBuilder& page, const OnboardingShellInputs&
           made = new lumaro::viewkit::Spinner(2.0, parent);
           name = "progress";
         } else if constexpr (std::is_same_v<Part, pane::RemotePhoto>) {
-          made = onboardingRemotePhoto(page, shell, parent);
+          made = onboardingRemotePhoto(page, shell, facts, parent);
           name = "remotePhoto";
         } else if constexpr (std::is_same_v<Part, pane::StatusPanel>) {
-          QWidget* panel = sideStatusPanel(page, parent);
+          QWidget* panel = sideStatusPanel(page, facts.sidePanel, parent);
           return panel != nullptr ? new OnboardingCentredColumn(panel, parent) : nullptr;
         } else {
           static_assert(std::is_same_v<Part, pane::Guide>);
@@ -160,7 +157,8 @@ QWidget* element(const OnboardingPageBuilder& page, const OnboardingShellInputs&
           made = new QWidget(parent);
           made->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
           Stack::vertical(made, 0, Qt::Alignment())
-              .add(inputMethodGuide(page, page.settings().onboardingVoiceTool.get(), made));
+              .add(inputMethodGuide(page, facts.voiceTool,
+                                    facts.guide.value_or(OnboardingGuideProgress{}), made));
           name = "guide";
         }
         made->setObjectName(QStringLiteral("onboarding.pane.%1").arg(name));
@@ -193,12 +191,37 @@ const char* contentName(OnboardingPaneContent content) {
 
 }  // namespace
 
+OnboardingRightPaneFacts rightPaneFacts(const OnboardingPageBuilder& page) {
+  const OnboardingWindowSource& window = page.window();
+  const OnboardingStep step = window.step();
+  const OnboardingVoiceTool tool = window.voiceTool();
+  const OnboardingControlSource source = window.controlSource();
+  const OnboardingControlMethod method = window.controlMethod();
+  OnboardingRightPaneFacts facts{
+      .layout = rightPaneLayout(step, tool, source, method),
+      .webRemote = window.webRemoteState(),
+      .source = source,
+      .selectedModel = window.selectedRemoteModel(),
+      .sidePanel =
+          sideStatusPanel(step, method, source,
+                          {
+                              .capabilities = window.capabilities(),
+                              .supportedAudioDeviceFound = !window.supportedAudioDevices().empty(),
+                              .audioReady = window.audioReady(),
+                              .customMappingEnabled = window.customMappingEnabled(),
+                          }),
+      .voiceTool = tool,
+      .guide = std::nullopt,
+  };
+  if (facts.layout.content == OnboardingPaneContent::inputMethodGuide) {
+    facts.guide = page.voice().guideProgress();
+  }
+  return facts;
+}
+
 QWidget* rightPaneContent(const OnboardingPageBuilder& page, const OnboardingShellInputs& shell,
-                          QWidget* parent) {
-  const AppSettings& settings = page.settings();
-  const OnboardingPaneLayout layout = rightPaneLayout(
-      settings.onboardingStep.get(), settings.onboardingVoiceTool.get(),
-      settings.onboardingControlSource.get(), settings.onboardingControlMethod.get());
+                          const OnboardingRightPaneFacts& facts, QWidget* parent) {
+  const OnboardingPaneLayout& layout = facts.layout;
   auto* host = new QWidget;
   host->setObjectName(QStringLiteral("onboarding.pane.%1").arg(contentName(layout.content)));
   if (layout.maximumWidth) {
@@ -207,10 +230,8 @@ QWidget* rightPaneContent(const OnboardingPageBuilder& page, const OnboardingShe
   }
   Stack stack = Stack::vertical(host, layout.spacing, Qt::AlignHCenter,
                                 Insets::symmetric(layout.horizontalInset, layout.verticalInset));
-  const auto elements =
-      rightPaneElements(layout.content, page.controller().coordinator().webRemoteState().get());
-  for (const OnboardingPaneElement& part : elements) {
-    if (QWidget* made = element(page, shell, part, host)) {
+  for (const OnboardingPaneElement& part : rightPaneElements(layout.content, facts.webRemote)) {
+    if (QWidget* made = element(page, shell, facts, part, host)) {
       // The guide and the status panel take the width they are allowed; the rest their own.
       if (std::holds_alternative<pane::Guide>(part) ||
           std::holds_alternative<pane::StatusPanel>(part)) {
@@ -224,12 +245,10 @@ QWidget* rightPaneContent(const OnboardingPageBuilder& page, const OnboardingShe
 }
 
 QWidget* onboardingRemotePhoto(const OnboardingPageBuilder& page,
-                               const OnboardingShellInputs& shell, QWidget* parent) {
-  const AppSettings& settings = page.settings();
-  const std::optional<RemoteDeviceProfile> profile = settings.selectedRemoteProfile();
-  const OnboardingRemotePhotoChoice choice = remotePhotoChoice(
-      OnboardingRemotePhotoKind::resolve(settings.onboardingControlSource.get(),
-                                         profile ? std::optional(profile->model) : std::nullopt));
+                               const OnboardingShellInputs& shell,
+                               const OnboardingRightPaneFacts& facts, QWidget* parent) {
+  const OnboardingRemotePhotoChoice choice =
+      remotePhotoChoice(OnboardingRemotePhotoKind::resolve(facts.source, facts.selectedModel));
   using Shape = OnboardingRemotePhotoChoice::Shape;
   if (choice.shape == Shape::chromecastPhoto) {
     auto* frame = new QWidget(parent);
@@ -256,18 +275,8 @@ QWidget* onboardingRemotePhoto(const OnboardingPageBuilder& page,
                          ColorSpec::system(SystemColor::secondary), parent);
 }
 
-QWidget* sideStatusPanel(const OnboardingPageBuilder& page, QWidget* parent) {
-  const OnboardingController& controller = page.controller();
-  const AppSettings& settings = page.settings();
-  const OnboardingSidePanelFacts facts{
-      .capabilities = controller.capabilities(),
-      .supportedAudioDeviceFound = !controller.supportedAudioDevices().empty(),
-      .audioReady = controller.onboardingAudioReady(),
-      .customMappingEnabled = settings.customMappingEnabled.get(),
-  };
-  const auto panel =
-      sideStatusPanel(settings.onboardingStep.get(), settings.onboardingControlMethod.get(),
-                      settings.onboardingControlSource.get(), facts);
+QWidget* sideStatusPanel(const OnboardingPageBuilder& page,
+                         const std::optional<OnboardingSideStatusPanel>& panel, QWidget* parent) {
   if (!panel) {
     return nullptr;
   }

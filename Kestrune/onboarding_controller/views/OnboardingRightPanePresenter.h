@@ -181,6 +181,8 @@ struct OnboardingSidePanelFacts {
   // The audio step is ready (the controller's onboardingAudioReady).
   bool audioReady = false;
   bool customMappingEnabled = false;
+  friend bool operator==(const OnboardingSidePanelFacts&,
+                         const OnboardingSidePanelFacts&) = default;
 };
 
 struct OnboardingSideCheckLine {

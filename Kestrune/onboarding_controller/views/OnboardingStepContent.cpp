@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
-#include "ViewKit/Layout.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
+#include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPage.h"
 
 namespace kestrune {
 
@@ -41,53 +42,51 @@ std::string_view pageName(OnboardingPage page) {
 
 }  // namespace
 
-QWidget* stepContent(const OnboardingPageRoute& route, const OnboardingPageBuilder& page,
-                     QWidget* parent) {
-  auto* host = new QWidget(parent);
-  host->setObjectName(QStringLiteral("onboarding.page.%1").arg(pageName(route.page).data()));
-  // Elements take the column's width and keep their content at its leading edge.
-  lumaro::viewkit::Stack column =
-      lumaro::viewkit::Stack::vertical(host, route.columnSpacing, Qt::Alignment());
+OnboardingPageContent* stepContent(const OnboardingPageRoute& route,
+                                   const OnboardingPageBuilder& builder, QWidget* parent) {
+  // Parts take the column's width and keep their content at its leading edge.
+  auto* page = new OnboardingPageContent(builder, route.columnSpacing, parent);
+  page->setObjectName(QStringLiteral("onboarding.page.%1").arg(pageName(route.page).data()));
   switch (route.page) {
     case OnboardingPage::welcome:
-      welcomeContent(page, column);
+      welcomeContent(*page);
       break;
     case OnboardingPage::phoneAppNotice:
-      phoneAppNoticeContent(page, column);
+      phoneAppNoticeContent(*page);
       break;
     case OnboardingPage::complete:
-      completeContent(page, column);
+      completeContent(*page);
       break;
     case OnboardingPage::audio:
-      audioContent(page, column);
+      audioContent(*page);
       break;
     case OnboardingPage::voiceTool:
-      voiceToolContent(page, column);
+      voiceToolContent(*page);
       break;
     case OnboardingPage::remoteAvailability:
-      remoteAvailabilityContent(page, column, route.compact);
+      remoteAvailabilityContent(*page, route.compact);
       break;
     case OnboardingPage::controlMethod:
-      controlMethodContent(page, column);
+      controlMethodContent(*page);
       break;
     case OnboardingPage::permissions:
-      permissionsContent(page, column);
+      permissionsContent(*page);
       break;
     case OnboardingPage::physicalRemote:
-      physicalRemoteContent(page, column);
+      physicalRemoteContent(*page);
       break;
     case OnboardingPage::webRemote:
-      webRemoteContent(page, column);
+      webRemoteContent(*page);
       break;
     case OnboardingPage::controls:
-      controlsContent(page, column);
+      controlsContent(*page);
       break;
-    // The window keeps the voice test's page itself (OnboardingVoiceTestPage); a column asked
-    // for it stays empty.
     case OnboardingPage::voiceTest:
+      voiceTestContent(*page);
       break;
   }
-  return host;
+  page->refresh();
+  return page;
 }
 
 }  // namespace kestrune

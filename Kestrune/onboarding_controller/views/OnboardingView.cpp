@@ -1,6 +1,7 @@
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
@@ -8,20 +9,17 @@
 #include <optional>
 #include <utility>
 
-#include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingFramePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
-#include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryCard.h"
+#include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
-#include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPage.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
@@ -75,7 +73,7 @@ class PaneRow final : public QWidget {
   QWidget* right_ = nullptr;
 };
 
-// A column without spacing or margins, whose items a build puts in and the next one retires.
+// A column without spacing or margins, for the one part it holds.
 QVBoxLayout* slotLayout(QWidget* slot) {
   auto* layout = new QVBoxLayout(slot);
   layout->setSpacing(0);
@@ -83,35 +81,57 @@ QVBoxLayout* slotLayout(QWidget* slot) {
   return layout;
 }
 
-}  // namespace
-
-void OnboardingView::retireContent(QWidget* slot, QWidget* kept) {
-  // Out of the window now, deleted on a later turn: a rebuild may run while one of them is still
-  // handling the click that caused it.
-  QLayout* layout = slot->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget(); widget != nullptr && widget != kept) {
-      widget->hide();
-      widget->setParent(retired_);
-      widget->deleteLater();
-    }
-    delete item;
-  }
+// A part alone in `slot`, which takes its height.
+OnboardingPagePart* slotPart(QWidget* slot) {
+  auto* part = new OnboardingPagePart(0, slot);
+  slotLayout(slot)->addWidget(part);
+  return part;
 }
 
-OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
-                               AppSettings& settings, LocalizationStore& localization,
+// What the footer shows.
+struct FooterFacts {
+  OnboardingStep step = OnboardingStep::welcome;
+  bool canContinue = false;
+  friend bool operator==(const FooterFacts&, const FooterFacts&) = default;
+};
+
+// The standalone recovery card's reason and what its texts name.
+struct RecoveryCardFacts {
+  FirstUseFailureReason reason;
+  OnboardingRecoveryDetail detail;
+  friend bool operator==(const RecoveryCardFacts&, const RecoveryCardFacts&) = default;
+};
+
+std::optional<RecoveryCardFacts> standaloneRecoveryCard(const OnboardingWindowSource& window) {
+  const std::optional<FirstUseFailureReason> reason = window.failureReason();
+  if (!reason || !window.showsStandaloneRecoveryCard(*reason)) {
+    return std::nullopt;
+  }
+  return RecoveryCardFacts{
+      *reason, recoveryDetail(*reason, window.controlSource(), window.effectivePreferredGesture())};
+}
+
+}  // namespace
+
+OnboardingView::OnboardingView(std::unique_ptr<OnboardingPageAdapter> adapter,
                                OnboardingShellInputs shell, QWidget* parent)
+    : OnboardingView(std::move(adapter), adapter->ports(), std::move(shell), parent) {}
+
+OnboardingView::OnboardingView(const OnboardingPagePorts& ports, OnboardingShellInputs shell,
+                               QWidget* parent)
+    : OnboardingView(nullptr, ports, std::move(shell), parent) {}
+
+OnboardingView::OnboardingView(std::unique_ptr<OnboardingPageAdapter>&& adapter,
+                               const OnboardingPagePorts& ports, OnboardingShellInputs shell,
+                               QWidget* parent)
     : QWidget(parent),
-      controller_(std::move(controller)),
-      settings_(settings),
-      localization_(localization),
+      adapter_(std::move(adapter)),
+      ports_(ports),
       shell_(std::move(shell)),
-      scope_(controller_->mainQueue()) {
+      builder_(ports_, lumaro::viewkit::environment(this).appearance),
+      scope_(ports_.window.mainQueue()) {
   setObjectName("onboarding");
   setMinimumSize(kMinimumWidth, kMinimumHeight);
-  retired_ = new QWidget(this);
-  retired_->hide();
 
   // The header: the phases, then the progress bar, padded at the top and centred in its height.
   auto* header = new QWidget(this);
@@ -145,217 +165,232 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingController> controller,
   leftPane_ = new QWidget(body);
   leftPane_->setObjectName("onboarding.leftPane");
   rightPane_ = new OnboardingRightPane(body);
-  slotLayout(rightPane_->content());
+  rightPaneContent_ = slotPart(rightPane_->content());
   body->setPanes(leftPane_, rightPane_);
-  backRow_ = new QWidget(leftPane_);
-  slotLayout(backRow_);
+  auto* backRow = new QWidget(leftPane_);
+  backRow_ = slotPart(backRow);
   pageArea_ = new lumaro::viewkit::ScrollView(leftPane_);
   pageArea_->setShowsIndicators(false);
   pageContent_ = new QWidget;
   pageArea_->setContent(pageContent_);
-  slotLayout(pageContent_)->setSpacing(18);
-  footer_ = new QWidget(leftPane_);
-  footer_->setObjectName("onboarding.footer");
-  slotLayout(footer_);
+  QVBoxLayout* pageColumn = slotLayout(pageContent_);
+  pageColumn->setSpacing(18);
+  recoveryCard_ = new OnboardingPagePart(0, pageContent_);
+  pageColumn->addWidget(recoveryCard_);
+  pageColumn->addStretch(1);
+  auto* footer = new QWidget(leftPane_);
+  footer->setObjectName("onboarding.footer");
+  footer_ = slotPart(footer);
   Stack::vertical(leftPane_, 0, Qt::Alignment(), Insets{28, 48, 28, 48})
-      .add(backRow_)
+      .add(backRow)
       .add(pageArea_, 1)
-      .add(footer_);
+      .add(footer);
 
   Stack::vertical(this, 0, Qt::Alignment()).add(header).add(body, 1);
   overlay_ = new OnboardingOverlayLayer(this);
 
-  rebuild();
+  refresh();
   observe();
 }
 
 OnboardingView::~OnboardingView() {
   scope_.end();
   subscriptions_.clear();
+  // The pages go before the ports they read.
+  delete page_.data();
 }
 
 void OnboardingView::observe() {
-  subscriptions_.push_back(controller_->stateChanged().connect([this] { setNeedsRebuild(); }));
-  subscriptions_.push_back(
-      controller_->coordinator().objectWillChange().connect([this] { setNeedsRebuild(); }));
-  // The secure-input warning falls due with the uptime alone: each runtime tick asks again.
-  subscriptions_.push_back(controller_->runtimeTicked().connect([this] {
-    if (controller_->shouldShowSecureInputWarning() != builtSecureInputWarning_) {
-      setNeedsRebuild();
-    }
-  }));
-  // The settings the frame and its pages read, directly or through the controller's gate.
-  const auto onChange = [this](const auto& property) {
-    subscriptions_.push_back(property.onDidChange([this](const auto&) { setNeedsRebuild(); }));
-  };
-  onChange(settings_.onboardingStep);
-  onChange(settings_.onboardingRemoteAvailability);
-  onChange(settings_.onboardingControlMethod);
-  onChange(settings_.onboardingControlSource);
-  onChange(settings_.onboardingAppleRemoteGeneration);
-  onChange(settings_.onboardingVoiceTool);
-  onChange(settings_.onboardingVoiceBindingPreference);
-  onChange(settings_.onboardingPreferredGesture);
-  onChange(settings_.stagedVoiceToolBinding);
-  onChange(settings_.verifiedVoiceToolBinding);
-  onChange(settings_.selectedAudioDeviceUID);
-  onChange(settings_.siriRemoteNeedsUserAction);
-  onChange(settings_.customMappingEnabled);
-  onChange(settings_.selectedRemoteProfileID);
-  onChange(settings_.remoteDeviceProfiles);
-  onChange(settings_.chromecastHCIButtonsEnabled);
-  // Both deliver the current value at once, which the first build has already drawn.
-  subscriptions_.push_back(
-      localization_.subscribeLanguage([this, initial = true](const AppLanguage&) mutable {
-        if (!std::exchange(initial, false)) {
-          setNeedsRebuild();
-        }
-      }));
-  subscriptions_.push_back(localization_.subscribeLocale(
-      [this, initial = true](const lumaro::platform::Locale&) mutable {
-        if (!std::exchange(initial, false)) {
-          setNeedsRebuild();
-        }
-      }));
+  OnboardingWindowSource& window = ports_.window;
+  subscriptions_.push_back(window.changed().connect([this] { sourceChanged(); }));
+  subscriptions_.push_back(window.textsChanged().connect([this] { invalidate(); }));
 }
 
-void OnboardingView::setNeedsRebuild() {
-  if (std::exchange(rebuildPending_, true)) {
+void OnboardingView::sourceChanged() {
+  if (!refreshPending_ && isStale()) {
+    scheduleRefresh();
+  }
+}
+
+void OnboardingView::invalidate() {
+  builder_ = builder_.inAppearance(lumaro::viewkit::environment(this).appearance);
+  shownHeaderStep_.reset();
+  shownZoom_.reset();
+  for (OnboardingPagePart* part : {backRow_, footer_, recoveryCard_, rightPaneContent_}) {
+    part->invalidate();
+  }
+  if (page_ != nullptr) {
+    page_->invalidate(builder_.appearance());
+  }
+  scheduleRefresh();
+}
+
+void OnboardingView::scheduleRefresh() {
+  if (std::exchange(refreshPending_, true)) {
     return;
   }
   scope_.post([this] {
-    rebuildPending_ = false;
-    rebuild();
+    refreshPending_ = false;
+    refresh();
   });
 }
 
-void OnboardingView::rebuild() {
-  const OnboardingStep step = settings_.onboardingStep.get();
-  builtAppearance_ = lumaro::viewkit::environment(this).appearance;
-  const OnboardingPageBuilder page(*controller_, settings_, localization_, builtAppearance_);
-  builtSecureInputWarning_ = controller_->shouldShowSecureInputWarning();
+OnboardingPageRoute OnboardingView::currentRoute() const {
+  const OnboardingWindowSource& window = ports_.window;
+  return pageRoute(window.step(), window.controlMethod(), window.physicalControlSources().size());
+}
+
+bool OnboardingView::isStale() const {
+  const OnboardingWindowSource& window = ports_.window;
+  const OnboardingStep step = window.step();
+  return shownHeaderStep_ != step || shownRoute_ != currentRoute() || page_ == nullptr ||
+         page_->isStale() || backRow_->differs(step) ||
+         footer_->differs(FooterFacts{step, window.canContinue()}) ||
+         recoveryCard_->differs(standaloneRecoveryCard(window)) ||
+         rightPaneContent_->differs(rightPaneFacts(builder_)) ||
+         shownZoom_ != window.zoomedGuideImageResourceName();
+}
+
+void OnboardingView::refresh() {
+  const OnboardingWindowSource& window = ports_.window;
+  const OnboardingStep step = window.step();
   updateHeader(step);
-  buildBackRow(page, step);
-  buildPageArea(page, step);
-  buildFooter(page, step, controller_->canContinue());
-  buildRightPane(page);
-  // The layer of the zoomed screenshot lies over everything, its picture read again at every
-  // build; a window made with a zoom shows it at once. Closed, it keeps its content while it
-  // fades.
-  const std::optional<std::string>& zoomed = controller_->state().zoomedGuideImageResourceName;
-  if (zoomed) {
-    overlay_->setContent(onboardingGuideImageZoomOverlay(page, *zoomed, overlay_));
-  }
-  overlay_->setPresented(zoomed.has_value(), built_);
+  showBackRow(step);
+  updatePage(currentRoute());
+  showRecoveryCard();
+  showFooter(step, window.canContinue());
+  showRightPane();
+  updateOverlay();
   built_ = true;
 }
 
-void OnboardingView::buildRightPane(const OnboardingPageBuilder& page) {
-  QWidget* slot = rightPane_->content();
-  retireContent(slot);
-  slot->layout()->addWidget(rightPaneContent(page, shell_, slot));
+void OnboardingView::updateOverlay() {
+  // The layer of the zoomed screenshot lies over everything; a window made with a zoom shows it
+  // at once. Closed, it keeps its content while it fades.
+  std::optional<std::string> zoomed = ports_.window.zoomedGuideImageResourceName();
+  if (shownZoom_ == zoomed) {
+    return;
+  }
+  if (zoomed) {
+    overlay_->setContent(onboardingGuideImageZoomOverlay(builder_, *zoomed, overlay_));
+  }
+  overlay_->setPresented(zoomed.has_value(), built_);
+  shownZoom_ = std::move(zoomed);
+}
+
+void OnboardingView::showRightPane() {
+  rightPaneContent_->show(
+      rightPaneFacts(builder_), [this](const OnboardingRightPaneFacts& facts, Stack& column) {
+        column.add(rightPaneContent(builder_, shell_, facts, OnboardingPageBuilder::host(column)));
+      });
 }
 
 void OnboardingView::updateHeader(OnboardingStep step) {
+  if (shownHeaderStep_ == step) {
+    return;
+  }
+  shownHeaderStep_ = step;
   const auto titles = phaseTitles(step);
   for (std::size_t index = 0; index < titles.size(); ++index) {
     Text* title = phaseTitles_[index];
-    title->setText(localization_.text(titles[index].titleKey));
+    title->setText(builder_.text(titles[index].titleKey));
     title->setFontSpec(titles[index].font);
     title->setColor(titles[index].color);
   }
   progress_->setStep(step);
 }
 
-void OnboardingView::buildBackRow(const OnboardingPageBuilder& page, OnboardingStep step) {
-  retireContent(backRow_);
-  const std::optional<OnboardingStep> target = backTarget(step);
-  if (!target) {
-    // The first step keeps the row's height without a button.
-    auto* space = new QWidget(backRow_);
-    space->setFixedHeight(40);
-    backRow_->layout()->addWidget(space);
-    return;
-  }
-  OnboardingController& controller = *controller_;
-  Button* back = page.onboardingActionButton(
-      "back", [&controller, target = *target] { controller.goBack(target); }, backRow_);
-  lumaro::viewkit::setAccessibilityIdentifier(back, "onboarding.back");
-  OnboardingPageBuilder::onboardingFocusEffectDisabled(back);
-  const lumaro::viewkit::FontSpec font{13, FontWeight::medium};
-  auto* arrow = new SymbolImage("arrow.left", font, ColorSpec{}, back);
-  auto* title = new Text(page.text(kBackTitleKey), font, back);
-  Stack::horizontal(back, 6, Qt::AlignVCenter).add(arrow).add(title);
-  auto* layout = static_cast<QVBoxLayout*>(backRow_->layout());
-  layout->addWidget(back, 0, Qt::AlignLeft);
-  layout->addSpacing(24);
+void OnboardingView::showBackRow(OnboardingStep step) {
+  backRow_->show(step, [this](OnboardingStep shown, Stack& column) {
+    QWidget* host = OnboardingPageBuilder::host(column);
+    const std::optional<OnboardingStep> target = backTarget(shown);
+    if (!target) {
+      // The first step keeps the row's height without a button.
+      auto* space = new QWidget(host);
+      space->setFixedHeight(40);
+      column.add(space);
+      return;
+    }
+    OnboardingWindowRequests& requests = builder_.windowRequests();
+    Button* back = builder_.onboardingActionButton(
+        "back", [&requests, target = *target] { requests.goBack(target); }, host);
+    lumaro::viewkit::setAccessibilityIdentifier(back, "onboarding.back");
+    OnboardingPageBuilder::onboardingFocusEffectDisabled(back);
+    const lumaro::viewkit::FontSpec font{13, FontWeight::medium};
+    auto* arrow = new SymbolImage("arrow.left", font, ColorSpec{}, back);
+    auto* title = new Text(builder_.text(kBackTitleKey), font, back);
+    Stack::horizontal(back, 6, Qt::AlignVCenter).add(arrow).add(title);
+    OnboardingPageBuilder::addLeading(column, back);
+    column.gap(24);
+  });
 }
 
-void OnboardingView::buildPageArea(const OnboardingPageBuilder& page, OnboardingStep step) {
+void OnboardingView::updatePage(const OnboardingPageRoute& route) {
+  if (page_ != nullptr && shownRoute_ == route) {
+    page_->refresh();
+    return;
+  }
+  // Another page: the old one goes out of the window now and is deleted on a later turn (it
+  // may be handling the click that moved the step); the area keeps its scroll position.
   const int scrolled = pageArea_->verticalScrollBar()->value();
-  const OnboardingPageRoute route =
-      pageRoute(step, settings_.onboardingControlMethod.get(),
-                controller_->availablePhysicalControlSources().size());
-  // The voice test's page stays in place, its transcript editor with it, while it is shown.
-  const bool voiceTest = route.page == OnboardingPage::voiceTest;
-  retireContent(pageContent_, voiceTest ? voiceTestPage_.data() : nullptr);
-  auto* layout = static_cast<QVBoxLayout*>(pageContent_->layout());
-  if (voiceTest) {
-    if (voiceTestPage_ == nullptr) {
-      voiceTestPage_ = new OnboardingVoiceTestPage(*controller_, pageContent_);
-    }
-    voiceTestPage_->rebuild(page);
-    layout->addWidget(voiceTestPage_);
-  } else {
-    voiceTestPage_ = nullptr;
-    layout->addWidget(stepContent(route, page, pageContent_));
+  if (OnboardingPageContent* shown = page_.data()) {
+    pageContent_->layout()->removeWidget(shown);
+    shown->hide();
+    shown->deleteLater();
   }
-
-  // The standalone recovery card of the current failure, when the page does not show it itself.
-  const std::optional<FirstUseFailureReason> reason = controller_->failureReason();
-  if (reason && controller_->shouldShowStandaloneRecoveryCard(*reason)) {
-    layout->addWidget(recoveryCard(page, *reason, pageContent_));
-  }
-  layout->addStretch(1);
+  page_ = stepContent(route, builder_, pageContent_);
+  static_cast<QVBoxLayout*>(pageContent_->layout())->insertWidget(0, page_);
+  shownRoute_ = route;
   pageArea_->verticalScrollBar()->setValue(scrolled);
 }
 
-void OnboardingView::buildFooter(const OnboardingPageBuilder& page, OnboardingStep step,
-                                 bool canContinue) {
-  retireContent(footer_);
-  auto* host = new QWidget(footer_);
-  footer_->layout()->addWidget(host);
-  Stack row = Stack::horizontal(host, 16, Qt::AlignVCenter, Insets{14, 0, 0, 0});
-  if (showsContinueHint(step, canContinue)) {
-    Text* hint = OnboardingPageBuilder::paragraph(page.text(kContinueHintKey), {12},
-                                                  ColorSpec::system(SystemColor::secondary), host);
-    hint->setObjectName("hint");
-    row.add(hint, 1);
-  } else {
-    row.spacer();
-  }
-  OnboardingController& controller = *controller_;
-  Button* next = page.onboardingActionButton(
-      "continue", [&controller] { controller.continueFlow(); }, host);
-  next->setButtonStyle(ButtonStyle::borderedProminent);
-  next->setControlSize(lumaro::viewkit::ControlSize::large);
-  next->setFont(lumaro::viewkit::systemFont(14, FontWeight::semibold));
-  next->setTitle(page.text(continueTitleKey(step)));
-  // The title is at least 118 wide; the bezel's own padding comes on top.
-  const double titleWidth = QFontMetricsF(next->font()).horizontalAdvance(next->text());
-  const int padding = next->sizeHint().width() - static_cast<int>(std::ceil(titleWidth));
-  next->setMinimumWidth(lumaro::viewkit::points(kContinueTitleMinimumWidth) + padding);
-  next->setEnabled(canContinue);
-  lumaro::viewkit::setAccessibilityIdentifier(next, "onboarding.continue");
-  OnboardingPageBuilder::onboardingFocusEffectDisabled(next);
-  row.add(next);
+void OnboardingView::showRecoveryCard() {
+  // The standalone recovery card of the current failure, when the page does not show it itself.
+  recoveryCard_->show(
+      standaloneRecoveryCard(ports_.window),
+      [this](const std::optional<RecoveryCardFacts>& card, Stack& column) {
+        if (card) {
+          column.add(recoveryCard(builder_, card->reason, OnboardingPageBuilder::host(column)));
+        }
+      });
+}
+
+void OnboardingView::showFooter(OnboardingStep step, bool canContinue) {
+  footer_->show(FooterFacts{step, canContinue}, [this](const FooterFacts& facts, Stack& column) {
+    auto* host = new QWidget(OnboardingPageBuilder::host(column));
+    column.add(host);
+    Stack row = Stack::horizontal(host, 16, Qt::AlignVCenter, Insets{14, 0, 0, 0});
+    if (showsContinueHint(facts.step, facts.canContinue)) {
+      Text* hint = OnboardingPageBuilder::paragraph(
+          builder_.text(kContinueHintKey), {12}, ColorSpec::system(SystemColor::secondary), host);
+      hint->setObjectName("hint");
+      row.add(hint, 1);
+    } else {
+      row.spacer();
+    }
+    OnboardingWindowRequests& requests = builder_.windowRequests();
+    Button* next = builder_.onboardingActionButton(
+        "continue", [&requests] { requests.continueFlow(); }, host);
+    next->setButtonStyle(ButtonStyle::borderedProminent);
+    next->setControlSize(lumaro::viewkit::ControlSize::large);
+    next->setFont(lumaro::viewkit::systemFont(14, FontWeight::semibold));
+    next->setTitle(builder_.text(continueTitleKey(facts.step)));
+    // The title is at least 118 wide; the bezel's own padding comes on top.
+    const double titleWidth = QFontMetricsF(next->font()).horizontalAdvance(next->text());
+    const int padding = next->sizeHint().width() - static_cast<int>(std::ceil(titleWidth));
+    next->setMinimumWidth(lumaro::viewkit::points(kContinueTitleMinimumWidth) + padding);
+    next->setEnabled(facts.canContinue);
+    lumaro::viewkit::setAccessibilityIdentifier(next, "onboarding.continue");
+    OnboardingPageBuilder::onboardingFocusEffectDisabled(next);
+    row.add(next);
+  });
 }
 
 bool OnboardingView::event(QEvent* event) {
   // The environment is a property of the view: a new appearance picks other screenshots.
   if (event->type() == QEvent::DynamicPropertyChange &&
-      lumaro::viewkit::environment(this).appearance != builtAppearance_) {
-    setNeedsRebuild();
+      lumaro::viewkit::environment(this).appearance != builder_.appearance()) {
+    invalidate();
   }
   return QWidget::event(event);
 }

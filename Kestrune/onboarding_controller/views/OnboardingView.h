@@ -3,21 +3,28 @@
 // The onboarding window's one view: a header with the three phases and the progress bar; the
 // left pane with Back, the current step's page (scrolling, with the standalone recovery card
 // under it) and the Continue footer; the right pane with its picture and checklist; and the
-// layer that lies over everything while a guide screenshot is zoomed. It owns the window's
-// controller and is dropped with it. The view reads the controller, the settings and the texts,
-// and builds itself again at most once per turn of the main queue after any of them changed:
-// the controller's state, the coordinator it observes, a setting it reads, the chosen language
-// or locale, or the appearance set on it; and when a runtime tick finds that the secure-input
-// warning fell due or lapsed. Main thread only.
+// layer that lies over everything while a guide screenshot is zoomed. It reads what it shows
+// from the window's page ports and tells them of the user's acts; made over its adapter, it owns
+// it (and the window's controller with it) and drops it with itself. It makes a page when its
+// step is shown and keeps it while the step stays. After each change its source announces it
+// asks every part again, and when one shows something else it brings it up to date on a later
+// turn of the main queue, once however often it is asked meanwhile, re-rendering only the parts
+// that differ; a change that alters nothing it shows re-renders nothing and posts nothing. New
+// texts or another appearance set on it render every part again. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
+#include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageRoutes.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPaneContent.h"
 #include "ViewKit/Color.h"
 
@@ -28,15 +35,12 @@ class Text;
 
 namespace kestrune {
 
-class AppSettings;
-class LocalizationStore;
-class OnboardingController;
 class OnboardingOverlayLayer;
-class OnboardingPageBuilder;
+class OnboardingPageAdapter;
+class OnboardingPageContent;
+class OnboardingPagePart;
 class OnboardingProgressBar;
 class OnboardingRightPane;
-class OnboardingVoiceTestPage;
-enum class OnboardingStep;
 
 class OnboardingView final : public QWidget {
  public:
@@ -44,62 +48,73 @@ class OnboardingView final : public QWidget {
   static constexpr int kMinimumWidth = 980;
   static constexpr int kMinimumHeight = 732;
 
-  // The settings and the texts outlive the view; `shell` gives what the right pane shows of the
+  // The window over its adapter, which it owns; `shell` gives what the right pane shows of the
   // application.
-  OnboardingView(std::unique_ptr<OnboardingController> controller, AppSettings& settings,
-                 LocalizationStore& localization, OnboardingShellInputs shell,
+  OnboardingView(std::unique_ptr<OnboardingPageAdapter> adapter, OnboardingShellInputs shell,
+                 QWidget* parent = nullptr);
+  // The window over ports that outlive it.
+  OnboardingView(const OnboardingPagePorts& ports, OnboardingShellInputs shell,
                  QWidget* parent = nullptr);
   ~OnboardingView() override;
 
-  OnboardingController& controller() const { return *controller_; }
+  // The adapter the view owns, for the shell that starts the window's controller; none for a
+  // view over ports.
+  OnboardingPageAdapter* adapter() const { return adapter_.get(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
-  void observe();
-  // Takes the widgets of a slot's layout out of the window, all but `kept`, which stays where it
-  // is, out of the layout.
-  void retireContent(QWidget* slot, QWidget* kept = nullptr);
-  // Asks for one build on a later turn of the main queue, however often it is asked meanwhile.
-  void setNeedsRebuild();
-  void rebuild();
-  void updateHeader(OnboardingStep step);
-  void buildBackRow(const OnboardingPageBuilder& page, OnboardingStep step);
-  void buildPageArea(const OnboardingPageBuilder& page, OnboardingStep step);
-  void buildFooter(const OnboardingPageBuilder& page, OnboardingStep step, bool canContinue);
-  void buildRightPane(const OnboardingPageBuilder& page);
+  OnboardingView(std::unique_ptr<OnboardingPageAdapter>&& adapter, const OnboardingPagePorts& ports,
+                 OnboardingShellInputs shell, QWidget* parent);
 
-  std::unique_ptr<OnboardingController> controller_;
-  AppSettings& settings_;
-  LocalizationStore& localization_;
+  void observe();
+  // The source announced a change: one refresh on a later turn when something shown differs.
+  void sourceChanged();
+  // New texts or another appearance: every part again on a later turn.
+  void invalidate();
+  void scheduleRefresh();
+  bool isStale() const;
+  // Brings every part up to date, making the page again for another route.
+  void refresh();
+  OnboardingPageRoute currentRoute() const;
+  void updateHeader(OnboardingStep step);
+  void updatePage(const OnboardingPageRoute& route);
+  void updateOverlay();
+  void showBackRow(OnboardingStep step);
+  void showFooter(OnboardingStep step, bool canContinue);
+  void showRecoveryCard();
+  void showRightPane();
+
+  std::unique_ptr<OnboardingPageAdapter> adapter_;
+  const OnboardingPagePorts& ports_;
   OnboardingShellInputs shell_;
+  OnboardingPageBuilder builder_;
 
   std::array<lumaro::viewkit::Text*, 3> phaseTitles_{};
   OnboardingProgressBar* progress_ = nullptr;
   QWidget* leftPane_ = nullptr;
   OnboardingRightPane* rightPane_ = nullptr;
-  // The left pane's three rows; the back row and the footer are built again each time, the
-  // page area keeps its scroll position while its content is built again.
-  QWidget* backRow_ = nullptr;
+  // The left pane's three rows: the back row, the scrolling page area and the footer.
+  OnboardingPagePart* backRow_ = nullptr;
   lumaro::viewkit::ScrollView* pageArea_ = nullptr;
   QWidget* pageContent_ = nullptr;
-  QWidget* footer_ = nullptr;
-  // The voice test's page, kept from build to build while the voice test is shown.
-  QPointer<OnboardingVoiceTestPage> voiceTestPage_;
+  OnboardingPagePart* footer_ = nullptr;
+  // The page of the shown route, and the standalone recovery card under it.
+  QPointer<OnboardingPageContent> page_;
+  std::optional<OnboardingPageRoute> shownRoute_;
+  OnboardingPagePart* recoveryCard_ = nullptr;
+  OnboardingPagePart* rightPaneContent_ = nullptr;
   OnboardingOverlayLayer* overlay_ = nullptr;
-  // Holds the widgets of earlier builds, hidden, until they are deleted.
-  QWidget* retired_ = nullptr;
+  // The step the header shows, and the zoomed screenshot the overlay shows.
+  std::optional<OnboardingStep> shownHeaderStep_;
+  std::optional<std::optional<std::string>> shownZoom_;
 
   bool built_ = false;
-  // The appearance of the last build: the guide screenshots follow it.
-  lumaro::viewkit::Appearance builtAppearance_ = lumaro::viewkit::Appearance::light;
-  bool rebuildPending_ = false;
-  // Whether the last build showed the secure-input warning.
-  bool builtSecureInputWarning_ = false;
+  bool refreshPending_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
-  // Last: a rebuild still queued ends with the view.
+  // Last: a refresh still queued ends with the view.
   lumaro::MainQueueScope scope_;
 };
 

@@ -1,20 +1,20 @@
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPage.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "Foundation/Signal.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/views/OnboardingAudioPage.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingTranscriptEditor.h"
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPresenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -62,7 +62,7 @@ SurfaceStyle voiceTestSurfaceStyle(double radius, ColorSpec fill,
   return style;
 }
 
-// A column without spacing or margins whose items each build puts in afresh.
+// A column without spacing or margins, for a part that is made again.
 QWidget* pagePartSlot(QWidget* parent) {
   auto* made = new QWidget(parent);
   auto* layout = new QVBoxLayout(made);
@@ -80,8 +80,8 @@ std::string onboardingText(const OnboardingText& text, const LocalizationStore& 
 
 // The chosen output device's name, when the chosen identifier is one of the listed devices.
 std::optional<std::string> selectedDeviceName(const OnboardingPageBuilder& page) {
-  const std::string& uid = page.settings().selectedAudioDeviceUID.get();
-  for (const AudioDeviceInfo& device : page.controller().supportedAudioDevices()) {
+  const std::string uid = page.voice().selectedAudioDeviceUID();
+  for (const AudioDeviceInfo& device : page.window().supportedAudioDevices()) {
     if (!uid.empty() && device.uid == uid) {
       return device.name;
     }
@@ -102,13 +102,17 @@ QWidget* symbolLabelRow(std::string_view symbol, FontSpec symbolFont, ColorSpec 
   return row;
 }
 
-QWidget* instructionRow(const OnboardingPageBuilder& page, QWidget* parent) {
+// The gesture of the proposed plan, which the instruction names.
+std::optional<VoiceGestureMode> planGesture(const OnboardingPageBuilder& page) {
+  const std::optional<OnboardingVoicePairingPlan> plan = page.voice().proposedPairingPlan();
+  return plan ? std::optional(plan->binding.gestureMode) : std::nullopt;
+}
+
+QWidget* instructionRow(const OnboardingPageBuilder& page, std::optional<VoiceGestureMode> gesture,
+                        QWidget* parent) {
   auto* row = new Surface(parent);
   row->setObjectName("onboarding.voice-test.instruction");
   row->setSurfaceStyle(voiceTestSurfaceStyle(10, ColorSpec::system(SystemColor::accent, 0.07)));
-  const std::optional<OnboardingVoicePairingPlan> plan = page.controller().proposedPairingPlan();
-  const std::optional<VoiceGestureMode> gesture =
-      plan ? std::optional(plan->binding.gestureMode) : std::nullopt;
   const std::string instruction = voiceGestureInstruction(
       gesture, page.localization().locale().identifier, page.localization());
   auto* icon = new SymbolImage(kVoiceTestInstructionSymbol, {13, FontWeight::semibold},
@@ -120,10 +124,18 @@ QWidget* instructionRow(const OnboardingPageBuilder& page, QWidget* parent) {
   return row;
 }
 
-QWidget* audioOutputRow(const OnboardingPageBuilder& page, QWidget* parent) {
+// What the audio-output row shows.
+struct AudioOutputFacts {
+  std::optional<std::string> deviceName;
+  bool ready = false;
+  friend bool operator==(const AudioOutputFacts&, const AudioOutputFacts&) = default;
+};
+
+QWidget* audioOutputRow(const OnboardingPageBuilder& page, const AudioOutputFacts& facts,
+                        QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName("onboarding.voice-test.audioOutput");
-  const bool ready = page.controller().onboardingAudioReady();
+  const bool ready = facts.ready;
   auto* speaker = new SymbolImage(kAudioOutputRowSymbol, {11}, mutedColor(), row);
   Text* title = new Text(page.text(kAudioOutputRowTitleKey), {12}, row);
   title->setColor(mutedColor());
@@ -135,7 +147,7 @@ QWidget* audioOutputRow(const OnboardingPageBuilder& page, QWidget* parent) {
                                {12, FontWeight::semibold}, stateColor, state);
   mark->setObjectName("icon");
   Text* value = OnboardingPageBuilder::paragraph(
-      onboardingText(lumaroAudioOutputConfigurationText(selectedDeviceName(page), ready),
+      onboardingText(lumaroAudioOutputConfigurationText(facts.deviceName, ready),
                      page.localization()),
       {12, FontWeight::semibold}, stateColor, state);
   value->setObjectName("text");
@@ -146,12 +158,42 @@ QWidget* audioOutputRow(const OnboardingPageBuilder& page, QWidget* parent) {
   return row;
 }
 
-QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
-  OnboardingController& controller = page.controller();
+// What the confirmation card shows.
+struct ConfirmationFacts {
+  OnboardingVoiceTool tool = OnboardingVoiceTool::unselected;
+  std::optional<std::string> device;
+  std::optional<OnboardingVoiceToolRuntimeState> runtimeState;
+  bool runtimeReady = false;
+  OnboardingToolConfirmations confirmations;
+  VoiceGestureMode resolvedGesture = VoiceGestureMode::hold;
+  bool hasPlan = false;
+  bool planFnTapModeEnabled = false;
+  bool noCommit = false;
+  friend bool operator==(const ConfirmationFacts&, const ConfirmationFacts&) = default;
+};
+
+ConfirmationFacts confirmationFacts(const OnboardingPageBuilder& page) {
+  const OnboardingVoiceSource& voice = page.voice();
+  const std::optional<OnboardingVoicePairingPlan> plan = voice.proposedPairingPlan();
+  return {.tool = page.window().voiceTool(),
+          .device = selectedDeviceName(page),
+          .runtimeState = voice.selectedVoiceToolRuntimeState(),
+          .runtimeReady = voice.selectedVoiceToolRuntimeReady(),
+          .confirmations = voice.toolConfirmations(),
+          .resolvedGesture = voice.resolvedVoiceGestureMode(),
+          .hasPlan = plan.has_value(),
+          .planFnTapModeEnabled = plan && plan->fnTapModeEnabled,
+          .noCommit = voice.voiceTestProgress().attemptResult ==
+                      FirstUseVoiceAttemptResult::externalToolNoCommit};
+}
+
+QWidget* confirmationCard(const OnboardingPageBuilder& page, const ConfirmationFacts& facts,
+                          QWidget* parent) {
+  OnboardingVoiceSource& voice = page.voice();
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   const LocalizationStore& texts = page.localization();
-  const OnboardingControllerState& state = controller.state();
-  const OnboardingVoiceTool tool = page.settings().onboardingVoiceTool.get();
-  const std::optional<std::string> device = selectedDeviceName(page);
+  const OnboardingVoiceTool tool = facts.tool;
+  const std::optional<std::string>& device = facts.device;
   const ColorSpec orange = ColorSpec::system(SystemColor::orange);
   const ColorSpec red = ColorSpec::system(SystemColor::red);
 
@@ -171,13 +213,9 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
   detail->setObjectName("detail");
   column.add(detail);
 
-  const auto runtimeState = [&]() -> std::optional<OnboardingVoiceToolRuntimeState> {
-    const auto found = state.voiceToolRuntimeState.find(tool);
-    return found != state.voiceToolRuntimeState.end() ? std::optional(found->second) : std::nullopt;
-  }();
   if (const std::optional<LocalizedMessage> runtime =
-          selectedVoiceToolRuntimeStatusText(tool, runtimeState, texts)) {
-    const bool ready = controller.selectedVoiceToolRuntimeReady();
+          selectedVoiceToolRuntimeStatusText(tool, facts.runtimeState, texts)) {
+    const bool ready = facts.runtimeReady;
     auto* row = new QWidget(card);
     row->setObjectName("runtime");
     auto* mark =
@@ -191,8 +229,7 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
     line.add(mark).add(words, 1);
     if (!ready) {
       Button* reopen = page.onboardingActionButton(
-          std::string(kReopenVoiceToolID), [&controller] { controller.openSelectedVoiceTool(); },
-          row);
+          std::string(kReopenVoiceToolID), [&requests] { requests.openSelectedVoiceTool(); }, row);
       reopen->setButtonStyle(ButtonStyle::bordered);
       reopen->setControlSize(lumaro::viewkit::ControlSize::small);
       reopen->setTitle(page.text(kReopenVoiceToolKey));
@@ -210,13 +247,13 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
   auto* confirmations = new QWidget(card);
   confirmations->setObjectName("confirmations");
   Stack checks = Stack::vertical(confirmations, 6, Qt::Alignment());
-  const auto checkbox = [&](std::string_view id, bool OnboardingControllerState::*field,
-                            void (OnboardingController::*set)(bool),
+  const auto checkbox = [&](std::string_view id, bool OnboardingToolConfirmations::*field,
+                            void (OnboardingVoiceRequests::*set)(bool),
                             const LocalizedMessage& label) {
     Toggle* toggle =
         page.onboardingToggle(std::string(id),
-                              {[&controller, field] { return controller.state().*field; },
-                               [&controller, set](const bool& value) { (controller.*set)(value); }},
+                              {[&voice, field] { return voice.toolConfirmations().*field; },
+                               [&requests, set](const bool& value) { (requests.*set)(value); }},
                               confirmations, ToggleStyle::checkbox);
     Text* words = OnboardingPageBuilder::paragraph(texts.resolved(label), {12, FontWeight::medium},
                                                    ColorSpec{}, toggle);
@@ -225,11 +262,10 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
     Stack::vertical(toggle, 0, Qt::Alignment()).add(words);
     checks.add(toggle);
   };
-  checkbox(kConfirmVoiceKeyID, &OnboardingControllerState::externalToolVoiceKeyConfirmed,
-           &OnboardingController::setExternalToolVoiceKeyConfirmed,
-           voiceGestureConfirmationText(tool, controller.resolvedVoiceGestureMode(), texts));
-  const std::optional<OnboardingVoicePairingPlan> plan = controller.proposedPairingPlan();
-  if (showsGestureBridgedHint(plan.has_value(), plan && plan->fnTapModeEnabled)) {
+  checkbox(kConfirmVoiceKeyID, &OnboardingToolConfirmations::voiceKey,
+           &OnboardingVoiceRequests::setExternalToolVoiceKeyConfirmed,
+           voiceGestureConfirmationText(tool, facts.resolvedGesture, texts));
+  if (showsGestureBridgedHint(facts.hasPlan, facts.planFnTapModeEnabled)) {
     auto* hint = new QWidget(confirmations);
     hint->setObjectName("bridgedHint");
     // The symbol sits one point lower, level with the text's first line.
@@ -244,16 +280,16 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
     checks.add(hint);
   }
   if (showsGlobalVoiceConfirmation(tool)) {
-    checkbox(kConfirmGlobalVoiceID, &OnboardingControllerState::externalToolGlobalVoiceConfirmed,
-             &OnboardingController::setExternalToolGlobalVoiceConfirmed,
+    checkbox(kConfirmGlobalVoiceID, &OnboardingToolConfirmations::globalVoice,
+             &OnboardingVoiceRequests::setExternalToolGlobalVoiceConfirmed,
              globalVoiceConfirmationText(tool, texts));
   }
-  checkbox(kConfirmMicrophoneID, &OnboardingControllerState::externalToolMicrophoneConfirmed,
-           &OnboardingController::setExternalToolMicrophoneConfirmed,
+  checkbox(kConfirmMicrophoneID, &OnboardingToolConfirmations::microphone,
+           &OnboardingVoiceRequests::setExternalToolMicrophoneConfirmed,
            microphoneConfirmationText(tool, device, texts));
   column.add(confirmations);
 
-  if (state.voiceAttempt.result == FirstUseVoiceAttemptResult::externalToolNoCommit) {
+  if (facts.noCommit) {
     QWidget* hint = symbolLabelRow("xmark.circle.fill", {12, FontWeight::semibold}, red,
                                    texts.resolved(noCommitHintText(tool, device, texts)),
                                    {12, FontWeight::semibold}, red, 6, card);
@@ -263,18 +299,41 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, QWidget* parent) {
   return card;
 }
 
-QWidget* statusRow(const OnboardingPageBuilder& page, QWidget* parent) {
-  OnboardingController& controller = page.controller();
-  const OnboardingControllerState& state = controller.state();
-  const OnboardingVoiceTestStatus status = voiceTestStatus({
-      .failureReason = controller.failureReason(),
-      .selectedVoiceToolRuntimeReady = controller.selectedVoiceToolRuntimeReady(),
-      .manualTranscriptInputObserved = state.manualTranscriptInputObserved,
-      .transcriptionAppeared = controller.transcriptionAppeared(),
-      .voiceSessionStarted = state.voiceSessionStarted,
-      .voiceSamplesReceived = state.voiceSamplesReceived,
-      .voiceSessionEnded = state.voiceSessionEnded,
-  });
+// What the status row shows: the status, and for a retryable failure whether a voice session
+// streams (which disables the retry) and the retry's help.
+struct StatusFacts {
+  OnboardingVoiceTestStatus status;
+  bool isStreaming = false;
+  std::optional<OnboardingRecoveryDetail> retryDetail;
+  friend bool operator==(const StatusFacts&, const StatusFacts&) = default;
+};
+
+StatusFacts statusFacts(const OnboardingPageBuilder& page) {
+  const OnboardingWindowSource& window = page.window();
+  const OnboardingVoiceSource& voice = page.voice();
+  const OnboardingVoiceTestProgress progress = voice.voiceTestProgress();
+  StatusFacts facts{.status = voiceTestStatus({
+                        .failureReason = window.failureReason(),
+                        .selectedVoiceToolRuntimeReady = voice.selectedVoiceToolRuntimeReady(),
+                        .manualTranscriptInputObserved = progress.manualTranscriptInputObserved,
+                        .transcriptionAppeared = progress.transcriptionAppeared,
+                        .voiceSessionStarted = progress.sessionStarted,
+                        .voiceSamplesReceived = progress.samplesReceived,
+                        .voiceSessionEnded = progress.sessionEnded,
+                    }),
+                    .isStreaming = false,
+                    .retryDetail = std::nullopt};
+  if (const std::optional<FirstUseFailureReason> reason = facts.status.retryableFailure) {
+    facts.isStreaming = progress.isStreaming;
+    facts.retryDetail =
+        recoveryDetail(*reason, window.controlSource(), window.effectivePreferredGesture());
+  }
+  return facts;
+}
+
+QWidget* statusRow(const OnboardingPageBuilder& page, const StatusFacts& facts, QWidget* parent) {
+  OnboardingWindowRequests& requests = page.windowRequests();
+  const OnboardingVoiceTestStatus& status = facts.status;
   auto* row = new QWidget(parent);
   row->setObjectName("onboarding.voice-test.status");
   auto* icon = new SymbolImage(status.symbol, {24}, status.symbolColor, row);
@@ -289,20 +348,15 @@ QWidget* statusRow(const OnboardingPageBuilder& page, QWidget* parent) {
     line.spacer(0);
     Button* retry = page.onboardingActionButton(
         std::string(kVoiceTestRetryID),
-        [&controller, reason = *reason] { controller.performRecovery(reason); }, row);
+        [&requests, reason = *reason] { requests.performRecovery(reason); }, row);
     retry->setButtonStyle(ButtonStyle::borderedProminent);
     retry->setFont(lumaro::viewkit::systemFont(13, FontWeight::semibold));
     retry->setTitle(page.text(recoveryActionKey(*reason)));
-    retry->setEnabled(!controller.coordinator().isStreaming().get());
-    lumaro::viewkit::setPlainToolTip(
-        retry,
-        recoveryDetailText(recoveryDetail(*reason, page.settings().onboardingControlSource.get(),
-                                          controller.effectivePreferredGesture()),
-                           texts));
+    retry->setEnabled(!facts.isStreaming);
+    lumaro::viewkit::setPlainToolTip(retry, recoveryDetailText(*facts.retryDetail, texts));
     Button* copy = page.onboardingActionButton(
         std::string(OnboardingRecoveryCard::copyID),
-        [&controller, &texts] { controller.copyDiagnosticSummary(texts.locale().identifier); },
-        row);
+        [&requests] { requests.copyDiagnosticSummary(); }, row);
     copy->setButtonStyle(ButtonStyle::borderless);
     const std::string copyTitle = page.text(OnboardingRecoveryCard::copyTitleKey);
     lumaro::viewkit::setAccessibilityLabel(copy, copyTitle);
@@ -318,99 +372,155 @@ QWidget* statusRow(const OnboardingPageBuilder& page, QWidget* parent) {
 }
 
 // Takes the widgets out of a slot's layout: hidden now, deleted on a later turn.
-void retirePagePart(QWidget* slotWidget, QWidget* retired) {
+void retirePagePart(QWidget* slotWidget) {
   QLayout* layout = slotWidget->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
-      widget->setParent(retired);
       widget->deleteLater();
     }
     delete item;
   }
 }
 
+// The page's widgets that stay: the transcript area with its editor, and the slot of the level
+// card, with what each last took. A child of the page made before them, so that what the editor
+// tells the requests ends before the editor goes.
+class KeptVoiceTestParts final : public QObject {
+ public:
+  KeptVoiceTestParts(OnboardingPageContent& page, QWidget* parent) : QObject(parent), page_(page) {}
+
+  void makeTranscriptArea(QWidget* parent) {
+    const OnboardingPageBuilder& page = page_.builder();
+    transcriptArea_ = new Surface(parent);
+    transcriptArea_->setObjectName("onboarding.voice-test.transcriptArea");
+    transcriptArea_->setMinimumHeight(lumaro::viewkit::points(kTranscriptMinimumHeight));
+    transcriptArea_->setMaximumHeight(lumaro::viewkit::points(kTranscriptMaximumHeight));
+    editor_ = new OnboardingTranscriptEditor(page.window().mainQueue(), transcriptArea_);
+    OnboardingVoiceRequests& requests = page.voiceRequests();
+    editorText_ = editor_->textStateChanged().connect(
+        [&requests](std::string_view text) { requests.captureVoiceTranscriptCandidate(text); });
+    editorFocus_ = editor_->focusStateChanged().connect(
+        [&requests](const OnboardingTranscriptFocusSnapshot& snapshot) {
+          requests.updateTranscriptFocus(snapshot);
+        });
+    Stack::vertical(transcriptArea_, 0, Qt::Alignment()).add(editor_);
+    page_.addKept(
+        transcriptArea_, [this] { return transcriptFacts() != shownTranscript_; },
+        [this](bool all) { updateTranscriptArea(all); });
+  }
+
+  void makeGainSlot(QWidget* parent) {
+    gainSlot_ = pagePartSlot(parent);
+    page_.addKept(
+        gainSlot_, [this] { return gainCard_ == nullptr; }, [this](bool) { updateGainCard(); });
+  }
+
+ private:
+  // What the transcript area shows: the transcript state and whether the voice test is the
+  // stored step (focus requests are applied only then).
+  struct TranscriptFacts {
+    OnboardingTranscriptState transcript;
+    bool active = false;
+    friend bool operator==(const TranscriptFacts&, const TranscriptFacts&) = default;
+  };
+
+  TranscriptFacts transcriptFacts() const {
+    const OnboardingPageBuilder& page = page_.builder();
+    return {page.voice().transcript(), page.window().step() == OnboardingStep::voiceTest};
+  }
+
+  void updateTranscriptArea(bool all) {
+    const OnboardingPageBuilder& page = page_.builder();
+    const TranscriptFacts facts = transcriptFacts();
+    if (all || facts.transcript.firstResponder != shownTranscript_.transcript.firstResponder) {
+      // The outline shows where dictated text goes: the accent while the editor has the focus.
+      transcriptArea_->setSurfaceStyle(
+          facts.transcript.firstResponder
+              ? voiceTestSurfaceStyle(12, ColorSpec::system(SystemColor::textBackground),
+                                      ColorSpec::system(SystemColor::accent), 1.5)
+              : voiceTestSurfaceStyle(12, ColorSpec::system(SystemColor::textBackground),
+                                      ColorSpec::system(SystemColor::primary, 0.12), 1));
+    }
+    if (all) {
+      editor_->setPlaceholder(page.text(kVoiceTestPlaceholderKey));
+    }
+    OnboardingVoiceSource& voice = page.voice();
+    OnboardingVoiceRequests& requests = page.voiceRequests();
+    editor_->updateFields({
+        .text = {[&voice] { return voice.transcript().text; },
+                 [&requests](const std::string& text) { requests.setTranscript(text); }},
+        .focusRequest = facts.transcript.focusRequest,
+        .isActive = facts.active,
+        .commitRequest = facts.transcript.commitRequest,
+    });
+    shownTranscript_ = facts;
+  }
+
+  void updateGainCard() {
+    // The card follows the level by itself; it is made again only for another language, so
+    // that a drag of its slider outlasts everything else.
+    const OnboardingPageBuilder& page = page_.builder();
+    const std::string language = page.localization().locale().identifier;
+    if (gainCard_ == nullptr || language != gainCardLanguage_) {
+      retirePagePart(gainSlot_);
+      gainCard_ = onboardingGainCard(page, gainSlot_);
+      gainSlot_->layout()->addWidget(gainCard_);
+      gainCardLanguage_ = language;
+    }
+  }
+
+  OnboardingPageContent& page_;
+  Surface* transcriptArea_ = nullptr;
+  OnboardingTranscriptEditor* editor_ = nullptr;
+  TranscriptFacts shownTranscript_;
+  // What the editor tells the requests.
+  lumaro::Subscription editorText_;
+  lumaro::Subscription editorFocus_;
+  QWidget* gainSlot_ = nullptr;
+  QPointer<QWidget> gainCard_;
+  // The language and locale the gain card's texts were looked up in.
+  std::string gainCardLanguage_;
+};
+
 }  // namespace
 
-OnboardingVoiceTestPage::OnboardingVoiceTestPage(OnboardingController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-  setObjectName("onboarding.page.voiceTest");
-  retired_ = new QWidget(this);
-  retired_->hide();
-  upper_ = pagePartSlot(this);
-  status_ = pagePartSlot(this);
-  gainSlot_ = pagePartSlot(this);
-
-  transcriptArea_ = new Surface(this);
-  transcriptArea_->setObjectName("onboarding.voice-test.transcriptArea");
-  transcriptArea_->setMinimumHeight(lumaro::viewkit::points(kTranscriptMinimumHeight));
-  transcriptArea_->setMaximumHeight(lumaro::viewkit::points(kTranscriptMaximumHeight));
-  editor_ = new OnboardingTranscriptEditor(controller.mainQueue(), transcriptArea_);
-  editorText_ = editor_->textStateChanged().connect(
-      [&controller](std::string_view text) { controller.captureVoiceTranscriptCandidate(text); });
-  editorFocus_ = editor_->focusStateChanged().connect(
-      [&controller](const OnboardingTranscriptFocusSnapshot& snapshot) {
-        controller.updateTranscriptFocus(snapshot);
+void voiceTestContent(OnboardingPageContent& page) {
+  auto* kept = new KeptVoiceTestParts(page, &page);
+  page.addPart([] { return std::monostate{}; },
+               [&page](std::monostate, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 QWidget* host = OnboardingPageBuilder::host(column);
+                 column.add(build.onboardingTitle(build.text(kVoiceTestTitleKey), host));
+                 column.add(OnboardingPageBuilder::paragraph(build.text(kVoiceTestDetailKey), {14},
+                                                             mutedColor(), host));
+               });
+  page.addPart(
+      [&page] { return planGesture(page.builder()); },
+      [&page](const std::optional<VoiceGestureMode>& gesture, Stack& column) {
+        column.add(instructionRow(page.builder(), gesture, OnboardingPageBuilder::host(column)));
       });
-  Stack::vertical(transcriptArea_, 0, Qt::Alignment()).add(editor_);
-
-  Stack::vertical(this, kPageSpacing, Qt::Alignment())
-      .add(upper_)
-      .add(transcriptArea_)
-      .add(status_)
-      .add(gainSlot_);
+  page.addPart(
+      [&page] {
+        const OnboardingPageBuilder& build = page.builder();
+        return AudioOutputFacts{selectedDeviceName(build), build.window().audioReady()};
+      },
+      [&page](const AudioOutputFacts& facts, Stack& column) {
+        column.add(audioOutputRow(page.builder(), facts, OnboardingPageBuilder::host(column)));
+      });
+  page.addPart(
+      [&page] { return confirmationFacts(page.builder()); },
+      [&page](const ConfirmationFacts& facts, Stack& column) {
+        column.add(confirmationCard(page.builder(), facts, OnboardingPageBuilder::host(column)));
+      });
+  kept->makeTranscriptArea(&page);
+  page.addPart([&page] { return statusFacts(page.builder()); },
+               [&page](const StatusFacts& facts, Stack& column) {
+                 column.add(statusRow(page.builder(), facts, OnboardingPageBuilder::host(column)));
+               });
+  kept->makeGainSlot(&page);
   // The editor appears with the page: it asks for the focus once.
-  controller_.requestTranscriptFocus();
-}
-
-void OnboardingVoiceTestPage::rebuild(const OnboardingPageBuilder& page) {
-  retirePagePart(upper_, retired_);
-  auto* upper = static_cast<QVBoxLayout*>(upper_->layout());
-  upper->addWidget(page.onboardingTitle(page.text(kVoiceTestTitleKey), upper_));
-  upper->addWidget(
-      OnboardingPageBuilder::paragraph(page.text(kVoiceTestDetailKey), {14}, mutedColor(), upper_));
-  upper->addWidget(instructionRow(page, upper_));
-  upper->addWidget(audioOutputRow(page, upper_));
-  upper->addWidget(confirmationCard(page, upper_));
-
-  updateTranscriptArea(page);
-
-  retirePagePart(status_, retired_);
-  status_->layout()->addWidget(statusRow(page, status_));
-
-  updateGainCard(page);
-}
-
-void OnboardingVoiceTestPage::updateTranscriptArea(const OnboardingPageBuilder& page) {
-  OnboardingController& controller = controller_;
-  const OnboardingControllerState& state = controller.state();
-  // The outline shows where dictated text goes: the accent while the editor has the focus.
-  transcriptArea_->setSurfaceStyle(
-      state.transcriptFirstResponder
-          ? voiceTestSurfaceStyle(12, ColorSpec::system(SystemColor::textBackground),
-                                  ColorSpec::system(SystemColor::accent), 1.5)
-          : voiceTestSurfaceStyle(12, ColorSpec::system(SystemColor::textBackground),
-                                  ColorSpec::system(SystemColor::primary, 0.12), 1));
-  editor_->setPlaceholder(page.text(kVoiceTestPlaceholderKey));
-  editor_->updateFields({
-      .text = {[&controller] { return controller.state().transcript; },
-               [&controller](const std::string& text) { controller.setTranscript(text); }},
-      .focusRequest = state.transcriptFocusRequest,
-      .isActive = page.settings().onboardingStep.get() == OnboardingStep::voiceTest,
-      .commitRequest = state.transcriptCommitRequest,
-  });
-}
-
-void OnboardingVoiceTestPage::updateGainCard(const OnboardingPageBuilder& page) {
-  // The card follows the level by itself; it is made again only for another language, so that
-  // a drag of its slider outlasts the window's builds.
-  const std::string language = page.localization().locale().identifier;
-  if (gainCard_ == nullptr || language != gainCardLanguage_) {
-    retirePagePart(gainSlot_, retired_);
-    gainCard_ = onboardingGainCard(page, gainSlot_);
-    gainSlot_->layout()->addWidget(gainCard_);
-    gainCardLanguage_ = language;
-  }
+  page.builder().voiceRequests().requestTranscriptFocus();
 }
 
 }  // namespace kestrune

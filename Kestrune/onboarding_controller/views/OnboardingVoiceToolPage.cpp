@@ -1,16 +1,17 @@
 // The voice-tool page: the tool cards offered, the notices about what is installed or set up by
 // hand, Doubao's download row and the chooser between holding and toggling the voice key.
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Kestrune/app_links/AppLinks.h"
-#include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingStepContent.h"
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
 #include "ViewKit/Style.h"
@@ -85,9 +86,9 @@ QWidget* voiceToolCard(const OnboardingPageBuilder& page, const OnboardingVoiceT
   card->setMinimumHeight(lumaro::viewkit::points(look.cardMinimumHeight));
   card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  OnboardingController& controller = page.controller();
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   Button* choose = page.onboardingActionButton(
-      look.identifier, [&controller, tool = look.tool] { controller.selectVoiceTool(tool); }, card);
+      look.identifier, [&requests, tool = look.tool] { requests.selectVoiceTool(tool); }, card);
   // The button takes the card's width, whatever its label's natural width, so that the texts
   // wrap.
   choose->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -158,20 +159,19 @@ QWidget* doubaoInstallRow(const OnboardingPageBuilder& page, QWidget* parent) {
 }
 
 // gestureModeChoice: the heading over one bordered button per gesture, the chosen one checked.
-QWidget* gestureModeChoice(const OnboardingPageBuilder& page, QWidget* parent) {
-  OnboardingController& controller = page.controller();
+QWidget* gestureModeChoice(const OnboardingPageBuilder& page, VoiceGestureMode chosen,
+                           QWidget* parent) {
+  OnboardingVoiceRequests& requests = page.voiceRequests();
   auto* chooser = new QWidget(parent);
   chooser->setObjectName("gesture.chooser");
   auto* heading = new Text(page.text(kGestureTitleKey), {13, FontWeight::semibold}, chooser);
   heading->setObjectName("title");
   auto* buttons = new QWidget(chooser);
   Stack row = Stack::horizontal(buttons, 6, Qt::AlignVCenter);
-  for (const OnboardingGestureButton& look :
-       gestureButtons(controller.effectivePreferredGesture())) {
+  for (const OnboardingGestureButton& look : gestureButtons(chosen)) {
     Button* button = page.onboardingActionButton(
         look.identifier,
-        [&controller, gesture = look.gesture] { controller.selectPreferredGesture(gesture); },
-        buttons);
+        [&requests, gesture = look.gesture] { requests.selectPreferredGesture(gesture); }, buttons);
     button->setButtonStyle(ButtonStyle::bordered);
     button->setControlSize(ControlSize::small);
     const FontSpec font{11};
@@ -189,32 +189,65 @@ QWidget* gestureModeChoice(const OnboardingPageBuilder& page, QWidget* parent) {
 
 }  // namespace
 
-void voiceToolContent(const OnboardingPageBuilder& page, Stack& column) {
-  QWidget* host = OnboardingPageBuilder::host(column);
-  const OnboardingController& controller = page.controller();
-  const AppSettings& settings = page.settings();
-  column.add(page.onboardingTitle(page.text(kVoiceToolTitleKey), host));
-  Text* detail = OnboardingPageBuilder::paragraph(page.text(kVoiceToolDetailKey), {14},
-                                                  voiceToolSecondary(), host);
-  detail->setObjectName("onboarding.voice_tool.detail");
-  column.add(detail);
+void voiceToolContent(OnboardingPageContent& page) {
+  page.addPart([] { return std::monostate{}; },
+               [&page](std::monostate, Stack& column) {
+                 const OnboardingPageBuilder& build = page.builder();
+                 QWidget* host = OnboardingPageBuilder::host(column);
+                 column.add(build.onboardingTitle(build.text(kVoiceToolTitleKey), host));
+                 Text* detail = OnboardingPageBuilder::paragraph(build.text(kVoiceToolDetailKey),
+                                                                 {14}, voiceToolSecondary(), host);
+                 detail->setObjectName("onboarding.voice_tool.detail");
+                 column.add(detail);
+               });
 
-  const OnboardingVoiceToolPageLayout layout = voiceToolPageLayout(
-      controller.state().voiceToolAvailability, controller.allRecognizedVoiceToolsUnavailable(),
-      settings.onboardingVoiceTool.get(), settings.onboardingControlSource.get());
-  if (layout.noneDetectedWarning) {
-    column.add(voiceToolNotice(page, *layout.noneDetectedWarning, "voice-tool.noneDetected", host));
-  }
-  column.add(toolGrid(page, layout, host));
-  if (layout.doubaoInstallRow) {
-    column.add(doubaoInstallRow(page, host));
-  }
-  if (layout.otherSetupHint) {
-    column.add(voiceToolNotice(page, *layout.otherSetupHint, "voice-tool.other.hint", host));
-  }
-  if (layout.gestureChooser) {
-    column.add(gestureModeChoice(page, host));
-  }
+  const auto layout = [&page] {
+    const OnboardingPageBuilder& build = page.builder();
+    const OnboardingVoiceSource& voice = build.voice();
+    return voiceToolPageLayout(voice.voiceToolAvailability(),
+                               voice.allRecognizedVoiceToolsUnavailable(),
+                               build.window().voiceTool(), build.window().controlSource());
+  };
+  page.addPart([layout] { return layout().noneDetectedWarning; },
+               [&page](const std::optional<OnboardingVoiceToolNotice>& warning, Stack& column) {
+                 if (warning) {
+                   column.add(voiceToolNotice(page.builder(), *warning, "voice-tool.noneDetected",
+                                              OnboardingPageBuilder::host(column)));
+                 }
+               });
+  page.addPart([layout] { return layout().cards; },
+               [&page](const std::vector<OnboardingVoiceToolCard>& cards, Stack& column) {
+                 OnboardingVoiceToolPageLayout shown;
+                 shown.cards = cards;
+                 column.add(toolGrid(page.builder(), shown, OnboardingPageBuilder::host(column)));
+               });
+  page.addPart(
+      [layout] { return layout().doubaoInstallRow; },
+      [&page](bool shown, Stack& column) {
+        if (shown) {
+          column.add(doubaoInstallRow(page.builder(), OnboardingPageBuilder::host(column)));
+        }
+      });
+  page.addPart([layout] { return layout().otherSetupHint; },
+               [&page](const std::optional<OnboardingVoiceToolNotice>& hint, Stack& column) {
+                 if (hint) {
+                   column.add(voiceToolNotice(page.builder(), *hint, "voice-tool.other.hint",
+                                              OnboardingPageBuilder::host(column)));
+                 }
+               });
+  // The chooser, with the gesture it marks; none while the source drives both gestures.
+  page.addPart(
+      [layout, &page] {
+        return layout().gestureChooser
+                   ? std::optional(page.builder().window().effectivePreferredGesture())
+                   : std::nullopt;
+      },
+      [&page](const std::optional<VoiceGestureMode>& chosen, Stack& column) {
+        if (chosen) {
+          column.add(
+              gestureModeChoice(page.builder(), *chosen, OnboardingPageBuilder::host(column)));
+        }
+      });
 }
 
 }  // namespace kestrune

@@ -158,6 +158,33 @@ TEST_F(BilingualBundle, FollowsLocaleChangesOnlyForTheSystemLanguage) {
   EXPECT_TRUE(system.writes.empty());
 }
 
+// A language folder is found once, when its locale is chosen (or at the first lookup of the
+// platform's texts), and a table read once: later lookups do not reach the disk, even for keys
+// not asked before. A new locale finds its folders again, before observers of the locale look
+// texts up.
+TEST_F(BilingualBundle, LooksTextsUpWithoutTheDiskOnceTheirTablesAreRead) {
+  RecordingLanguageSetting setting(AppLanguage::system);
+  auto store = makeStore(setting);
+  PreferredLanguagesTextLookup platform(*ResourceBundle::open(folder.path()),
+                                        [this] { return preferences; });
+  ASSERT_EQ(store.text("menu.quit"), "Quit");
+  ASSERT_EQ(platform.text("menu.quit"), "Quit");
+
+  fs::remove_all(folder / "en.lproj");
+  EXPECT_EQ(store.text("only.english"), "English only");
+  EXPECT_EQ(platform.text("only.english"), "English only");
+
+  std::vector<std::string> seen;
+  auto subscription =
+      store.subscribeLocale([&](const Locale&) { seen.push_back(store.text("menu.quit")); });
+  preferences = {"zh-Hans"};
+  store.currentLocaleDidChange();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Quit", "退出"}));
+  // The English folder is gone by now: the new locale's fallback finds none.
+  EXPECT_EQ(store.text("only.english"), "only.english");
+  EXPECT_EQ(platform.text("menu.quit"), "退出");
+}
+
 TEST_F(BilingualBundle, SelectWritesTheSettingThenPublishesLanguageThenLocale) {
   RecordingLanguageSetting setting(AppLanguage::english);
   auto store = makeStore(setting);

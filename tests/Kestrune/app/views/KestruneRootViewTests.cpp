@@ -17,6 +17,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeHost.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings/AppSettings.h"
@@ -204,7 +205,7 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   // The onboarding view shows the page, and goes with its controller.
   QPointer<OnboardingView> shown = view->onboardingView();
   ASSERT_FALSE(shown.isNull());
-  EXPECT_EQ(&shown->controller(), view->onboardingController());
+  EXPECT_EQ(&shown->adapter()->controller(), view->onboardingController());
   EXPECT_TRUE(shown->isVisibleTo(view.get()));
   EXPECT_GE(view->minimumSizeHint().width(), OnboardingView::kMinimumWidth);
   settings().onboardingCompletedVersion = 1;

@@ -89,7 +89,7 @@ class OnboardingAudioPageTest : public test::OnboardingWindowTest {
     return *view_;
   }
 
-  OnboardingController& controller() { return view_->controller(); }
+  OnboardingController& controller() { return view_->adapter()->controller(); }
   AppSettings& settings() { return *window_.settings; }
   test::RecordingOnboardingCoordinator& coordinator() { return window_.coordinator; }
   std::string text(std::string_view key) { return localization_.text(key); }
@@ -101,9 +101,7 @@ class OnboardingAudioPageTest : public test::OnboardingWindowTest {
             find<Text>(card, "detail")->text().toStdString()};
   }
   std::string selectedCardIcon() const { return find<SymbolImage>(selectedCard(), "icon")->name(); }
-  OnboardingPageBuilder builder() {
-    return OnboardingPageBuilder(controller(), settings(), localization_, appearance_);
-  }
+  OnboardingPageBuilder builder() { return OnboardingPageBuilder(ports(), appearance_); }
 };
 
 // ---- The page ----
@@ -361,7 +359,6 @@ class OnboardingAudioRenderTest : public OnboardingGainCardTest,
                                   public ::testing::WithParamInterface<Appearance> {
  protected:
   OnboardingAudioRenderTest() { appearance_ = GetParam(); }
-
 };
 
 TEST_P(OnboardingAudioRenderTest, audioWindowWithTwoDevicesOneSelected) {

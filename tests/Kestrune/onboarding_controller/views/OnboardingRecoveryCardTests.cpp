@@ -74,14 +74,12 @@ class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
     return card;
   }
 
-  OnboardingController& controller() { return view_->controller(); }
+  OnboardingController& controller() { return view_->adapter()->controller(); }
   AppSettings& settings() { return *window_.settings; }
   test::RecordingOnboardingCoordinator& coordinator() { return window_.coordinator; }
   std::string text(std::string_view key) { return localization_.text(key); }
   QWidget* standaloneCard() const { return find<QWidget>(view_.get(), "onboarding.recoveryCard"); }
-  OnboardingPageBuilder builder() {
-    return OnboardingPageBuilder(controller(), settings(), localization_, appearance_);
-  }
+  OnboardingPageBuilder builder() { return OnboardingPageBuilder(ports(), appearance_); }
   Lines retries() const {
     Lines events;
     for (const FirstUseEvent& event : window_.settings->firstUseEvents()) {

@@ -80,7 +80,7 @@ class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
     options.selectableControlSources = {Source::xiaomiRemote, Source::siriRemote,
                                         Source::chromecastRemote};
     makeWindow(std::move(options), withProbe);
-    view_->controller().appear();
+    controller().appear();
     settle();
     return *view_;
   }
@@ -105,7 +105,7 @@ class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
     settle();
   }
 
-  OnboardingController& controller() { return view_->controller(); }
+  OnboardingController& controller() { return view_->adapter()->controller(); }
   // Changes the view's controller's state as the controller's operations would.
   void arrange(const std::function<void(OnboardingControllerState&)>& change) {
     OnboardingControllerTestPeer(controller()).arrange(change);
@@ -418,7 +418,6 @@ class OnboardingRemoteStepRenderTest : public OnboardingRemoteStepPageTest,
                                        public ::testing::WithParamInterface<Appearance> {
  protected:
   OnboardingRemoteStepRenderTest() { appearance_ = GetParam(); }
-
 };
 
 TEST_P(OnboardingRemoteStepRenderTest, physicalRemoteWindowWithTheVoiceButtonMistake) {

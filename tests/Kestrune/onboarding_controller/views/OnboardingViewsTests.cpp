@@ -41,12 +41,14 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInputMethodGuide.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingBuildingBlocksPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingControlChoicePresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingGuideScreenshots.h"
 #include "Kestrune/onboarding_controller/views/OnboardingInputMethodGuideCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingOverlayLayer.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
+#include "Kestrune/onboarding_controller/views/OnboardingPageParts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPermissionsPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingProgressBar.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRightPane.h"
@@ -193,7 +195,8 @@ class OnboardingViewTest : public ::testing::Test {
     view_.reset();
     window_.makeController(std::move(options));
     view_ = std::make_unique<OnboardingView>(
-        std::move(window_.controller), *window_.settings, store(),
+        std::make_unique<OnboardingPageAdapter>(std::move(window_.controller), *window_.settings,
+                                                store()),
         OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
     lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
     view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
@@ -221,7 +224,8 @@ class OnboardingViewTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  OnboardingController& controller() { return view_->controller(); }
+  OnboardingController& controller() { return view_->adapter()->controller(); }
+  const OnboardingPagePorts& ports() const { return view_->adapter()->ports(); }
   AppSettings& settings() { return *window_.settings; }
   std::string text(std::string_view key) { return store().text(key); }
 
@@ -345,7 +349,7 @@ TEST_F(OnboardingViewTest, backAndContinueFollowTheStep) {
   const QWidget* leftPane = view.findChild<QWidget*>("onboarding.leftPane");
   const QWidget* pageArea = page("welcome")->parentWidget();
   EXPECT_EQ(pageArea->mapTo(leftPane, QPoint()).y() - 28, 40);
-  EXPECT_EQ(continueRow->parentWidget()->objectName(), "onboarding.footer");
+  EXPECT_TRUE(view.findChild<QWidget*>("onboarding.footer")->isAncestorOf(continueRow));
 }
 
 TEST_F(OnboardingViewTest, theProbesContinueAndBackMoveTheFlow) {
@@ -397,6 +401,46 @@ TEST_F(OnboardingViewTest, theViewBuildsItselfAgainOnceOnTheNextTurn) {
   EXPECT_EQ(view.findChildren<QWidget*>(QRegularExpression("^onboarding\\.page\\.")).size(), 1);
 }
 
+// The runtime tick reads the secure input, the Fn key's use and the voice tool's state each
+// second, and the coordinator announces its changes as they come; while nothing shown moves, the
+// window makes, deletes and re-renders nothing.
+TEST_F(OnboardingViewTest, aRuntimeTickThatChangesNothingShownRendersNothing) {
+  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  for (const Step step : {Step::welcome, Step::remote, Step::voiceTool, Step::voiceTest}) {
+    SCOPED_TRACE(std::string(lumaro::toRaw(step)));
+    settings().setOnboardingStep(step);
+    OnboardingView& view = makeView();
+    controller().appear();
+    window_.advance(lumaro::fromSeconds(2.0));
+    settle();
+    const auto renders = [&view] {
+      int count = 0;
+      for (const QWidget* widget : view.findChildren<QWidget*>()) {
+        if (const auto* part = dynamic_cast<const OnboardingPagePart*>(widget)) {
+          count += part->renders();
+        }
+      }
+      return count;
+    };
+    const QList<QWidget*> widgets = view.findChildren<QWidget*>();
+    const int rendered = renders();
+    int ticks = 0;
+    const lumaro::Subscription counter = controller().runtimeTicked().connect([&] { ++ticks; });
+
+    for (int second = 0; second < 5; ++second) {
+      // The coordinator announces each assignment, whether or not what the window shows moves.
+      window_.coordinator.samplesReceived = false;
+      window_.coordinator.audioReady = window_.coordinator.audioReady.get();
+      window_.advance(lumaro::fromSeconds(1.0));
+    }
+    settle();
+    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(view.findChildren<QWidget*>(), widgets);
+    EXPECT_EQ(renders(), rendered);
+  }
+}
+
 TEST_F(OnboardingViewTest, theZoomedScreenshotsLayerLiesOverTheWindowWhileANameIsSet) {
   OnboardingView& view = makeViewWithProbe();
   auto* overlay = view.findChild<OnboardingOverlayLayer*>("onboarding.overlay");
@@ -442,9 +486,7 @@ TEST_F(OnboardingViewTest, theStandaloneRecoveryCardHasItsPlaceUnderThePage) {
 
 class OnboardingBuildingBlocksTest : public OnboardingViewTest {
  protected:
-  OnboardingPageBuilder builder() {
-    return OnboardingPageBuilder(controller(), settings(), store(), appearance_);
-  }
+  OnboardingPageBuilder builder() { return OnboardingPageBuilder(ports(), appearance_); }
   QWidget host_;
 };
 
@@ -591,7 +633,7 @@ TEST_F(OnboardingViewTest, theRemoteStepFollowsTheStoredControlMethod) {
 
 TEST_F(OnboardingViewTest, theControlMethodPageIsRoutedThoughTheStoreNeverHoldsItsStep) {
   makeView();
-  OnboardingPageBuilder builder(controller(), settings(), localization_);
+  OnboardingPageBuilder builder(ports());
   QWidget host;
   QWidget* column = stepContent(
       pageRoute(Step::controlMethod, OnboardingControlMethod::unselected, 2), builder, &host);
@@ -660,7 +702,7 @@ class OnboardingChoicePagesTest : public OnboardingViewTest {
   }
   // The page of the control-method step, which the store never holds: built directly.
   QWidget* controlMethodPage(QWidget* host) {
-    const OnboardingPageBuilder builder(controller(), settings(), store(), appearance_);
+    const OnboardingPageBuilder builder(ports(), appearance_);
     QWidget* column = stepContent(
         pageRoute(Step::controlMethod, OnboardingControlMethod::unselected, 2), builder, host);
     column->resize(520, column->heightForWidth(520));
@@ -1232,9 +1274,7 @@ class OnboardingGuideScreenshotTest : public OnboardingViewTest {
     bundle_.addGuidePicture("wide", "light", 1200, 800);
   }
 
-  OnboardingPageBuilder builder() {
-    return OnboardingPageBuilder(controller(), settings(), store(), appearance_);
-  }
+  OnboardingPageBuilder builder() { return OnboardingPageBuilder(ports(), appearance_); }
   QWidget* thumbnail(const std::string& name) {
     auto* made = onboardingGuideScreenshot(builder(), name, &host_);
     made->resize(360, made->heightForWidth(360));
@@ -1923,7 +1963,7 @@ TEST_P(OnboardingRenderTest, controlMethodPage) {
   palette.setColor(QPalette::Window, lumaro::viewkit::resolveColor(
                                          &sheet, ColorSpec::system(SystemColor::windowBackground)));
   sheet.setPalette(palette);
-  const OnboardingPageBuilder build(controller(), settings(), store(), appearance_);
+  const OnboardingPageBuilder build(ports(), appearance_);
   Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(24))
       .add(stepContent(pageRoute(Step::controlMethod, OnboardingControlMethod::iPhoneApp, 2), build,
                        &sheet));
@@ -2046,7 +2086,8 @@ class OnboardingVoiceToolRenderTest : public OnboardingRenderTest {
     QWidget sheet;
     paintAsWindow(sheet);
     Stack::vertical(&sheet, 0, Qt::Alignment(), lumaro::viewkit::Insets::all(20))
-        .add(inputMethodGuide(builder(), OnboardingVoiceTool::doubao, &sheet));
+        .add(inputMethodGuide(builder(), OnboardingVoiceTool::doubao, ports().voice.guideProgress(),
+                              &sheet));
     sheet.resize(480, sheet.heightForWidth(480));
     expectMatchesReference(&sheet, name);
   }

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -309,7 +310,7 @@ class OnboardingVoiceTestPageTest : public test::OnboardingWindowTest {
     return *view_;
   }
 
-  OnboardingController& controller() { return view_->controller(); }
+  OnboardingController& controller() { return view_->adapter()->controller(); }
   AppSettings& settings() { return *window_.settings; }
   test::RecordingOnboardingCoordinator& coordinator() { return window_.coordinator; }
   std::string text(std::string_view key) { return localization_.text(key); }
@@ -614,6 +615,65 @@ TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelOutlastsTheBuildsOfTheWindow)
             (Lines{"ONBOARDING VOLUME editing=true value_percent=100",
                    "ONBOARDING VOLUME editing=false value_percent=300"}));
   EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 300);
+}
+
+// Through the window, as the user drags: the slider keeps the mouse while the level it writes,
+// the coordinator's announcements and a choice the page reads re-render the window around it.
+TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelSurvivesAnnouncedChangesAndEndsWithItsLine) {
+  OnboardingView& view = makeView();
+  showActive(view);
+  settle();
+  QPointer<lumaro::viewkit::Slider> slider =
+      find<lumaro::viewkit::Slider>(page(), "onboarding.voice-test.gain");
+  ASSERT_NE(slider, nullptr);
+  QPointer<OnboardingTranscriptEditor> shownEditor = editor();
+  const auto at = [&](double value) { return slider->knobCentre(value).toPoint(); };
+  lumaro::ScopedLogCapture log;
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, at(100));
+  QTest::mouseMove(slider, at(200));
+  settle();
+  ASSERT_DOUBLE_EQ(settings().outputVolumePercent.get(), 200);
+
+  coordinator().samplesReceived = true;
+  coordinator().audioReady = true;
+  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settle();
+  ASSERT_EQ(find<lumaro::viewkit::Slider>(page(), "onboarding.voice-test.gain"), slider.data());
+  EXPECT_TRUE(slider->isSliderDown());
+  EXPECT_EQ(slider->sliderPosition(), 10);
+  EXPECT_EQ(editor(), shownEditor.data());
+
+  QTest::mouseMove(slider, at(260));
+  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, at(260));
+  settle();
+  EXPECT_FALSE(slider->isSliderDown());
+  EXPECT_EQ(log.linesStartingWith("ONBOARDING VOLUME"),
+            (Lines{"ONBOARDING VOLUME editing=true value_percent=100",
+                   "ONBOARDING VOLUME editing=false value_percent=260"}));
+  EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 260);
+}
+
+// The transcript editor keeps the focus and the caret where the user put it while the
+// coordinator announces a change and the page shows it.
+TEST_F(OnboardingVoiceTestPageTest, theEditorKeepsItsFocusAndCaretThroughAnAnnouncedChange) {
+  OnboardingView& view = makeView();
+  showActive(view);
+  controller().setTranscript("hello world");
+  settle();
+  QPointer<OnboardingTranscriptEditor> shown = editor();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->hasFocus());
+  QTextCursor caret = shown->textCursor();
+  caret.setPosition(3);
+  shown->setTextCursor(caret);
+
+  coordinator().samplesReceived = true;
+  coordinator().audioReady = true;
+  settle();
+  ASSERT_EQ(editor(), shown.data());
+  EXPECT_TRUE(shown->hasFocus());
+  EXPECT_EQ(shown->textCursor().position(), 3);
+  EXPECT_EQ(shown->toPlainText(), "hello world");
 }
 
 TEST(OnboardingVoiceTestSymbols, everySymbolOfThePageHasADrawing) {

@@ -20,6 +20,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -59,12 +60,15 @@ class OnboardingWindowTest : public ::testing::Test {
     }
     window_.makeController(std::move(options));
     view_ = std::make_unique<OnboardingView>(
-        std::move(window_.controller), *window_.settings, localization_,
+        std::make_unique<OnboardingPageAdapter>(std::move(window_.controller), *window_.settings,
+                                                localization_),
         OnboardingShellInputs{[this] { return icon_; }, preferredTexts_});
     lumaro::viewkit::setEnvironment(view_.get(), {appearance_, K4T4TTheme::accent, true});
     view_->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
     return *view_;
   }
+  // The ports of the window made last.
+  const OnboardingPagePorts& ports() const { return view_->adapter()->ports(); }
   // Runs the main queue, where the view builds itself again, deletes what it took out and, on
   // a shown view, shows what it built.
   void settle() {
