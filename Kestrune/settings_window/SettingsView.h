@@ -53,6 +53,7 @@ class LocalizationStore;
 class LoginItemService;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
+class MappingPageAdapter;
 class NoticeCenter;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
@@ -294,6 +295,7 @@ class SettingsView final {
 
   std::unique_ptr<SettingsMappingProfiles> mappingProfiles_;
   // Over the roles above, so made after them.
+  std::unique_ptr<MappingPageAdapter> mappingPageAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

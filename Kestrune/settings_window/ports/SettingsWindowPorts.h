@@ -7,6 +7,11 @@
 
 namespace kestrune {
 
-struct SettingsWindowPorts {};
+struct MappingPagePorts;
+
+struct SettingsWindowPorts {
+  // The hardware mapping page, its canvas and its panels.
+  MappingPagePorts* mapping = nullptr;
+};
 
 }  // namespace kestrune
