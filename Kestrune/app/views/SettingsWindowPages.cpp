@@ -25,7 +25,7 @@ QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& 
 
 QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageContext& context,
                                                                bool includeSiriScrollArrow) {
-  return new MappingVoiceSettingsPanel(context, includeSiriScrollArrow);
+  return new MappingVoiceSettingsPanel(*context.ports.mapping, context, includeSiriScrollArrow);
 }
 
 SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {
