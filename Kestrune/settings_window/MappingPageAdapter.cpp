@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
+#include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingCoordinator.h"
@@ -17,6 +20,7 @@ MappingPageAdapter::MappingPageAdapter(Services services)
     : services_(services),
       ports_{.page = *this,
              .panels = *this,
+             .chromecast = *this,
              .requests = *this,
              .texts = services.texts,
              .renderingPolicy = services.renderingPolicy},
@@ -51,6 +55,9 @@ void MappingPageAdapter::follow() {
   followed_.push_back(services_.coordinator.buttonGestureLearningStatus().onDidChange(schedule));
   followed_.push_back(services_.coordinator.buttonGestureLearningResult().onDidChange(schedule));
   followed_.push_back(services_.connection.isStreaming().onDidChange(schedule));
+  followed_.push_back(services_.chromecast.activeChromecastControlIDs().onDidChange(schedule));
+  followed_.push_back(services_.chromecast.isChromecastVoiceActive().onDidChange(schedule));
+  followed_.push_back(services_.chromecast.k4HCIStatus().onDidChange(schedule));
 }
 
 void MappingPageAdapter::scheduleChanged() {
@@ -196,6 +203,62 @@ bool MappingPageAdapter::hasGestureLearningResult() const {
   return services_.coordinator.buttonGestureLearningResult().get().has_value();
 }
 
+// ---- ChromecastMappingSource ----
+
+std::string MappingPageAdapter::selectedChromecastControlID() const {
+  return services_.page.selectedChromecastControlID.get();
+}
+
+std::set<std::string> MappingPageAdapter::activeChromecastControlIDs() const {
+  return services_.chromecast.activeChromecastControlIDs().get();
+}
+
+bool MappingPageAdapter::isChromecastVoiceActive() const {
+  return services_.chromecast.isChromecastVoiceActive().get();
+}
+
+std::set<std::string> MappingPageAdapter::chromecastReservedControlIDs() const {
+  return services_.chromecastMapping.chromecastReservedControlIDs();
+}
+
+std::string MappingPageAdapter::chromecastButtonTitle(const std::string& controlID) const {
+  return services_.chromecastMapping.chromecastButtonTitle(controlID);
+}
+
+std::string MappingPageAdapter::chromecastTriggerTitle(const std::string& trigger) const {
+  return services_.chromecastMapping.chromecastTriggerTitle(trigger);
+}
+
+ChromecastMappingSlotSummary MappingPageAdapter::chromecastActionSummary(
+    const std::string& controlID, const std::string& trigger) const {
+  return services_.chromecastMapping.chromecastActionSummary(controlID, trigger);
+}
+
+ChromecastMappingSlotSummary MappingPageAdapter::chromecastHoldSummary(
+    const std::string& controlID) const {
+  return services_.chromecastMapping.chromecastHoldSummary(controlID);
+}
+
+bool MappingPageAdapter::hasK4HCICandidate() const {
+  return services_.chromecast.hasK4HCICandidate();
+}
+
+bool MappingPageAdapter::isChromecastHCIButtonsEnabled() const {
+  return services_.settings.chromecastHCIButtonsEnabled.get();
+}
+
+bool MappingPageAdapter::canUseK4HCI() const {
+  return services_.chromecast.canUseK4HCI();
+}
+
+bool MappingPageAdapter::isK4HCIRequested() const {
+  return services_.chromecast.hciRequested();
+}
+
+K4T4THCIStatus MappingPageAdapter::k4HCIStatus() const {
+  return services_.chromecast.k4HCIStatus().get();
+}
+
 // ---- MappingPageRequests ----
 
 void MappingPageAdapter::pageShown() {
@@ -261,6 +324,31 @@ void MappingPageAdapter::saveGestureTiming(const RemoteButtonGestureTiming& timi
 
 void MappingPageAdapter::startGestureLearning() {
   services_.coordinator.startButtonGestureLearning();
+}
+
+void MappingPageAdapter::selectChromecastControl(const std::string& controlID) {
+  services_.page.selectedChromecastControlID = controlID;
+}
+
+void MappingPageAdapter::editChromecastAction(const std::string& controlID,
+                                              const std::string& trigger) {
+  services_.chromecastMapping.editChromecastAction(controlID, trigger);
+}
+
+void MappingPageAdapter::editChromecastHold(const std::string& controlID) {
+  services_.chromecastMapping.editChromecastHold(controlID);
+}
+
+void MappingPageAdapter::presentChromecastVoiceSettings() {
+  services_.chromecastMapping.presentChromecastVoiceSettings();
+}
+
+void MappingPageAdapter::setK4HCIEnabled(bool enabled) {
+  services_.chromecast.setK4HCIEnabled(enabled);
+}
+
+void MappingPageAdapter::authorizeK4HCI() {
+  services_.chromecast.authorizeK4HCI();
 }
 
 }  // namespace kestrune

@@ -23,6 +23,8 @@ namespace kestrune {
 
 class AppSettings;
 class MacroFeatureIntegration;
+class SettingsChromecastCoordinator;
+class SettingsChromecastMapping;
 class SettingsConnectionCoordinator;
 class SettingsHardwareMapping;
 class SettingsMappingCoordinator;
@@ -32,6 +34,7 @@ class SettingsWindowCoordinator;
 
 class MappingPageAdapter final : public MappingPageSource,
                                  public MappingPanelSource,
+                                 public ChromecastMappingSource,
                                  public MappingPageRequests {
  public:
   // Every reference outlives the adapter.
@@ -39,10 +42,12 @@ class MappingPageAdapter final : public MappingPageSource,
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
     SettingsHardwareMapping& hardwareMapping;
+    SettingsChromecastMapping& chromecastMapping;
     AppSettings& settings;
     MacroFeatureIntegration& macroFeature;
     SettingsMappingCoordinator& coordinator;
     SettingsConnectionCoordinator& connection;
+    SettingsChromecastCoordinator& chromecast;
     SettingsWindowCoordinator& window;
     // Raised after any field of the window's roles changes.
     lumaro::Signal<>& windowStateChanged;
@@ -94,6 +99,22 @@ class MappingPageAdapter final : public MappingPageSource,
   RemoteButtonGestureLearningStatus gestureLearningStatus() const override;
   bool hasGestureLearningResult() const override;
 
+  // ---- ChromecastMappingSource ----
+  std::string selectedChromecastControlID() const override;
+  std::set<std::string> activeChromecastControlIDs() const override;
+  bool isChromecastVoiceActive() const override;
+  std::set<std::string> chromecastReservedControlIDs() const override;
+  std::string chromecastButtonTitle(const std::string& controlID) const override;
+  std::string chromecastTriggerTitle(const std::string& trigger) const override;
+  ChromecastMappingSlotSummary chromecastActionSummary(const std::string& controlID,
+                                                       const std::string& trigger) const override;
+  ChromecastMappingSlotSummary chromecastHoldSummary(const std::string& controlID) const override;
+  bool hasK4HCICandidate() const override;
+  bool isChromecastHCIButtonsEnabled() const override;
+  bool canUseK4HCI() const override;
+  bool isK4HCIRequested() const override;
+  K4T4THCIStatus k4HCIStatus() const override;
+
   // ---- MappingPageRequests ----
   void pageShown() override;
   void pageHidden() override;
@@ -111,6 +132,12 @@ class MappingPageAdapter final : public MappingPageSource,
   void setGestureTimingSaveConfirmed(bool confirmed) override;
   void saveGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model) override;
   void startGestureLearning() override;
+  void selectChromecastControl(const std::string& controlID) override;
+  void editChromecastAction(const std::string& controlID, const std::string& trigger) override;
+  void editChromecastHold(const std::string& controlID) override;
+  void presentChromecastVoiceSettings() override;
+  void setK4HCIEnabled(bool enabled) override;
+  void authorizeK4HCI() override;
 
  private:
   void follow();

@@ -35,12 +35,11 @@ SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& cont
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
                                           SettingsMappingPageVariant variant) {
-  SettingsView& view = context.view;
   MappingPagePorts& ports = *context.ports.mapping;
   if (variant == SettingsMappingPageVariant::chromecast) {
     // The Chromecast remote's photo is named in the window's own language.
     return new HardwareMappingPage(ports, context, mappingSlots_,
-                                   chromecastMappingPageCanvas(view, localization_), false);
+                                   chromecastMappingPageCanvas(ports, localization_), false);
   }
   return new HardwareMappingPage(ports, context, mappingSlots_,
                                  remoteMappingPageCanvas(ports, images_), false);

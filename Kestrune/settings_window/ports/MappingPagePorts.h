@@ -1,7 +1,8 @@
 #pragma once
 
 // What the mapping page family reads and asks for: the hardware mapping page (its header, toolbar,
-// notices, canvas and editor area), the voice settings panel and the gesture timing section. The
+// notices, canvas and editor area), the voice settings panel, the gesture timing section and the
+// Chromecast remote's canvas with its HCI button panel. The
 // sources give values computed from the window's roles, the settings store and the coordinator,
 // and announce a change once per turn of the main queue; the requests carry the user's acts. One
 // adapter inside SettingsView implements all three (MappingPageAdapter). Main queue only.
@@ -20,10 +21,12 @@ namespace kestrune {
 class LocalizationStore;
 class SettingsVisualRenderingPolicy;
 enum class ButtonTrigger;
+enum class K4T4THCIStatus;
 enum class MappingActionFilter;
 enum class RemoteButton;
 enum class VoiceKeyMode;
 enum class XiaomiRemoteModel;
+struct ChromecastMappingSlotSummary;
 struct ConfigurationImportReport;
 struct MappingScrollRequest;
 struct RemoteButtonGestureLearningStatus;
@@ -105,6 +108,36 @@ class MappingPanelSource {
   virtual bool hasGestureLearningResult() const = 0;
 };
 
+// What the Chromecast remote's mapping page shows: its canvas and the HCI button panel. Their
+// changes are announced by MappingPageSource::changed().
+class ChromecastMappingSource {
+ public:
+  virtual ~ChromecastMappingSource() = default;
+
+  // ---- The canvas ----
+  virtual std::string selectedChromecastControlID() const = 0;
+  // The controls held down now, and whether a voice session runs.
+  virtual std::set<std::string> activeChromecastControlIDs() const = 0;
+  virtual bool isChromecastVoiceActive() const = 0;
+  // The controls the system keeps for itself.
+  virtual std::set<std::string> chromecastReservedControlIDs() const = 0;
+  virtual std::string chromecastButtonTitle(const std::string& controlID) const = 0;
+  virtual std::string chromecastTriggerTitle(const std::string& trigger) const = 0;
+  virtual ChromecastMappingSlotSummary chromecastActionSummary(
+      const std::string& controlID, const std::string& trigger) const = 0;
+  virtual ChromecastMappingSlotSummary chromecastHoldSummary(
+      const std::string& controlID) const = 0;
+
+  // ---- The HCI button panel ----
+  // The build carries the channel; the user's stored switch; the channel can be used now; its
+  // start has been requested; its status.
+  virtual bool hasK4HCICandidate() const = 0;
+  virtual bool isChromecastHCIButtonsEnabled() const = 0;
+  virtual bool canUseK4HCI() const = 0;
+  virtual bool isK4HCIRequested() const = 0;
+  virtual K4T4THCIStatus k4HCIStatus() const = 0;
+};
+
 // The user's acts on the page, its canvas and its panels.
 class MappingPageRequests {
  public:
@@ -138,12 +171,22 @@ class MappingPageRequests {
   virtual void saveGestureTiming(const RemoteButtonGestureTiming& timing,
                                  XiaomiRemoteModel model) = 0;
   virtual void startGestureLearning() = 0;
+
+  // ---- The Chromecast remote's canvas and HCI button panel ----
+  virtual void selectChromecastControl(const std::string& controlID) = 0;
+  virtual void editChromecastAction(const std::string& controlID, const std::string& trigger) = 0;
+  virtual void editChromecastHold(const std::string& controlID) = 0;
+  virtual void presentChromecastVoiceSettings() = 0;
+  // The coordinator decides whether the channel starts.
+  virtual void setK4HCIEnabled(bool enabled) = 0;
+  virtual void authorizeK4HCI() = 0;
 };
 
 // The mapping page family's ports and the few read-only services its widgets share.
 struct MappingPagePorts {
   MappingPageSource& page;
   MappingPanelSource& panels;
+  ChromecastMappingSource& chromecast;
   MappingPageRequests& requests;
   const LocalizationStore& texts;
   const SettingsVisualRenderingPolicy& renderingPolicy;

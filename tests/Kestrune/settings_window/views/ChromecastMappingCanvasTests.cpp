@@ -313,7 +313,8 @@ class ChromecastPages final : public SettingsPageSlots {
   explicit ChromecastPages(const TextLookup& texts) : texts_(texts) {}
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
     return new HardwareMappingPage(*context.ports.mapping, context, slots_,
-                                   chromecastMappingPageCanvas(context.view, texts_), false);
+                                   chromecastMappingPageCanvas(*context.ports.mapping, texts_),
+                                   false);
   }
 
  private:
