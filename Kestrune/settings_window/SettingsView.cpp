@@ -10,6 +10,7 @@
 #include "Kestrune/settings_window/AboutPageAdapter.h"
 #include "Kestrune/settings_window/ConnectionPageAdapter.h"
 #include "Kestrune/settings_window/MappingEditorAdapter.h"
+#include "Kestrune/settings_window/MappingPageAdapter.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
@@ -201,6 +202,23 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
   statistics_->relayChanges(stateChanged_, stateRelays_);
   about_->relayChanges(stateChanged_, stateRelays_);
   permissions_->relayChanges(stateChanged_, stateRelays_);
+  mappingPageAdapter_ = std::make_unique<MappingPageAdapter>(MappingPageAdapter::Services{
+      .page = *mapping_,
+      .editor = *mappingEditor_,
+      .hardwareMapping = *hardwareMapping_,
+      .chromecastMapping = *chromecastMapping_,
+      .settings = services_.settings,
+      .macroFeature = services_.macroFeature,
+      .coordinator = services_.coordinator.mapping,
+      .connection = services_.coordinator.connection,
+      .chromecast = services_.coordinator.chromecast,
+      .window = services_.coordinator.window,
+      .windowStateChanged = stateChanged_,
+      .mainQueue = services_.mainQueue,
+      .texts = services_.texts,
+      .renderingPolicy = services_.renderingPolicy,
+  });
+  ports_.mapping = &mappingPageAdapter_->ports();
 }
 
 SettingsView::~SettingsView() {

@@ -55,6 +55,7 @@ class LoginItemService;
 class MappingEditorAdapter;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
+class MappingPageAdapter;
 class NoticeCenter;
 class PrivateFeatureIntegration;
 class SettingsAboutActions;
@@ -306,6 +307,7 @@ class SettingsView final {
   // Over the roles above, so made after them.
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;
+  std::unique_ptr<MappingPageAdapter> mappingPageAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

@@ -2,6 +2,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ApplicationsPage.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
@@ -24,7 +25,8 @@ QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& 
 
 QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageContext& context,
                                                                bool includeSiriScrollArrow) {
-  return new MappingVoiceSettingsPanel(context, includeSiriScrollArrow);
+  return new MappingVoiceSettingsPanel(*context.ports.mapping, context.ports.connection,
+                                       includeSiriScrollArrow);
 }
 
 SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {
@@ -34,14 +36,14 @@ SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& cont
 
 QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
                                           SettingsMappingPageVariant variant) {
-  SettingsView& view = context.view;
+  MappingPagePorts& ports = *context.ports.mapping;
   if (variant == SettingsMappingPageVariant::chromecast) {
     // The Chromecast remote's photo is named in the window's own language.
-    return new HardwareMappingPage(context, mappingSlots_,
-                                   chromecastMappingPageCanvas(view, localization_), false);
+    return new HardwareMappingPage(ports, context, mappingSlots_,
+                                   chromecastMappingPageCanvas(ports, localization_), false);
   }
-  return new HardwareMappingPage(context, mappingSlots_, remoteMappingPageCanvas(view, images_),
-                                 false);
+  return new HardwareMappingPage(ports, context, mappingSlots_,
+                                 remoteMappingPageCanvas(ports, images_), false);
 }
 
 SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {

@@ -13,6 +13,7 @@
 namespace kestrune {
 
 struct MappingEditorPorts;
+struct MappingPagePorts;
 
 // Each family's member is set by SettingsView as it makes the family's adapter: the references
 // in its initialiser list, the pointers (adapters over roles its body makes) in its body, never
@@ -24,6 +25,8 @@ struct SettingsWindowPorts {
   ConnectionPagePorts connection;
   // The mapping page's binding and hold editors.
   MappingEditorPorts* mappingEditor = nullptr;
+  // The hardware mapping page, its canvas and its panels.
+  MappingPagePorts* mapping = nullptr;
 };
 
 }  // namespace kestrune

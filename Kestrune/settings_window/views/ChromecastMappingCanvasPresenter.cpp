@@ -5,9 +5,8 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsChromecastMapping.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 
 namespace kestrune {
@@ -24,19 +23,18 @@ ColorSpec theme(const lumaro::viewkit::DynamicColor& color, double opacity = 1) 
 
 }  // namespace
 
-ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view) {
-  SettingsMappingPage& page = view.mapping();
-  SettingsChromecastMapping& chromecast = view.chromecastMapping();
-  const auto& services = view.services();
-  const LocalizationStore& texts = services.texts;
+ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(MappingPagePorts& ports) {
+  const ChromecastMappingSource& chromecast = ports.chromecast;
+  MappingPageRequests& requests = ports.requests;
+  const LocalizationStore& texts = ports.texts;
 
   ChromecastMappingCanvasInputs inputs;
   inputs.selectedControlID = {
-      [&page] { return page.selectedChromecastControlID.get(); },
-      [&page](const std::string& id) { page.selectedChromecastControlID = id; },
+      [&chromecast] { return chromecast.selectedChromecastControlID(); },
+      [&requests](const std::string& id) { requests.selectChromecastControl(id); },
   };
-  inputs.activeControlIDs = services.coordinator.chromecast.activeChromecastControlIDs().get();
-  inputs.voiceActive = services.coordinator.chromecast.isChromecastVoiceActive().get();
+  inputs.activeControlIDs = chromecast.activeChromecastControlIDs();
+  inputs.voiceActive = chromecast.isChromecastVoiceActive();
   inputs.labels = {.voiceTitle = texts.text("chromecast.mapping.voice.title"),
                    .voiceFixed = texts.text("chromecast.mapping.voice.fixed"),
                    .voiceDetail = texts.text("chromecast.mapping.voice.detail")};
@@ -45,35 +43,34 @@ ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view) 
 }
 
 std::string SettingsChromecastCanvasSource::buttonTitle(const std::string& controlID) const {
-  return view_.chromecastMapping().chromecastButtonTitle(controlID);
+  return source_.chromecastButtonTitle(controlID);
 }
 
 std::string SettingsChromecastCanvasSource::triggerTitle(const std::string& trigger) const {
-  return view_.chromecastMapping().chromecastTriggerTitle(trigger);
+  return source_.chromecastTriggerTitle(trigger);
 }
 
 ChromecastMappingSlotSummary SettingsChromecastCanvasSource::actionSummary(
     const std::string& controlID, const std::string& trigger) const {
-  return view_.chromecastMapping().chromecastActionSummary(controlID, trigger);
+  return source_.chromecastActionSummary(controlID, trigger);
 }
 
 ChromecastMappingSlotSummary SettingsChromecastCanvasSource::holdSummary(
     const std::string& controlID) const {
-  return view_.chromecastMapping().chromecastHoldSummary(controlID);
+  return source_.chromecastHoldSummary(controlID);
 }
 
 std::vector<lumaro::Subscription> followChromecastCanvasRequests(
-    SettingsView& view, ChromecastMappingCanvasRequests& canvas) {
+    MappingPageRequests& requests, ChromecastMappingCanvasRequests& canvas) {
   std::vector<lumaro::Subscription> followed;
   followed.push_back(canvas.editRequested().connect(
-      [&view](const std::string& controlID, const std::string& trigger) {
-        view.chromecastMapping().editChromecastAction(controlID, trigger);
+      [&requests](const std::string& controlID, const std::string& trigger) {
+        requests.editChromecastAction(controlID, trigger);
       }));
-  followed.push_back(canvas.holdEditRequested().connect([&view](const std::string& controlID) {
-    view.chromecastMapping().editChromecastHold(controlID);
-  }));
+  followed.push_back(canvas.holdEditRequested().connect(
+      [&requests](const std::string& controlID) { requests.editChromecastHold(controlID); }));
   followed.push_back(canvas.voiceSettingsRequested().connect(
-      [&view] { view.chromecastMapping().presentChromecastVoiceSettings(); }));
+      [&requests] { requests.presentChromecastVoiceSettings(); }));
   return followed;
 }
 

@@ -23,7 +23,9 @@
 
 namespace kestrune {
 
-class SettingsView;
+class ChromecastMappingSource;
+class MappingPageRequests;
+struct MappingPagePorts;
 
 // The trigger slots of every card, in their order; the strings the source and requests carry.
 inline constexpr std::array<std::string_view, 3> kChromecastCanvasTriggers{
@@ -81,15 +83,16 @@ class ChromecastMappingCanvasRequests {
   lumaro::Signal<> voiceSettingsRequested_;
 };
 
-// The canvas bound to the window: its selection, the coordinator's held controls and voice
-// session, the banner's texts and the Chromecast page's reserve. The view outlives the inputs.
-ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(SettingsView& view);
+// The canvas bound to the mapping page's ports: its selection, the held controls and voice
+// session, the banner's texts and the Chromecast page's reserve. The ports outlive the inputs.
+ChromecastMappingCanvasInputs chromecastMappingCanvasInputs(MappingPagePorts& ports);
 
-// What the canvas reads of the window: the Chromecast page's titles and summaries. The view
-// outlives the source.
+// What the canvas reads of the Chromecast page's source: its titles and summaries. The source
+// outlives this one.
 class SettingsChromecastCanvasSource final : public ChromecastMappingCanvasSource {
  public:
-  explicit SettingsChromecastCanvasSource(SettingsView& view) : view_(view) {}
+  explicit SettingsChromecastCanvasSource(const ChromecastMappingSource& source)
+      : source_(source) {}
 
   std::string buttonTitle(const std::string& controlID) const override;
   std::string triggerTitle(const std::string& trigger) const override;
@@ -98,13 +101,13 @@ class SettingsChromecastCanvasSource final : public ChromecastMappingCanvasSourc
   ChromecastMappingSlotSummary holdSummary(const std::string& controlID) const override;
 
  private:
-  SettingsView& view_;
+  const ChromecastMappingSource& source_;
 };
 
-// The window's answers to the canvas's requests while the subscriptions last: the Chromecast page
-// edits the action or the hold, or presents the voice settings. The view outlives them.
+// The canvas's requests carried to the page's while the subscriptions last: the Chromecast page
+// edits the action or the hold, or presents the voice settings. The requests outlive them.
 std::vector<lumaro::Subscription> followChromecastCanvasRequests(
-    SettingsView& view, ChromecastMappingCanvasRequests& canvas);
+    MappingPageRequests& requests, ChromecastMappingCanvasRequests& canvas);
 
 // The cards' identifiers, in the remote's control order.
 std::vector<std::string> chromecastCanvasControlIDs();

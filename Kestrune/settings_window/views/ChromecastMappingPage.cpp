@@ -3,9 +3,7 @@
 #include <QBoxLayout>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/views/ChromecastMappingCanvas.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/K4T4THCIControls.h"
@@ -15,48 +13,47 @@ namespace kestrune {
 
 using lumaro::viewkit::Stack;
 
-ChromecastMappingContent::ChromecastMappingContent(SettingsView& view,
+ChromecastMappingContent::ChromecastMappingContent(MappingPagePorts& ports,
                                                    const TextLookup& preferredLanguageTexts,
                                                    QWidget* parent)
-    : QWidget(parent), view_(view), source_(view) {
+    : QWidget(parent), ports_(ports), source_(ports.chromecast) {
   setObjectName("chromecastMappingContent");
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports.texts;
   canvas_ = new ChromecastMappingCanvas([&texts] { return texts.resourceBundle(); },
                                         preferredLanguageTexts, source_,
-                                        chromecastMappingCanvasInputs(view), this);
-  requests_ = followChromecastCanvasRequests(view, *canvas_);
+                                        chromecastMappingCanvasInputs(ports), this);
+  requests_ = followChromecastCanvasRequests(ports.requests, *canvas_);
   Stack::vertical(this, HardwareMappingPageMetrics::contentSpacing, Qt::Alignment()).add(canvas_);
   refreshHCIControls();
 }
 
 namespace {
 
-// The window's coordinator and stored switch, as the HCI panel reads and drives them.
-class WindowHCIChannel final : public K4T4THCIControlsChannel {
+// The channel and the stored switch, as the HCI panel reads and drives them through the mapping
+// page's ports.
+class PortsHCIChannel final : public K4T4THCIControlsChannel {
  public:
-  explicit WindowHCIChannel(SettingsView& view) : view_(view) {}
+  explicit PortsHCIChannel(MappingPagePorts& ports) : ports_(ports) {}
 
   K4T4THCIControlsInputs read() const override {
-    const SettingsChromecastCoordinator& coordinator = view_.services().coordinator.chromecast;
-    return {.candidate = coordinator.hasK4HCICandidate(),
-            .enabled = view_.services().settings.chromecastHCIButtonsEnabled.get(),
-            .canUse = coordinator.canUseK4HCI(),
-            .requested = coordinator.hciRequested(),
-            .status = coordinator.k4HCIStatus().get()};
+    const ChromecastMappingSource& source = ports_.chromecast;
+    return {.candidate = source.hasK4HCICandidate(),
+            .enabled = source.isChromecastHCIButtonsEnabled(),
+            .canUse = source.canUseK4HCI(),
+            .requested = source.isK4HCIRequested(),
+            .status = source.k4HCIStatus()};
   }
-  void setEnabled(bool enabled) override {
-    view_.services().coordinator.chromecast.setK4HCIEnabled(enabled);
-  }
-  void authorize() override { view_.services().coordinator.chromecast.authorizeK4HCI(); }
+  void setEnabled(bool enabled) override { ports_.requests.setK4HCIEnabled(enabled); }
+  void authorize() override { ports_.requests.authorizeK4HCI(); }
 
  private:
-  SettingsView& view_;
+  MappingPagePorts& ports_;
 };
 
 }  // namespace
 
 K4T4THCIControlsInputs ChromecastMappingContent::readHCIControls() const {
-  return WindowHCIChannel(view_).read();
+  return PortsHCIChannel(ports_).read();
 }
 
 void ChromecastMappingContent::refreshHCIControls() {
@@ -67,7 +64,7 @@ void ChromecastMappingContent::refreshHCIControls() {
   shownHCIControls_ = inputs;
   delete hciControls_;
   hciControls_ =
-      makeK4T4THCIControls(std::make_unique<WindowHCIChannel>(view_), view_.services().texts, this);
+      makeK4T4THCIControls(std::make_unique<PortsHCIChannel>(ports_), ports_.texts, this);
   if (hciControls_ != nullptr) {
     static_cast<QBoxLayout*>(layout())->insertWidget(0, hciControls_);
   }
@@ -75,31 +72,31 @@ void ChromecastMappingContent::refreshHCIControls() {
 
 void ChromecastMappingContent::refresh() {
   refreshHCIControls();
-  canvas_->setInputs(chromecastMappingCanvasInputs(view_));
+  canvas_->setInputs(chromecastMappingCanvasInputs(ports_));
 }
 
 namespace {
 
 class ChromecastMappingPageCanvas final : public HardwareMappingCanvas {
  public:
-  ChromecastMappingPageCanvas(SettingsView& view, const TextLookup& preferredLanguageTexts)
-      : view_(view), preferredLanguageTexts_(preferredLanguageTexts) {}
+  ChromecastMappingPageCanvas(MappingPagePorts& ports, const TextLookup& preferredLanguageTexts)
+      : ports_(ports), preferredLanguageTexts_(preferredLanguageTexts) {}
 
-  QWidget* make() override { return new ChromecastMappingContent(view_, preferredLanguageTexts_); }
+  QWidget* make() override { return new ChromecastMappingContent(ports_, preferredLanguageTexts_); }
   void refresh(QWidget* canvas) override {
     static_cast<ChromecastMappingContent*>(canvas)->refresh();
   }
 
  private:
-  SettingsView& view_;
+  MappingPagePorts& ports_;
   const TextLookup& preferredLanguageTexts_;
 };
 
 }  // namespace
 
 std::unique_ptr<HardwareMappingCanvas> chromecastMappingPageCanvas(
-    SettingsView& view, const TextLookup& preferredLanguageTexts) {
-  return std::make_unique<ChromecastMappingPageCanvas>(view, preferredLanguageTexts);
+    MappingPagePorts& ports, const TextLookup& preferredLanguageTexts) {
+  return std::make_unique<ChromecastMappingPageCanvas>(ports, preferredLanguageTexts);
 }
 
 }  // namespace kestrune

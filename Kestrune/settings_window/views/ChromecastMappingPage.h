@@ -1,11 +1,11 @@
 #pragma once
 
-// What the Chromecast remote's mapping page shows in its canvas slot, over one settings window:
-// the HCI button panel, only while the build carries the channel, above the Chromecast canvas.
-// The panel is made anew whenever what it reads (the stored switch, the channel's status, whether
-// it can be used and whether its start is requested) differs from what it shows; the canvas
-// reads the window through one source, its requests answered by the window, and takes the
-// window's inputs again at each refresh. Main thread only.
+// What the Chromecast remote's mapping page shows in its canvas slot, over the mapping page's
+// ports: the HCI button panel, only while the build carries the channel, above the Chromecast
+// canvas. The panel is made anew whenever what it reads (the stored switch, the channel's status,
+// whether it can be used and whether its start is requested) differs from what it shows; the canvas
+// reads the ports' Chromecast source, its requests carried to theirs, and takes its inputs again
+// at each refresh. Main thread only.
 
 #include <QWidget>
 #include <memory>
@@ -21,13 +21,13 @@
 namespace kestrune {
 
 class ChromecastMappingCanvas;
-class SettingsView;
 class TextLookup;
+struct MappingPagePorts;
 
 class ChromecastMappingContent final : public QWidget {
  public:
-  // The view and the texts outlive the content; the texts name the photo for accessibility.
-  ChromecastMappingContent(SettingsView& view, const TextLookup& preferredLanguageTexts,
+  // The ports and the texts outlive the content; the texts name the photo for accessibility.
+  ChromecastMappingContent(MappingPagePorts& ports, const TextLookup& preferredLanguageTexts,
                            QWidget* parent = nullptr);
 
   void refresh();
@@ -40,7 +40,7 @@ class ChromecastMappingContent final : public QWidget {
   K4T4THCIControlsInputs readHCIControls() const;
   void refreshHCIControls();
 
-  SettingsView& view_;
+  MappingPagePorts& ports_;
   const SettingsChromecastCanvasSource source_;
   QWidget* hciControls_ = nullptr;
   std::optional<K4T4THCIControlsInputs> shownHCIControls_;
@@ -50,6 +50,6 @@ class ChromecastMappingContent final : public QWidget {
 
 // The hardware mapping page's canvas for the Chromecast remote: a ChromecastMappingContent.
 std::unique_ptr<HardwareMappingCanvas> chromecastMappingPageCanvas(
-    SettingsView& view, const TextLookup& preferredLanguageTexts);
+    MappingPagePorts& ports, const TextLookup& preferredLanguageTexts);
 
 }  // namespace kestrune

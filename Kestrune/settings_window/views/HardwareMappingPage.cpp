@@ -10,11 +10,10 @@
 #include <QVariantAnimation>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -122,12 +121,13 @@ QWidget* anchored(QWidget* content, std::string_view anchor, double spacing = 0)
 
 }  // namespace
 
-HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
+HardwareMappingPage::HardwareMappingPage(MappingPagePorts& ports, SettingsPageContext& slotContext,
                                          HardwareMappingPageSlots& slots,
                                          std::unique_ptr<HardwareMappingCanvas> canvas,
                                          bool includeSiriScrollArrow, QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      ports_(ports),
+      context_(slotContext),
       slots_(slots),
       canvasMaker_(std::move(canvas)),
       includeSiriScrollArrow_(includeSiriScrollArrow),
@@ -136,8 +136,7 @@ HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
       toolbarHolder_(makeHolder(this)),
       scrollView_(new ScrollView(this)) {
   setObjectName("hardwareMappingPage");
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
 
   // The header band: the header column at its ideal width, the selector taking the rest.
   auto* column = new QWidget(headerBand_);
@@ -148,8 +147,11 @@ HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
   subtitle_->setColor(ColorSpec::system(SystemColor::secondary));
   switch_ = new Toggle(ToggleStyle::switchStyle, column);
   switch_->setObjectName("mappingHeaderToggle");
-  switch_->setIsOn({[&view] { return view.services().settings.customMappingEnabled.get(); },
-                    [&view](const bool& enabled) { view.setCustomMappingEnabled(enabled); }});
+  MappingPageSource& source = ports_.page;
+  MappingPageRequests& requests = ports_.requests;
+  switch_->setIsOn(
+      {[&source] { return source.isCustomMappingEnabled(); },
+       [&requests](const bool& enabled) { requests.setCustomMappingEnabled(enabled); }});
   auto* label = new Text(texts.text("button_mapping.toggle.enabled"), kMappingSwitchFont, switch_);
   Stack::horizontal(switch_, 0, Qt::AlignVCenter).add(label, 1);
   switch_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -178,7 +180,7 @@ HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
 
   scrollView_->setObjectName(anchorName(mapping_anchor::scrollSpace));
   scrollView_->setShowsIndicators(false);
-  compatibilityScrollEdgeEffect(scrollView_, view.renderingPolicy());
+  compatibilityScrollEdgeEffect(scrollView_, ports_.renderingPolicy);
   QObject::connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
                    [this] { probe(); });
 
@@ -188,8 +190,9 @@ HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
       .add(toolbarHolder_)
       .add(scrollView_, 1);
 
-  subscriptions_.push_back(context_.rebuilt.connect([this] { refresh(); }));
-  subscriptions_.push_back(view.hardwareMapping().scrollRequested().connect(
+  subscriptions_.push_back(source.selectedRemoteChanged().connect([this] { makeContent(); }));
+  subscriptions_.push_back(source.changed().connect([this] { refresh(); }));
+  subscriptions_.push_back(source.scrollRequested().connect(
       [this](const MappingScrollRequest& request) { perform(request); }));
   refresh();
 }
@@ -197,7 +200,7 @@ HardwareMappingPage::HardwareMappingPage(SettingsPageContext& context,
 HardwareMappingPage::~HardwareMappingPage() {
   subscriptions_.clear();
   if (shown_) {
-    context_.view.hardwareMapping().pageHidden();
+    ports_.requests.pageHidden();
   }
   // The canvas reads through its maker: it goes before the maker does.
   delete scrollView_->takeWidget();
@@ -208,7 +211,7 @@ void HardwareMappingPage::showEvent(QShowEvent* event) {
   if (event->spontaneous() || std::exchange(shown_, true)) {
     return;
   }
-  context_.view.hardwareMapping().pageShown();
+  ports_.requests.pageShown();
   probe();
 }
 
@@ -217,14 +220,13 @@ void HardwareMappingPage::hideEvent(QHideEvent* event) {
   if (event->spontaneous() || !std::exchange(shown_, false)) {
     return;
   }
-  context_.view.hardwareMapping().pageHidden();
+  ports_.requests.pageHidden();
 }
 
 void HardwareMappingPage::refresh() {
-  SettingsView& view = context_.view;
   switch_->update();
 
-  const bool toolbar = view.services().macroFeature.isButtonProfilesVisible.get();
+  const bool toolbar = ports_.page.isProfileToolbarVisible();
   if (toolbar && !profileToolbar_) {
     profileToolbar_ = slotOrEmpty(slots_.profileToolbar(context_), "mappingProfileToolbarSlot");
     placeInHolder(toolbarHolder_, profileToolbar_);
@@ -235,9 +237,7 @@ void HardwareMappingPage::refresh() {
     profileToolbar_ = nullptr;
   }
 
-  const auto remoteID = view.services().settings.selectedRemoteProfileID.get();
-  if (!content_ || remoteID != contentRemoteID_) {
-    contentRemoteID_ = remoteID;
+  if (!content_) {
     makeContent();
   }
   refreshContent();
@@ -295,11 +295,9 @@ void HardwareMappingPage::makeContent() {
 }
 
 void HardwareMappingPage::refreshContent() {
-  SettingsView& view = context_.view;
-  const auto& services = view.services();
-  SettingsMappingPage& page = view.mapping();
+  const MappingPageSource& source = ports_.page;
 
-  const auto hint = mappingProfileHint(view);
+  const auto hint = mappingProfileHint(source, ports_.texts);
   hint_->setText(hint.value_or(std::string()));
   hint_->setVisible(hint.has_value());
 
@@ -317,20 +315,18 @@ void HardwareMappingPage::refreshContent() {
         shown = std::move(lines);
       };
   updateNotice(importHolder_, importLines_,
-               configurationImportNoticeLines(services.settings.configurationImportNotice.get(),
-                                              services.texts),
+               configurationImportNoticeLines(source.configurationImportNotice(), ports_.texts),
                "mappingImportNotice");
-  updateNotice(
-      corruptedHolder_, corruptedLines_,
-      corruptedSettingsNoticeLines(services.settings.corruptedSettingKeys.get(), services.texts),
-      "mappingCorruptedNotice");
+  updateNotice(corruptedHolder_, corruptedLines_,
+               corruptedSettingsNoticeLines(source.corruptedSettingKeys(), ports_.texts),
+               "mappingCorruptedNotice");
 
   if (canvasMaker_) {
     canvasMaker_->refresh(canvas_);
   }
   refreshEditorArea();
 
-  const bool panel = page.isMappingVoiceSettingsPresented.get();
+  const bool panel = source.isVoiceSettingsPresented();
   if (panel && voiceHolder_->layout()->count() == 0) {
     placeInHolder(voiceHolder_,
                   slotOrEmpty(slots_.voiceSettingsPanel(context_, includeSiriScrollArrow_),
@@ -342,17 +338,18 @@ void HardwareMappingPage::refreshContent() {
 }
 
 void HardwareMappingPage::refreshEditorArea() {
-  SettingsMappingPage& page = context_.view.mapping();
-  const auto& target = page.mappingEditingTarget.get();
+  const MappingPageSource& source = ports_.page;
+  const auto target = source.editingTarget();
+  const auto holdButton = source.holdEditingButton();
   EditorKey key;
-  key.area = mappingEditorArea(target.has_value(), page.mappingHoldEditingButton.get().has_value());
-  key.profileScoped = page.editingMappingProfileID.get().has_value();
+  key.area = mappingEditorArea(target.has_value(), holdButton.has_value());
+  key.profileScoped = source.isMappingProfileEdited();
   if (key.area == MappingEditorArea::bindingEditor) {
     key.target = target->id();
     key.holdButton = target->button;
-    key.parts = mappingBindingEditorParts(page.mappingActionFilter.get());
+    key.parts = mappingBindingEditorParts(source.actionFilter());
   } else if (key.area == MappingEditorArea::holdEditor) {
-    key.holdButton = page.mappingHoldEditingButton.get();
+    key.holdButton = holdButton;
   }
   if (editorKey_ == key) {
     return;
@@ -478,7 +475,7 @@ void HardwareMappingPage::probe() {
     return;
   }
   // The content's top in the scroll area's space.
-  context_.view.hardwareMapping().contentMinYChanged(-scrollView_->verticalScrollBar()->value());
+  ports_.requests.contentMinYChanged(-scrollView_->verticalScrollBar()->value());
 }
 
 }  // namespace kestrune

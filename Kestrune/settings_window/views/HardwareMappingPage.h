@@ -7,12 +7,13 @@
 // notices, the canvas the caller gives, the editor of the selected trigger (or of a button's
 // hold behaviour) and the voice settings panel. The editors' contents, the panel, the toolbar
 // and the selector are slots (HardwareMappingPageSlots): an empty slot leaves an empty widget
-// in its place. The scroll content is made anew whenever the selected remote changes, so its
-// position starts at the top. The page performs the scrolls the window asks for (aligning the
-// anchor, a widget named after it, with the top of the area; over 0.25 s, easing in and out,
-// when animated; nothing for an anchor not in the content), reports the content's position to
-// the window's scrolled-state probe, and tells the window when it is shown and hidden. It
-// follows the window through the context's `rebuilt` signal. Main thread only.
+// in its place. The scroll content is made anew whenever the source announces another selected
+// remote, so its position starts at the top. The page performs the scrolls the source asks for
+// (aligning the anchor, a widget named after it, with the top of the area; over 0.25 s, easing
+// in and out, when animated; nothing for an anchor not in the content), reports the content's
+// position to the scrolled-state probe, and tells when it is shown and hidden, all through the
+// mapping page's ports. On the source's change it updates what differs in place. Main thread
+// only.
 
 #include <QWidget>
 #include <memory>
@@ -22,7 +23,6 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/Uuid.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
@@ -37,6 +37,7 @@ class Toggle;
 namespace kestrune {
 
 class PageHeader;
+struct MappingPagePorts;
 struct MappingScrollRequest;
 struct ShortcutEditingTarget;
 enum class RemoteButton;
@@ -69,14 +70,14 @@ class HardwareMappingPageSlots {
 };
 
 // The canvas the page shows, owned by the page: made with each new scroll content, brought up to
-// date after each rebuild of the window.
+// date on each change the page's source announces.
 class HardwareMappingCanvas {
  public:
   virtual ~HardwareMappingCanvas() = default;
 
   // A new canvas for a new scroll content; the page places it.
   virtual QWidget* make() = 0;
-  // Brings `canvas`, the one made last, up to date with the window.
+  // Brings `canvas`, the one made last, up to date with the source.
   virtual void refresh(QWidget* canvas) = 0;
 };
 
@@ -84,9 +85,11 @@ class HardwareMappingPage final : public QWidget {
  public:
   static constexpr int kScrollMilliseconds = 250;
 
-  // The context's view and signal, and the slots, outlive the page; the context is copied.
-  // Without a canvas an empty widget stands in its place.
-  HardwareMappingPage(SettingsPageContext& context, HardwareMappingPageSlots& slots,
+  // The ports and the slots outlive the page. The slot context is only handed to the slots,
+  // whose editors still read the window through it; it is copied. Without a canvas an empty
+  // widget stands in its place.
+  HardwareMappingPage(MappingPagePorts& ports, SettingsPageContext& slotContext,
+                      HardwareMappingPageSlots& slots,
                       std::unique_ptr<HardwareMappingCanvas> canvas, bool includeSiriScrollArrow,
                       QWidget* parent = nullptr);
   ~HardwareMappingPage() override;
@@ -136,6 +139,7 @@ class HardwareMappingPage final : public QWidget {
   void perform(const MappingScrollRequest& request);
   void probe();
 
+  MappingPagePorts& ports_;
   SettingsPageContext context_;
   HardwareMappingPageSlots& slots_;
   std::unique_ptr<HardwareMappingCanvas> canvasMaker_;
@@ -153,7 +157,6 @@ class HardwareMappingPage final : public QWidget {
 
   // The content of the selected remote, and its parts.
   QWidget* content_ = nullptr;
-  std::optional<lumaro::Uuid> contentRemoteID_;
   lumaro::viewkit::Text* hint_ = nullptr;
   QWidget* importHolder_ = nullptr;
   QWidget* corruptedHolder_ = nullptr;

@@ -4,14 +4,9 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
-#include "Kestrune/settings_window/SettingsHardwareMapping.h"
-#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings_window/SettingsNoticeItems.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 
 namespace kestrune {
 
@@ -67,20 +62,20 @@ RemoteMappingActionSource mappingActionSource(
                                                              : RemoteMappingActionSource::base;
 }
 
-RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view) {
-  SettingsMappingPage& page = view.mapping();
-  const auto& services = view.services();
-  const auto profile = services.settings.selectedRemoteProfile();
-  const bool profileEdited = page.editingMappingProfileID.get().has_value();
+RemoteMappingCanvasInputs mappingCanvasInputs(MappingPagePorts& ports) {
+  const MappingPageSource& source = ports.page;
+  MappingPageRequests& requests = ports.requests;
+  const auto remote = source.selectedRemote();
+  const bool profileEdited = source.isMappingProfileEdited();
 
   RemoteMappingCanvasInputs inputs;
   inputs.selectedButton = {
-      [&page] { return page.selectedRemoteButton.get(); },
-      [&page](const RemoteButton& button) { page.selectedRemoteButton = button; },
+      [&source] { return source.selectedRemoteButton(); },
+      [&requests](const RemoteButton& button) { requests.selectRemoteButton(button); },
   };
-  inputs.activeButtons = services.coordinator.mapping.activeRemoteButtons().get();
-  inputs.voiceActive = services.coordinator.connection.isStreaming().get();
-  inputs.remoteModel = profile ? std::optional(profile->model) : std::nullopt;
+  inputs.activeButtons = source.activeRemoteButtons();
+  inputs.voiceActive = source.isVoiceStreaming();
+  inputs.remoteModel = remote ? std::optional(remote->model) : std::nullopt;
   if (profileEdited) {
     const auto all = lumaro::allCases<RemoteButton>();
     inputs.reservedButtons = std::set<RemoteButton>(all.begin(), all.end());
@@ -90,48 +85,48 @@ RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view) {
 
 std::string SettingsMappingCanvasSource::actionSummary(RemoteButton button,
                                                        ButtonTrigger trigger) const {
-  return view_.mappingEditor().mappingActionSummary(button, trigger, std::nullopt);
+  return source_.actionSummary(button, trigger);
 }
 
 std::string SettingsMappingCanvasSource::holdSummary(RemoteButton button) const {
-  return view_.mappingEditor().mappingHoldSummary(
-      button, view_.mapping().editingMappingProfileID.get(), false);
+  return source_.holdSummary(button);
 }
 
 std::string SettingsMappingCanvasSource::actionDetail(RemoteButton button,
                                                       ButtonTrigger trigger) const {
-  return view_.hardwareMapping().mappingActionDetail(button, trigger);
+  return source_.actionDetail(button, trigger);
 }
 
 RemoteMappingActionSource SettingsMappingCanvasSource::actionSource(RemoteButton button,
                                                                     ButtonTrigger trigger) const {
-  return mappingActionSource(view_.mapping().editingMappingProfileID.get().has_value(),
-                             view_.mappingEditor().mappingDisplayConfiguration(button, trigger));
+  return mappingActionSource(source_.isMappingProfileEdited(),
+                             source_.displayConfiguration(button, trigger));
 }
 
-std::vector<lumaro::Subscription> followMappingCanvasRequests(SettingsView& view,
+std::vector<lumaro::Subscription> followMappingCanvasRequests(MappingPageRequests& requests,
                                                               RemoteMappingCanvasRequests& canvas) {
   std::vector<lumaro::Subscription> followed;
   followed.push_back(
-      canvas.editRequested().connect([&view](RemoteButton button, ButtonTrigger trigger) {
-        view.hardwareMapping().editTrigger(button, trigger);
+      canvas.editRequested().connect([&requests](RemoteButton button, ButtonTrigger trigger) {
+        requests.editTrigger(button, trigger);
       }));
   followed.push_back(canvas.holdEditRequested().connect(
-      [&view](RemoteButton button) { view.hardwareMapping().editHold(button); }));
-  followed.push_back(canvas.voiceSettingsRequested().connect(
-      [&view] { view.mappingEditor().presentMappingVoiceSettings(); }));
+      [&requests](RemoteButton button) { requests.editHold(button); }));
+  followed.push_back(
+      canvas.voiceSettingsRequested().connect([&requests] { requests.presentVoiceSettings(); }));
   return followed;
 }
 
-std::optional<std::string> mappingProfileHint(SettingsView& view) {
-  if (!view.mapping().editingMappingProfileID.get()) {
+std::optional<std::string> mappingProfileHint(const MappingPageSource& source,
+                                              const LocalizationStore& texts) {
+  if (!source.isMappingProfileEdited()) {
     return std::nullopt;
   }
-  const std::string names = view.mappingEditor().profileScopedButtonNames();
+  const std::string names = source.profileScopedButtonNames();
   if (names.empty()) {
     return std::nullopt;
   }
-  return view.services().texts.formatted("button_mapping.profile_scope_hint", {names});
+  return texts.formatted("button_mapping.profile_scope_hint", {names});
 }
 
 std::optional<std::vector<MappingNoticeLine>> configurationImportNoticeLines(

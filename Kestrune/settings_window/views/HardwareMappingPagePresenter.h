@@ -2,10 +2,9 @@
 
 // The decisions of the hardware mapping page, without Qt: its fixed metrics, which parts of the
 // binding editor a filter shows, which editor the page shows, where a canvas entry's binding
-// comes from, the canvas's inputs, source and requests bound to the window's state, the profile
-// hint and the lines of
-// the configuration-import and corrupted-settings notices. Plain values and pure functions over
-// the window; main queue (texts come from the store).
+// comes from, the canvas's inputs, source and requests bound to the mapping page's ports, the
+// profile hint and the lines of the configuration-import and corrupted-settings notices. Plain
+// values and pure functions over the ports; main queue (texts come from the store).
 
 #include <optional>
 #include <string>
@@ -21,7 +20,9 @@
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsView;
+class MappingPageRequests;
+class MappingPageSource;
+struct MappingPagePorts;
 
 // The page's fixed form, in points.
 struct HardwareMappingPageMetrics {
@@ -74,16 +75,16 @@ MappingEditorArea mappingEditorArea(bool hasEditingTarget, bool hasHoldEditingBu
 RemoteMappingActionSource mappingActionSource(
     bool profileEdited, const MappingDisplayValue<MappingBindingDisplay>& display);
 
-// The canvas bound to the window: its selection, the coordinator's held buttons and voice and the
-// selected remote's model; every button reserved while a mapping profile is edited. The view
-// outlives the inputs.
-RemoteMappingCanvasInputs mappingCanvasInputs(SettingsView& view);
+// The canvas bound to the page's ports: its selection, the held buttons and voice and the
+// selected remote's model; every button reserved while a mapping profile is edited. The ports
+// outlive the inputs.
+RemoteMappingCanvasInputs mappingCanvasInputs(MappingPagePorts& ports);
 
-// What the canvas reads of the window: the mapping editor's summaries and details, and where each
-// binding comes from. The view outlives the source.
+// What the canvas reads of the page's source: the summaries and details, and where each binding
+// comes from. The source outlives this one.
 class SettingsMappingCanvasSource final : public RemoteMappingCanvasSource {
  public:
-  explicit SettingsMappingCanvasSource(SettingsView& view) : view_(view) {}
+  explicit SettingsMappingCanvasSource(const MappingPageSource& source) : source_(source) {}
 
   std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const override;
   std::string holdSummary(RemoteButton button) const override;
@@ -91,16 +92,17 @@ class SettingsMappingCanvasSource final : public RemoteMappingCanvasSource {
   RemoteMappingActionSource actionSource(RemoteButton button, ButtonTrigger trigger) const override;
 
  private:
-  SettingsView& view_;
+  const MappingPageSource& source_;
 };
 
-// The window's answers to the canvas's requests while the subscriptions last: the page edits the
-// trigger or the hold, or presents the voice settings. The view outlives them.
-std::vector<lumaro::Subscription> followMappingCanvasRequests(SettingsView& view,
+// The canvas's requests carried to the page's while the subscriptions last: the page edits the
+// trigger or the hold, or presents the voice settings. The requests outlive them.
+std::vector<lumaro::Subscription> followMappingCanvasRequests(MappingPageRequests& requests,
                                                               RemoteMappingCanvasRequests& canvas);
 
 // The profile hint: only while a mapping profile is edited and a button is profile-scoped.
-std::optional<std::string> mappingProfileHint(SettingsView& view);
+std::optional<std::string> mappingProfileHint(const MappingPageSource& source,
+                                              const LocalizationStore& texts);
 
 // One line of a notice and its look.
 enum class MappingNoticeLineStyle { title, body, secondary };

@@ -3,12 +3,8 @@
 #include <cmath>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
-#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 
 namespace kestrune {
 
@@ -94,24 +90,21 @@ GestureTimingSectionPresentation gestureTimingSection(const GestureTimingSection
   return shown;
 }
 
-MappingGestureTimingPresenter::MappingGestureTimingPresenter(SettingsView& view)
-    : view_(view), texts_(view.services().texts) {}
+MappingGestureTimingPresenter::MappingGestureTimingPresenter(MappingPagePorts& ports)
+    : ports_(ports), texts_(ports.texts) {}
 
 GestureTimingSectionInputs MappingGestureTimingPresenter::inputs() const {
-  const auto& services = view_.services();
-  const SettingsMappingPage& page = view_.mapping();
+  const MappingPanelSource& panels = ports_.panels;
   GestureTimingSectionInputs inputs;
-  if (const auto profile = services.settings.selectedRemoteProfile()) {
-    inputs.model = profile->model;
-    inputs.connected =
-        services.coordinator.connection.connectedRemoteProfileIDs().contains(profile->id);
-    inputs.stored = services.settings.buttonGestureTiming(profile->model);
+  if (const auto remote = ports_.page.selectedRemote()) {
+    inputs.model = remote->model;
+    inputs.connected = panels.isRemoteConnected(remote->id);
+    inputs.stored = panels.storedGestureTiming(remote->model);
   }
-  inputs.status = services.coordinator.mapping.buttonGestureLearningStatus().get();
-  inputs.draft = page.gestureTimingDraft.get();
-  inputs.saveConfirmed = page.gestureTimingSaveConfirmed.get();
-  inputs.hasLearningResult =
-      services.coordinator.mapping.buttonGestureLearningResult().get().has_value();
+  inputs.status = panels.gestureLearningStatus();
+  inputs.draft = panels.gestureTimingDraft();
+  inputs.saveConfirmed = panels.isGestureTimingSaveConfirmed();
+  inputs.hasLearningResult = panels.hasGestureLearningResult();
   return inputs;
 }
 
@@ -136,35 +129,31 @@ std::string MappingGestureTimingPresenter::statusText(const LearningStatusLine& 
 }
 
 void MappingGestureTimingPresenter::doubleClickMoved(double value) const {
-  SettingsMappingPage& page = view_.mapping();
-  RemoteButtonGestureTiming draft = page.gestureTimingDraft.get();
+  RemoteButtonGestureTiming draft = ports_.panels.gestureTimingDraft();
   draft.doubleClickMilliseconds = gestureTimingSliderValue(value);
-  page.gestureTimingDraft = draft;
-  page.gestureTimingSaveConfirmed = false;
+  ports_.requests.setGestureTimingDraft(draft);
+  ports_.requests.setGestureTimingSaveConfirmed(false);
 }
 
 void MappingGestureTimingPresenter::longPressMoved(double value) const {
-  SettingsMappingPage& page = view_.mapping();
-  RemoteButtonGestureTiming draft = page.gestureTimingDraft.get();
+  RemoteButtonGestureTiming draft = ports_.panels.gestureTimingDraft();
   draft.longPressMilliseconds = gestureTimingSliderValue(value);
-  page.gestureTimingDraft = draft;
-  page.gestureTimingSaveConfirmed = false;
+  ports_.requests.setGestureTimingDraft(draft);
+  ports_.requests.setGestureTimingSaveConfirmed(false);
 }
 
 void MappingGestureTimingPresenter::savePressed() const {
-  auto& settings = view_.services().settings;
-  const auto profile = settings.selectedRemoteProfile();
-  if (!profile || profile->model == XiaomiRemoteModel::unknown) {
+  const auto remote = ports_.page.selectedRemote();
+  if (!remote || remote->model == XiaomiRemoteModel::unknown) {
     return;
   }
-  SettingsMappingPage& page = view_.mapping();
-  settings.setButtonGestureTiming(page.gestureTimingDraft.get(), profile->model);
-  page.gestureTimingSaveConfirmed = true;
+  ports_.requests.saveGestureTiming(ports_.panels.gestureTimingDraft(), remote->model);
+  ports_.requests.setGestureTimingSaveConfirmed(true);
 }
 
 void MappingGestureTimingPresenter::learningPressed() const {
-  view_.mapping().gestureTimingSaveConfirmed = false;
-  view_.services().coordinator.mapping.startButtonGestureLearning();
+  ports_.requests.setGestureTimingSaveConfirmed(false);
+  ports_.requests.startGestureLearning();
 }
 
 }  // namespace kestrune

@@ -4,8 +4,8 @@
 // ranges and how a slider's real value lands in the draft, when the save button is enabled and
 // what its line says, the learning card's status line, its three measurement tiles and its two
 // buttons, and the line under the tiles. The tables are pure functions of the section's inputs;
-// the presenter reads those inputs from the window and carries out the section's actions. Main
-// queue only (texts come from the store).
+// the presenter reads those inputs from the mapping page's ports and carries out the section's
+// actions. Main queue only (texts come from the store).
 
 #include <array>
 #include <cstdint>
@@ -20,7 +20,7 @@
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsView;
+struct MappingPagePorts;
 
 // A slider's closed range in milliseconds; it moves in steps of 50.
 struct GestureTimingRange {
@@ -144,8 +144,8 @@ GestureTimingSectionPresentation gestureTimingSection(const GestureTimingSection
 
 class MappingGestureTimingPresenter final {
  public:
-  // The view outlives the presenter.
-  explicit MappingGestureTimingPresenter(SettingsView& view);
+  // The ports outlive the presenter.
+  explicit MappingGestureTimingPresenter(MappingPagePorts& ports);
 
   GestureTimingSectionInputs inputs() const;
   GestureTimingSectionPresentation section() const;
@@ -165,7 +165,7 @@ class MappingGestureTimingPresenter final {
   void learningPressed() const;
 
  private:
-  SettingsView& view_;
+  MappingPagePorts& ports_;
   const LocalizationStore& texts_;
 };
 

@@ -1,8 +1,8 @@
 #include "Kestrune/settings_window/views/MappingGestureTimingSection.h"
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -38,8 +38,8 @@ std::string gestureBoundText(std::int64_t value) {
 }
 
 Button* gestureSectionButton(const std::string& title, CompatibilityButtonStyle style,
-                             const SettingsView& view, QWidget* parent) {
-  return compatibilityButton(title, style, view.renderingPolicy(), parent);
+                             const MappingPagePorts& ports, QWidget* parent) {
+  return compatibilityButton(title, style, ports.renderingPolicy, parent);
 }
 
 // A rounded card with the primary colour faintly filled, outlined when asked.
@@ -125,10 +125,13 @@ void LearningMeasurementCard::setTile(const LearningMeasurementTile& tile, const
 
 MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& context,
                                                          QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : MappingGestureTimingSection(*context.ports.mapping, parent) {}
+
+MappingGestureTimingSection::MappingGestureTimingSection(MappingPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("mappingGestureTimingSection");
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
+  const MappingPanelSource& panels = ports_.panels;
   auto* content = new QWidget;
 
   auto* heading = new QWidget(content);
@@ -143,14 +146,14 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
   auto* sliders = new QWidget(timing);
   doubleClick_ = new GestureTimingSlider(
       texts.text("button_mapping.timing_double"), kDoubleClickRange,
-      [&view] { return view.mapping().gestureTimingDraft.get().doubleClickMilliseconds; },
-      [&view](double value) { MappingGestureTimingPresenter(view).doubleClickMoved(value); },
+      [&panels] { return panels.gestureTimingDraft().doubleClickMilliseconds; },
+      [&ports](double value) { MappingGestureTimingPresenter(ports).doubleClickMoved(value); },
       sliders);
   doubleClick_->setObjectName("gestureTimingDoubleClickSlider");
   longPress_ = new GestureTimingSlider(
       texts.text("button_mapping.timing_long"), kLongPressRange,
-      [&view] { return view.mapping().gestureTimingDraft.get().longPressMilliseconds; },
-      [&view](double value) { MappingGestureTimingPresenter(view).longPressMoved(value); },
+      [&panels] { return panels.gestureTimingDraft().longPressMilliseconds; },
+      [&ports](double value) { MappingGestureTimingPresenter(ports).longPressMoved(value); },
       sliders);
   longPress_->setObjectName("gestureTimingLongPressSlider");
   Stack::horizontal(sliders, TimingMetrics::slidersSpacing, Qt::AlignTop)
@@ -160,8 +163,8 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
   saveRow->setObjectName("gestureTimingSaveRow");
   saveLine_ = panelText({}, kGestureSmallFont, kGestureMuted, 0, saveRow);
   save_ = gestureSectionButton(texts.text("common.action.save"),
-                               CompatibilityButtonStyle::prominent, view, saveRow);
-  save_->setAction([&view] { MappingGestureTimingPresenter(view).savePressed(); });
+                               CompatibilityButtonStyle::prominent, ports, saveRow);
+  save_->setAction([&ports] { MappingGestureTimingPresenter(ports).savePressed(); });
   Stack::horizontal(saveRow, TimingMetrics::saveRowSpacing, Qt::AlignVCenter,
                     Insets::all(TimingMetrics::saveRowPadding))
       .add(saveLine_, 1)
@@ -193,11 +196,11 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
   availability_ = panelText({}, kGestureSmallFont, kGestureAccent, 0, card);
   auto* buttons = new QWidget(card);
   restart_ = gestureSectionButton(texts.text("button_mapping.learning.restart"),
-                                  CompatibilityButtonStyle::standard, view, buttons);
+                                  CompatibilityButtonStyle::standard, ports, buttons);
   start_ = gestureSectionButton(texts.text("button_mapping.learning.start"),
-                                CompatibilityButtonStyle::prominent, view, buttons);
+                                CompatibilityButtonStyle::prominent, ports, buttons);
   for (Button* button : {restart_, start_}) {
-    button->setAction([&view] { MappingGestureTimingPresenter(view).learningPressed(); });
+    button->setAction([&ports] { MappingGestureTimingPresenter(ports).learningPressed(); });
   }
   Stack::horizontal(buttons, TimingMetrics::buttonsSpacing, Qt::AlignVCenter)
       .spacer()
@@ -213,16 +216,16 @@ MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& co
 
   Stack::vertical(content, TimingMetrics::spacing, {}).add(heading).add(timing).add(card);
   Stack::vertical(this, 0, {}).add(new GlassPanel(content, this));
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.page.changed().connect([this] { refresh(); });
   refresh();
 }
 
 MappingGestureTimingSection::~MappingGestureTimingSection() = default;
 
 void MappingGestureTimingSection::refresh() {
-  const MappingGestureTimingPresenter presenter(context_.view);
+  const MappingGestureTimingPresenter presenter(ports_);
   const GestureTimingSectionPresentation shown = presenter.section();
-  const LocalizationStore& texts = context_.view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
 
   doubleClick_->setValueText(presenter.millisecondsText(shown.draft.doubleClickMilliseconds));
   longPress_->setValueText(presenter.millisecondsText(shown.draft.longPressMilliseconds));

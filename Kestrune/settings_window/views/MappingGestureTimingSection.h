@@ -4,9 +4,9 @@
 // (its title, the double-click and long-press sliders side by side and the save row, whose line
 // says whether the draft was just saved); and the learning card (its title with the status
 // line, the subtitle, the three measurement tiles, the line saying why learning cannot start
-// and the restart and start buttons). The sliders edit the window's draft; the rest shows the
-// presenter's table and follows the window through the context's `rebuilt` signal, changing
-// its widgets in place so that a slider being dragged stays. Main thread only.
+// and the restart and start buttons). The sliders edit the page's draft; the rest shows the
+// presenter's table and follows the mapping page's source, changing its widgets in place so
+// that a slider being dragged stays. Main thread only.
 
 #include <QWidget>
 #include <array>
@@ -25,6 +25,8 @@ class Text;
 }  // namespace lumaro::viewkit
 
 namespace kestrune {
+
+struct MappingPagePorts;
 
 // One labelled slider over a whole number of milliseconds: the title and the value ("<n> ms")
 // on one line, then the lower bound, the slider and the upper bound.
@@ -68,7 +70,9 @@ class LearningMeasurementCard final : public lumaro::viewkit::Surface {
 
 class MappingGestureTimingSection final : public QWidget {
  public:
-  // The context's view and signal outlive the section; the context is copied.
+  // The ports outlive the section.
+  explicit MappingGestureTimingSection(MappingPagePorts& ports, QWidget* parent = nullptr);
+  // Over the context's mapping ports, for the slots that still hand out the page context.
   explicit MappingGestureTimingSection(SettingsPageContext& context, QWidget* parent = nullptr);
   ~MappingGestureTimingSection() override;
 
@@ -86,7 +90,7 @@ class MappingGestureTimingSection final : public QWidget {
   lumaro::viewkit::Button* startButton() const { return start_; }
 
  private:
-  SettingsPageContext context_;
+  MappingPagePorts& ports_;
   GestureTimingSlider* doubleClick_ = nullptr;
   GestureTimingSlider* longPress_ = nullptr;
   lumaro::viewkit::Text* saveLine_ = nullptr;
@@ -96,7 +100,7 @@ class MappingGestureTimingSection final : public QWidget {
   lumaro::viewkit::Text* availability_ = nullptr;
   lumaro::viewkit::Button* restart_ = nullptr;
   lumaro::viewkit::Button* start_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 }  // namespace kestrune

@@ -3,10 +3,11 @@
 #include <variant>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsMappingProfiles.h"
 #include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 
 namespace kestrune {
 
@@ -42,7 +43,7 @@ MappingProfileSelectorLayout mappingProfileSelectorLayout(
 MappingProfileSelectorLayout mappingProfileSelectorLayout(SettingsView& view) {
   return mappingProfileSelectorLayout(
       view.mappingProfiles().mappingProfiles(), view.mapping().editingMappingProfileID.get(),
-      view.services().macroFeature.isButtonProfilesVisible.get(), view.services().texts);
+      view.ports().mapping->page.isProfileToolbarVisible(), view.services().texts);
 }
 
 MappingSaveAsProfileSheetLayout mappingSaveAsProfileSheetLayout(

@@ -2,8 +2,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -45,12 +44,16 @@ Toggle* labelledSwitch(QWidget* label, lumaro::viewkit::Binding<bool> isOn, QWid
 
 }  // namespace
 
-MappingVoiceSettingsPanel::MappingVoiceSettingsPanel(SettingsPageContext& context,
+MappingVoiceSettingsPanel::MappingVoiceSettingsPanel(MappingPagePorts& ports,
+                                                     ConnectionPagePorts connection,
                                                      bool includeSiriScrollArrow, QWidget* parent)
-    : QWidget(parent), context_(context), includeSiriScrollArrow_(includeSiriScrollArrow) {
+    : QWidget(parent),
+      ports_(ports),
+      connection_(connection),
+      includeSiriScrollArrow_(includeSiriScrollArrow) {
   setObjectName("mappingVoiceSettingsPanel");
   Stack::vertical(this, 0, {});
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  changed_ = ports_.page.changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -58,7 +61,7 @@ MappingVoiceSettingsPanel::~MappingVoiceSettingsPanel() = default;
 
 void MappingVoiceSettingsPanel::refresh() {
   const MappingVoiceSettingsPresentation shown =
-      MappingVoiceSettingsPresenter(context_.view).panel(includeSiriScrollArrow_);
+      MappingVoiceSettingsPresenter(ports_).panel(includeSiriScrollArrow_);
   if (shown_ == shown) {
     return;
   }
@@ -73,8 +76,9 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     content_->setParent(nullptr);
     content_->deleteLater();
   }
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  MappingPagePorts& ports = ports_;
+  const MappingPanelSource& panels = ports_.panels;
+  const LocalizationStore& texts = ports_.texts;
   content_ = new QWidget(this);
   segments_.clear();
   notice_ = nullptr;
@@ -109,8 +113,8 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     button->setControlSize(lumaro::viewkit::ControlSize::small);
     button->setTitle(texts.text(segment.titleKey));
     button->setAccessibleDescription(segment.selected ? "selected" : "");
-    button->setAction([&view, mode = segment.mode] {
-      MappingVoiceSettingsPresenter(view).voiceKeyModeChosen(mode);
+    button->setAction([&ports, mode = segment.mode] {
+      MappingVoiceSettingsPresenter(ports).voiceKeyModeChosen(mode);
     });
     segments_.push_back(button);
     segmentRow.add(button, 1);
@@ -123,13 +127,13 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
       .add(panelText(texts.text("connection.voice_key_mode.help"), kVoiceSmallFont, kVoiceMuted,
                      VoiceMetrics::helpLineLimit, voiceKey));
   if (shown.mismatchMode) {
-    const MappingVoiceSettingsPresenter presenter(view);
+    const MappingVoiceSettingsPresenter presenter(ports);
     notice_ = new NoticeInline(
         NoticeTier::warning, presenter.mismatchTitle(*shown.mismatchMode),
         texts.text("connection.voice_key_mode.unverified_detail"),
         NoticeAction{texts.text("connection.voice_key_mode.mismatch.action")}, texts, voiceKey);
     noticeActionPressed_ = notice_->actionPressed().connect(
-        [&view] { MappingVoiceSettingsPresenter(view).mismatchActionPressed(); });
+        [&ports] { MappingVoiceSettingsPresenter(ports).mismatchActionPressed(); });
     notice_->setObjectName("mappingVoiceKeyMismatchNotice");
     noticeAction_ = notice_->findChild<Button*>();
     voiceKeyColumn.add(notice_);
@@ -138,7 +142,7 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
   addRow(voiceKey);
 
   if (shown.showsChromecastVoiceMode) {
-    chromecast_ = new ChromecastVoiceModeControl(context_.ports.connection, content_);
+    chromecast_ = new ChromecastVoiceModeControl(connection_, content_);
     addRow(chromecast_);
   }
 
@@ -146,14 +150,13 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
     auto* fnTap = new lumaro::viewkit::Surface(content_);
     fnTap->setObjectName("mappingVoiceFnTapControl");
     fnTap->setToolTip(helpOf(texts.text("connection.voice_fn_tap.hint")));
-    fnTapSwitch_ =
-        labelledSwitch(panelText(texts.text("connection.voice_fn_tap.enabled"),
-                                 kVoiceControlTitleFont, kVoicePrimary, 1, nullptr),
-                       {[&view] { return view.services().settings.voiceFnTapModeEnabled.get(); },
-                        [&view](const bool& enabled) {
-                          MappingVoiceSettingsPresenter(view).fnTapSwitched(enabled);
-                        }},
-                       fnTap);
+    fnTapSwitch_ = labelledSwitch(panelText(texts.text("connection.voice_fn_tap.enabled"),
+                                            kVoiceControlTitleFont, kVoicePrimary, 1, nullptr),
+                                  {[&panels] { return panels.isVoiceFnTapModeEnabled(); },
+                                   [&ports](const bool& enabled) {
+                                     MappingVoiceSettingsPresenter(ports).fnTapSwitched(enabled);
+                                   }},
+                                  fnTap);
     Stack::vertical(fnTap, VoiceMetrics::controlSpacing, Qt::AlignLeft)
         .add(fnTapSwitch_)
         .add(panelText(texts.text("connection.voice_fn_tap.hint_short"), kVoiceSmallFont,
@@ -171,13 +174,13 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
                        kVoiceScrollArrowTitleFont, kVoicePrimary, 1, label))
         .add(panelText(texts.text("siri_remote.scroll_arrow.reverse.detail"), kVoiceSmallFont,
                        kVoiceMuted, 0, label));
-    scrollArrow_ = labelledSwitch(
-        label,
-        {[&view] { return view.services().settings.siriRemoteScrollArrowReversed.get(); },
-         [&view](const bool& reversed) {
-           MappingVoiceSettingsPresenter(view).scrollArrowSwitched(reversed);
-         }},
-        content_);
+    scrollArrow_ =
+        labelledSwitch(label,
+                       {[&panels] { return panels.isSiriRemoteScrollArrowReversed(); },
+                        [&ports](const bool& reversed) {
+                          MappingVoiceSettingsPresenter(ports).scrollArrowSwitched(reversed);
+                        }},
+                       content_);
     scrollArrow_->setObjectName("siriRemoteScrollArrowControl");
     scrollArrow_->setToolTip(helpOf(texts.text("siri_remote.scroll_arrow.reverse.help")));
     addRow(scrollArrow_);
@@ -187,9 +190,9 @@ void MappingVoiceSettingsPanel::makeContent(const MappingVoiceSettingsPresentati
   restore_ = new Button(ButtonStyle::bordered, restoreRow);
   restore_->setObjectName("mappingRestoreDefaultsButton");
   restore_->setTitle(texts.text("common.action.restore_defaults"));
-  compatibilityButtonStyle(restore_, CompatibilityButtonStyle::standard, view.renderingPolicy());
+  compatibilityButtonStyle(restore_, CompatibilityButtonStyle::standard, ports_.renderingPolicy);
   restore_->setEnabled(shown.restoreDefaultsEnabled);
-  restore_->setAction([&view] { MappingVoiceSettingsPresenter(view).restoreDefaultsPressed(); });
+  restore_->setAction([&ports] { MappingVoiceSettingsPresenter(ports).restoreDefaultsPressed(); });
   Stack::horizontal(restoreRow, 0, Qt::AlignVCenter).spacer().add(restore_);
   column.add(restoreRow);
   column.layout()->setAlignment(restoreRow, Qt::Alignment());

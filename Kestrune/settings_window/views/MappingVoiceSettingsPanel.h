@@ -8,16 +8,16 @@
 // the mode is not Fn); when the page asks for it and the remote has a touch surface a divider
 // and the Siri Remote scroll-arrow switch; and the restore-defaults button at the trailing
 // edge. Each control acts at once through the presenter and shows what is stored; the panel
-// follows the window through the context's `rebuilt` signal and makes its content anew when
-// the presenter's table changes. Main thread only.
+// follows the mapping page's source and makes its content anew only when the presenter's table
+// changes. Main thread only.
 
 #include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -28,12 +28,14 @@ namespace kestrune {
 
 class ChromecastVoiceModeControl;
 class NoticeInline;
+struct MappingPagePorts;
 
 class MappingVoiceSettingsPanel final : public QWidget {
  public:
-  // The context's view and signal outlive the panel; the context is copied.
-  MappingVoiceSettingsPanel(SettingsPageContext& context, bool includeSiriScrollArrow,
-                            QWidget* parent = nullptr);
+  // The ports outlive the panel. The Chromecast voice mode control, which reads the connection
+  // page's state, is made over the connection family's ports.
+  MappingVoiceSettingsPanel(MappingPagePorts& ports, ConnectionPagePorts connection,
+                            bool includeSiriScrollArrow, QWidget* parent = nullptr);
   ~MappingVoiceSettingsPanel() override;
 
   void refresh();
@@ -52,7 +54,8 @@ class MappingVoiceSettingsPanel final : public QWidget {
  private:
   void makeContent(const MappingVoiceSettingsPresentation& shown);
 
-  SettingsPageContext context_;
+  MappingPagePorts& ports_;
+  ConnectionPagePorts connection_;
   const bool includeSiriScrollArrow_;
   std::optional<MappingVoiceSettingsPresentation> shown_;
   QWidget* content_ = nullptr;
@@ -65,7 +68,7 @@ class MappingVoiceSettingsPanel final : public QWidget {
   lumaro::viewkit::Toggle* fnTapSwitch_ = nullptr;
   lumaro::viewkit::Toggle* scrollArrow_ = nullptr;
   lumaro::viewkit::Button* restore_ = nullptr;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription changed_;
 };
 
 }  // namespace kestrune

@@ -2,10 +2,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 
 namespace kestrune {
 
@@ -37,21 +34,21 @@ MappingVoiceSettingsPresentation mappingVoiceSettings(const MappingVoiceSettings
   return shown;
 }
 
-MappingVoiceSettingsPresenter::MappingVoiceSettingsPresenter(SettingsView& view)
-    : view_(view), texts_(view.services().texts) {}
+MappingVoiceSettingsPresenter::MappingVoiceSettingsPresenter(MappingPagePorts& ports)
+    : ports_(ports), texts_(ports.texts) {}
 
 MappingVoiceSettingsInputs MappingVoiceSettingsPresenter::inputs(
     bool includeSiriScrollArrow) const {
-  const auto& services = view_.services();
+  const MappingPanelSource& panels = ports_.panels;
   MappingVoiceSettingsInputs inputs;
-  if (const auto profile = services.settings.selectedRemoteProfile()) {
-    inputs.model = profile->model;
+  if (const auto remote = ports_.page.selectedRemote()) {
+    inputs.model = remote->model;
   }
-  inputs.capabilities = services.coordinator.mapping.selectedRemoteVoiceCapabilities();
-  inputs.voiceKeyMode = services.settings.voiceKeyMode.get();
-  inputs.fnTapModeEnabled = services.settings.voiceFnTapModeEnabled.get();
-  inputs.scrollArrowReversed = services.settings.siriRemoteScrollArrowReversed.get();
-  inputs.profileEdited = view_.mapping().editingMappingProfileID.get().has_value();
+  inputs.capabilities = panels.selectedRemoteVoiceCapabilities();
+  inputs.voiceKeyMode = panels.voiceKeyMode();
+  inputs.fnTapModeEnabled = panels.isVoiceFnTapModeEnabled();
+  inputs.scrollArrowReversed = panels.isSiriRemoteScrollArrowReversed();
+  inputs.profileEdited = ports_.page.isMappingProfileEdited();
   inputs.includeSiriScrollArrow = includeSiriScrollArrow;
   return inputs;
 }
@@ -67,28 +64,27 @@ std::string MappingVoiceSettingsPresenter::mismatchTitle(VoiceKeyMode mode) cons
 }
 
 void MappingVoiceSettingsPresenter::voiceKeyModeChosen(VoiceKeyMode mode) const {
-  view_.services().coordinator.mapping.setVoiceKeyMode(mode);
+  ports_.requests.chooseVoiceKeyMode(mode);
 }
 
 void MappingVoiceSettingsPresenter::mismatchActionPressed() const {
-  view_.services().coordinator.mapping.setVoiceKeyMode(VoiceKeyMode::function);
+  ports_.requests.chooseVoiceKeyMode(VoiceKeyMode::function);
 }
 
 void MappingVoiceSettingsPresenter::fnTapSwitched(bool enabled) const {
-  view_.services().coordinator.mapping.setVoiceFnTapModeEnabled(enabled);
+  ports_.requests.setVoiceFnTapModeEnabled(enabled);
 }
 
 void MappingVoiceSettingsPresenter::scrollArrowSwitched(bool reversed) const {
-  view_.services().settings.siriRemoteScrollArrowReversed = reversed;
+  ports_.requests.setSiriRemoteScrollArrowReversed(reversed);
 }
 
 void MappingVoiceSettingsPresenter::restoreDefaultsPressed() const {
-  SettingsMappingPage& page = view_.mapping();
-  if (page.editingMappingProfileID.get()) {
+  if (ports_.page.isMappingProfileEdited()) {
     return;
   }
-  view_.services().settings.resetBindings();
-  page.selectedRemoteButton = RemoteButton::ok;
+  ports_.requests.restoreDefaultBindings();
+  ports_.requests.selectRemoteButton(RemoteButton::ok);
 }
 
 }  // namespace kestrune

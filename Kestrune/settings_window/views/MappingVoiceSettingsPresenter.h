@@ -6,7 +6,7 @@
 // for it and the remote has a touch surface), the voice-key mode picker's segments and its
 // mismatch notice, whether the Fn-tap switch can be used, and whether restoring the defaults
 // can be pressed. The table is a pure function of the panel's inputs; the presenter reads those
-// from the window and carries out the panel's actions, each at once. Main queue only.
+// from the mapping page's ports and carries out the panel's actions, each at once. Main queue only.
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsView;
+struct MappingPagePorts;
 
 // The panel's form, in points: its rows 12 apart, each control's parts 2 apart (the
 // scroll-arrow label's 3); the Fn-tap control drawn at 55 % while it cannot be used.
@@ -86,8 +86,8 @@ MappingVoiceSettingsPresentation mappingVoiceSettings(const MappingVoiceSettings
 
 class MappingVoiceSettingsPresenter final {
  public:
-  // The view outlives the presenter.
-  explicit MappingVoiceSettingsPresenter(SettingsView& view);
+  // The ports outlive the presenter.
+  explicit MappingVoiceSettingsPresenter(MappingPagePorts& ports);
 
   MappingVoiceSettingsInputs inputs(bool includeSiriScrollArrow) const;
   MappingVoiceSettingsPresentation panel(bool includeSiriScrollArrow) const;
@@ -95,18 +95,19 @@ class MappingVoiceSettingsPresenter final {
   // The mismatch notice's title: its format filled with the mode's text.
   std::string mismatchTitle(VoiceKeyMode mode) const;
 
-  // Each asks the coordinator, which decides; the controls show what is stored afterwards.
+  // Each asks through the ports; the coordinator decides, and the controls show what is stored
+  // afterwards.
   void voiceKeyModeChosen(VoiceKeyMode mode) const;
   void mismatchActionPressed() const;
   void fnTapSwitched(bool enabled) const;
-  // Written straight to the settings.
+  // Stored as it is given.
   void scrollArrowSwitched(bool reversed) const;
   // Resets the selected remote's bindings without asking and selects the OK button; nothing
   // while a mapping profile is edited.
   void restoreDefaultsPressed() const;
 
  private:
-  SettingsView& view_;
+  MappingPagePorts& ports_;
   const LocalizationStore& texts_;
 };
 

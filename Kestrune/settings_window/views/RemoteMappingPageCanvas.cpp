@@ -2,7 +2,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/views/HardwareMappingPagePresenter.h"
 
 namespace kestrune {
@@ -11,21 +11,21 @@ namespace {
 
 class RemoteMappingPageCanvas final : public HardwareMappingCanvas {
  public:
-  RemoteMappingPageCanvas(SettingsView& view, MappingRemoteImageResource& images)
-      : view_(view), images_(images), source_(view) {}
+  RemoteMappingPageCanvas(MappingPagePorts& ports, MappingRemoteImageResource& images)
+      : ports_(ports), images_(images), source_(ports.page) {}
 
   QWidget* make() override {
-    auto* canvas = new RemoteMappingCanvas(images_, view_.services().texts, source_,
-                                           mappingCanvasInputs(view_));
-    requests_ = followMappingCanvasRequests(view_, *canvas);
+    auto* canvas =
+        new RemoteMappingCanvas(images_, ports_.texts, source_, mappingCanvasInputs(ports_));
+    requests_ = followMappingCanvasRequests(ports_.requests, *canvas);
     return canvas;
   }
   void refresh(QWidget* canvas) override {
-    static_cast<RemoteMappingCanvas*>(canvas)->setInputs(mappingCanvasInputs(view_));
+    static_cast<RemoteMappingCanvas*>(canvas)->setInputs(mappingCanvasInputs(ports_));
   }
 
  private:
-  SettingsView& view_;
+  MappingPagePorts& ports_;
   MappingRemoteImageResource& images_;
   const SettingsMappingCanvasSource source_;
   // The requests of the canvas made last.
@@ -34,9 +34,9 @@ class RemoteMappingPageCanvas final : public HardwareMappingCanvas {
 
 }  // namespace
 
-std::unique_ptr<HardwareMappingCanvas> remoteMappingPageCanvas(SettingsView& view,
+std::unique_ptr<HardwareMappingCanvas> remoteMappingPageCanvas(MappingPagePorts& ports,
                                                                MappingRemoteImageResource& images) {
-  return std::make_unique<RemoteMappingPageCanvas>(view, images);
+  return std::make_unique<RemoteMappingPageCanvas>(ports, images);
 }
 
 }  // namespace kestrune

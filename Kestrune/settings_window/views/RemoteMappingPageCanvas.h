@@ -1,8 +1,8 @@
 #pragma once
 
 // The hardware mapping page's canvas for a remote with buttons to map: the remote mapping canvas
-// bound to the window, reading the window through one source, its requests answered by the
-// window, its inputs taken again at each refresh. Main thread only.
+// over the mapping page's ports, reading their source, its requests carried to theirs, its
+// inputs taken again at each refresh. Main thread only.
 
 #include <memory>
 
@@ -11,10 +11,10 @@
 namespace kestrune {
 
 class MappingRemoteImageResource;
-class SettingsView;
+struct MappingPagePorts;
 
-// The view and the images outlive the canvas maker.
-std::unique_ptr<HardwareMappingCanvas> remoteMappingPageCanvas(SettingsView& view,
+// The ports and the images outlive the canvas maker.
+std::unique_ptr<HardwareMappingCanvas> remoteMappingPageCanvas(MappingPagePorts& ports,
                                                                MappingRemoteImageResource& images);
 
 }  // namespace kestrune

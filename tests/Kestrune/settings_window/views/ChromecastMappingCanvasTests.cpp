@@ -16,6 +16,8 @@
 
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
@@ -310,8 +312,9 @@ class ChromecastPages final : public SettingsPageSlots {
  public:
   explicit ChromecastPages(const TextLookup& texts) : texts_(texts) {}
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(context, slots_,
-                                   chromecastMappingPageCanvas(context.view, texts_), false);
+    return new HardwareMappingPage(*context.ports.mapping, context, slots_,
+                                   chromecastMappingPageCanvas(*context.ports.mapping, texts_),
+                                   false);
   }
 
  private:

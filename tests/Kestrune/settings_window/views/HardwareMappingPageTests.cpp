@@ -19,6 +19,8 @@
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/RemoteMappingPageCanvas.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
@@ -97,8 +99,8 @@ class MappingPages final : public SettingsPageSlots {
       : slots_(slots), images_(images) {}
 
   QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(context, slots_, remoteMappingPageCanvas(context.view, images_),
-                                   false);
+    return new HardwareMappingPage(*context.ports.mapping, context, slots_,
+                                   remoteMappingPageCanvas(*context.ports.mapping, images_), false);
   }
 
  private:

@@ -20,6 +20,8 @@
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ConnectionPage.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingSection.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPanel.h"
@@ -68,7 +70,11 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     };
   }
 
+  MappingPagePorts& ports() { return *view->ports().mapping; }
+  // The announced changes, then the window's rebuild that the connection family's controls
+  // still follow.
   void rebuild() {
+    queue.runDue();
     rebuilt.emit();
     QApplication::processEvents();
   }
@@ -91,7 +97,7 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
 TEST_F(MappingGestureAndVoiceTest, WithoutARemoteNothingCanBeSavedOrLearned) {
   settings->selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
-  MappingGestureTimingSection section(*context);
+  MappingGestureTimingSection section(ports());
   EXPECT_EQ(section.doubleClickSlider()->valueText()->text().toStdString(), "300 ms");
   EXPECT_EQ(section.longPressSlider()->valueText()->text().toStdString(), "550 ms");
   EXPECT_FALSE(section.saveButton()->isEnabled());
@@ -102,7 +108,7 @@ TEST_F(MappingGestureAndVoiceTest, WithoutARemoteNothingCanBeSavedOrLearned) {
 }
 
 TEST_F(MappingGestureAndVoiceTest, TheSlidersLandOnlyOnStepsOfFiftyWithinTheirRanges) {
-  MappingGestureTimingSection section(*context);
+  MappingGestureTimingSection section(ports());
   section.resize(720, section.sizeHint().height());
   section.show();
   QApplication::processEvents();
@@ -135,7 +141,7 @@ TEST_F(MappingGestureAndVoiceTest, TheSlidersLandOnlyOnStepsOfFiftyWithinTheirRa
 }
 
 TEST_F(MappingGestureAndVoiceTest, ASaveConfirmsUntilTheNextMoveAndMovingBackDisablesIt) {
-  MappingGestureTimingSection section(*context);
+  MappingGestureTimingSection section(ports());
   section.show();
   lumaro::viewkit::Slider* slider = section.doubleClickSlider()->slider();
   EXPECT_FALSE(section.saveButton()->isEnabled());
@@ -171,7 +177,7 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
     status.model = Model::rc001;
     return status;
   }();
-  MappingGestureTimingSection section(*context);
+  MappingGestureTimingSection section(ports());
   ASSERT_TRUE(section.startButton()->isEnabled());
   ASSERT_TRUE(section.restartButton()->isEnabled());
   for (auto* button : {section.startButton(), section.restartButton()}) {
@@ -187,7 +193,7 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
 
 TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSwitch) {
   settings->voiceKeyMode = VoiceKeyMode::leftOption;
-  MappingVoiceSettingsPanel panel(*context, false);
+  MappingVoiceSettingsPanel panel(ports(), *context, false);
   ASSERT_NE(panel.mismatchNotice(), nullptr);
   EXPECT_EQ(panel.mismatchNotice()->tier(), NoticeTier::warning);
   const std::string title = texts.formatted("connection.voice_key_mode.mismatch.title",
@@ -216,7 +222,7 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
 
 TEST_F(MappingGestureAndVoiceTest, AModeRefusedDuringVoiceLeavesTheOldSegment) {
   coordinator.mapping.decideVoiceKeyMode = nullptr;
-  MappingVoiceSettingsPanel panel(*context, false);
+  MappingVoiceSettingsPanel panel(ports(), *context, false);
   panel.voiceKeySegments()[1]->click();
   rebuild();
   EXPECT_EQ(calls, std::vector<std::string>{"setVoiceKeyMode(left_command)"});
@@ -246,7 +252,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
     settings->selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
     coordinator.mapping.voiceCapabilities = c.capabilities;
-    MappingVoiceSettingsPanel panel(*context, c.includeSiriScrollArrow);
+    MappingVoiceSettingsPanel panel(ports(), *context, c.includeSiriScrollArrow);
     EXPECT_EQ(panel.chromecastVoiceModeControl() != nullptr, c.chromecast);
     EXPECT_EQ(panel.fnTapControl() != nullptr, c.fnTap);
     EXPECT_EQ(panel.scrollArrowSwitch() != nullptr, c.scrollArrow);
@@ -260,7 +266,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
 TEST_F(MappingGestureAndVoiceTest, RestoreDefaultsWaitsForTheEditedProfileThenResetsAtOnce) {
   view->mapping().editingMappingProfileID = profileUuid(9);
   view->mapping().selectedRemoteButton = RemoteButton::home;
-  MappingVoiceSettingsPanel panel(*context, false);
+  MappingVoiceSettingsPanel panel(ports(), *context, false);
   EXPECT_FALSE(panel.restoreDefaultsButton()->isEnabled());
   view->mapping().editingMappingProfileID = std::nullopt;
   rebuild();
@@ -280,12 +286,14 @@ class MappingGestureAndVoiceRenderTest : public MappingGestureAndVoiceTest {
     kestrune::test::expectSettingsPartRender(build, name, width);
   }
   void expectSection(const std::string& name) {
-    expectRender([this](QWidget* page) { return new MappingGestureTimingSection(*context, page); },
+    expectRender([this](QWidget* page) { return new MappingGestureTimingSection(ports(), page); },
                  name, 720);
   }
   void expectPanel(const std::string& name) {
     expectRender(
-        [this](QWidget* page) { return new MappingVoiceSettingsPanel(*context, false, page); },
+        [this](QWidget* page) {
+          return new MappingVoiceSettingsPanel(ports(), context->ports.connection, false, page);
+        },
         name, 640);
   }
 };

@@ -13,6 +13,7 @@
 
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingPresenter.h"
 #include "Kestrune/settings_window/views/MappingVoiceSettingsPresenter.h"
 #include "tests/support/StringTables.h"
@@ -328,8 +329,12 @@ class MappingGestureTimingActionsTest : public test::SettingsViewTest {
     view->loadGestureTimingDraft();
   }
 
-  MappingGestureTimingPresenter gesture() { return MappingGestureTimingPresenter(*view); }
-  MappingVoiceSettingsPresenter voice() { return MappingVoiceSettingsPresenter(*view); }
+  MappingGestureTimingPresenter gesture() {
+    return MappingGestureTimingPresenter(*view->ports().mapping);
+  }
+  MappingVoiceSettingsPresenter voice() {
+    return MappingVoiceSettingsPresenter(*view->ports().mapping);
+  }
   SettingsMappingPage& page() { return view->mapping(); }
 };
 

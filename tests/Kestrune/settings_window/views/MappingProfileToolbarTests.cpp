@@ -16,6 +16,7 @@
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SearchFocus.h"
 #include "Kestrune/settings_window/SettingsMappingProfiles.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/HardwareMappingPage.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
 #include "Kestrune/settings_window/views/MappingMacroChoices.h"
@@ -112,7 +113,8 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
 
 TEST_F(MappingProfileToolbarTest, TheMappingPageShowsTheToolbarOnlyWhileProfilesAre) {
   MappingBindingEditorSlots slots;
-  auto& page = host(new HardwareMappingPage(*context, slots, nullptr, false), 760);
+  auto& page =
+      host(new HardwareMappingPage(*context->ports.mapping, *context, slots, nullptr, false), 760);
   EXPECT_NE(dynamic_cast<MappingProfileToolbar*>(page.profileToolbar()), nullptr);
   EXPECT_TRUE(view->mappingProfiles().isToolbarShown());
   macroFeature.isButtonProfilesVisible = false;
