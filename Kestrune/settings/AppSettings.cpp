@@ -3,14 +3,18 @@
 #include "Foundation/Log.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
-#include "Kestrune/settings/LocalUsageLedger.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
 namespace key = settings_key;
 
-AppSettings::AppSettings(Services services) : services_(services) {
+AppSettings::AppSettings(Services services)
+    : usage_({.defaults = services.defaults,
+              .random = services.random,
+              .clock = services.clock,
+              .mainQueue = services.mainQueue}),
+      services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
   load();
@@ -128,7 +132,7 @@ void AppSettings::observeStoredProperties() {
   observeCustomApplicationProfiles();
   observeRemoteProfiles();
   observeInteraction();
-  observeUsageStatistics();
+  usage_.observeStoredProperties();
   observeOnboarding();
 }
 

@@ -17,12 +17,11 @@
 // differ, as if assigned here.
 //
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
-// assigning thread, and the hooks are called there. The exceptions are the day buckets of the
-// usage statistics, which grow with the user's history, and the local usage ledger's count of
-// presses: a press or session changes them in memory and defers their value in the defaults
-// (UserDefaults::setDeferred), so that reading or synchronizing the defaults stores them first;
-// with a main queue they are also stored kStatisticsStoreDelay after the first change, and in
-// any case when the store ends.
+// assigning thread, and the hooks are called there. The exceptions are the usage statistics'
+// day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
+//
+// The store is a facade over role stores that own their keys; its members forward to them, and
+// a file that reads only one role includes only that role's header.
 
 #include <array>
 #include <cstdint>
@@ -65,8 +64,7 @@
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
-#include "Kestrune/settings/UsageStatistics.h"
-#include "Kestrune/settings/UsageStatisticsQueries.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
@@ -93,6 +91,9 @@ class ScrollRegionTargetStore;
 struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting {
+  // The role stores, first so that the facade's references to their members can bind.
+  UsageStatisticsStore usage_;
+
  public:
   // What the store works with; every one outlives the store.
   struct Services {
@@ -112,8 +113,8 @@ class AppSettings final : public ApplicationLanguageSetting {
     lumaro::MainQueue* mainQueue = nullptr;
   };
 
-  // How long changed usage statistics may wait before their value is set in the defaults.
-  static constexpr lumaro::Duration kStatisticsStoreDelay = lumaro::fromMilliseconds(1000);
+  static constexpr lumaro::Duration kStatisticsStoreDelay =
+      UsageStatisticsStore::kStatisticsStoreDelay;
 
   // Loads every setting from the defaults before it returns.
   explicit AppSettings(Services services);
@@ -270,11 +271,13 @@ class AppSettings final : public ApplicationLanguageSetting {
   // published; written only by saveContinuousRecordingPowerBindingBackup().
   std::optional<ConfiguredButtonAction> continuousRecordingPowerBindingBackup;
 
-  // Usage statistics.
-  lumaro::Published<std::uint64_t> totalButtonPressCount{0};
-  lumaro::Published<double> totalVoiceDuration{0.0};  // seconds
-  // The longest voice sessions, at most ten, longest first.
-  lumaro::Published<std::vector<VoiceSessionUsageRecord>> voiceSessionRanking;
+  // Usage statistics (UsageStatisticsStore.h).
+  UsageStatisticsStore& usage() { return usage_; }
+  const UsageStatisticsStore& usage() const { return usage_; }
+  lumaro::Published<std::uint64_t>& totalButtonPressCount = usage_.totalButtonPressCount;
+  lumaro::Published<double>& totalVoiceDuration = usage_.totalVoiceDuration;
+  lumaro::Published<std::vector<VoiceSessionUsageRecord>>& voiceSessionRanking =
+      usage_.voiceSessionRanking;
 
   // Phone identities the user allowed; written as a sorted array.
   lumaro::Published<std::set<std::string>> trustedPhoneIdentityFingerprints;
@@ -530,45 +533,29 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Whether audio was configured before: onboarding completed, or its audio step passed.
   bool hasHistoricalAudioConfiguration() const;
 
-  // Usage statistics (AppSettingsUsage.cpp). The coordinator passes the current time and the
-  // user's current calendar, whose days, hours and time zone the buckets follow; a session
-  // counts wholly to the day and hour in which it ended. Every recording also reaches the
-  // local usage ledger.
-  // Counts one press; with no control it counts under no control.
   void recordButtonPress(const std::optional<UsageControl>& control, UsageEventSource source,
-                         lumaro::Date at, const lumaro::platform::Calendar& calendar);
-  // Counts one finished voice session of `duration` seconds ending at `at`, as the ledger
-  // measures it; a session it counts as no time (or not finite) changes nothing.
+                         lumaro::Date at, const lumaro::platform::Calendar& calendar) {
+    usage_.recordButtonPress(control, source, at, calendar);
+  }
   void recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
                            UsageEventSource source,
                            const std::optional<std::string>& applicationName, lumaro::Date at,
-                           const lumaro::platform::Calendar& calendar);
-  // The ledger, created from the totals and the ranking on first use; the coordinator tells it
-  // when a voice session begins and of every batch of samples.
-  LocalUsageLedger& localUsageLedger();
-  // "2025-03-07": the date's year, month and day in the calendar.
-  static std::string dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar);
-  // Only sessions of a finite positive duration, longest first (equal ones: the later end
-  // first, else as they came), at most ten.
-  static std::vector<VoiceSessionUsageRecord> normalizedVoiceSessionRanking(
-      std::vector<VoiceSessionUsageRecord> records);
-
-  // Usage queries (AppSettingsUsageQueries.cpp), read-only. All time answers the two totals,
-  // not the sum of the days.
+                           const lumaro::platform::Calendar& calendar) {
+    usage_.recordVoiceDuration(duration, startedAt, source, applicationName, at, calendar);
+  }
+  LocalUsageLedger& localUsageLedger() { return usage_.localUsageLedger(); }
   UsageStatistics usageStatistics(UsageStatisticsPeriod period, lumaro::Date at,
-                                  const lumaro::platform::Calendar& calendar) const;
-  // The `days` days ending with the date's own, oldest first; empty below one day.
+                                  const lumaro::platform::Calendar& calendar) const {
+    return usage_.usageStatistics(period, at, calendar);
+  }
   std::vector<UsageStatisticsBucket> dailyUsageStatistics(
-      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const;
+      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const {
+    return usage_.dailyUsageStatistics(endingAt, days, calendar);
+  }
   UsageStatisticsMetadata usageMetadata(UsageStatisticsPeriod period, lumaro::Date at,
-                                        const lumaro::platform::Calendar& calendar) const;
-  // The start of the day a key names ("2025-3-7" and "2025--03-07" too); nothing unless the
-  // key holds exactly three numbers.
-  static std::optional<lumaro::Date> dateFromDayKey(std::string_view key,
-                                                    const lumaro::platform::Calendar& calendar);
-  // The seven calendar days from the calendar's first weekday on or before the date.
-  static std::optional<UsageDateInterval> weekInterval(lumaro::Date date,
-                                                       const lumaro::platform::Calendar& calendar);
+                                        const lumaro::platform::Calendar& calendar) const {
+    return usage_.usageMetadata(period, at, calendar);
+  }
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
@@ -657,7 +644,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   void observeCustomApplicationProfiles();
   void observeRemoteProfiles();
   void observeInteraction();
-  void observeUsageStatistics();
   void observeOnboarding();
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
@@ -757,16 +743,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The device switches and registry that a complete snapshot carries.
   CompleteConfigurationPreferences completeConfigurationPreferences() const;
 
-  // Usage (AppSettingsUsage.cpp, AppSettingsUsageQueries.cpp).
-  UsageStatistics usageStatistics(const UsageDateInterval& interval,
-                                  const lumaro::platform::Calendar& calendar) const;
-  UsageStatisticsMetadata usageMetadata(const UsageDateInterval& interval,
-                                        const lumaro::platform::Calendar& calendar) const;
-  const DailyUsageStatistics* dailyStatistics(std::string_view dayKey) const;
-  // Defers the value of the day buckets in the defaults to their present value, to be encoded
-  // when it is needed, and schedules its store.
-  void storeDailyStatisticsBehind();
-
   Services services_;
   bool isLoadingStoredSettings_ = true;
   bool isLoadingRemoteProfile_ = false;
@@ -777,11 +753,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
   std::string lastKnownAudioDeviceUID_;
-  // One bucket per day key ("2025-03-07"). Changed in place; storeDailyStatisticsBehind()
-  // writes it.
-  std::map<std::string, DailyUsageStatistics> dailyStatistics_;
-  // Stores the deferred statistics once their delay has passed.
-  lumaro::TimerSlot dailyStatisticsStore_;
   lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
@@ -793,8 +764,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // settings and then those of the selected profile, which are most often the same.
   std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
       writtenInteractionSettings_;
-  // Created at the end of loading.
-  std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // Filled by storedInteraction(), emptied by any assignment of what it read.
   mutable std::vector<StoredInteraction> storedInteractions_;
   // Another process's changes of the user defaults, followed once loading is done.

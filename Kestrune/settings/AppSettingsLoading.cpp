@@ -157,16 +157,15 @@ void AppSettings::loadContinuousRecordingBackup(LoadRun& run) {
 
 void AppSettings::loadUsageStatistics(LoadRun& run) {
   auto& defaults = services_.defaults;
-  totalButtonPressCount.set(defaults.unsignedInteger(key::totalButtonPressCount).value_or(0));
+  const auto buttons = defaults.unsignedInteger(key::totalButtonPressCount).value_or(0);
   const double voice = defaults.real(key::totalVoiceDuration);
-  totalVoiceDuration.set(voice >= 0 ? voice : 0);  // negative and not-a-number read as 0
-  dailyStatistics_ = decodeSetting(key::dailyStatistics, run.corruptedKeys,
-                                   &json::decode<std::map<std::string, DailyUsageStatistics>>)
-                         .value_or(std::map<std::string, DailyUsageStatistics>{});
-  voiceSessionRanking.set(normalizedVoiceSessionRanking(
-      decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
-                    &json::decode<std::vector<VoiceSessionUsageRecord>>)
-          .value_or(std::vector<VoiceSessionUsageRecord>{})));
+  auto days = decodeSetting(key::dailyStatistics, run.corruptedKeys,
+                            &json::decode<std::map<std::string, DailyUsageStatistics>>);
+  auto ranking = decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
+                               &json::decode<std::vector<VoiceSessionUsageRecord>>);
+  usage_.install(buttons, voice >= 0 ? voice : 0,  // negative and not-a-number read as 0
+                 std::move(days).value_or(std::map<std::string, DailyUsageStatistics>{}),
+                 std::move(ranking).value_or(std::vector<VoiceSessionUsageRecord>{}));
 }
 
 void AppSettings::loadTrustedPhoneIdentities() {
