@@ -14,6 +14,12 @@ AppSettings::AppSettings(Services services)
               .random = services.random,
               .clock = services.clock,
               .mainQueue = services.mainQueue}),
+      onboarding_({.defaults = services.defaults,
+                   .clock = services.clock,
+                   .voice = {.voiceKeyMode = voiceKeyMode,
+                             .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
+                             .chromecastVoiceMode = chromecastVoiceMode,
+                             .siriRemoteEnabled = siriRemoteEnabled}}),
       services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
@@ -133,7 +139,7 @@ void AppSettings::observeStoredProperties() {
   observeRemoteProfiles();
   observeInteraction();
   usage_.observeStoredProperties();
-  observeOnboarding();
+  onboarding_.observeStoredProperties();
 }
 
 void AppSettings::tellInteractionModeChanged() const {

@@ -47,10 +47,6 @@
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/ApplicationLanguageSetting.h"
-#include "Kestrune/onboarding/FirstUseEvent.h"
-#include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
-#include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
@@ -63,6 +59,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
@@ -93,6 +90,7 @@ struct CompleteConfigurationPreferences;
 class AppSettings final : public ApplicationLanguageSetting {
   // The role stores, first so that the facade's references to their members can bind.
   UsageStatisticsStore usage_;
+  OnboardingSettingsStore onboarding_;
 
  public:
   // What the store works with; every one outlives the store.
@@ -263,8 +261,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   lumaro::Published<bool> chromecastEnabled{true};
   lumaro::Published<bool> chromecastHCIButtonsEnabled{false};
   lumaro::Published<ChromecastVoiceMode> chromecastVoiceMode{ChromecastVoiceMode::toggle};
-  // Not stored.
-  lumaro::Published<std::optional<VoiceKeyMode>> pendingOnboardingVoiceKeyMigration;
   lumaro::Published<bool> localTranscriptHistoryEnabled{false};
   lumaro::Published<bool> localOriginalAudioRecordingEnabled{false};
   // The power button's binding that the continuous-recording experiment replaced. Not
@@ -282,23 +278,31 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Phone identities the user allowed; written as a sorted array.
   lumaro::Published<std::set<std::string>> trustedPhoneIdentityFingerprints;
 
-  // Onboarding: every choice writes its key (raw values; absent removes the key), except the
-  // staged binding, which only the voice-tool trial writes.
-  lumaro::Published<std::int64_t> onboardingCompletedVersion{0};
-  lumaro::Published<OnboardingStep> onboardingStep{OnboardingStep::welcome};
-  lumaro::Published<OnboardingRemoteAvailability> onboardingRemoteAvailability{
-      OnboardingRemoteAvailability::unselected};
-  lumaro::Published<OnboardingControlMethod> onboardingControlMethod{
-      OnboardingControlMethod::unselected};
-  lumaro::Published<OnboardingControlSource> onboardingControlSource{
-      OnboardingControlSource::unselected};
-  lumaro::Published<std::optional<OnboardingAppleRemoteGeneration>> onboardingAppleRemoteGeneration;
-  lumaro::Published<OnboardingVoiceTool> onboardingVoiceTool{OnboardingVoiceTool::unselected};
-  lumaro::Published<OnboardingVoiceBindingPreference> onboardingVoiceBindingPreference{
-      OnboardingVoiceBindingPreference::documentedDefault};
-  lumaro::Published<std::optional<VoiceGestureMode>> onboardingPreferredGesture;
-  lumaro::Published<std::optional<VoiceToolUserBinding>> verifiedVoiceToolBinding;
-  lumaro::Published<std::optional<VoiceToolUserBinding>> stagedVoiceToolBinding;
+  // Onboarding (OnboardingSettingsStore.h).
+  OnboardingSettingsStore& onboarding() { return onboarding_; }
+  const OnboardingSettingsStore& onboarding() const { return onboarding_; }
+  lumaro::Published<std::int64_t>& onboardingCompletedVersion =
+      onboarding_.onboardingCompletedVersion;
+  lumaro::Published<OnboardingStep>& onboardingStep = onboarding_.onboardingStep;
+  lumaro::Published<OnboardingRemoteAvailability>& onboardingRemoteAvailability =
+      onboarding_.onboardingRemoteAvailability;
+  lumaro::Published<OnboardingControlMethod>& onboardingControlMethod =
+      onboarding_.onboardingControlMethod;
+  lumaro::Published<OnboardingControlSource>& onboardingControlSource =
+      onboarding_.onboardingControlSource;
+  lumaro::Published<std::optional<OnboardingAppleRemoteGeneration>>&
+      onboardingAppleRemoteGeneration = onboarding_.onboardingAppleRemoteGeneration;
+  lumaro::Published<OnboardingVoiceTool>& onboardingVoiceTool = onboarding_.onboardingVoiceTool;
+  lumaro::Published<OnboardingVoiceBindingPreference>& onboardingVoiceBindingPreference =
+      onboarding_.onboardingVoiceBindingPreference;
+  lumaro::Published<std::optional<VoiceGestureMode>>& onboardingPreferredGesture =
+      onboarding_.onboardingPreferredGesture;
+  lumaro::Published<std::optional<VoiceToolUserBinding>>& verifiedVoiceToolBinding =
+      onboarding_.verifiedVoiceToolBinding;
+  lumaro::Published<std::optional<VoiceToolUserBinding>>& stagedVoiceToolBinding =
+      onboarding_.stagedVoiceToolBinding;
+  lumaro::Published<std::optional<VoiceKeyMode>>& pendingOnboardingVoiceKeyMigration =
+      onboarding_.pendingOnboardingVoiceKeyMigration;
 
   // The keys whose stored values were unusable at load, in the order they were met. Not stored;
   // the settings window reads it for its notice and may clear it.
@@ -481,57 +485,50 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The values the environment snapshot at launch reads.
   EnvironmentSettingsValues environmentSettingsValues() const;
 
-  // Onboarding (AppSettingsOnboarding.cpp). The setters keep the choices consistent with each
-  // other; changing the control source, the voice tool, the binding preference or the preferred
-  // gesture discards an open voice-tool trial.
-  // Ignored once onboarding is complete; the control-method step reads as remote availability.
-  void setOnboardingStep(OnboardingStep step);
-  // Also sets the method and availability the source implies.
-  void setOnboardingControlSource(OnboardingControlSource source);
-  // Keeps a chosen source that implies the method, else takes the source the method implies.
-  void setOnboardingControlMethod(OnboardingControlMethod method);
-  // A generation chooses the Siri Remote as the control source.
+  void setOnboardingStep(OnboardingStep step) { onboarding_.setOnboardingStep(step); }
+  void setOnboardingControlSource(OnboardingControlSource source) {
+    onboarding_.setOnboardingControlSource(source);
+  }
+  void setOnboardingControlMethod(OnboardingControlMethod method) {
+    onboarding_.setOnboardingControlMethod(method);
+  }
   void setOnboardingAppleRemoteGeneration(
-      std::optional<OnboardingAppleRemoteGeneration> generation);
-  // Also resets the binding preference and the preferred gesture.
-  void setOnboardingVoiceTool(OnboardingVoiceTool tool);
-  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference);
-  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture);
-
-  // The voice-tool trial: stages the plan's binding and applies the voice key, Fn-tap mode and
-  // Chromecast voice mode it needs, keeping the configuration from before the first of
-  // consecutive trials. A verified trial keeps what it applied; a discarded one (any time,
-  // also with no trial open) puts the kept configuration back. The verified binding survives
-  // both.
-  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan);
-  void verifyOnboardingVoiceBinding(lumaro::Date date);
-  void discardOnboardingVoiceTrial();
-
-  // Whether the Siri Remote was enabled before onboarding's first Siri Remote trial; nothing
-  // until one begins.
-  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const;
-  void beginOnboardingSiriRemoteTrial();
-
-  // Records the first-use event "completed", marks onboarding complete and forgets the Siri
-  // Remote's first value. An open voice-tool trial stays open.
-  void completeOnboarding();
-  // Discards an open trial and resets every choice, the step and the completion. The first-use
-  // events and the verified binding are kept.
-  void restartOnboarding();
-
-  // The onboarding's first-use events (AppSettingsFirstUseEvents.cpp), oldest first, at most 100,
-  // read from storage at each call. An undecodable stored list reads as empty; each such read
-  // copies it under "<key>.corrupt" and logs it, until the next recorded event replaces it.
-  std::vector<FirstUseEvent> firstUseEvents() const;
-  // Records an event, timed since the step's last "entered" event. A "blocked" event equal to
-  // the last recorded one is dropped.
+      std::optional<OnboardingAppleRemoteGeneration> generation) {
+    onboarding_.setOnboardingAppleRemoteGeneration(generation);
+  }
+  void setOnboardingVoiceTool(OnboardingVoiceTool tool) {
+    onboarding_.setOnboardingVoiceTool(tool);
+  }
+  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference) {
+    onboarding_.setOnboardingVoiceBindingPreference(preference);
+  }
+  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture) {
+    onboarding_.setOnboardingPreferredGesture(gesture);
+  }
+  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
+    onboarding_.beginOnboardingVoiceTrial(plan);
+  }
+  void verifyOnboardingVoiceBinding(lumaro::Date date) {
+    onboarding_.verifyOnboardingVoiceBinding(date);
+  }
+  void discardOnboardingVoiceTrial() { onboarding_.discardOnboardingVoiceTrial(); }
+  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const {
+    return onboarding_.onboardingSiriRemoteInitiallyEnabled();
+  }
+  void beginOnboardingSiriRemoteTrial() { onboarding_.beginOnboardingSiriRemoteTrial(); }
+  void completeOnboarding() { onboarding_.completeOnboarding(); }
+  void restartOnboarding() { onboarding_.restartOnboarding(); }
+  std::vector<FirstUseEvent> firstUseEvents() const { return onboarding_.firstUseEvents(); }
   void recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
                            std::optional<FirstUseFailureReason> failureReason,
                            std::optional<std::int64_t> voiceAttemptID,
                            std::optional<FirstUseVoiceAttemptResult> voiceResult,
-                           lumaro::Date date);
-  // Whether audio was configured before: onboarding completed, or its audio step passed.
-  bool hasHistoricalAudioConfiguration() const;
+                           lumaro::Date date) {
+    onboarding_.recordFirstUseEvent(kind, step, failureReason, voiceAttemptID, voiceResult, date);
+  }
+  bool hasHistoricalAudioConfiguration() const {
+    return onboarding_.hasHistoricalAudioConfiguration();
+  }
 
   void recordButtonPress(const std::optional<UsageControl>& control, UsageEventSource source,
                          lumaro::Date at, const lumaro::platform::Calendar& calendar) {
@@ -644,7 +641,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   void observeCustomApplicationProfiles();
   void observeRemoteProfiles();
   void observeInteraction();
-  void observeOnboarding();
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
@@ -727,17 +723,10 @@ class AppSettings final : public ApplicationLanguageSetting {
   // they are valid; called when a profile takes a model.
   void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID);
 
-  // Onboarding (AppSettingsOnboarding.cpp).
+  // Onboarding's loading steps (AppSettingsLoading.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
-  static void restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults);
-  // Ends an open trial's keys: the staged binding, the snapshot and the agent's pending flag.
-  void removeOnboardingTrialKeys();
-  // The choices up to the binding preference, installed directly without writes.
-  void loadOnboardingChoices(LoadRun& run);
-  // The same choices read again after another process changed them, assigned where they differ.
-  void adoptStoredOnboardingChoices();
-  // The preferred gesture and the two bindings, through their observers (in
-  // AppSettingsLoading.cpp, with the other rescue-decodes).
+  void restoreInterruptedOnboardingTrial();
+  // The preferred gesture and the two bindings, through their observers.
   void loadOnboardingBindings(LoadRun& run);
 
   // The device switches and registry that a complete snapshot carries.

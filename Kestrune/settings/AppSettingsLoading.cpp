@@ -37,7 +37,7 @@ std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
 
 void AppSettings::load() {
   LoadRun run;
-  restoreInterruptedOnboardingTrial(services_.defaults);
+  restoreInterruptedOnboardingTrial();
   // The profile list starts empty and nothing is selected: the initial values.
   loadAudioPreferences(run);
   loadCustomMappingEnabled();
@@ -48,7 +48,7 @@ void AppSettings::load() {
   loadContinuousRecordingBackup(run);
   loadUsageStatistics(run);
   loadTrustedPhoneIdentities();
-  loadOnboardingChoices(run);
+  onboarding_.installStoredChoices();
 
   // Every property has its value: from here on assignments write through their observers.
   observeStoredProperties();
@@ -171,6 +171,21 @@ void AppSettings::loadUsageStatistics(LoadRun& run) {
 void AppSettings::loadTrustedPhoneIdentities() {
   trustedPhoneIdentityFingerprints.set(
       stored_values::trustedPhoneIdentityFingerprints(services_.defaults));
+}
+
+void AppSettings::restoreInterruptedOnboardingTrial() {
+  auto& defaults = services_.defaults;
+  if (OnboardingSettingsStore::agentTrialPending(defaults)) {
+    return;
+  }
+  const auto snapshot = OnboardingSettingsStore::interruptedTrial(defaults);
+  if (snapshot) {
+    defaults.set(key::voiceKeyMode, std::string(lumaro::toRaw(snapshot->voiceKeyMode)));
+    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
+    defaults.set(key::chromecastVoiceMode,
+                 std::string(lumaro::toRaw(snapshot->chromecastVoiceMode)));
+  }
+  OnboardingSettingsStore::endInterruptedTrial(defaults, snapshot.has_value());
 }
 
 void AppSettings::loadOnboardingBindings(LoadRun& run) {

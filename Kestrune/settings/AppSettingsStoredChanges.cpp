@@ -124,7 +124,7 @@ void AppSettings::adoptStoredChanges(const std::vector<std::string>& keys) {
                key == key::onboardingControlSource || key == key::onboardingAppleRemoteGeneration ||
                key == key::onboardingVoiceTool || key == key::onboardingVoiceBindingPreference;
       })) {
-    adoptStoredOnboardingChoices();
+    onboarding_.adoptStoredChoices();
   }
   if (changed(key::onboardingPreferredGesture)) {
     adopt(onboardingPreferredGesture, stored_values::onboardingPreferredGesture(defaults));
