@@ -316,7 +316,7 @@ def main(argv: list[str]) -> int:
             ("Kestrune", (), settings_store_violations, "settings keys of the role stores")):
         found, bindings = check(source_files(argv[1], folder, excluded))
         if bindings == 0:
-            print(f"No role's Writes binding found under {folder} (is the root right?)")
+            print(f"No {what} bound to a role found under {folder} (is the root right?)")
             failed = True
         elif found:
             print(f"{len(found)} broken rule(s) over the {what}:")
