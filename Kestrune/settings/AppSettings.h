@@ -20,8 +20,8 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The store is a facade over role stores that own their keys; its members forward to them, and
-// a file that reads only one role includes only that role's header.
+// The usage statistics and the onboarding state are role stores that own their keys; the
+// members here forward to them, and a file that reads only one includes only its header.
 
 #include <array>
 #include <cstdint>
