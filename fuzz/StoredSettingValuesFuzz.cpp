@@ -62,8 +62,8 @@ constexpr Reader kReaders[] = {
     },
     [](std::string_view text) {
       if (auto ranking = readBack<std::vector<VoiceSessionUsageRecord>>(text)) {
-        const auto normalized = AppSettings::normalizedVoiceSessionRanking(*ranking);
-        require(AppSettings::normalizedVoiceSessionRanking(normalized) == normalized);
+        const auto normalized = UsageStatisticsStore::normalizedVoiceSessionRanking(*ranking);
+        require(UsageStatisticsStore::normalizedVoiceSessionRanking(normalized) == normalized);
       }
     },
     [](std::string_view text) { (void)readBack<RemoteButtonInteractionSettings>(text); },

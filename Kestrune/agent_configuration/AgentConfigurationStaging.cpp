@@ -10,6 +10,7 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -39,7 +40,7 @@ lumaro::Expected<void, AgentConfigurationFailure> AgentConfigurationCommand::sta
   }
   stage->setPersistentDomain(prior.value_or(PropertyListDictionary{}), stageName);
   applyStagedConfiguration(*stage, staged);
-  stage->set(settings_key::onboardingAgentConfigurationPending, true);
+  OnboardingSettingsStore::markAgentTrialPending(*stage);
   if (!stage->synchronize() || !readsBack(stage->persistentDomain(stageName), staged)) {
     rollBack(*stage, prior, /*domainWritten=*/false);
     return lumaro::unexpected(Failure::write);

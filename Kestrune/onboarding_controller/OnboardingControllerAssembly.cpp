@@ -24,6 +24,7 @@
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTest.h"
 #include "Kestrune/onboarding_controller/voice_tool/OnboardingVoiceToolBinding.h"
 #include "Kestrune/onboarding_controller/voice_tool_page/OnboardingVoiceToolPage.h"
+#include "Kestrune/settings/AppSettings.h"
 
 namespace kestrune {
 
@@ -95,7 +96,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
       OnboardingVoiceToolBinding::Writes{.state = writable<OnboardingVoiceToolState>()});
   voiceToolPage_ = std::make_unique<OnboardingVoiceToolPage>(
       OnboardingVoiceToolPage::Services{
-          .settings = settings,
+          .settings = settings.onboarding(),
           .links = *links_,
           .probe = probe,
           .selectedInputMethodGuideStep = options_.selectedInputMethodGuideStep,
@@ -105,7 +106,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
       *voiceToolPagePort_);
   controlSources_ = std::make_unique<OnboardingControlSources>(
       OnboardingControlSources::Services{
-          .settings = settings,
+          .settings = settings.onboarding(),
           .coordinator = coordinator,
           .selectableControlSources = options_.selectableControlSources,
           .didConfirmPhoneAppInstalled = options_.didConfirmPhoneAppInstalled,
@@ -128,7 +129,7 @@ void OnboardingControllerAssembly::buildObservingRoles() {
   buttonCheckHelp_ = std::make_unique<OnboardingButtonCheckHelp>(
       OnboardingButtonCheckHelp::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings,
+          .settings = settings.onboarding(),
           .coordinator = coordinator,
           .inputSession = dependencies_.inputSession,
           .scope = scope_,
@@ -159,7 +160,7 @@ void OnboardingControllerAssembly::buildDecidingRoles() {
   failureRecord_ = std::make_unique<OnboardingFailureRecord>(
       OnboardingFailureRecord::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings,
+          .settings = settings.onboarding(),
           .coordinator = coordinator,
           .scope = scope_,
       },

@@ -3,14 +3,24 @@
 #include "Foundation/Log.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
-#include "Kestrune/settings/LocalUsageLedger.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
 namespace key = settings_key;
 
-AppSettings::AppSettings(Services services) : services_(services) {
+AppSettings::AppSettings(Services services)
+    : usage_({.defaults = services.defaults,
+              .random = services.random,
+              .clock = services.clock,
+              .mainQueue = services.mainQueue}),
+      onboarding_({.defaults = services.defaults,
+                   .clock = services.clock,
+                   .voice = {.voiceKeyMode = voiceKeyMode,
+                             .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
+                             .chromecastVoiceMode = chromecastVoiceMode,
+                             .siriRemoteEnabled = siriRemoteEnabled}}),
+      services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
   load();
@@ -128,8 +138,8 @@ void AppSettings::observeStoredProperties() {
   observeCustomApplicationProfiles();
   observeRemoteProfiles();
   observeInteraction();
-  observeUsageStatistics();
-  observeOnboarding();
+  usage_.observeStoredProperties();
+  onboarding_.observeStoredProperties();
 }
 
 void AppSettings::tellInteractionModeChanged() const {

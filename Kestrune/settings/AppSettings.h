@@ -17,12 +17,11 @@
 // differ, as if assigned here.
 //
 // Main queue only, without a lock: every write reaches the user defaults synchronously on the
-// assigning thread, and the hooks are called there. The exceptions are the day buckets of the
-// usage statistics, which grow with the user's history, and the local usage ledger's count of
-// presses: a press or session changes them in memory and defers their value in the defaults
-// (UserDefaults::setDeferred), so that reading or synchronizing the defaults stores them first;
-// with a main queue they are also stored kStatisticsStoreDelay after the first change, and in
-// any case when the store ends.
+// assigning thread, and the hooks are called there. The exceptions are the usage statistics'
+// day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
+//
+// The usage statistics and the onboarding state are role stores that own their keys; the
+// members here forward to them, and a file that reads only one includes only its header.
 
 #include <array>
 #include <cstdint>
@@ -48,10 +47,6 @@
 #include "Kestrune/keyboard/CustomKeyboardShortcut.h"
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/ApplicationLanguageSetting.h"
-#include "Kestrune/onboarding/FirstUseEvent.h"
-#include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
-#include "Kestrune/onboarding/VoiceToolUserBinding.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
@@ -64,9 +59,9 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
-#include "Kestrune/settings/UsageStatistics.h"
-#include "Kestrune/settings/UsageStatisticsQueries.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
@@ -93,6 +88,10 @@ class ScrollRegionTargetStore;
 struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting {
+  // The role stores, first so that the facade's references to their members can bind.
+  UsageStatisticsStore usage_;
+  OnboardingSettingsStore onboarding_;
+
  public:
   // What the store works with; every one outlives the store.
   struct Services {
@@ -112,8 +111,8 @@ class AppSettings final : public ApplicationLanguageSetting {
     lumaro::MainQueue* mainQueue = nullptr;
   };
 
-  // How long changed usage statistics may wait before their value is set in the defaults.
-  static constexpr lumaro::Duration kStatisticsStoreDelay = lumaro::fromMilliseconds(1000);
+  static constexpr lumaro::Duration kStatisticsStoreDelay =
+      UsageStatisticsStore::kStatisticsStoreDelay;
 
   // Loads every setting from the defaults before it returns.
   explicit AppSettings(Services services);
@@ -262,40 +261,48 @@ class AppSettings final : public ApplicationLanguageSetting {
   lumaro::Published<bool> chromecastEnabled{true};
   lumaro::Published<bool> chromecastHCIButtonsEnabled{false};
   lumaro::Published<ChromecastVoiceMode> chromecastVoiceMode{ChromecastVoiceMode::toggle};
-  // Not stored.
-  lumaro::Published<std::optional<VoiceKeyMode>> pendingOnboardingVoiceKeyMigration;
   lumaro::Published<bool> localTranscriptHistoryEnabled{false};
   lumaro::Published<bool> localOriginalAudioRecordingEnabled{false};
   // The power button's binding that the continuous-recording experiment replaced. Not
   // published; written only by saveContinuousRecordingPowerBindingBackup().
   std::optional<ConfiguredButtonAction> continuousRecordingPowerBindingBackup;
 
-  // Usage statistics.
-  lumaro::Published<std::uint64_t> totalButtonPressCount{0};
-  lumaro::Published<double> totalVoiceDuration{0.0};  // seconds
-  // The longest voice sessions, at most ten, longest first.
-  lumaro::Published<std::vector<VoiceSessionUsageRecord>> voiceSessionRanking;
+  // Usage statistics (UsageStatisticsStore.h).
+  UsageStatisticsStore& usage() { return usage_; }
+  const UsageStatisticsStore& usage() const { return usage_; }
+  lumaro::Published<std::uint64_t>& totalButtonPressCount = usage_.totalButtonPressCount;
+  lumaro::Published<double>& totalVoiceDuration = usage_.totalVoiceDuration;
+  lumaro::Published<std::vector<VoiceSessionUsageRecord>>& voiceSessionRanking =
+      usage_.voiceSessionRanking;
 
   // Phone identities the user allowed; written as a sorted array.
   lumaro::Published<std::set<std::string>> trustedPhoneIdentityFingerprints;
 
-  // Onboarding: every choice writes its key (raw values; absent removes the key), except the
-  // staged binding, which only the voice-tool trial writes.
-  lumaro::Published<std::int64_t> onboardingCompletedVersion{0};
-  lumaro::Published<OnboardingStep> onboardingStep{OnboardingStep::welcome};
-  lumaro::Published<OnboardingRemoteAvailability> onboardingRemoteAvailability{
-      OnboardingRemoteAvailability::unselected};
-  lumaro::Published<OnboardingControlMethod> onboardingControlMethod{
-      OnboardingControlMethod::unselected};
-  lumaro::Published<OnboardingControlSource> onboardingControlSource{
-      OnboardingControlSource::unselected};
-  lumaro::Published<std::optional<OnboardingAppleRemoteGeneration>> onboardingAppleRemoteGeneration;
-  lumaro::Published<OnboardingVoiceTool> onboardingVoiceTool{OnboardingVoiceTool::unselected};
-  lumaro::Published<OnboardingVoiceBindingPreference> onboardingVoiceBindingPreference{
-      OnboardingVoiceBindingPreference::documentedDefault};
-  lumaro::Published<std::optional<VoiceGestureMode>> onboardingPreferredGesture;
-  lumaro::Published<std::optional<VoiceToolUserBinding>> verifiedVoiceToolBinding;
-  lumaro::Published<std::optional<VoiceToolUserBinding>> stagedVoiceToolBinding;
+  // Onboarding (OnboardingSettingsStore.h).
+  OnboardingSettingsStore& onboarding() { return onboarding_; }
+  const OnboardingSettingsStore& onboarding() const { return onboarding_; }
+  lumaro::Published<std::int64_t>& onboardingCompletedVersion =
+      onboarding_.onboardingCompletedVersion;
+  lumaro::Published<OnboardingStep>& onboardingStep = onboarding_.onboardingStep;
+  lumaro::Published<OnboardingRemoteAvailability>& onboardingRemoteAvailability =
+      onboarding_.onboardingRemoteAvailability;
+  lumaro::Published<OnboardingControlMethod>& onboardingControlMethod =
+      onboarding_.onboardingControlMethod;
+  lumaro::Published<OnboardingControlSource>& onboardingControlSource =
+      onboarding_.onboardingControlSource;
+  lumaro::Published<std::optional<OnboardingAppleRemoteGeneration>>&
+      onboardingAppleRemoteGeneration = onboarding_.onboardingAppleRemoteGeneration;
+  lumaro::Published<OnboardingVoiceTool>& onboardingVoiceTool = onboarding_.onboardingVoiceTool;
+  lumaro::Published<OnboardingVoiceBindingPreference>& onboardingVoiceBindingPreference =
+      onboarding_.onboardingVoiceBindingPreference;
+  lumaro::Published<std::optional<VoiceGestureMode>>& onboardingPreferredGesture =
+      onboarding_.onboardingPreferredGesture;
+  lumaro::Published<std::optional<VoiceToolUserBinding>>& verifiedVoiceToolBinding =
+      onboarding_.verifiedVoiceToolBinding;
+  lumaro::Published<std::optional<VoiceToolUserBinding>>& stagedVoiceToolBinding =
+      onboarding_.stagedVoiceToolBinding;
+  lumaro::Published<std::optional<VoiceKeyMode>>& pendingOnboardingVoiceKeyMigration =
+      onboarding_.pendingOnboardingVoiceKeyMigration;
 
   // The keys whose stored values were unusable at load, in the order they were met. Not stored;
   // the settings window reads it for its notice and may clear it.
@@ -478,97 +485,74 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The values the environment snapshot at launch reads.
   EnvironmentSettingsValues environmentSettingsValues() const;
 
-  // Onboarding (AppSettingsOnboarding.cpp). The setters keep the choices consistent with each
-  // other; changing the control source, the voice tool, the binding preference or the preferred
-  // gesture discards an open voice-tool trial.
-  // Ignored once onboarding is complete; the control-method step reads as remote availability.
-  void setOnboardingStep(OnboardingStep step);
-  // Also sets the method and availability the source implies.
-  void setOnboardingControlSource(OnboardingControlSource source);
-  // Keeps a chosen source that implies the method, else takes the source the method implies.
-  void setOnboardingControlMethod(OnboardingControlMethod method);
-  // A generation chooses the Siri Remote as the control source.
+  void setOnboardingStep(OnboardingStep step) { onboarding_.setOnboardingStep(step); }
+  void setOnboardingControlSource(OnboardingControlSource source) {
+    onboarding_.setOnboardingControlSource(source);
+  }
+  void setOnboardingControlMethod(OnboardingControlMethod method) {
+    onboarding_.setOnboardingControlMethod(method);
+  }
   void setOnboardingAppleRemoteGeneration(
-      std::optional<OnboardingAppleRemoteGeneration> generation);
-  // Also resets the binding preference and the preferred gesture.
-  void setOnboardingVoiceTool(OnboardingVoiceTool tool);
-  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference);
-  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture);
-
-  // The voice-tool trial: stages the plan's binding and applies the voice key, Fn-tap mode and
-  // Chromecast voice mode it needs, keeping the configuration from before the first of
-  // consecutive trials. A verified trial keeps what it applied; a discarded one (any time,
-  // also with no trial open) puts the kept configuration back. The verified binding survives
-  // both.
-  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan);
-  void verifyOnboardingVoiceBinding(lumaro::Date date);
-  void discardOnboardingVoiceTrial();
-
-  // Whether the Siri Remote was enabled before onboarding's first Siri Remote trial; nothing
-  // until one begins.
-  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const;
-  void beginOnboardingSiriRemoteTrial();
-
-  // Records the first-use event "completed", marks onboarding complete and forgets the Siri
-  // Remote's first value. An open voice-tool trial stays open.
-  void completeOnboarding();
-  // Discards an open trial and resets every choice, the step and the completion. The first-use
-  // events and the verified binding are kept.
-  void restartOnboarding();
-
-  // The onboarding's first-use events (AppSettingsFirstUseEvents.cpp), oldest first, at most 100,
-  // read from storage at each call. An undecodable stored list reads as empty; each such read
-  // copies it under "<key>.corrupt" and logs it, until the next recorded event replaces it.
-  std::vector<FirstUseEvent> firstUseEvents() const;
-  // Records an event, timed since the step's last "entered" event. A "blocked" event equal to
-  // the last recorded one is dropped.
+      std::optional<OnboardingAppleRemoteGeneration> generation) {
+    onboarding_.setOnboardingAppleRemoteGeneration(generation);
+  }
+  void setOnboardingVoiceTool(OnboardingVoiceTool tool) {
+    onboarding_.setOnboardingVoiceTool(tool);
+  }
+  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference) {
+    onboarding_.setOnboardingVoiceBindingPreference(preference);
+  }
+  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture) {
+    onboarding_.setOnboardingPreferredGesture(gesture);
+  }
+  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
+    onboarding_.beginOnboardingVoiceTrial(plan);
+  }
+  void verifyOnboardingVoiceBinding(lumaro::Date date) {
+    onboarding_.verifyOnboardingVoiceBinding(date);
+  }
+  void discardOnboardingVoiceTrial() { onboarding_.discardOnboardingVoiceTrial(); }
+  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const {
+    return onboarding_.onboardingSiriRemoteInitiallyEnabled();
+  }
+  void beginOnboardingSiriRemoteTrial() { onboarding_.beginOnboardingSiriRemoteTrial(); }
+  void completeOnboarding() { onboarding_.completeOnboarding(); }
+  void restartOnboarding() { onboarding_.restartOnboarding(); }
+  std::vector<FirstUseEvent> firstUseEvents() const { return onboarding_.firstUseEvents(); }
   void recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
                            std::optional<FirstUseFailureReason> failureReason,
                            std::optional<std::int64_t> voiceAttemptID,
                            std::optional<FirstUseVoiceAttemptResult> voiceResult,
-                           lumaro::Date date);
-  // Whether audio was configured before: onboarding completed, or its audio step passed.
-  bool hasHistoricalAudioConfiguration() const;
+                           lumaro::Date date) {
+    onboarding_.recordFirstUseEvent(kind, step, failureReason, voiceAttemptID, voiceResult, date);
+  }
+  bool hasHistoricalAudioConfiguration() const {
+    return onboarding_.hasHistoricalAudioConfiguration();
+  }
 
-  // Usage statistics (AppSettingsUsage.cpp). The coordinator passes the current time and the
-  // user's current calendar, whose days, hours and time zone the buckets follow; a session
-  // counts wholly to the day and hour in which it ended. Every recording also reaches the
-  // local usage ledger.
-  // Counts one press; with no control it counts under no control.
   void recordButtonPress(const std::optional<UsageControl>& control, UsageEventSource source,
-                         lumaro::Date at, const lumaro::platform::Calendar& calendar);
-  // Counts one finished voice session of `duration` seconds ending at `at`, as the ledger
-  // measures it; a session it counts as no time (or not finite) changes nothing.
+                         lumaro::Date at, const lumaro::platform::Calendar& calendar) {
+    usage_.recordButtonPress(control, source, at, calendar);
+  }
   void recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
                            UsageEventSource source,
                            const std::optional<std::string>& applicationName, lumaro::Date at,
-                           const lumaro::platform::Calendar& calendar);
-  // The ledger, created from the totals and the ranking on first use; the coordinator tells it
-  // when a voice session begins and of every batch of samples.
-  LocalUsageLedger& localUsageLedger();
-  // "2025-03-07": the date's year, month and day in the calendar.
-  static std::string dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar);
-  // Only sessions of a finite positive duration, longest first (equal ones: the later end
-  // first, else as they came), at most ten.
-  static std::vector<VoiceSessionUsageRecord> normalizedVoiceSessionRanking(
-      std::vector<VoiceSessionUsageRecord> records);
-
-  // Usage queries (AppSettingsUsageQueries.cpp), read-only. All time answers the two totals,
-  // not the sum of the days.
+                           const lumaro::platform::Calendar& calendar) {
+    usage_.recordVoiceDuration(duration, startedAt, source, applicationName, at, calendar);
+  }
+  LocalUsageLedger& localUsageLedger() { return usage_.localUsageLedger(); }
   UsageStatistics usageStatistics(UsageStatisticsPeriod period, lumaro::Date at,
-                                  const lumaro::platform::Calendar& calendar) const;
-  // The `days` days ending with the date's own, oldest first; empty below one day.
+                                  const lumaro::platform::Calendar& calendar) const {
+    return usage_.usageStatistics(period, at, calendar);
+  }
   std::vector<UsageStatisticsBucket> dailyUsageStatistics(
-      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const;
+      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const {
+    return usage_.dailyUsageStatistics(endingAt, days, calendar);
+  }
   UsageStatisticsMetadata usageMetadata(UsageStatisticsPeriod period, lumaro::Date at,
-                                        const lumaro::platform::Calendar& calendar) const;
-  // The start of the day a key names ("2025-3-7" and "2025--03-07" too); nothing unless the
-  // key holds exactly three numbers.
-  static std::optional<lumaro::Date> dateFromDayKey(std::string_view key,
-                                                    const lumaro::platform::Calendar& calendar);
-  // The seven calendar days from the calendar's first weekday on or before the date.
-  static std::optional<UsageDateInterval> weekInterval(lumaro::Date date,
-                                                       const lumaro::platform::Calendar& calendar);
+                                        const lumaro::platform::Calendar& calendar) const {
+    return usage_.usageMetadata(period, at, calendar);
+  }
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
@@ -657,8 +641,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   void observeCustomApplicationProfiles();
   void observeRemoteProfiles();
   void observeInteraction();
-  void observeUsageStatistics();
-  void observeOnboarding();
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
@@ -741,31 +723,14 @@ class AppSettings final : public ApplicationLanguageSetting {
   // they are valid; called when a profile takes a model.
   void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID);
 
-  // Onboarding (AppSettingsOnboarding.cpp).
+  // Onboarding's loading steps (AppSettingsLoading.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
-  static void restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults);
-  // Ends an open trial's keys: the staged binding, the snapshot and the agent's pending flag.
-  void removeOnboardingTrialKeys();
-  // The choices up to the binding preference, installed directly without writes.
-  void loadOnboardingChoices(LoadRun& run);
-  // The same choices read again after another process changed them, assigned where they differ.
-  void adoptStoredOnboardingChoices();
-  // The preferred gesture and the two bindings, through their observers (in
-  // AppSettingsLoading.cpp, with the other rescue-decodes).
+  void restoreInterruptedOnboardingTrial();
+  // The preferred gesture and the two bindings, through their observers.
   void loadOnboardingBindings(LoadRun& run);
 
   // The device switches and registry that a complete snapshot carries.
   CompleteConfigurationPreferences completeConfigurationPreferences() const;
-
-  // Usage (AppSettingsUsage.cpp, AppSettingsUsageQueries.cpp).
-  UsageStatistics usageStatistics(const UsageDateInterval& interval,
-                                  const lumaro::platform::Calendar& calendar) const;
-  UsageStatisticsMetadata usageMetadata(const UsageDateInterval& interval,
-                                        const lumaro::platform::Calendar& calendar) const;
-  const DailyUsageStatistics* dailyStatistics(std::string_view dayKey) const;
-  // Defers the value of the day buckets in the defaults to their present value, to be encoded
-  // when it is needed, and schedules its store.
-  void storeDailyStatisticsBehind();
 
   Services services_;
   bool isLoadingStoredSettings_ = true;
@@ -777,11 +742,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
   std::string lastKnownAudioDeviceUID_;
-  // One bucket per day key ("2025-03-07"). Changed in place; storeDailyStatisticsBehind()
-  // writes it.
-  std::map<std::string, DailyUsageStatistics> dailyStatistics_;
-  // Stores the deferred statistics once their delay has passed.
-  lumaro::TimerSlot dailyStatisticsStore_;
   lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
@@ -793,8 +753,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // settings and then those of the selected profile, which are most often the same.
   std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
       writtenInteractionSettings_;
-  // Created at the end of loading.
-  std::unique_ptr<LocalUsageLedger> localUsageLedger_;
   // Filled by storedInteraction(), emptied by any assignment of what it read.
   mutable std::vector<StoredInteraction> storedInteractions_;
   // Another process's changes of the user defaults, followed once loading is done.

@@ -37,7 +37,7 @@ std::optional<Uuid> storedUuid(const lumaro::platform::UserDefaults& defaults,
 
 void AppSettings::load() {
   LoadRun run;
-  restoreInterruptedOnboardingTrial(services_.defaults);
+  restoreInterruptedOnboardingTrial();
   // The profile list starts empty and nothing is selected: the initial values.
   loadAudioPreferences(run);
   loadCustomMappingEnabled();
@@ -48,7 +48,7 @@ void AppSettings::load() {
   loadContinuousRecordingBackup(run);
   loadUsageStatistics(run);
   loadTrustedPhoneIdentities();
-  loadOnboardingChoices(run);
+  onboarding_.installStoredChoices();
 
   // Every property has its value: from here on assignments write through their observers.
   observeStoredProperties();
@@ -157,21 +157,35 @@ void AppSettings::loadContinuousRecordingBackup(LoadRun& run) {
 
 void AppSettings::loadUsageStatistics(LoadRun& run) {
   auto& defaults = services_.defaults;
-  totalButtonPressCount.set(defaults.unsignedInteger(key::totalButtonPressCount).value_or(0));
+  const auto buttons = defaults.unsignedInteger(key::totalButtonPressCount).value_or(0);
   const double voice = defaults.real(key::totalVoiceDuration);
-  totalVoiceDuration.set(voice >= 0 ? voice : 0);  // negative and not-a-number read as 0
-  dailyStatistics_ = decodeSetting(key::dailyStatistics, run.corruptedKeys,
-                                   &json::decode<std::map<std::string, DailyUsageStatistics>>)
-                         .value_or(std::map<std::string, DailyUsageStatistics>{});
-  voiceSessionRanking.set(normalizedVoiceSessionRanking(
-      decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
-                    &json::decode<std::vector<VoiceSessionUsageRecord>>)
-          .value_or(std::vector<VoiceSessionUsageRecord>{})));
+  auto days = decodeSetting(key::dailyStatistics, run.corruptedKeys,
+                            &json::decode<std::map<std::string, DailyUsageStatistics>>);
+  auto ranking = decodeSetting(key::voiceSessionRanking, run.corruptedKeys,
+                               &json::decode<std::vector<VoiceSessionUsageRecord>>);
+  usage_.install(buttons, voice >= 0 ? voice : 0,  // negative and not-a-number read as 0
+                 std::move(days).value_or(std::map<std::string, DailyUsageStatistics>{}),
+                 std::move(ranking).value_or(std::vector<VoiceSessionUsageRecord>{}));
 }
 
 void AppSettings::loadTrustedPhoneIdentities() {
   trustedPhoneIdentityFingerprints.set(
       stored_values::trustedPhoneIdentityFingerprints(services_.defaults));
+}
+
+void AppSettings::restoreInterruptedOnboardingTrial() {
+  auto& defaults = services_.defaults;
+  if (OnboardingSettingsStore::agentTrialPending(defaults)) {
+    return;
+  }
+  const auto snapshot = OnboardingSettingsStore::interruptedTrial(defaults);
+  if (snapshot) {
+    defaults.set(key::voiceKeyMode, std::string(lumaro::toRaw(snapshot->voiceKeyMode)));
+    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
+    defaults.set(key::chromecastVoiceMode,
+                 std::string(lumaro::toRaw(snapshot->chromecastVoiceMode)));
+  }
+  OnboardingSettingsStore::endInterruptedTrial(defaults, snapshot.has_value());
 }
 
 void AppSettings::loadOnboardingBindings(LoadRun& run) {

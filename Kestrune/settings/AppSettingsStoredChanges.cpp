@@ -173,7 +173,7 @@ void AppSettings::adoptStoredChanges(const std::vector<std::string>& keys) {
                    key::onboardingRemoteAvailability, key::onboardingControlMethod,
                    key::onboardingControlSource, key::onboardingAppleRemoteGeneration,
                    key::onboardingVoiceTool, key::onboardingVoiceBindingPreference})) {
-    adoptStoredOnboardingChoices();
+    onboarding_.adoptStoredChoices();
   }
   adoptChangedOnboardingBindings(*this, changed);
 }

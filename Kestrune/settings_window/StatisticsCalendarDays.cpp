@@ -38,7 +38,8 @@ std::vector<StatisticsCalendarDay> StatisticsCalendarDay::recentDays(
   days.reserve(kStatisticsCalendarDayCount);
   for (const auto& bucket :
        settings.dailyUsageStatistics(endingAt, kStatisticsCalendarDayCount, calendar)) {
-    const auto entries = entriesByDay.find(AppSettings::dayKey(bucket.startDate, calendar));
+    const auto entries =
+        entriesByDay.find(UsageStatisticsStore::dayKey(bucket.startDate, calendar));
     days.push_back({bucket.startDate, bucket.statistics.buttonPressCount,
                     bucket.statistics.voiceDuration,
                     entries == entriesByDay.end() ? 0 : entries->second});

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The state of the coordinator and of the onboarding controller has one writer per slice.
+"""The state of the coordinator, of the onboarding controller and of the settings store has one
+writer per slice.
 
 Each of the two large classes is a facade over role objects, and each role writes only its own
 slice of the class's observable state; its assembly hands each role a `<Role>::Writes{...}` of
@@ -23,9 +24,19 @@ of the window's state by its type (`.state = writable<OnboardingPermissionState>
   (`state_.field = ...`, `state_.field.insert(...)`...): a role writes its slice through the
   slice's update().
 
+The settings store (Kestrune/settings/AppSettings.h) is a facade over role stores: each a
+`class <Name>Store final` of Kestrune/settings, in <Name>Store.h with its sources
+<Name>Store*.cpp. A store owns its published values and the user-defaults keys it writes
+(`set(key::name`, `remove(key::name`, `setDeferred(key::name`, `storeJson(key::name`). Two rules
+keep it so:
+
+- STORE_KEY_RULE: no file outside a store writes a key that the store writes.
+- STORE_PUBLISHED_RULE: a published value is declared once, by one store; the facade and the
+  other stores hold a reference to it (`lumaro::Published<T>& name = store_.name;`).
+
 Before the tree is checked, each rule runs over planted files (SELF_TEST_CASES), so that a rule
 that stopped matching fails here rather than passing quietly; a tree where either class has no
-Writes binding fails too.
+Writes binding, or the settings store no role store writing a key, fails too.
 
 usage: check_one_writer.py SOURCE_ROOT
 """
@@ -59,12 +70,23 @@ STATE_WRITE = re.compile(
     r"\bstate_((?:\s*\.\s*\w+)+?)\s*(?:=(?!=)|[-+*/|&]=|\+\+|--|"
     r"\.\s*(?:insert|erase|clear|reset|emplace|emplace_back|push_back|pop_back)\s*\()")
 
+# The settings store's role stores, their key writes and their published values.
+SETTINGS = "Kestrune/settings"
+FACADE = f"{SETTINGS}/AppSettings.h"
+STORE_CLASS = re.compile(r"\bclass\s+(\w+Store)\s+final\b")
+KEY_WRITE = re.compile(
+    r"\b(?:set|remove|setDeferred|storeJson|storeJsonAgain)\s*\(\s*(?:settings_)?key::(\w+)")
+# A published value the class holds itself (a reference, `Published<T>&`, is not one).
+PUBLISHED_VALUE = re.compile(r"\blumaro::Published<(?:[^;&]|<[^;]*>)*?>\s+(\w+)\s*[{;]")
+
 TWO_ROLES_RULE = "a published property with two writers"
 OUTSIDE_ROLE_RULE = "a role's published property written outside the role"
 SLICE_TWO_ROLES_RULE = "a slice of the onboarding window's state with two writers"
 SLICE_HANDED_OUT_RULE = "a slice of the onboarding window's state made writable outside a Writes"
 SLICE_WITHOUT_WRITER_RULE = "a slice of the onboarding window's state that no role writes"
 STATE_WRITTEN_RULE = "the onboarding window's state written outside a role's slice"
+STORE_KEY_RULE = "a settings role store's key written outside the store"
+STORE_PUBLISHED_RULE = "a published setting declared outside its one role store"
 
 
 def line_of(text: str, offset: int) -> int:
@@ -129,6 +151,60 @@ def onboarding_violations(files: dict[str, str]) -> tuple[list[tuple[str, str, s
     return sorted(found), bindings
 
 
+def store_of(path: str, stores: set[str]) -> str | None:
+    """The role store a file of the settings store belongs to, by its name."""
+    folder, _, name = path.rpartition("/")
+    if folder != SETTINGS:
+        return None
+    for store in stores:
+        if name == f"{store}.h" or (name.startswith(store) and name.endswith(".cpp")):
+            return store
+    return None
+
+
+def settings_store_violations(files: dict[str, str]) -> tuple[list[tuple[str, str, str]], int]:
+    """The settings store's broken rules as (where, what, rule), and how many keys its role
+    stores own."""
+    stores = {match.group(1) for path, text in files.items()
+              if path.startswith(f"{SETTINGS}/") and path.endswith("Store.h")
+              for match in STORE_CLASS.finditer(text)
+              if path.endswith(f"/{match.group(1)}.h")}
+    owners: dict[str, str] = {}
+    writes = []
+    for path, text in sorted(files.items()):
+        for write in KEY_WRITE.finditer(text):
+            where = f"{path}:{line_of(text, write.start())}"
+            store = store_of(path, stores)
+            writes.append((where, write.group(1), store))
+            if store is not None:
+                owners.setdefault(write.group(1), store)
+    found = []
+    for where, name, store in writes:
+        if name in owners and owners[name] != store:
+            found.append((where, f"{name}, which {owners[name]} writes", STORE_KEY_RULE))
+    declared: dict[str, str] = {}
+    in_facade: list[tuple[str, str]] = []
+    for path, text in sorted(files.items()):
+        store = store_of(path, stores)
+        if store is None and path != FACADE:
+            continue
+        for value in PUBLISHED_VALUE.finditer(text):
+            name = value.group(1)
+            where = f"{path}:{line_of(text, value.start())}"
+            if store is None:
+                in_facade.append((name, where))
+            elif name in declared:
+                found.append((where, f"{name}, also declared at {declared[name]}",
+                              STORE_PUBLISHED_RULE))
+            else:
+                declared[name] = where
+    for name, where in in_facade:
+        if name in declared:
+            found.append((where, f"{name}, which {declared[name]} declares",
+                          STORE_PUBLISHED_RULE))
+    return sorted(found), len(owners)
+
+
 WIRING = f"{MODEL}/BridgeAppModelConstruction.cpp"
 ASSEMBLY = f"{ONBOARDING}/OnboardingControllerAssembly.cpp"
 STATE = f"{ONBOARDING}/OnboardingControllerState.h"
@@ -171,6 +247,32 @@ SELF_TEST_CASES = [
       (f"{ONBOARDING}/a/A.cpp:1", STATE_WRITTEN_RULE),
       (f"{ONBOARDING}/a/A.cpp:3", STATE_WRITTEN_RULE),
       (f"{ONBOARDING}/a/A.cpp:4", STATE_WRITTEN_RULE)]),
+    (settings_store_violations,
+     {f"{SETTINGS}/UsageStore.h": "class UsageStore final {\n"
+                                  " lumaro::Published<std::map<int, double>> days{};\n"
+                                  " lumaro::Published<bool> on;\n};\n",
+      f"{SETTINGS}/UsageStore.cpp": "defaults.set(key::days, 1);\nstoreJson(key::ranking, j);\n",
+      f"{SETTINGS}/UsageStoreQueries.cpp": "defaults.remove(settings_key::days);\n",
+      FACADE: "lumaro::Published<std::map<int, double>>& days = usage_.days;\n"
+              "lumaro::Published<int> own{0};\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "defaults.set(key::other, 1);\n"
+                                            "if (defaults.object(key::days)) {}\n"},
+     []),
+    (settings_store_violations,
+     {f"{SETTINGS}/UsageStore.h": "class UsageStore final {\n"
+                                  " lumaro::Published<std::vector<Record>> ranking;\n};\n",
+      f"{SETTINGS}/UsageStore.cpp": "defaults.set(key::days, 1);\n",
+      f"{SETTINGS}/VoiceStore.h": "class VoiceStore final {\n"
+                                  " lumaro::Published<std::vector<Record>> ranking;\n};\n",
+      f"{SETTINGS}/VoiceStore.cpp": "x;\ndefaults.setDeferred(key::days, f);\n",
+      FACADE: "lumaro::Published<std::vector<Record>> ranking;\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "storeJson(settings_key::days, j);\n",
+      "Kestrune/agent_configuration/Staging.cpp": "x;\ny;\ndefaults.remove(key::days);\n"},
+     [(f"{SETTINGS}/VoiceStore.cpp:2", STORE_KEY_RULE),
+      (f"{SETTINGS}/AppSettingsLoading.cpp:1", STORE_KEY_RULE),
+      ("Kestrune/agent_configuration/Staging.cpp:3", STORE_KEY_RULE),
+      (f"{SETTINGS}/VoiceStore.h:2", STORE_PUBLISHED_RULE),
+      (f"{FACADE}:1", STORE_PUBLISHED_RULE)]),
 ]
 
 
@@ -210,10 +312,11 @@ def main(argv: list[str]) -> int:
     for folder, excluded, check, what in (
             (MODEL, (), model_violations, "published properties"),
             (ONBOARDING, ONBOARDING_EXCLUDED, onboarding_violations,
-             "slices of the onboarding window's state")):
+             "slices of the onboarding window's state"),
+            ("Kestrune", (), settings_store_violations, "settings keys of the role stores")):
         found, bindings = check(source_files(argv[1], folder, excluded))
         if bindings == 0:
-            print(f"No role's Writes binding found under {folder} (is the root right?)")
+            print(f"No {what} bound to a role found under {folder} (is the root right?)")
             failed = True
         elif found:
             print(f"{len(found)} broken rule(s) over the {what}:")

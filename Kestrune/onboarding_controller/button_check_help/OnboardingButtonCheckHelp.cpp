@@ -12,7 +12,7 @@
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/button_check_help/OnboardingButtonCheckHelpPort.h"
 #include "Kestrune/onboarding_controller/control_sources/OnboardingControlSources.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Platform/events/InputSession.h"
 
 namespace kestrune {

@@ -22,7 +22,7 @@ class InputSession;
 
 namespace kestrune {
 
-class AppSettings;
+class OnboardingSettingsStore;
 class OnboardingButtonCheckHelpPort;
 class OnboardingCoordinator;
 
@@ -32,7 +32,7 @@ class OnboardingButtonCheckHelp final : public OnboardingSliceTestPort<Onboardin
   struct Services {
     // Its clock gives the uptime.
     lumaro::MainQueue& mainQueue;
-    AppSettings& settings;
+    OnboardingSettingsStore& settings;
     OnboardingCoordinator& coordinator;
     // Tells whether secure keyboard entry is on.
     const lumaro::platform::InputSession& inputSession;
@@ -70,7 +70,7 @@ class OnboardingButtonCheckHelp final : public OnboardingSliceTestPort<Onboardin
   void arrange(const OnboardingSecureInputState& arranged) override;
 
   lumaro::MainQueue& mainQueue_;
-  AppSettings& settings_;
+  OnboardingSettingsStore& settings_;
   OnboardingCoordinator& coordinator_;
   const lumaro::platform::InputSession& inputSession_;
   lumaro::MainQueueScope& scope_;

@@ -10,7 +10,7 @@
 
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/control_sources/OnboardingControlSourcesPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 namespace kestrune {
 

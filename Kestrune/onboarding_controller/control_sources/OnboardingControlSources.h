@@ -15,7 +15,7 @@
 
 namespace kestrune {
 
-class AppSettings;
+class OnboardingSettingsStore;
 class OnboardingControlSourcesPort;
 class OnboardingCoordinator;
 
@@ -27,7 +27,7 @@ class OnboardingControlSources final
  public:
   // Each reference outlives the role.
   struct Services {
-    AppSettings& settings;
+    OnboardingSettingsStore& settings;
     OnboardingCoordinator& coordinator;
     // The control sources the remote-availability page offers, in its order.
     const std::vector<OnboardingControlSource>& selectableControlSources;
@@ -63,7 +63,7 @@ class OnboardingControlSources final
  private:
   void arrange(const OnboardingControlChoiceState& arranged) override;
 
-  AppSettings& settings_;
+  OnboardingSettingsStore& settings_;
   OnboardingCoordinator& coordinator_;
   const std::vector<OnboardingControlSource>& selectableControlSources_;
   OnboardingControlSourcesPort& port_;

@@ -7,7 +7,7 @@
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/failure_record/OnboardingFailureRecordPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 namespace kestrune {
 

@@ -19,7 +19,7 @@ class MainQueueScope;
 
 namespace kestrune {
 
-class AppSettings;
+class OnboardingSettingsStore;
 class OnboardingCoordinator;
 class OnboardingFailureRecordPort;
 
@@ -29,7 +29,7 @@ class OnboardingFailureRecord final : public OnboardingSliceTestPort<OnboardingF
   struct Services {
     // Runs the derivation; its clock gives the dates of events.
     lumaro::MainQueue& mainQueue;
-    AppSettings& settings;
+    OnboardingSettingsStore& settings;
     OnboardingCoordinator& coordinator;
     lumaro::MainQueueScope& scope;
   };
@@ -60,7 +60,7 @@ class OnboardingFailureRecord final : public OnboardingSliceTestPort<OnboardingF
   void arrange(const OnboardingFailureRecordState& arranged) override;
 
   lumaro::MainQueue& mainQueue_;
-  AppSettings& settings_;
+  OnboardingSettingsStore& settings_;
   OnboardingCoordinator& coordinator_;
   lumaro::MainQueueScope& scope_;
   OnboardingFailureRecordPort& port_;

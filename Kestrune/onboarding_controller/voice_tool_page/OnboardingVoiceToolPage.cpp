@@ -13,7 +13,7 @@
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/OnboardingLinks.h"
 #include "Kestrune/onboarding_controller/voice_tool_page/OnboardingVoiceToolPagePort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 namespace kestrune {
 

@@ -15,7 +15,7 @@
 
 namespace kestrune {
 
-class AppSettings;
+class OnboardingSettingsStore;
 class OnboardingLinks;
 class OnboardingVoiceToolPagePort;
 struct OnboardingInteractionProbe;
@@ -24,7 +24,7 @@ class OnboardingVoiceToolPage final : public OnboardingSliceTestPort<OnboardingG
  public:
   // Each reference outlives the role; `probe` may be null.
   struct Services {
-    AppSettings& settings;
+    OnboardingSettingsStore& settings;
     const OnboardingLinks& links;
     // Records each new zoomed screenshot.
     OnboardingInteractionProbe* probe;
@@ -65,7 +65,7 @@ class OnboardingVoiceToolPage final : public OnboardingSliceTestPort<OnboardingG
   template <class Change>
   void update(Change&& change);
 
-  AppSettings& settings_;
+  OnboardingSettingsStore& settings_;
   const OnboardingLinks& links_;
   OnboardingInteractionProbe* probe_;
   OnboardingVoiceToolPagePort& port_;

@@ -174,7 +174,7 @@ TEST_F(SettingsScreenshotStatisticsTest, presses364DaysBackByTheMultiplesOfTheDa
        {Case{0, 9}, Case{85, 9}, Case{15, 4}, Case{9, 1}, Case{7, 0}, Case{363, 1}, Case{364, 0}}) {
     SCOPED_TRACE(c.daysBack);
     const Date start = unixDate(day(c.daysBack)["start"]);
-    EXPECT_EQ(AppSettings::dayKey(start, calendar), day(c.daysBack)["key"]);
+    EXPECT_EQ(UsageStatisticsStore::dayKey(start, calendar), day(c.daysBack)["key"]);
     EXPECT_EQ(
         settings().usageStatistics(UsageStatisticsPeriod::day, start, calendar).buttonPressCount,
         c.presses);
@@ -210,7 +210,7 @@ TEST_F(SettingsScreenshotStatisticsTest, theRecentSessionsEndLateOnTheSevenDaysB
     const auto& recent = statistics["recentEnds"][k];
     EXPECT_EQ(recent["wallClock"], "23:26:40");
     const Date ended = unixDate(recent["end"]);
-    EXPECT_EQ(AppSettings::dayKey(ended, calendar), recent["key"]);
+    EXPECT_EQ(UsageStatisticsStore::dayKey(ended, calendar), recent["key"]);
     const UsageStatisticsMetadata metadata = metadataOfDay(ended);
     EXPECT_EQ(metadata.lastActivityAt, ended);
     EXPECT_EQ(metadata.voiceDurationByEndHour,

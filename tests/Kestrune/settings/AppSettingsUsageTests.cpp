@@ -218,7 +218,7 @@ TEST_F(AppSettingsUsage, TheRankingKeepsTheTenLongestSessions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(numbers(AppSettings::normalizedVoiceSessionRanking(c.records)), c.ranked);
+    EXPECT_EQ(numbers(UsageStatisticsStore::normalizedVoiceSessionRanking(c.records)), c.ranked);
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(AppSettingsUsage, APressHandsNothingToTheDefaultsHoweverLongTheHistory) {
     SettingsDomain fresh;
     Days history;
     for (int day = 0; day < days; ++day) {
-      history[AppSettings::dayKey(morning.addingSeconds(-86400.0 * (day + 1)), berlin)]
+      history[UsageStatisticsStore::dayKey(morning.addingSeconds(-86400.0 * (day + 1)), berlin)]
           .buttonPressCount = 1;
     }
     fresh.setJson("usage.dailyStatistics", *lumaro::json::encodeText(history));
@@ -326,8 +326,8 @@ TEST_F(AppSettingsUsage, AMainQueueStoresTheStatisticsOnceADelayAfterTheFirstCha
 }
 
 TEST_F(AppSettingsUsage, DayKeys) {
-  EXPECT_EQ(AppSettings::dayKey(morning, berlin), "2025-03-07");
-  EXPECT_EQ(AppSettings::dayKey(*berlin.date(987, 6, 5), berlin), "0987-06-05");
+  EXPECT_EQ(UsageStatisticsStore::dayKey(morning, berlin), "2025-03-07");
+  EXPECT_EQ(UsageStatisticsStore::dayKey(*berlin.date(987, 6, 5), berlin), "0987-06-05");
 }
 
 // The queries, over days stored before the load.
@@ -372,7 +372,7 @@ TEST_F(AppSettingsUsageQueries, DayKeysTurnBackIntoTheStartOfTheirDay) {
       {"", std::nullopt},
   };
   for (const auto& [key, date] : cases) {
-    EXPECT_EQ(AppSettings::dateFromDayKey(key, berlin), date) << key;
+    EXPECT_EQ(UsageStatisticsStore::dateFromDayKey(key, berlin), date) << key;
   }
 }
 
@@ -390,13 +390,13 @@ TEST_F(AppSettingsUsageQueries, AWeekBeginsOnTheCalendarsFirstWeekday) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto calendar = gregorian("Europe/Berlin", c.firstWeekday);
-    const auto week = AppSettings::weekInterval(sunday.addingSeconds(15 * 3600), calendar);
+    const auto week = UsageStatisticsStore::weekInterval(sunday.addingSeconds(15 * 3600), calendar);
     ASSERT_TRUE(week);
     EXPECT_EQ(week->start, c.start);
     EXPECT_EQ(week->end, *calendar.addingDays(c.start, 7));
   }
   // The week of 30 March 2025 holds the change to summer time and is still seven days long.
-  const auto clockChange = AppSettings::weekInterval(*berlin.date(2025, 3, 30), berlin);
+  const auto clockChange = UsageStatisticsStore::weekInterval(*berlin.date(2025, 3, 30), berlin);
   EXPECT_EQ(clockChange->end.secondsSince(clockChange->start), 7 * 86400 - 3600);
 }
 

@@ -145,8 +145,8 @@ TEST_F(StatisticsCalendarTest, DayWindowsAgreeWithZoneinfo) {
     ASSERT_TRUE(days.front().date && days.back().date);
     EXPECT_EQ(days.front().date->secondsSinceReferenceDate, vector.at("firstStart").get<double>());
     EXPECT_EQ(days.back().date->secondsSinceReferenceDate, vector.at("lastStart").get<double>());
-    EXPECT_EQ(AppSettings::dayKey(*days.front().date, calendar), vector.at("firstDayKey"));
-    EXPECT_EQ(AppSettings::dayKey(*days.back().date, calendar), vector.at("lastDayKey"));
+    EXPECT_EQ(UsageStatisticsStore::dayKey(*days.front().date, calendar), vector.at("firstDayKey"));
+    EXPECT_EQ(UsageStatisticsStore::dayKey(*days.back().date, calendar), vector.at("lastDayKey"));
     EXPECT_EQ(days.back().id(), vector.at("lastID"));
   }
 }

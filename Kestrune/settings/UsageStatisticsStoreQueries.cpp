@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Platform/calendar/Calendar.h"
 
 namespace kestrune {
@@ -120,20 +120,21 @@ void mergeUsageMetadata(const UsageStatisticsMetadata& merged, UsageStatisticsMe
 
 bool usageDayInInterval(const std::string& dayKey, const UsageDateInterval& interval,
                         const lumaro::platform::Calendar& calendar) {
-  const auto date = AppSettings::dateFromDayKey(dayKey, calendar);
+  const auto date = UsageStatisticsStore::dateFromDayKey(dayKey, calendar);
   return date && *date >= interval.start && *date < interval.end;
 }
 
 }  // namespace
 
-const DailyUsageStatistics* AppSettings::dailyStatistics(std::string_view dayKey) const {
+const DailyUsageStatistics* UsageStatisticsStore::dailyStatistics(std::string_view dayKey) const {
   const auto& days = dailyStatistics_;
   const auto found = days.find(std::string(dayKey));
   return found == days.end() ? nullptr : &found->second;
 }
 
-UsageStatistics AppSettings::usageStatistics(UsageStatisticsPeriod period, lumaro::Date at,
-                                             const lumaro::platform::Calendar& calendar) const {
+UsageStatistics UsageStatisticsStore::usageStatistics(
+    UsageStatisticsPeriod period, lumaro::Date at,
+    const lumaro::platform::Calendar& calendar) const {
   switch (period) {
     case UsageStatisticsPeriod::day:
       return usageStatisticsOfDay(dailyStatistics(dayKey(at, calendar)));
@@ -147,8 +148,8 @@ UsageStatistics AppSettings::usageStatistics(UsageStatisticsPeriod period, lumar
   return {};
 }
 
-UsageStatistics AppSettings::usageStatistics(const UsageDateInterval& interval,
-                                             const lumaro::platform::Calendar& calendar) const {
+UsageStatistics UsageStatisticsStore::usageStatistics(
+    const UsageDateInterval& interval, const lumaro::platform::Calendar& calendar) const {
   UsageStatistics sum;
   for (const auto& [key, day] : dailyStatistics_) {
     if (usageDayInInterval(key, interval, calendar)) {
@@ -159,7 +160,7 @@ UsageStatistics AppSettings::usageStatistics(const UsageDateInterval& interval,
   return sum;
 }
 
-std::vector<UsageStatisticsBucket> AppSettings::dailyUsageStatistics(
+std::vector<UsageStatisticsBucket> UsageStatisticsStore::dailyUsageStatistics(
     lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const {
   std::vector<UsageStatisticsBucket> buckets;
   const auto lastDay = days >= 1 ? calendar.startOfDay(endingAt) : std::nullopt;
@@ -174,7 +175,7 @@ std::vector<UsageStatisticsBucket> AppSettings::dailyUsageStatistics(
   return buckets;
 }
 
-UsageStatisticsMetadata AppSettings::usageMetadata(
+UsageStatisticsMetadata UsageStatisticsStore::usageMetadata(
     UsageStatisticsPeriod period, lumaro::Date at,
     const lumaro::platform::Calendar& calendar) const {
   switch (period) {
@@ -195,7 +196,7 @@ UsageStatisticsMetadata AppSettings::usageMetadata(
   return {};
 }
 
-UsageStatisticsMetadata AppSettings::usageMetadata(
+UsageStatisticsMetadata UsageStatisticsStore::usageMetadata(
     const UsageDateInterval& interval, const lumaro::platform::Calendar& calendar) const {
   UsageStatisticsMetadata merged;
   for (const auto& [key, day] : dailyStatistics_) {
@@ -206,7 +207,7 @@ UsageStatisticsMetadata AppSettings::usageMetadata(
   return merged;
 }
 
-std::optional<lumaro::Date> AppSettings::dateFromDayKey(
+std::optional<lumaro::Date> UsageStatisticsStore::dateFromDayKey(
     std::string_view key, const lumaro::platform::Calendar& calendar) {
   std::vector<int> numbers;
   std::size_t begin = 0;
@@ -228,7 +229,7 @@ std::optional<lumaro::Date> AppSettings::dateFromDayKey(
   return calendar.date(numbers[0], numbers[1], numbers[2]);
 }
 
-std::optional<UsageDateInterval> AppSettings::weekInterval(
+std::optional<UsageDateInterval> UsageStatisticsStore::weekInterval(
     lumaro::Date date, const lumaro::platform::Calendar& calendar) {
   const auto dayStart = calendar.startOfDay(date);
   if (!dayStart) {

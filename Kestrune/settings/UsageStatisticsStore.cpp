@@ -1,12 +1,10 @@
-// The usage statistics: the lifetime totals, the day buckets, the ranking of the longest voice
-// sessions, and the local usage ledger that every recording also reaches.
+#include "Kestrune/settings/UsageStatisticsStore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "Foundation/dispatch/MainQueue.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
 #include "Kestrune/settings/SettingsJson.h"
@@ -50,20 +48,41 @@ void recordUsageProvenance(DailyUsageMetadata& metadata, lumaro::Date start, lum
 
 }  // namespace
 
-void AppSettings::observeUsageStatistics() {
-  auto& defaults = services_.defaults;
-  observe(totalButtonPressCount,
-          [&defaults](std::uint64_t count) { defaults.set(key::totalButtonPressCount, count); });
-  observe(totalVoiceDuration,
-          [&defaults](double seconds) { defaults.set(key::totalVoiceDuration, seconds); });
-  observe(voiceSessionRanking, [this](const auto& ranking) {
-    storeJson(key::voiceSessionRanking, encodedJson(ranking));
-  });
+UsageStatisticsStore::UsageStatisticsStore(Services services) : services_(services) {}
+
+UsageStatisticsStore::~UsageStatisticsStore() {
+  observers_.clear();
+  localUsageLedger_.reset();
+  // The day buckets are encoded from this store, so they are stored while it lasts.
+  services_.defaults.storeDeferredValues();
 }
 
-void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
-                                    UsageEventSource source, lumaro::Date at,
-                                    const lumaro::platform::Calendar& calendar) {
+void UsageStatisticsStore::install(std::uint64_t buttonPressCount, double voiceDuration,
+                                   std::map<std::string, DailyUsageStatistics> days,
+                                   std::vector<VoiceSessionUsageRecord> ranking) {
+  totalButtonPressCount.set(buttonPressCount);
+  totalVoiceDuration.set(voiceDuration);
+  dailyStatistics_ = std::move(days);
+  voiceSessionRanking.set(normalizedVoiceSessionRanking(std::move(ranking)));
+}
+
+void UsageStatisticsStore::observeStoredProperties() {
+  auto& defaults = services_.defaults;
+  observers_.push_back(totalButtonPressCount.onDidChange(
+      [&defaults](std::uint64_t count) { defaults.set(key::totalButtonPressCount, count); }));
+  observers_.push_back(totalVoiceDuration.onDidChange(
+      [&defaults](double seconds) { defaults.set(key::totalVoiceDuration, seconds); }));
+  observers_.push_back(voiceSessionRanking.onDidChange(
+      [&defaults](const std::vector<VoiceSessionUsageRecord>& ranking) {
+        if (auto json = encodedJson(ranking)) {
+          defaults.set(key::voiceSessionRanking, lumaro::bytesOf(*json));
+        }
+      }));
+}
+
+void UsageStatisticsStore::recordButtonPress(const std::optional<UsageControl>& control,
+                                             UsageEventSource source, lumaro::Date at,
+                                             const lumaro::platform::Calendar& calendar) {
   localUsageLedger().recordButton(at);
   if (totalButtonPressCount.get() != std::numeric_limits<std::uint64_t>::max()) {
     totalButtonPressCount = totalButtonPressCount.get() + 1;
@@ -81,10 +100,12 @@ void AppSettings::recordButtonPress(const std::optional<UsageControl>& control,
   storeDailyStatisticsBehind();
 }
 
-void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
-                                      UsageEventSource source,
-                                      const std::optional<std::string>& applicationName,
-                                      lumaro::Date at, const lumaro::platform::Calendar& calendar) {
+void UsageStatisticsStore::recordVoiceDuration(double duration,
+                                               std::optional<lumaro::Date> startedAt,
+                                               UsageEventSource source,
+                                               const std::optional<std::string>& applicationName,
+                                               lumaro::Date at,
+                                               const lumaro::platform::Calendar& calendar) {
   const double counted = localUsageLedger().finishVoice(duration, startedAt, at);
   if (!std::isfinite(counted) || !(counted > 0)) {
     return;
@@ -116,7 +137,7 @@ void AppSettings::recordVoiceDuration(double duration, std::optional<lumaro::Dat
   voiceSessionRanking = normalizedVoiceSessionRanking(std::move(ranking));
 }
 
-void AppSettings::storeDailyStatisticsBehind() {
+void UsageStatisticsStore::storeDailyStatisticsBehind() {
   auto& defaults = services_.defaults;
   defaults.setDeferred(key::dailyStatistics,
                        [this]() -> std::optional<lumaro::platform::PropertyList> {
@@ -132,11 +153,12 @@ void AppSettings::storeDailyStatisticsBehind() {
   }
 }
 
-std::string AppSettings::dayKey(lumaro::Date date, const lumaro::platform::Calendar& calendar) {
+std::string UsageStatisticsStore::dayKey(lumaro::Date date,
+                                         const lumaro::platform::Calendar& calendar) {
   return usageDayKey(date, calendar);
 }
 
-std::vector<VoiceSessionUsageRecord> AppSettings::normalizedVoiceSessionRanking(
+std::vector<VoiceSessionUsageRecord> UsageStatisticsStore::normalizedVoiceSessionRanking(
     std::vector<VoiceSessionUsageRecord> records) {
   std::erase_if(records, [](const VoiceSessionUsageRecord& record) {
     return !std::isfinite(record.duration) || !(record.duration > 0);
@@ -154,7 +176,7 @@ std::vector<VoiceSessionUsageRecord> AppSettings::normalizedVoiceSessionRanking(
   return records;
 }
 
-LocalUsageLedger& AppSettings::localUsageLedger() {
+LocalUsageLedger& UsageStatisticsStore::localUsageLedger() {
   if (!localUsageLedger_) {
     double longest = 0;
     for (const auto& record : voiceSessionRanking.get()) {

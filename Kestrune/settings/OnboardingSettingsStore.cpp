@@ -1,9 +1,8 @@
-// The onboarding's progress and choices, the voice-tool bindings and the voice-tool trial.
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 #include <string>
 
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/AppSettingsStoredValues.h"
 #include "Kestrune/settings/SettingsJson.h"
@@ -141,17 +140,30 @@ std::optional<OnboardingVoiceConfigurationSnapshot> storedVoiceConfigurationSnap
   return data ? decodedVoiceConfigurationSnapshot(lumaro::stringOf(*data)) : std::nullopt;
 }
 
+// Writes the JSON text's bytes; nothing for a value that did not encode.
+void storeJson(lumaro::platform::UserDefaults& defaults, std::string_view key,
+               const std::optional<std::string>& json) {
+  if (json) {
+    defaults.set(key, lumaro::bytesOf(*json));
+  }
+}
+
 }  // namespace
 
-void AppSettings::observeOnboarding() {
+OnboardingSettingsStore::OnboardingSettingsStore(Services services) : services_(services) {}
+
+void OnboardingSettingsStore::observeStoredProperties() {
   auto& defaults = services_.defaults;
-  observe(onboardingCompletedVersion, [&defaults](std::int64_t version) {
-    defaults.set(key::onboardingCompletedVersion, version);
-  });
-  auto raw = [this, &defaults](auto& property, std::string_view key) {
+  auto observe = [this](auto& property, auto observer) {
+    observers_.push_back(property.onDidChange(std::move(observer)));
+  };
+  auto raw = [&observe, &defaults](auto& property, std::string_view key) {
     observe(property,
             [&defaults, key](const auto& value) { storeRaw(defaults, key, std::optional(value)); });
   };
+  observe(onboardingCompletedVersion, [&defaults](std::int64_t version) {
+    defaults.set(key::onboardingCompletedVersion, version);
+  });
   raw(onboardingStep, key::onboardingStep);
   raw(onboardingRemoteAvailability, key::onboardingRemoteAvailability);
   raw(onboardingControlMethod, key::onboardingControlMethod);
@@ -164,9 +176,9 @@ void AppSettings::observeOnboarding() {
   observe(onboardingPreferredGesture, [&defaults](const auto& gesture) {
     storeRaw(defaults, key::onboardingPreferredGesture, gesture);
   });
-  observe(verifiedVoiceToolBinding, [this, &defaults](const auto& binding) {
+  observe(verifiedVoiceToolBinding, [&defaults](const auto& binding) {
     if (binding) {
-      storeJson(key::verifiedVoiceToolBinding, encodedJson(*binding));
+      storeJson(defaults, key::verifiedVoiceToolBinding, encodedJson(*binding));
     } else {
       defaults.remove(key::verifiedVoiceToolBinding);
     }
@@ -174,24 +186,29 @@ void AppSettings::observeOnboarding() {
   // The staged binding has no observer: only the trial writes its key.
 }
 
-void AppSettings::restoreInterruptedOnboardingTrial(lumaro::platform::UserDefaults& defaults) {
-  if (defaults.boolean(key::onboardingAgentConfigurationPending)) {
-    return;  // the agent's trial awaits its voice test
-  }
-  if (auto snapshot = storedVoiceConfigurationSnapshot(defaults)) {
-    defaults.set(key::voiceKeyMode, raw(snapshot->voiceKeyMode));
-    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
-    defaults.set(key::chromecastVoiceMode, raw(snapshot->chromecastVoiceMode));
-    defaults.remove(key::stagedVoiceToolBinding);
-    defaults.remove(key::onboardingTrialSnapshot);
-    lumaro::writeLog("ONBOARDING BINDING restored reason=interrupted_trial");
-    return;
-  }
-  defaults.remove(key::stagedVoiceToolBinding);
-  defaults.remove(key::onboardingTrialSnapshot);
+bool OnboardingSettingsStore::agentTrialPending(const lumaro::platform::UserDefaults& defaults) {
+  return defaults.boolean(key::onboardingAgentConfigurationPending);
 }
 
-void AppSettings::loadOnboardingChoices(LoadRun&) {
+void OnboardingSettingsStore::markAgentTrialPending(lumaro::platform::UserDefaults& defaults) {
+  defaults.set(key::onboardingAgentConfigurationPending, true);
+}
+
+std::optional<OnboardingVoiceConfigurationSnapshot> OnboardingSettingsStore::interruptedTrial(
+    const lumaro::platform::UserDefaults& defaults) {
+  return storedVoiceConfigurationSnapshot(defaults);
+}
+
+void OnboardingSettingsStore::endInterruptedTrial(lumaro::platform::UserDefaults& defaults,
+                                                  bool restored) {
+  defaults.remove(key::stagedVoiceToolBinding);
+  defaults.remove(key::onboardingTrialSnapshot);
+  if (restored) {
+    lumaro::writeLog("ONBOARDING BINDING restored reason=interrupted_trial");
+  }
+}
+
+void OnboardingSettingsStore::installStoredChoices() {
   const auto choices = storedOnboardingChoices(services_.defaults, true);
   onboardingCompletedVersion.set(choices.completedVersion);
   onboardingStep.set(choices.step);
@@ -203,7 +220,7 @@ void AppSettings::loadOnboardingChoices(LoadRun&) {
   onboardingVoiceBindingPreference.set(choices.voiceBindingPreference);
 }
 
-void AppSettings::adoptStoredOnboardingChoices() {
+void OnboardingSettingsStore::adoptStoredChoices() {
   using stored_values::adopt;
   const auto choices = storedOnboardingChoices(services_.defaults, false);
   adopt(onboardingCompletedVersion, choices.completedVersion);
@@ -216,7 +233,7 @@ void AppSettings::adoptStoredOnboardingChoices() {
   adopt(onboardingVoiceBindingPreference, choices.voiceBindingPreference);
 }
 
-void AppSettings::setOnboardingStep(OnboardingStep step) {
+void OnboardingSettingsStore::setOnboardingStep(OnboardingStep step) {
   if (step == OnboardingStep::controlMethod) {
     step = OnboardingStep::remoteAvailability;
   }
@@ -226,7 +243,7 @@ void AppSettings::setOnboardingStep(OnboardingStep step) {
   onboardingStep = step;
 }
 
-void AppSettings::setOnboardingControlSource(OnboardingControlSource source) {
+void OnboardingSettingsStore::setOnboardingControlSource(OnboardingControlSource source) {
   if (source == onboardingControlSource.get()) {
     return;
   }
@@ -236,7 +253,7 @@ void AppSettings::setOnboardingControlSource(OnboardingControlSource source) {
   discardOnboardingVoiceTrial();
 }
 
-void AppSettings::setOnboardingControlMethod(OnboardingControlMethod method) {
+void OnboardingSettingsStore::setOnboardingControlMethod(OnboardingControlMethod method) {
   const auto source = onboardingControlSource.get();
   if (source == OnboardingControlSource::unselected || impliedControlMethod(source) != method) {
     onboardingControlSource = impliedControlSource(method);
@@ -246,7 +263,7 @@ void AppSettings::setOnboardingControlMethod(OnboardingControlMethod method) {
   }
 }
 
-void AppSettings::setOnboardingAppleRemoteGeneration(
+void OnboardingSettingsStore::setOnboardingAppleRemoteGeneration(
     std::optional<OnboardingAppleRemoteGeneration> generation) {
   onboardingAppleRemoteGeneration = generation;
   if (generation && onboardingControlSource.get() != OnboardingControlSource::siriRemote) {
@@ -254,7 +271,7 @@ void AppSettings::setOnboardingAppleRemoteGeneration(
   }
 }
 
-void AppSettings::setOnboardingVoiceTool(OnboardingVoiceTool tool) {
+void OnboardingSettingsStore::setOnboardingVoiceTool(OnboardingVoiceTool tool) {
   if (tool == onboardingVoiceTool.get()) {
     return;
   }
@@ -265,7 +282,8 @@ void AppSettings::setOnboardingVoiceTool(OnboardingVoiceTool tool) {
   stagedVoiceToolBinding = std::nullopt;
 }
 
-void AppSettings::setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference) {
+void OnboardingSettingsStore::setOnboardingVoiceBindingPreference(
+    OnboardingVoiceBindingPreference preference) {
   if (preference == onboardingVoiceBindingPreference.get()) {
     return;
   }
@@ -274,7 +292,8 @@ void AppSettings::setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPref
   stagedVoiceToolBinding = std::nullopt;
 }
 
-void AppSettings::setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture) {
+void OnboardingSettingsStore::setOnboardingPreferredGesture(
+    std::optional<VoiceGestureMode> gesture) {
   if (gesture == onboardingPreferredGesture.get()) {
     return;
   }
@@ -283,21 +302,23 @@ void AppSettings::setOnboardingPreferredGesture(std::optional<VoiceGestureMode> 
   stagedVoiceToolBinding = std::nullopt;
 }
 
-void AppSettings::beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
+void OnboardingSettingsStore::beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
   auto& defaults = services_.defaults;
+  auto& voice = services_.voice;
   // A second trial in a row keeps the configuration from before the first.
   if (!defaults.data(key::onboardingTrialSnapshot)) {
-    storeJson(key::onboardingTrialSnapshot,
-              encodedJson(OnboardingVoiceConfigurationSnapshot{
-                  voiceKeyMode.get(), voiceFnTapModeEnabled.get(), chromecastVoiceMode.get()}));
+    storeJson(defaults, key::onboardingTrialSnapshot,
+              encodedJson(OnboardingVoiceConfigurationSnapshot{voice.voiceKeyMode.get(),
+                                                               voice.voiceFnTapModeEnabled.get(),
+                                                               voice.chromecastVoiceMode.get()}));
   }
   const auto& binding = plan.binding;
   stagedVoiceToolBinding = binding;
-  storeJson(key::stagedVoiceToolBinding, encodedJson(binding));
-  voiceKeyMode = binding.shortcut;
-  voiceFnTapModeEnabled = plan.fnTapModeEnabled && binding.shortcut == VoiceKeyMode::function;
+  storeJson(defaults, key::stagedVoiceToolBinding, encodedJson(binding));
+  voice.voiceKeyMode = binding.shortcut;
+  voice.voiceFnTapModeEnabled = plan.fnTapModeEnabled && binding.shortcut == VoiceKeyMode::function;
   if (plan.chromecastVoiceMode) {
-    chromecastVoiceMode = *plan.chromecastVoiceMode;
+    voice.chromecastVoiceMode = *plan.chromecastVoiceMode;
   }
   // The plan's Fn-tap flag, not the applied one.
   lumaro::writeLog("ONBOARDING BINDING staged tool=" + raw(binding.tool) +
@@ -307,7 +328,7 @@ void AppSettings::beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& pl
                    " binding_source=" + raw(binding.source));
 }
 
-void AppSettings::verifyOnboardingVoiceBinding(lumaro::Date date) {
+void OnboardingSettingsStore::verifyOnboardingVoiceBinding(lumaro::Date date) {
   if (!stagedVoiceToolBinding.get()) {
     return;
   }
@@ -316,49 +337,49 @@ void AppSettings::verifyOnboardingVoiceBinding(lumaro::Date date) {
   binding.verifiedAt = date;
   verifiedVoiceToolBinding = binding;
   stagedVoiceToolBinding = std::nullopt;
-  removeOnboardingTrialKeys();  // the trial's configuration stays
+  removeTrialKeys();  // the trial's configuration stays
   lumaro::writeLog("ONBOARDING BINDING verified tool=" + raw(binding.tool) +
                    " gesture=" + raw(binding.gestureMode) + " shortcut=" + raw(binding.shortcut) +
                    " binding_source=" + raw(binding.source));
 }
 
-void AppSettings::discardOnboardingVoiceTrial() {
+void OnboardingSettingsStore::discardOnboardingVoiceTrial() {
   const auto snapshot = storedVoiceConfigurationSnapshot(services_.defaults);
   if (snapshot) {
-    voiceKeyMode = snapshot->voiceKeyMode;
-    voiceFnTapModeEnabled = snapshot->appliedFnTapMode();
-    chromecastVoiceMode = snapshot->chromecastVoiceMode;
+    services_.voice.voiceKeyMode = snapshot->voiceKeyMode;
+    services_.voice.voiceFnTapModeEnabled = snapshot->appliedFnTapMode();
+    services_.voice.chromecastVoiceMode = snapshot->chromecastVoiceMode;
   }
   stagedVoiceToolBinding = std::nullopt;
-  removeOnboardingTrialKeys();
+  removeTrialKeys();
   if (snapshot) {
     lumaro::writeLog("ONBOARDING BINDING discarded reason=trial_not_verified");
   }
 }
 
-void AppSettings::removeOnboardingTrialKeys() {
+void OnboardingSettingsStore::removeTrialKeys() {
   auto& defaults = services_.defaults;
   defaults.remove(key::stagedVoiceToolBinding);
   defaults.remove(key::onboardingTrialSnapshot);
   defaults.remove(key::onboardingAgentConfigurationPending);
 }
 
-std::optional<bool> AppSettings::onboardingSiriRemoteInitiallyEnabled() const {
+std::optional<bool> OnboardingSettingsStore::onboardingSiriRemoteInitiallyEnabled() const {
   auto value = services_.defaults.object(key::onboardingSiriRemoteInitiallyEnabled);
   return value && value->isBoolean() ? std::optional(value->asBoolean()) : std::nullopt;
 }
 
-void AppSettings::beginOnboardingSiriRemoteTrial() {
+void OnboardingSettingsStore::beginOnboardingSiriRemoteTrial() {
   if (onboardingSiriRemoteInitiallyEnabled()) {
     return;  // the value from before the first trial stands until onboarding completes
   }
-  const bool enabled = siriRemoteEnabled.get();
+  const bool enabled = services_.voice.siriRemoteEnabled.get();
   services_.defaults.set(key::onboardingSiriRemoteInitiallyEnabled, enabled);
   lumaro::writeLog(std::string("ONBOARDING SIRI_REMOTE phase=started initially_enabled=") +
                    (enabled ? "true" : "false"));
 }
 
-void AppSettings::completeOnboarding() {
+void OnboardingSettingsStore::completeOnboarding() {
   recordFirstUseEvent(FirstUseEventKind::completed, OnboardingStep::complete, std::nullopt,
                       std::nullopt, std::nullopt, services_.clock.now());
   onboardingStep = OnboardingStep::complete;  // past the completion guard
@@ -367,7 +388,7 @@ void AppSettings::completeOnboarding() {
   services_.defaults.remove(key::onboardingSiriRemoteInitiallyEnabled);
 }
 
-void AppSettings::restartOnboarding() {
+void OnboardingSettingsStore::restartOnboarding() {
   discardOnboardingVoiceTrial();
   onboardingVoiceTool = OnboardingVoiceTool::unselected;
   onboardingRemoteAvailability = OnboardingRemoteAvailability::unselected;

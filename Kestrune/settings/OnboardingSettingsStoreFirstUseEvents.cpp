@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -21,7 +21,7 @@ constexpr std::size_t kMaximumFirstUseEvents = 100;
 
 }  // namespace
 
-std::vector<FirstUseEvent> AppSettings::firstUseEvents() const {
+std::vector<FirstUseEvent> OnboardingSettingsStore::firstUseEvents() const {
   auto& defaults = services_.defaults;
   auto data = defaults.data(key::onboardingDiagnosticsEvents);
   if (!data) {
@@ -40,11 +40,10 @@ std::vector<FirstUseEvent> AppSettings::firstUseEvents() const {
   return {};
 }
 
-void AppSettings::recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
-                                      std::optional<FirstUseFailureReason> failureReason,
-                                      std::optional<std::int64_t> voiceAttemptID,
-                                      std::optional<FirstUseVoiceAttemptResult> voiceResult,
-                                      lumaro::Date date) {
+void OnboardingSettingsStore::recordFirstUseEvent(
+    FirstUseEventKind kind, OnboardingStep step, std::optional<FirstUseFailureReason> failureReason,
+    std::optional<std::int64_t> voiceAttemptID,
+    std::optional<FirstUseVoiceAttemptResult> voiceResult, lumaro::Date date) {
   auto& defaults = services_.defaults;
   const lumaro::Date stepStart =
       defaults.date(key::onboardingDiagnosticsStepStartedAt).value_or(date);
@@ -71,7 +70,9 @@ void AppSettings::recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep ste
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(
                                                       events.size() - kMaximumFirstUseEvents));
   }
-  storeJson(key::onboardingDiagnosticsEvents, encodedJson(events));
+  if (auto json = encodedJson(events)) {
+    defaults.set(key::onboardingDiagnosticsEvents, lumaro::bytesOf(*json));
+  }
   defaults.set(key::onboardingDiagnosticsLastSignature, signature);
   if (kind == FirstUseEventKind::entered) {
     defaults.set(key::onboardingDiagnosticsStepStartedAt, date);
@@ -79,7 +80,7 @@ void AppSettings::recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep ste
   lumaro::writeLog(event.runtimeLogMessage());
 }
 
-bool AppSettings::hasHistoricalAudioConfiguration() const {
+bool OnboardingSettingsStore::hasHistoricalAudioConfiguration() const {
   if (onboardingCompletedVersion.get() >= 1) {
     return true;
   }
