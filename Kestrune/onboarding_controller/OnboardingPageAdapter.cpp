@@ -359,7 +359,7 @@ VoiceGestureMode OnboardingPageAdapter::resolvedVoiceGestureMode() const {
   return controller_->resolvedVoiceGestureMode();
 }
 
-OnboardingToolConfirmations OnboardingPageAdapter::toolConfirmations() const {
+OnboardingConfirmedToolSettings OnboardingPageAdapter::toolConfirmations() const {
   const OnboardingControllerState& state = controller_->state();
   return {state.externalToolVoiceKeyConfirmed, state.externalToolGlobalVoiceConfirmed,
           state.externalToolMicrophoneConfirmed};

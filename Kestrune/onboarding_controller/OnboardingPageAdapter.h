@@ -113,7 +113,7 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
   std::optional<OnboardingVoiceToolRuntimeState> selectedVoiceToolRuntimeState() const override;
   bool selectedVoiceToolRuntimeReady() const override;
   VoiceGestureMode resolvedVoiceGestureMode() const override;
-  OnboardingToolConfirmations toolConfirmations() const override;
+  OnboardingConfirmedToolSettings toolConfirmations() const override;
   OnboardingVoiceTestProgress voiceTestProgress() const override;
   OnboardingTranscriptState transcript() const override;
 

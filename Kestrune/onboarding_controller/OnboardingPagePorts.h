@@ -73,12 +73,12 @@ struct OnboardingGuideProgress {
 };
 
 // The user's confirmations of the voice tool's own settings.
-struct OnboardingToolConfirmations {
+struct OnboardingConfirmedToolSettings {
   bool voiceKey = false;
   bool globalVoice = false;
   bool microphone = false;
-  friend bool operator==(const OnboardingToolConfirmations&,
-                         const OnboardingToolConfirmations&) = default;
+  friend bool operator==(const OnboardingConfirmedToolSettings&,
+                         const OnboardingConfirmedToolSettings&) = default;
 };
 
 // What the voice test has reached.
@@ -255,7 +255,7 @@ class OnboardingVoiceSource {
   virtual std::optional<OnboardingVoiceToolRuntimeState> selectedVoiceToolRuntimeState() const = 0;
   virtual bool selectedVoiceToolRuntimeReady() const = 0;
   virtual VoiceGestureMode resolvedVoiceGestureMode() const = 0;
-  virtual OnboardingToolConfirmations toolConfirmations() const = 0;
+  virtual OnboardingConfirmedToolSettings toolConfirmations() const = 0;
   virtual OnboardingVoiceTestProgress voiceTestProgress() const = 0;
   virtual OnboardingTranscriptState transcript() const = 0;
 };

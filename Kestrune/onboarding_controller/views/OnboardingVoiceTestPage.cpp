@@ -164,7 +164,7 @@ struct ConfirmationFacts {
   std::optional<std::string> device;
   std::optional<OnboardingVoiceToolRuntimeState> runtimeState;
   bool runtimeReady = false;
-  OnboardingToolConfirmations confirmations;
+  OnboardingConfirmedToolSettings confirmations;
   VoiceGestureMode resolvedGesture = VoiceGestureMode::hold;
   bool hasPlan = false;
   bool planFnTapModeEnabled = false;
@@ -247,7 +247,7 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, const ConfirmationF
   auto* confirmations = new QWidget(card);
   confirmations->setObjectName("confirmations");
   Stack checks = Stack::vertical(confirmations, 6, Qt::Alignment());
-  const auto checkbox = [&](std::string_view id, bool OnboardingToolConfirmations::*field,
+  const auto checkbox = [&](std::string_view id, bool OnboardingConfirmedToolSettings::*field,
                             void (OnboardingVoiceRequests::*set)(bool),
                             const LocalizedMessage& label) {
     Toggle* toggle =
@@ -262,7 +262,7 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, const ConfirmationF
     Stack::vertical(toggle, 0, Qt::Alignment()).add(words);
     checks.add(toggle);
   };
-  checkbox(kConfirmVoiceKeyID, &OnboardingToolConfirmations::voiceKey,
+  checkbox(kConfirmVoiceKeyID, &OnboardingConfirmedToolSettings::voiceKey,
            &OnboardingVoiceRequests::setExternalToolVoiceKeyConfirmed,
            voiceGestureConfirmationText(tool, facts.resolvedGesture, texts));
   if (showsGestureBridgedHint(facts.hasPlan, facts.planFnTapModeEnabled)) {
@@ -280,11 +280,11 @@ QWidget* confirmationCard(const OnboardingPageBuilder& page, const ConfirmationF
     checks.add(hint);
   }
   if (showsGlobalVoiceConfirmation(tool)) {
-    checkbox(kConfirmGlobalVoiceID, &OnboardingToolConfirmations::globalVoice,
+    checkbox(kConfirmGlobalVoiceID, &OnboardingConfirmedToolSettings::globalVoice,
              &OnboardingVoiceRequests::setExternalToolGlobalVoiceConfirmed,
              globalVoiceConfirmationText(tool, texts));
   }
-  checkbox(kConfirmMicrophoneID, &OnboardingToolConfirmations::microphone,
+  checkbox(kConfirmMicrophoneID, &OnboardingConfirmedToolSettings::microphone,
            &OnboardingVoiceRequests::setExternalToolMicrophoneConfirmed,
            microphoneConfirmationText(tool, device, texts));
   column.add(confirmations);
