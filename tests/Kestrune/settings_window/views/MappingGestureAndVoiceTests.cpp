@@ -193,7 +193,7 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
 
 TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSwitch) {
   settings->voiceKeyMode = VoiceKeyMode::leftOption;
-  MappingVoiceSettingsPanel panel(ports(), *context, false);
+  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
   ASSERT_NE(panel.mismatchNotice(), nullptr);
   EXPECT_EQ(panel.mismatchNotice()->tier(), NoticeTier::warning);
   const std::string title = texts.formatted("connection.voice_key_mode.mismatch.title",
@@ -222,7 +222,7 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
 
 TEST_F(MappingGestureAndVoiceTest, AModeRefusedDuringVoiceLeavesTheOldSegment) {
   coordinator.mapping.decideVoiceKeyMode = nullptr;
-  MappingVoiceSettingsPanel panel(ports(), *context, false);
+  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
   panel.voiceKeySegments()[1]->click();
   rebuild();
   EXPECT_EQ(calls, std::vector<std::string>{"setVoiceKeyMode(left_command)"});
@@ -252,7 +252,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
     settings->selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
     coordinator.mapping.voiceCapabilities = c.capabilities;
-    MappingVoiceSettingsPanel panel(ports(), *context, c.includeSiriScrollArrow);
+    MappingVoiceSettingsPanel panel(ports(), context->ports.connection, c.includeSiriScrollArrow);
     EXPECT_EQ(panel.chromecastVoiceModeControl() != nullptr, c.chromecast);
     EXPECT_EQ(panel.fnTapControl() != nullptr, c.fnTap);
     EXPECT_EQ(panel.scrollArrowSwitch() != nullptr, c.scrollArrow);
@@ -266,7 +266,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
 TEST_F(MappingGestureAndVoiceTest, RestoreDefaultsWaitsForTheEditedProfileThenResetsAtOnce) {
   view->mapping().editingMappingProfileID = profileUuid(9);
   view->mapping().selectedRemoteButton = RemoteButton::home;
-  MappingVoiceSettingsPanel panel(ports(), *context, false);
+  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
   EXPECT_FALSE(panel.restoreDefaultsButton()->isEnabled());
   view->mapping().editingMappingProfileID = std::nullopt;
   rebuild();
