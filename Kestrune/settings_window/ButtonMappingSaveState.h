@@ -2,8 +2,8 @@
 
 // The records of the mapping page's writes: what the last binding write and the last hold-mode
 // write were for, how each ended, and what a retry of a failed one writes again; and the
-// pending request to save the mapping as a named profile. Only the settings window makes and
-// changes them, on the main queue; plain values, copied freely.
+// pending request to save the mapping as a named profile; what a save status line shows. Only the
+// settings window makes and changes them, on the main queue; plain values, copied freely.
 
 #include <functional>
 #include <optional>
@@ -14,11 +14,10 @@
 
 #include "Foundation/Uuid.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 
 namespace kestrune {
-
-enum class RemoteButton;
 
 struct ButtonMappingWriteRecovery {
   // How a write ended, as storage read back tells: saved (holds the requested value), failed
@@ -96,6 +95,25 @@ struct ButtonMappingProfileCreation {
 
   friend bool operator==(const ButtonMappingProfileCreation&,
                          const ButtonMappingProfileCreation&) = default;
+};
+
+// What one save status line shows: the record it reads (the page's record when its target is
+// this line's, else a new idle one) and what it is for.
+struct MappingSaveStatus {
+  ButtonMappingSaveState shown;
+  // A binding (or, for the hold line, a hold mode) can be written from here.
+  bool writable = false;
+  // A mapping profile, not the remote's own mapping, is being edited.
+  bool profileEdited = false;
+  // The hold editor's line: it reads the hold-mode record and has no trigger.
+  bool holdOnly = false;
+  RemoteButton button = RemoteButton::ok;
+  std::optional<ButtonTrigger> trigger;
+  // The target this line's record must have: the edited mapping profile, the selected remote,
+  // the button and (for a binding line) the trigger.
+  ButtonMappingSaveTarget target;
+
+  friend bool operator==(const MappingSaveStatus&, const MappingSaveStatus&) = default;
 };
 
 }  // namespace kestrune

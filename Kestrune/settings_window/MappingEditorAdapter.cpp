@@ -119,6 +119,11 @@ bool MappingEditorAdapter::allowsRapidPress(RemoteButton button) const {
   return found != flags.end() && found->second;
 }
 
+MappingSaveStatus MappingEditorAdapter::mappingSaveStatus(
+    RemoteButton button, const std::optional<ButtonTrigger>& trigger, bool holdOnly) const {
+  return services_.editor.mappingSaveStatus(button, trigger, holdOnly);
+}
+
 // ---- The requests ----
 
 void MappingEditorAdapter::selectMappingFilter(MappingActionFilter filter) {
@@ -209,6 +214,18 @@ void MappingEditorAdapter::clearLongPressForRepeat(RemoteButton button) {
 
 void MappingEditorAdapter::setAllowsRapidPress(RemoteButton button, bool allowed) {
   services_.settings.setAllowsRapidPress(allowed, button);
+}
+
+void MappingEditorAdapter::retryMappingSave(const MappingSaveStatus& status) {
+  services_.editor.retryMappingSave(status);
+}
+
+void MappingEditorAdapter::restoreMappingHold(const MappingSaveStatus& status) {
+  services_.editor.restoreMappingHold(status);
+}
+
+void MappingEditorAdapter::expireMappingSaveSuccess(bool holdOnly, const lumaro::Uuid& receipt) {
+  services_.editor.expireMappingSaveSuccess(holdOnly, receipt);
 }
 
 }  // namespace kestrune

@@ -78,6 +78,9 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
   RemoteButtonInteractionSnapshot mappingHoldSnapshot(RemoteButton button) const override;
   std::string mappingHoldActionSummary(RemoteButton button, ButtonTrigger trigger) const override;
   bool allowsRapidPress(RemoteButton button) const override;
+  MappingSaveStatus mappingSaveStatus(RemoteButton button,
+                                      const std::optional<ButtonTrigger>& trigger,
+                                      bool holdOnly) const override;
 
   // ---- MappingEditorRequests ----
   void selectMappingFilter(MappingActionFilter filter) override;
@@ -102,6 +105,9 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
   void setMappingHoldMode(RemoteButton button, RemoteButtonHoldMode mode) override;
   void clearLongPressForRepeat(RemoteButton button) override;
   void setAllowsRapidPress(RemoteButton button, bool allowed) override;
+  void retryMappingSave(const MappingSaveStatus& status) override;
+  void restoreMappingHold(const MappingSaveStatus& status) override;
+  void expireMappingSaveSuccess(bool holdOnly, const lumaro::Uuid& receipt) override;
 
  private:
   Services services_;

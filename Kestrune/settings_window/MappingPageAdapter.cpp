@@ -12,6 +12,7 @@
 #include "Kestrune/settings_window/SettingsMappingCoordinator.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/settings_window/SettingsMappingProfiles.h"
 #include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 
 namespace kestrune {
@@ -22,6 +23,8 @@ MappingPageAdapter::MappingPageAdapter(Services services)
              .panels = *this,
              .chromecast = *this,
              .requests = *this,
+             .profiles = *this,
+             .profileRequests = *this,
              .texts = services.texts,
              .renderingPolicy = services.renderingPolicy},
       scope_(services.mainQueue) {}
@@ -349,6 +352,67 @@ void MappingPageAdapter::setK4HCIEnabled(bool enabled) {
 
 void MappingPageAdapter::authorizeK4HCI() {
   services_.chromecast.authorizeK4HCI();
+}
+
+// ---- MappingProfileSource ----
+
+std::vector<ButtonMappingProfile> MappingPageAdapter::mappingProfiles() const {
+  return services_.profiles.mappingProfiles();
+}
+
+std::optional<lumaro::Uuid> MappingPageAdapter::editingMappingProfileID() const {
+  return services_.page.editingMappingProfileID.get();
+}
+
+bool MappingPageAdapter::isMappingContentScrolled() const {
+  return services_.page.mappingContentIsScrolled.get();
+}
+
+std::optional<ButtonMappingProfileCreation> MappingPageAdapter::mappingProfileCreation() const {
+  return services_.page.mappingProfileCreation.get();
+}
+
+std::string MappingPageAdapter::mappingProfileCreationName(
+    const ButtonMappingProfileCreation& creation) const {
+  return services_.profiles.mappingProfileCreationName(creation);
+}
+
+std::vector<ButtonProfileScopeItem> MappingPageAdapter::profileScopeItems() const {
+  return services_.profiles.profileScopeItems();
+}
+
+bool MappingPageAdapter::canSaveMappingProfile(const ButtonMappingProfileCreation& creation) const {
+  return services_.profiles.canSaveMappingProfile(creation);
+}
+
+// ---- MappingProfileRequests ----
+
+void MappingPageAdapter::profileToolbarShown() {
+  services_.profiles.toolbarShown();
+}
+
+void MappingPageAdapter::profileToolbarHidden() {
+  services_.profiles.toolbarHidden();
+}
+
+void MappingPageAdapter::chooseMappingProfile(const std::optional<lumaro::Uuid>& profileID) {
+  services_.profiles.chooseMappingProfile(profileID);
+}
+
+void MappingPageAdapter::beginSavingMappingProfile() {
+  services_.profiles.beginSavingMappingProfile();
+}
+
+void MappingPageAdapter::setMappingProfileCreationName(const std::string& name) {
+  services_.profiles.setMappingProfileCreationName(name);
+}
+
+void MappingPageAdapter::saveMappingAsProfile(const ButtonMappingProfileCreation& creation) {
+  services_.profiles.saveMappingAsProfile(creation);
+}
+
+void MappingPageAdapter::cancelSavingMappingProfile() {
+  services_.profiles.cancelSavingMappingProfile();
 }
 
 }  // namespace kestrune

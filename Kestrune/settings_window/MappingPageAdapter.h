@@ -30,12 +30,15 @@ class SettingsHardwareMapping;
 class SettingsMappingCoordinator;
 class SettingsMappingEditor;
 class SettingsMappingPage;
+class SettingsMappingProfiles;
 class SettingsWindowCoordinator;
 
 class MappingPageAdapter final : public MappingPageSource,
                                  public MappingPanelSource,
                                  public ChromecastMappingSource,
-                                 public MappingPageRequests {
+                                 public MappingPageRequests,
+                                 public MappingProfileSource,
+                                 public MappingProfileRequests {
  public:
   // Every reference outlives the adapter.
   struct Services {
@@ -43,6 +46,7 @@ class MappingPageAdapter final : public MappingPageSource,
     SettingsMappingEditor& editor;
     SettingsHardwareMapping& hardwareMapping;
     SettingsChromecastMapping& chromecastMapping;
+    SettingsMappingProfiles& profiles;
     AppSettings& settings;
     MacroFeatureIntegration& macroFeature;
     SettingsMappingCoordinator& coordinator;
@@ -138,6 +142,25 @@ class MappingPageAdapter final : public MappingPageSource,
   void presentChromecastVoiceSettings() override;
   void setK4HCIEnabled(bool enabled) override;
   void authorizeK4HCI() override;
+
+  // ---- MappingProfileSource ----
+  std::vector<ButtonMappingProfile> mappingProfiles() const override;
+  std::optional<lumaro::Uuid> editingMappingProfileID() const override;
+  bool isMappingContentScrolled() const override;
+  std::optional<ButtonMappingProfileCreation> mappingProfileCreation() const override;
+  std::string mappingProfileCreationName(
+      const ButtonMappingProfileCreation& creation) const override;
+  std::vector<ButtonProfileScopeItem> profileScopeItems() const override;
+  bool canSaveMappingProfile(const ButtonMappingProfileCreation& creation) const override;
+
+  // ---- MappingProfileRequests ----
+  void profileToolbarShown() override;
+  void profileToolbarHidden() override;
+  void chooseMappingProfile(const std::optional<lumaro::Uuid>& profileID) override;
+  void beginSavingMappingProfile() override;
+  void setMappingProfileCreationName(const std::string& name) override;
+  void saveMappingAsProfile(const ButtonMappingProfileCreation& creation) override;
+  void cancelSavingMappingProfile() override;
 
  private:
   void follow();

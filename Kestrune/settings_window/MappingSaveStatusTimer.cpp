@@ -2,8 +2,23 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
 namespace kestrune {
+
+MappingSaveStatusTimer::MappingSaveStatusTimer(SettingsMappingEditor& editor,
+                                               lumaro::MainQueue& queue)
+    : expire_([&editor](bool holdOnly, const lumaro::Uuid& receipt) {
+        editor.expireMappingSaveSuccess(holdOnly, receipt);
+      }),
+      queue_(queue) {}
+
+MappingSaveStatusTimer::MappingSaveStatusTimer(MappingEditorRequests& requests,
+                                               lumaro::MainQueue& queue)
+    : expire_([&requests](bool holdOnly, const lumaro::Uuid& receipt) {
+        requests.expireMappingSaveSuccess(holdOnly, receipt);
+      }),
+      queue_(queue) {}
 
 void MappingSaveStatusTimer::follow(const MappingSaveStatus& status) {
   if (receipt_ == status.shown.receipt) {
@@ -14,11 +29,9 @@ void MappingSaveStatusTimer::follow(const MappingSaveStatus& status) {
   if (status.shown.outcome != ButtonMappingWriteRecovery::Outcome::saved) {
     return;
   }
-  slot_.replace(queue_.postAfter(
-      kMappingSaveSuccessDuration,
-      [&editor = editor_, holdOnly = status.holdOnly, receipt = status.shown.receipt] {
-        editor.expireMappingSaveSuccess(holdOnly, receipt);
-      }));
+  slot_.replace(queue_.postAfter(kMappingSaveSuccessDuration,
+                                 [&expire = expire_, holdOnly = status.holdOnly,
+                                  receipt = status.shown.receipt] { expire(holdOnly, receipt); }));
 }
 
 }  // namespace kestrune

@@ -5,6 +5,7 @@
 // unless a newer record replaced it first. A new receipt starts the wait again; the timer ends
 // with the line. Main queue only.
 
+#include <functional>
 #include <optional>
 
 #include "Foundation/Time.h"
@@ -17,6 +18,7 @@ class MainQueue;
 
 namespace kestrune {
 
+class MappingEditorRequests;
 class SettingsMappingEditor;
 struct MappingSaveStatus;
 
@@ -25,8 +27,8 @@ inline constexpr lumaro::Duration kMappingSaveSuccessDuration = lumaro::fromMill
 class MappingSaveStatusTimer final {
  public:
   // Both outlive the timer.
-  MappingSaveStatusTimer(SettingsMappingEditor& editor, lumaro::MainQueue& queue)
-      : editor_(editor), queue_(queue) {}
+  MappingSaveStatusTimer(SettingsMappingEditor& editor, lumaro::MainQueue& queue);
+  MappingSaveStatusTimer(MappingEditorRequests& requests, lumaro::MainQueue& queue);
   MappingSaveStatusTimer(const MappingSaveStatusTimer&) = delete;
   MappingSaveStatusTimer& operator=(const MappingSaveStatusTimer&) = delete;
 
@@ -36,7 +38,8 @@ class MappingSaveStatusTimer final {
   bool isPending() const { return slot_.isPending(); }
 
  private:
-  SettingsMappingEditor& editor_;
+  // Returns the record of that kind with that receipt to nothing to report.
+  std::function<void(bool holdOnly, const lumaro::Uuid& receipt)> expire_;
   lumaro::MainQueue& queue_;
   std::optional<lumaro::Uuid> receipt_;
   lumaro::TimerSlot slot_;

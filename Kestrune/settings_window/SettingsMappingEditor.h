@@ -37,25 +37,6 @@ class MacroFeatureIntegration;
 class SettingsMappingPage;
 struct SettingsApplicationsPage;
 
-// What one save status line shows: the record it reads (the page's record when its target is
-// this line's, else a new idle one) and what it is for.
-struct MappingSaveStatus {
-  ButtonMappingSaveState shown;
-  // A binding (or, for the hold line, a hold mode) can be written from here.
-  bool writable = false;
-  // A mapping profile, not the remote's own mapping, is being edited.
-  bool profileEdited = false;
-  // The hold editor's line: it reads the hold-mode record and has no trigger.
-  bool holdOnly = false;
-  RemoteButton button = RemoteButton::ok;
-  std::optional<ButtonTrigger> trigger;
-  // The target this line's record must have: the edited mapping profile, the selected remote,
-  // the button and (for a binding line) the trigger.
-  ButtonMappingSaveTarget target;
-
-  friend bool operator==(const MappingSaveStatus&, const MappingSaveStatus&) = default;
-};
-
 class SettingsMappingEditor final {
  public:
   // Every reference outlives the role.

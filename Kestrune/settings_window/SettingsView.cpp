@@ -207,6 +207,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .editor = *mappingEditor_,
       .hardwareMapping = *hardwareMapping_,
       .chromecastMapping = *chromecastMapping_,
+      .profiles = *mappingProfiles_,
       .settings = services_.settings,
       .macroFeature = services_.macroFeature,
       .coordinator = services_.coordinator.mapping,

@@ -32,6 +32,7 @@ class LocalizationStore;
 class SettingsVisualRenderingPolicy;
 struct ButtonLibraryAction;
 struct CustomKeyboardShortcut;
+struct MappingSaveStatus;
 struct RemoteButtonInteractionSnapshot;
 
 class MappingEditorSource {
@@ -89,6 +90,14 @@ class MappingEditorSource {
                                                ButtonTrigger trigger) const = 0;
   // The button's single click repeats on rapid presses.
   virtual bool allowsRapidPress(RemoteButton button) const = 0;
+
+  // ---- The save status lines ----
+
+  // The line of the binding editor of the button and trigger, or with `holdOnly` of the
+  // button's hold editor.
+  virtual MappingSaveStatus mappingSaveStatus(RemoteButton button,
+                                              const std::optional<ButtonTrigger>& trigger,
+                                              bool holdOnly) const = 0;
 };
 
 class MappingEditorRequests {
@@ -142,6 +151,13 @@ class MappingEditorRequests {
   virtual void clearLongPressForRepeat(RemoteButton button) = 0;
   // The rapid-press switch.
   virtual void setAllowsRapidPress(RemoteButton button, bool allowed) = 0;
+
+  // ---- The save status lines ----
+
+  // The retry link, the restore link, and the end of a success's showing.
+  virtual void retryMappingSave(const MappingSaveStatus& status) = 0;
+  virtual void restoreMappingHold(const MappingSaveStatus& status) = 0;
+  virtual void expireMappingSaveSuccess(bool holdOnly, const lumaro::Uuid& receipt) = 0;
 };
 
 // What the editors' widgets take; every reference outlives them.

@@ -26,6 +26,9 @@ enum class MappingActionFilter;
 enum class RemoteButton;
 enum class VoiceKeyMode;
 enum class XiaomiRemoteModel;
+struct ButtonMappingProfile;
+struct ButtonMappingProfileCreation;
+struct ButtonProfileScopeItem;
 struct ChromecastMappingSlotSummary;
 struct ConfigurationImportReport;
 struct MappingScrollRequest;
@@ -138,6 +141,47 @@ class ChromecastMappingSource {
   virtual K4T4THCIStatus k4HCIStatus() const = 0;
 };
 
+// What the profile toolbar and its save-as-profile sheet show. Their changes are announced by
+// MappingPageSource::changed().
+class MappingProfileSource {
+ public:
+  virtual ~MappingProfileSource() = default;
+
+  // The selected remote's mapping profiles, in list order.
+  virtual std::vector<ButtonMappingProfile> mappingProfiles() const = 0;
+  // The profile being edited; none: the base mapping.
+  virtual std::optional<lumaro::Uuid> editingMappingProfileID() const = 0;
+  // The page's content is scrolled under the toolbar.
+  virtual bool isMappingContentScrolled() const = 0;
+
+  // ---- The save-as-profile sheet ----
+  // The creation pending, if any.
+  virtual std::optional<ButtonMappingProfileCreation> mappingProfileCreation() const = 0;
+  virtual std::string mappingProfileCreationName(
+      const ButtonMappingProfileCreation& creation) const = 0;
+  // The buttons and groups the edited mapping binds itself.
+  virtual std::vector<ButtonProfileScopeItem> profileScopeItems() const = 0;
+  virtual bool canSaveMappingProfile(const ButtonMappingProfileCreation& creation) const = 0;
+};
+
+// The user's acts on the profile toolbar and its save-as-profile sheet.
+class MappingProfileRequests {
+ public:
+  virtual ~MappingProfileRequests() = default;
+
+  // The toolbar was shown or hidden in the window.
+  virtual void profileToolbarShown() = 0;
+  virtual void profileToolbarHidden() = 0;
+  // A chip: none is the base mapping.
+  virtual void chooseMappingProfile(const std::optional<lumaro::Uuid>& profileID) = 0;
+  // The save-as-profile button.
+  virtual void beginSavingMappingProfile() = 0;
+  // The sheet's name field as typed; its Save and Cancel.
+  virtual void setMappingProfileCreationName(const std::string& name) = 0;
+  virtual void saveMappingAsProfile(const ButtonMappingProfileCreation& creation) = 0;
+  virtual void cancelSavingMappingProfile() = 0;
+};
+
 // The user's acts on the page, its canvas and its panels.
 class MappingPageRequests {
  public:
@@ -188,6 +232,8 @@ struct MappingPagePorts {
   MappingPanelSource& panels;
   ChromecastMappingSource& chromecast;
   MappingPageRequests& requests;
+  MappingProfileSource& profiles;
+  MappingProfileRequests& profileRequests;
   const LocalizationStore& texts;
   const SettingsVisualRenderingPolicy& renderingPolicy;
 };

@@ -34,11 +34,6 @@ void RoundedFill::paintEvent(QPaintEvent*) {
                    resolveColor(this, fill_));
 }
 
-Button* standardBindingEditorButton(const std::string& title, const SettingsView& view,
-                                    QWidget* parent, double fontSize) {
-  return standardBindingEditorButton(title, view.renderingPolicy(), parent, fontSize);
-}
-
 Button* standardBindingEditorButton(const std::string& title,
                                     const SettingsVisualRenderingPolicy& renderingPolicy,
                                     QWidget* parent, double fontSize) {

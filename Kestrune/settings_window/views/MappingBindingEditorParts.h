@@ -76,11 +76,6 @@ class RoundedFill : public QWidget {
 lumaro::viewkit::Button* standardBindingEditorButton(
     const std::string& title, const SettingsVisualRenderingPolicy& renderingPolicy,
     QWidget* parent = nullptr, double fontSize = 13);
-// The same over the view's rendering policy, for the pages that still take the view.
-lumaro::viewkit::Button* standardBindingEditorButton(const std::string& title,
-                                                     const SettingsView& view,
-                                                     QWidget* parent = nullptr,
-                                                     double fontSize = 13);
 
 // The shortcut editors' recording row: the keyboard and the recording prompt, 13 pt semibold in
 // the accent colour, and Cancel, 12 in on a rounded rectangle tinted with the accent. Its Cancel

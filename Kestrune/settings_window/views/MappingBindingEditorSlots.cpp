@@ -38,18 +38,17 @@ class PanelPartsOverSlots final : public MappingBindingEditorPanelParts {
 
 // A save status row following the binding of the button and trigger, or with `holdOnly` the
 // button's hold.
-MappingSaveStatusRow* saveStatusRow(SettingsPageContext& context, RemoteButton button,
+MappingSaveStatusRow* saveStatusRow(MappingEditorPorts& ports, RemoteButton button,
                                     std::optional<ButtonTrigger> trigger, bool holdOnly) {
-  SettingsView& view = context.view;
-  auto* row = new MappingSaveStatusRow(view.services().texts);
-  row->bind(view, view.services().mainQueue, button, trigger, holdOnly);
+  auto* row = new MappingSaveStatusRow(ports.texts);
+  row->bind(ports, button, trigger, holdOnly);
   return row;
 }
 
 }  // namespace
 
 QWidget* MappingBindingEditorSlots::profileToolbar(SettingsPageContext& context) {
-  return new MappingProfileToolbar(context);
+  return new MappingProfileToolbar(*context.ports.mapping);
 }
 
 QWidget* MappingBindingEditorSlots::macroList(SettingsPageContext& context,
@@ -65,7 +64,7 @@ QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
                                                  const ShortcutEditingTarget& target) {
   return new MappingBindingEditorPanel(
       *context.ports.mappingEditor, std::make_unique<PanelPartsOverSlots>(*this, context),
-      saveStatusRow(context, target.button, target.trigger, false), target);
+      saveStatusRow(*context.ports.mappingEditor, target.button, target.trigger, false), target);
 }
 
 QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsPageContext& context,
@@ -74,14 +73,15 @@ QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsPageContext&
 }
 
 QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsPageContext& context) {
-  return new MappingGestureTimingSection(context);
+  return new MappingGestureTimingSection(*context.ports.mapping);
 }
 
 QWidget* MappingBindingEditorSlots::holdEditor(SettingsPageContext& context, RemoteButton button,
                                                bool profileScoped) {
-  return new MappingHoldEditorPanel(*context.ports.mappingEditor,
-                                    saveStatusRow(context, button, std::nullopt, true), button,
-                                    profileScoped);
+  return new MappingHoldEditorPanel(
+      *context.ports.mappingEditor,
+      saveStatusRow(*context.ports.mappingEditor, button, std::nullopt, true), button,
+      profileScoped);
 }
 
 }  // namespace kestrune

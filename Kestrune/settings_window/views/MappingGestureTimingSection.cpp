@@ -2,7 +2,6 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
-#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PanelParts.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -122,10 +121,6 @@ void LearningMeasurementCard::setTile(const LearningMeasurementTile& tile, const
 }
 
 // ---- MappingGestureTimingSection ----
-
-MappingGestureTimingSection::MappingGestureTimingSection(SettingsPageContext& context,
-                                                         QWidget* parent)
-    : MappingGestureTimingSection(*context.ports.mapping, parent) {}
 
 MappingGestureTimingSection::MappingGestureTimingSection(MappingPagePorts& ports, QWidget* parent)
     : QWidget(parent), ports_(ports) {

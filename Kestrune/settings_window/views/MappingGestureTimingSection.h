@@ -15,7 +15,6 @@
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 #include "ViewKit/Surface.h"
 
 namespace lumaro::viewkit {
@@ -72,8 +71,6 @@ class MappingGestureTimingSection final : public QWidget {
  public:
   // The ports outlive the section.
   explicit MappingGestureTimingSection(MappingPagePorts& ports, QWidget* parent = nullptr);
-  // Over the context's mapping ports, for the slots that still hand out the page context.
-  explicit MappingGestureTimingSection(SettingsPageContext& context, QWidget* parent = nullptr);
   ~MappingGestureTimingSection() override;
 
   void refresh();

@@ -12,9 +12,8 @@
 #include <QVBoxLayout>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsMappingProfiles.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ButtonMappingSaveState.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
 #include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Button.h"
@@ -173,13 +172,12 @@ void MappingProfileCapsule::paintEvent(QPaintEvent*) {
 
 // ---- The sheet ----
 
-MappingSaveAsProfileSheet::MappingSaveAsProfileSheet(SettingsPageContext& context,
+MappingSaveAsProfileSheet::MappingSaveAsProfileSheet(MappingPagePorts& ports,
                                                      ButtonMappingProfileCreation creation,
                                                      QWidget* parent)
-    : QWidget(parent), context_(context), creation_(std::move(creation)) {
+    : QWidget(parent), ports_(ports), creation_(std::move(creation)) {
   setObjectName("mappingSaveAsProfileSheet");
-  SettingsView& view = context_.view;
-  shown_ = mappingSaveAsProfileSheetLayout(view, creation_);
+  shown_ = mappingSaveAsProfileSheetLayout(ports_, creation_);
   const ColorSpec secondary = ColorSpec::system(SystemColor::secondary);
 
   auto* title = new Text(shown_.title, {SheetMetrics::titleSize, FontWeight::semibold});
@@ -192,7 +190,7 @@ MappingSaveAsProfileSheet::MappingSaveAsProfileSheet(SettingsPageContext& contex
   name_->setPlaceholderText(profileToolbarText(shown_.nameLabel));
   name_->setText(profileToolbarText(shown_.name));
   QObject::connect(name_, &QLineEdit::textEdited, this, [this](const QString& typed) {
-    context_.view.mappingProfiles().setMappingProfileCreationName(typed.toStdString());
+    ports_.profileRequests.setMappingProfileCreationName(typed.toStdString());
   });
   QObject::connect(name_, &QLineEdit::returnPressed, this, [this] { save(); });
   Stack::vertical(nameBlock, SheetMetrics::blockSpacing, {}).add(nameLabel).add(name_);
@@ -222,7 +220,7 @@ MappingSaveAsProfileSheet::MappingSaveAsProfileSheet(SettingsPageContext& contex
   source->setLineLimit(SheetMetrics::sourceLineLimit);
 
   auto* buttons = new QWidget;
-  cancel_ = standardBindingEditorButton(shown_.cancelTitle, view);
+  cancel_ = standardBindingEditorButton(shown_.cancelTitle, ports_.renderingPolicy);
   cancel_->setObjectName("mappingProfileCancel");
   cancel_->setAction([this] { cancel(); });
   save_ = new Button(ButtonStyle::borderedProminent);
@@ -242,7 +240,7 @@ MappingSaveAsProfileSheet::MappingSaveAsProfileSheet(SettingsPageContext& contex
       .add(source)
       .add(buttons);
   setFixedWidth(points(SheetMetrics::width));
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.page.changed().connect([this] { refresh(); });
 }
 
 int MappingSaveAsProfileSheet::heightForWidth(int width) const {
@@ -251,11 +249,11 @@ int MappingSaveAsProfileSheet::heightForWidth(int width) const {
 }
 
 void MappingSaveAsProfileSheet::refresh() {
-  const auto& pending = context_.view.mapping().mappingProfileCreation.get();
+  const auto pending = ports_.profiles.mappingProfileCreation();
   if (!pending || pending->id != creation_.id) {
     return;
   }
-  shown_ = mappingSaveAsProfileSheetLayout(context_.view, creation_);
+  shown_ = mappingSaveAsProfileSheetLayout(ports_, creation_);
   if (name_->text().toStdString() != shown_.name) {
     name_->setText(profileToolbarText(shown_.name));
   }
@@ -264,17 +262,17 @@ void MappingSaveAsProfileSheet::refresh() {
 
 void MappingSaveAsProfileSheet::save() {
   // A Return the field has already turned into a save finds nothing pending.
-  const auto& pending = context_.view.mapping().mappingProfileCreation.get();
+  const auto pending = ports_.profiles.mappingProfileCreation();
   if (!pending || pending->id != creation_.id || !shown_.saveEnabled) {
     return;
   }
-  context_.view.mappingProfiles().saveMappingAsProfile(creation_);
+  ports_.profileRequests.saveMappingAsProfile(creation_);
 }
 
 void MappingSaveAsProfileSheet::cancel() {
-  const auto& pending = context_.view.mapping().mappingProfileCreation.get();
+  const auto pending = ports_.profiles.mappingProfileCreation();
   if (pending && pending->id == creation_.id) {
-    context_.view.mappingProfiles().cancelSavingMappingProfile();
+    ports_.profileRequests.cancelSavingMappingProfile();
   }
 }
 
@@ -296,9 +294,9 @@ void MappingSaveAsProfileSheet::keyPressEvent(QKeyEvent* event) {
 
 // ---- The toolbar ----
 
-MappingProfileToolbar::MappingProfileToolbar(SettingsPageContext& context, QWidget* parent)
+MappingProfileToolbar::MappingProfileToolbar(MappingPagePorts& ports, QWidget* parent)
     : QWidget(parent),
-      context_(context),
+      ports_(ports),
       chipRow_(new QScrollArea),
       selector_(new QWidget(this)),
       fade_(new MappingProfileFade) {
@@ -316,14 +314,14 @@ MappingProfileToolbar::MappingProfileToolbar(SettingsPageContext& context, QWidg
                          ToolbarMetrics::bottomInset, ToolbarMetrics::horizontalInset})
       .add(selector_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.page.changed().connect([this] { refresh(); });
   refresh();
 }
 
 MappingProfileToolbar::~MappingProfileToolbar() {
   following_ = {};
   if (shownInWindow_) {
-    context_.view.mappingProfiles().toolbarHidden();
+    ports_.profileRequests.profileToolbarHidden();
   }
   delete dialog_.data();
   // The fade lives in the window, above the content; it goes with the toolbar.
@@ -342,7 +340,7 @@ void MappingProfileToolbar::paintEvent(QPaintEvent*) {
 void MappingProfileToolbar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous() && !std::exchange(shownInWindow_, true)) {
-    context_.view.mappingProfiles().toolbarShown();
+    ports_.profileRequests.profileToolbarShown();
   }
   placeFade();
 }
@@ -350,7 +348,7 @@ void MappingProfileToolbar::showEvent(QShowEvent* event) {
 void MappingProfileToolbar::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!event->spontaneous() && std::exchange(shownInWindow_, false)) {
-    context_.view.mappingProfiles().toolbarHidden();
+    ports_.profileRequests.profileToolbarHidden();
   }
   placeFade();
 }
@@ -366,7 +364,7 @@ void MappingProfileToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 void MappingProfileToolbar::refresh() {
-  MappingProfileSelectorLayout layout = mappingProfileSelectorLayout(context_.view);
+  MappingProfileSelectorLayout layout = mappingProfileSelectorLayout(ports_);
   if (!built_ || layout != shown_) {
     shown_ = std::move(layout);
     built_ = true;
@@ -377,7 +375,7 @@ void MappingProfileToolbar::refresh() {
 }
 
 void MappingProfileToolbar::rebuildSelector() {
-  SettingsView& view = context_.view;
+  MappingProfileRequests& requests = ports_.profileRequests;
   // The row in use may hold the chip that was pressed: it goes once that press has returned.
   if (QWidget* old = chipRow_->takeWidget()) {
     old->hide();
@@ -391,9 +389,8 @@ void MappingProfileToolbar::rebuildSelector() {
     auto* capsule =
         new MappingProfileCapsule(MappingProfileCapsule::Kind::chip, chip.title, chip.selected);
     capsule->setObjectName("mappingProfileChip");
-    QObject::connect(capsule, &QAbstractButton::clicked, this, [&view, id = chip.profileID] {
-      view.mappingProfiles().chooseMappingProfile(id);
-    });
+    QObject::connect(capsule, &QAbstractButton::clicked, this,
+                     [&requests, id = chip.profileID] { requests.chooseMappingProfile(id); });
     chips.add(capsule);
     chips_.push_back(capsule);
   }
@@ -414,7 +411,7 @@ void MappingProfileToolbar::rebuildSelector() {
     saveAs_->setObjectName("mappingSaveAsProfileButton");
     saveAs_->setToolTip(profileToolbarText(shown_.saveAsHelp));
     QObject::connect(saveAs_, &QAbstractButton::clicked, this,
-                     [&view] { view.mappingProfiles().beginSavingMappingProfile(); });
+                     [&requests] { requests.beginSavingMappingProfile(); });
     selector_->layout()->addWidget(saveAs_);
   }
 }
@@ -424,7 +421,7 @@ void MappingProfileToolbar::placeFade() {
     return;
   }
   QWidget* host = window();
-  const bool scrolled = context_.view.mapping().mappingContentIsScrolled.get();
+  const bool scrolled = ports_.profiles.isMappingContentScrolled();
   if (host == this || !isVisible()) {
     fade_->hide();
     return;
@@ -439,7 +436,7 @@ void MappingProfileToolbar::placeFade() {
 }
 
 void MappingProfileToolbar::presentSheet() {
-  const auto& pending = context_.view.mapping().mappingProfileCreation.get();
+  const auto pending = ports_.profiles.mappingProfileCreation();
   if (sheet_ && (!pending || pending->id != sheet_->creation().id)) {
     QPointer<QDialog> closing = std::exchange(dialog_, nullptr);
     sheet_ = nullptr;
@@ -454,7 +451,7 @@ void MappingProfileToolbar::presentSheet() {
   dialog_ = new QDialog(window());
   dialog_->setObjectName("mappingSaveAsProfileDialog");
   dialog_->setWindowModality(Qt::WindowModal);
-  sheet_ = new MappingSaveAsProfileSheet(context_, *pending, dialog_);
+  sheet_ = new MappingSaveAsProfileSheet(ports_, *pending, dialog_);
   auto* column = new QVBoxLayout(dialog_);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(sheet_);

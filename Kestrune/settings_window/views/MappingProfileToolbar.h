@@ -6,8 +6,8 @@
 // while the content is scrolled, which takes no clicks. A chip edits its mapping; the button
 // opens the save-as-profile sheet, which the toolbar presents window-modally while a creation is
 // pending (Escape cancels, Return saves). The toolbar tells the window when it is shown and
-// hidden, so that its reactions run only meanwhile, and follows the window through the
-// context's `rebuilt` signal. Main thread only.
+// hidden, so that its reactions run only meanwhile, and follows the page's source. Main thread
+// only.
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -19,7 +19,6 @@
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/views/MappingProfileToolbarPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 class QDialog;
 class QScrollArea;
@@ -30,6 +29,8 @@ class Text;
 }  // namespace lumaro::viewkit
 
 namespace kestrune {
+
+struct MappingPagePorts;
 
 // A rounded-border text field of the mapping page (the profile name, the macro search), drawn
 // in the colours of the appearance it is shown in.
@@ -69,8 +70,8 @@ class MappingProfileCapsule final : public QAbstractButton {
 // rows, the source line and the Cancel and Save buttons.
 class MappingSaveAsProfileSheet final : public QWidget {
  public:
-  // The context's view and signal outlive the sheet; the context is copied.
-  MappingSaveAsProfileSheet(SettingsPageContext& context, ButtonMappingProfileCreation creation,
+  // The ports outlive the sheet.
+  MappingSaveAsProfileSheet(MappingPagePorts& ports, ButtonMappingProfileCreation creation,
                             QWidget* parent = nullptr);
 
   const ButtonMappingProfileCreation& creation() const { return creation_; }
@@ -93,7 +94,7 @@ class MappingSaveAsProfileSheet final : public QWidget {
  private:
   void refresh();
 
-  SettingsPageContext context_;
+  MappingPagePorts& ports_;
   const ButtonMappingProfileCreation creation_;
   MappingSaveAsProfileSheetLayout shown_;
   MappingTextField* name_ = nullptr;
@@ -105,8 +106,8 @@ class MappingSaveAsProfileSheet final : public QWidget {
 
 class MappingProfileToolbar final : public QWidget {
  public:
-  // The context's view and signal outlive the toolbar; the context is copied.
-  explicit MappingProfileToolbar(SettingsPageContext& context, QWidget* parent = nullptr);
+  // The ports outlive the toolbar.
+  explicit MappingProfileToolbar(MappingPagePorts& ports, QWidget* parent = nullptr);
   ~MappingProfileToolbar() override;
 
   // ---- The parts, for tests ----
@@ -133,7 +134,7 @@ class MappingProfileToolbar final : public QWidget {
   void placeFade();
   void presentSheet();
 
-  SettingsPageContext context_;
+  MappingPagePorts& ports_;
   MappingProfileSelectorLayout shown_;
   bool built_ = false;
   QScrollArea* chipRow_;

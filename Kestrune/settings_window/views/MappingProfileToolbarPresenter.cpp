@@ -3,11 +3,9 @@
 #include <variant>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
+#include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/settings_window/SettingsMappingProfiles.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
-#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 
 namespace kestrune {
 
@@ -40,16 +38,16 @@ MappingProfileSelectorLayout mappingProfileSelectorLayout(
   return layout;
 }
 
-MappingProfileSelectorLayout mappingProfileSelectorLayout(SettingsView& view) {
-  return mappingProfileSelectorLayout(
-      view.mappingProfiles().mappingProfiles(), view.mapping().editingMappingProfileID.get(),
-      view.ports().mapping->page.isProfileToolbarVisible(), view.services().texts);
+MappingProfileSelectorLayout mappingProfileSelectorLayout(const MappingPagePorts& ports) {
+  return mappingProfileSelectorLayout(ports.profiles.mappingProfiles(),
+                                      ports.profiles.editingMappingProfileID(),
+                                      ports.page.isProfileToolbarVisible(), ports.texts);
 }
 
 MappingSaveAsProfileSheetLayout mappingSaveAsProfileSheetLayout(
-    SettingsView& view, const ButtonMappingProfileCreation& creation) {
-  const auto& texts = view.services().texts;
-  const SettingsMappingProfiles& profiles = view.mappingProfiles();
+    const MappingPagePorts& ports, const ButtonMappingProfileCreation& creation) {
+  const auto& texts = ports.texts;
+  const MappingProfileSource& profiles = ports.profiles;
   MappingSaveAsProfileSheetLayout layout;
   layout.title = texts.text(creation.sourceProfileID ? "button_mapping.profile.copy"
                                                      : "button_mapping.profile.create");

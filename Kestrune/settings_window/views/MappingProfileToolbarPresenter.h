@@ -4,7 +4,7 @@
 // Qt: the chips (the base mapping's, titled by the remote's default profile, then one per other
 // profile in list order), which is selected, the save-as button's title and help; the sheet's
 // title, name, scope rows, source line and whether Save is offered. Plain values and functions
-// over the window; texts come from the store on the main queue.
+// over the mapping page's ports; texts come from the store on the main queue.
 
 #include <optional>
 #include <string>
@@ -17,8 +17,8 @@
 
 namespace kestrune {
 
-class SettingsView;
 class TextLookup;
+struct MappingPagePorts;
 
 // The toolbar's and the sheet's fixed form, in points.
 struct MappingProfileToolbarMetrics {
@@ -88,8 +88,8 @@ struct MappingProfileSelectorLayout {
 MappingProfileSelectorLayout mappingProfileSelectorLayout(
     const std::vector<ButtonMappingProfile>& profiles, const std::optional<lumaro::Uuid>& editing,
     bool buttonProfilesVisible, const TextLookup& texts);
-// The selector as the window reads it now.
-MappingProfileSelectorLayout mappingProfileSelectorLayout(SettingsView& view);
+// The selector as the page's source reads it now.
+MappingProfileSelectorLayout mappingProfileSelectorLayout(const MappingPagePorts& ports);
 
 struct MappingProfileScopeRow {
   std::string_view symbol;
@@ -114,8 +114,8 @@ struct MappingSaveAsProfileSheetLayout {
                          const MappingSaveAsProfileSheetLayout&) = default;
 };
 
-// The sheet of one creation as the window reads it now.
+// The sheet of one creation as the page's source reads it now.
 MappingSaveAsProfileSheetLayout mappingSaveAsProfileSheetLayout(
-    SettingsView& view, const ButtonMappingProfileCreation& creation);
+    const MappingPagePorts& ports, const ButtonMappingProfileCreation& creation);
 
 }  // namespace kestrune

@@ -5,9 +5,9 @@
 #include <QPainterPath>
 
 #include "Kestrune/localization/TextLookup.h"
+#include "Kestrune/settings_window/ButtonMappingSaveState.h"
 #include "Kestrune/settings_window/MappingSaveStatusTimer.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
@@ -127,20 +127,21 @@ void MappingSaveStatusRow::show(const MappingSaveStatusLayout& layout) {
   lumaro::viewkit::setAccessibilityLabel(this, text);
 }
 
-void MappingSaveStatusRow::bind(SettingsView& view, lumaro::MainQueue& queue, RemoteButton button,
+void MappingSaveStatusRow::bind(MappingEditorPorts& ports, RemoteButton button,
                                 std::optional<ButtonTrigger> trigger, bool holdOnly) {
-  SettingsMappingEditor& editor = view.mappingEditor();
-  timer_ = std::make_unique<MappingSaveStatusTimer>(editor, queue);
-  auto refresh = [this, &editor, button, trigger, holdOnly] {
-    const MappingSaveStatus status = editor.mappingSaveStatus(button, trigger, holdOnly);
+  MappingEditorSource& source = ports.source;
+  MappingEditorRequests& requests = ports.requests;
+  timer_ = std::make_unique<MappingSaveStatusTimer>(requests, ports.mainQueue);
+  auto refresh = [this, &source, &requests, button, trigger, holdOnly] {
+    const MappingSaveStatus status = source.mappingSaveStatus(button, trigger, holdOnly);
     timer_->follow(status);
     show(mappingSaveStatusLayout(
         {status.shown, status.writable, status.profileEdited, status.holdOnly}));
     // The links act on the status as this build showed it.
-    setOnRetry([&editor, status] { editor.retryMappingSave(status); });
-    setOnRestore([&editor, status] { editor.restoreMappingHold(status); });
+    setOnRetry([&requests, status] { requests.retryMappingSave(status); });
+    setOnRestore([&requests, status] { requests.restoreMappingHold(status); });
   };
-  following_ = view.stateChanged().connect(refresh);
+  following_ = source.changed().connect(refresh);
   refresh();
 }
 

@@ -15,9 +15,6 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/views/MappingSaveStatusPresenter.h"
 
-namespace lumaro {
-class MainQueue;
-}
 namespace lumaro::viewkit {
 class Button;
 class Text;
@@ -26,8 +23,8 @@ class Text;
 namespace kestrune {
 
 class MappingSaveStatusTimer;
-class SettingsView;
 class TextLookup;
+struct MappingEditorPorts;
 enum class ButtonTrigger;
 enum class RemoteButton;
 
@@ -43,11 +40,11 @@ class MappingSaveStatusRow final : public QWidget {
   void setOnRestore(std::function<void()> onRestore) { onRestore_ = std::move(onRestore); }
 
   // Follows the status of the binding editor of the button and trigger, or, with `holdOnly`,
-  // of the button's hold editor: shown again whenever the window's state changes, its links
-  // calling the window's retry and restore, its success timer on the queue. The window and the
-  // queue outlive the row.
-  void bind(SettingsView& view, lumaro::MainQueue& queue, RemoteButton button,
-            std::optional<ButtonTrigger> trigger, bool holdOnly);
+  // of the button's hold editor: shown again whenever the editors' source changes, its links
+  // asking for the retry and the restore, its success timer on the ports' queue. The ports
+  // outlive the row.
+  void bind(MappingEditorPorts& ports, RemoteButton button, std::optional<ButtonTrigger> trigger,
+            bool holdOnly);
 
   // The parts, for tests: the status text, the capsule behind it (hidden without one) and the
   // two links.

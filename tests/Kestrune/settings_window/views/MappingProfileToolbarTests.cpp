@@ -84,7 +84,9 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
     window->show();
     QApplication::processEvents();
   }
-  MappingProfileToolbar& toolbar() { return host(new MappingProfileToolbar(*context)); }
+  MappingProfileToolbar& toolbar() {
+    return host(new MappingProfileToolbar(*view->ports().mapping));
+  }
   MappingMacroChoices& choices(const ShortcutEditingTarget& target) {
     return host(new MappingMacroChoices(*view->ports().mappingEditor, target), 640);
   }
@@ -266,7 +268,7 @@ TEST_F(MappingProfileToolbarTest, TheToolbarRendersAsReviewed) {
     view->mapping().editingMappingProfileID =
         scrolled ? std::optional(profileUuid(12)) : std::nullopt;
     test::expectSettingsPartRender(
-        [this](QWidget* page) { return new MappingProfileToolbar(*context, page); },
+        [this](QWidget* page) { return new MappingProfileToolbar(*view->ports().mapping, page); },
         scrolled ? "profile-toolbar-scrolled" : "profile-toolbar", kProfileToolbarWidth);
   }
 }
@@ -278,7 +280,7 @@ TEST_F(MappingProfileToolbarTest, TheSheetRendersAsReviewedForCreateAndCopy) {
     const ButtonMappingProfileCreation creation = *view->mapping().mappingProfileCreation.get();
     test::expectSettingsPartRender(
         [this, creation](QWidget* page) {
-          return new MappingSaveAsProfileSheet(*context, creation, page);
+          return new MappingSaveAsProfileSheet(*view->ports().mapping, creation, page);
         },
         copy ? "save-as-profile-copy" : "save-as-profile-create", 420);
   }
