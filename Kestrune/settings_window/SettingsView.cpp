@@ -8,6 +8,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/AboutPageAdapter.h"
+#include "Kestrune/settings_window/ApplicationsPageAdapter.h"
 #include "Kestrune/settings_window/ConnectionPageAdapter.h"
 #include "Kestrune/settings_window/MappingEditorAdapter.h"
 #include "Kestrune/settings_window/MappingPageAdapter.h"
@@ -103,6 +104,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       statisticsAdapter_(std::make_unique<StatisticsPageAdapter>(*this)),
       transcriptsAdapter_(std::make_unique<TranscriptsPageAdapter>(services_)),
       aboutAdapter_(std::make_unique<AboutPageAdapter>(*this)),
+      applicationsAdapter_(std::make_unique<ApplicationsPageAdapter>(*this)),
       connectionAdapter_(std::make_unique<ConnectionPageAdapter>(ConnectionPageAdapter::Services{
           .coordinator = services_.coordinator,
           .settings = services_.settings,
@@ -114,7 +116,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       ports_{.statistics = statisticsAdapter_->ports(),
              .transcripts = transcriptsAdapter_->ports(),
              .about = aboutAdapter_->ports(),
-             .connection = connectionAdapter_->ports()},
+             .connection = connectionAdapter_->ports(),
+             .applications = applicationsAdapter_->ports()},
       handledSection_(section_->selectedSection.get()) {
   if (!services_.currentCalendar) {
     services_.currentCalendar = [] { return lumaro::platform::Calendar::current(); };

@@ -77,6 +77,7 @@ class SettingsStatisticsCalendar;
 class SettingsStatisticsFigures;
 class SettingsVisualRenderingPolicy;
 class AboutPageAdapter;
+class ApplicationsPageAdapter;
 class StatisticsPageAdapter;
 class TranscriptsPageAdapter;
 class SupplementalSettingsIntegration;
@@ -304,6 +305,7 @@ class SettingsView final {
   std::unique_ptr<StatisticsPageAdapter> statisticsAdapter_;
   std::unique_ptr<TranscriptsPageAdapter> transcriptsAdapter_;
   std::unique_ptr<AboutPageAdapter> aboutAdapter_;
+  std::unique_ptr<ApplicationsPageAdapter> applicationsAdapter_;
   // Over the roles above, so made after them.
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;

@@ -59,7 +59,7 @@ SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsPageContex
 }
 
 SettingsFramedPage SettingsWindowPages::applicationsPage(SettingsPageContext& context) {
-  return makeApplicationsPage(context, applicationSlots_);
+  return makeApplicationsPage(context.ports.applications, applicationSlots_);
 }
 
 }  // namespace kestrune

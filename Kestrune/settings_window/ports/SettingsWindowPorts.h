@@ -6,6 +6,7 @@
 // port headers declare records and interfaces only. Main queue only.
 
 #include "Kestrune/settings_window/ports/AboutPagePorts.h"
+#include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
 #include "Kestrune/settings_window/ports/TranscriptsPagePorts.h"
@@ -23,6 +24,7 @@ struct SettingsWindowPorts {
   TranscriptsPagePorts transcripts;
   AboutPagePorts about;
   ConnectionPagePorts connection;
+  ApplicationsPagePorts applications;
   // The mapping page's binding and hold editors.
   MappingEditorPorts* mappingEditor = nullptr;
   // The hardware mapping page, its canvas and its panels.

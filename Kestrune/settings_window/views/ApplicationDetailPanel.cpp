@@ -7,8 +7,6 @@
 #include <QPushButton>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/ApplicationDetailPanelSlots.h"
 #include "Kestrune/settings_window/views/ApplicationsPagePresenter.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
@@ -47,13 +45,14 @@ QString applicationDetailQText(const std::string& text) {
 
 // A settings button of the style, titled.
 Button* applicationDetailButton(const std::string& title, CompatibilityButtonStyle style,
-                                const SettingsView& view, QWidget* parent) {
+                                const SettingsVisualRenderingPolicy& renderingPolicy,
+                                QWidget* parent) {
   auto* button =
       new Button(style == CompatibilityButtonStyle::prominent ? ButtonStyle::borderedProminent
                                                               : ButtonStyle::bordered,
                  parent);
   button->setTitle(title);
-  compatibilityButtonStyle(button, style, view.renderingPolicy());
+  compatibilityButtonStyle(button, style, renderingPolicy);
   return button;
 }
 
@@ -111,10 +110,10 @@ void ApplicationFocusOption::setChosen(bool selected) {
 
 // ---- ApplicationBindingSection ----
 
-ApplicationBindingSection::ApplicationBindingSection(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+ApplicationBindingSection::ApplicationBindingSection(ApplicationsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("applicationBindingSection");
-  const LocalizationStore& texts = context_.view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   auto* title =
       new Text(texts.text("custom_application.bindings.title"), {14, FontWeight::semibold});
   empty_ =
@@ -134,8 +133,7 @@ ApplicationBindingSection::ApplicationBindingSection(SettingsPageContext& contex
   Stack::horizontal(remove_, 0, Qt::AlignVCenter).add(removeLabel);
   remove_->setText(applicationDetailQText(removeTitle));
   remove_->setAccessibleName(remove_->text());
-  remove_->setAction(
-      [this] { SettingsApplicationProfiles(context_.view).requestApplicationRemoval(profile_); });
+  remove_->setAction([this] { ports_.requests.requestRemoval(profile_); });
 
   Stack::vertical(this, 8, Qt::AlignLeft)
       .add(title)
@@ -156,7 +154,7 @@ ApplicationBindingSection::~ApplicationBindingSection() {
 
 void ApplicationBindingSection::setProfile(const CustomApplicationProfile& profile) {
   profile_ = profile;
-  showBindings(SettingsApplicationProfiles(context_.view).applicationBindings(profile_));
+  showBindings(ports_.source.bindings(profile_));
   followConfirmation();
 }
 
@@ -164,7 +162,7 @@ void ApplicationBindingSection::showBindings(std::vector<ApplicationBindingRef> 
   if (shown_ == bindings) {
     return;
   }
-  const LocalizationStore& texts = context_.view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   for (Button* row : rows_) {
     delete row;
   }
@@ -188,9 +186,7 @@ void ApplicationBindingSection::showBindings(std::vector<ApplicationBindingRef> 
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setText(applicationDetailQText(title));
     row->setAccessibleName(row->text());
-    row->setAction([this, binding] {
-      SettingsApplicationProfiles(context_.view).openApplicationBinding(binding);
-    });
+    row->setAction([this, binding] { ports_.requests.openBinding(binding); });
     list_->layout()->addWidget(row);
     rows_.push_back(row);
   }
@@ -204,15 +200,14 @@ void ApplicationBindingSection::showBindings(std::vector<ApplicationBindingRef> 
 }
 
 void ApplicationBindingSection::followConfirmation() {
-  SettingsView& view = context_.view;
-  if (!SettingsApplicationProfiles(view).awaitsApplicationRemoval(profile_)) {
+  if (!ports_.source.awaitsRemoval(profile_)) {
     closeConfirmation();
     return;
   }
   if (confirmation_) {
     return;
   }
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
   const QString title = applicationDetailQText(applicationRemoveConfirmTitle(profile_, texts));
   auto* dialog = new QMessageBox(window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -239,11 +234,10 @@ void ApplicationBindingSection::followConfirmation() {
   QObject::connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
     const bool removing = dialog->clickedButton() == remove;
     confirmation_ = nullptr;
-    SettingsApplicationProfiles profiles(context_.view);
     if (removing) {
-      profiles.removeApplicationProfile(profile_);
+      ports_.requests.removeProfile(profile_);
     } else {
-      profiles.cancelApplicationRemoval();
+      ports_.requests.cancelRemoval();
     }
   });
   confirmation_ = dialog;
@@ -260,24 +254,22 @@ void ApplicationBindingSection::closeConfirmation() {
 
 // ---- ApplicationDetailPanel ----
 
-ApplicationDetailPanel::ApplicationDetailPanel(SettingsPageContext& context,
+ApplicationDetailPanel::ApplicationDetailPanel(ApplicationsPagePorts& ports,
                                                ApplicationDetailPanelSlots& slots, QWidget* parent)
-    : QWidget(parent), context_(context), slots_(slots) {
+    : QWidget(parent), ports_(ports), slots_(slots) {
   setObjectName("applicationDetailPanel");
   content_ = new QWidget;
-  notConfigured_ =
-      panelText(context_.view.services().texts.text("custom_application.not_configured"), {12},
-                kApplicationDetailAccent, 0, content_);
+  notConfigured_ = panelText(ports_.texts.text("custom_application.not_configured"), {12},
+                             kApplicationDetailAccent, 0, content_);
   Stack::vertical(content_, 0, Qt::Alignment()).add(notConfigured_);
   Stack::vertical(this, 0, Qt::Alignment()).add(new GlassPanel(content_));
   refresh();
 }
 
 void ApplicationDetailPanel::refresh() {
-  SettingsView& view = context_.view;
-  const auto resolved = SettingsApplicationProfiles(view).resolvedApplicationProfileID();
+  const auto resolved = ports_.source.shownProfileID();
   std::optional<CustomApplicationProfile> profile =
-      resolved ? view.services().settings.customApplicationProfile(*resolved) : std::nullopt;
+      resolved ? ports_.source.profile(*resolved) : std::nullopt;
   const bool another = !profile || !profile_ || profile->id != profile_->id;
   profile_ = std::move(profile);
   if (another) {
@@ -295,8 +287,8 @@ void ApplicationDetailPanel::refresh() {
 }
 
 void ApplicationDetailPanel::makeBody() {
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports_.texts;
+  const auto& policy = ports_.renderingPolicy;
   const lumaro::Uuid id = profile_->id;
   body_ = new QWidget(content_);
   body_->setObjectName("applicationDetailBody");
@@ -325,12 +317,10 @@ void ApplicationDetailPanel::makeBody() {
   none_ = new ApplicationFocusOption(texts.text("custom_application.focus.none"));
   recorded_ = new ApplicationFocusOption(texts.text("custom_application.focus.recorded"));
   QObject::connect(none_, &QAbstractButton::clicked, this, [this, id] {
-    SettingsApplicationProfiles(context_.view)
-        .chooseApplicationFocusOption(id, CustomApplicationFocusStrategy::none);
+    ports_.requests.chooseFocusOption(id, CustomApplicationFocusStrategy::none);
   });
   QObject::connect(recorded_, &QAbstractButton::clicked, this, [this, id] {
-    SettingsApplicationProfiles(context_.view)
-        .chooseApplicationFocusOption(id, CustomApplicationFocusStrategy::recordedAccessibility);
+    ports_.requests.chooseFocusOption(id, CustomApplicationFocusStrategy::recordedAccessibility);
   });
   Stack::horizontal(options, 8, Qt::AlignVCenter).add(none_, 1).add(recorded_, 1);
 
@@ -343,18 +333,16 @@ void ApplicationDetailPanel::makeBody() {
   shortcutPlace_ = new QWidget;
   shortcutPlace_->setObjectName("applicationShortcutPlace");
   back_ = applicationDetailButton(texts.text("custom_application.focus.shortcut_back"),
-                                  CompatibilityButtonStyle::standard, view, nullptr);
-  back_->setAction(
-      [this, id] { SettingsApplicationProfiles(context_.view).leaveApplicationFocusShortcut(id); });
+                                  CompatibilityButtonStyle::standard, policy, nullptr);
+  back_->setAction([this, id] { ports_.requests.leaveFocusShortcut(id); });
   Stack::vertical(shortcutPlace_, 10, Qt::Alignment())
       .add(applicationDetailTrailingRow(back_, nullptr));
 
   shortcutHintPlace_ = new QWidget;
   shortcutHintPlace_->setObjectName("applicationShortcutHintPlace");
   useShortcut_ = applicationDetailButton(texts.text("custom_application.focus.shortcut_use"),
-                                         CompatibilityButtonStyle::standard, view, nullptr);
-  useShortcut_->setAction(
-      [this, id] { SettingsApplicationProfiles(context_.view).useApplicationFocusShortcut(id); });
+                                         CompatibilityButtonStyle::standard, policy, nullptr);
+  useShortcut_->setAction([this, id] { ports_.requests.useFocusShortcut(id); });
   Stack::vertical(shortcutHintPlace_, 8, Qt::AlignLeft, Insets{2, 0, 0, 0})
       .add(panelText(texts.text("custom_application.focus.shortcut_hint"), {12},
                      kApplicationDetailMuted, 0))
@@ -363,11 +351,11 @@ void ApplicationDetailPanel::makeBody() {
                                              Qt::Alignment());
 
   test_ = applicationDetailButton(texts.text("custom_application.test"),
-                                  CompatibilityButtonStyle::prominent, view, nullptr);
+                                  CompatibilityButtonStyle::prominent, policy, nullptr);
   test_->setObjectName("applicationTest");
   test_->setAction([this] {
     if (profile_) {
-      SettingsApplicationProfiles(context_.view).testApplicationProfile(*profile_);
+      ports_.requests.testProfile(*profile_);
     }
   });
   auto* testRow = applicationDetailTrailingRow(test_, nullptr);
@@ -386,7 +374,7 @@ void ApplicationDetailPanel::makeBody() {
 
   auto* bindingsCard = new ApplicationSectionCard;
   bindingsCard->setObjectName("applicationBindingsCard");
-  bindings_ = new ApplicationBindingSection(context_);
+  bindings_ = new ApplicationBindingSection(ports_);
   bindingsCard->layout()->addWidget(bindings_);
 
   Stack::vertical(body_, 14, Qt::Alignment())
@@ -418,9 +406,10 @@ void ApplicationDetailPanel::showProfile() {
   bindings_->setProfile(profile);
 }
 
-void ApplicationDetailPanel::fillPlace(QWidget* place, SlotPlace& filled, bool shown,
-                                       QWidget* (ApplicationDetailPanelSlots::*slot)(
-                                           SettingsPageContext&, const CustomApplicationProfile&)) {
+void ApplicationDetailPanel::fillPlace(
+    QWidget* place, SlotPlace& filled, bool shown,
+    QWidget* (ApplicationDetailPanelSlots::*slot)(ApplicationsPagePorts&,
+                                                  const CustomApplicationProfile&)) {
   if (!shown) {
     delete filled.widget;
     filled = SlotPlace{};
@@ -430,7 +419,7 @@ void ApplicationDetailPanel::fillPlace(QWidget* place, SlotPlace& filled, bool s
     return;
   }
   filled.asked = true;
-  filled.widget = (slots_.*slot)(context_, *profile_);
+  filled.widget = (slots_.*slot)(ports_, *profile_);
   if (filled.widget != nullptr) {
     static_cast<QBoxLayout*>(place->layout())->insertWidget(0, filled.widget);
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The applications page's right-hand side, over one settings window. Main thread only.
+// The applications page's right-hand side, over the page's ports. Main thread only.
 //
 // `ApplicationSectionCard`: the frame of the panel's three cards, its content in a column 10
 // apart, 12 in from every edge, on a faintly filled rounded rectangle with a faint outline.
@@ -34,6 +34,7 @@
 
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/settings_window/SettingsApplicationProfiles.h"
+#include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
@@ -70,8 +71,8 @@ class ApplicationFocusOption final : public SelectionTile {
 
 class ApplicationBindingSection final : public QWidget {
  public:
-  // The context's view and signal outlive the section; the context is copied.
-  explicit ApplicationBindingSection(SettingsPageContext& context, QWidget* parent = nullptr);
+  // The ports outlive the section.
+  explicit ApplicationBindingSection(ApplicationsPagePorts& ports, QWidget* parent = nullptr);
   ~ApplicationBindingSection() override;
 
   // Shows the profile's bindings and follows its removal's confirmation.
@@ -90,7 +91,7 @@ class ApplicationBindingSection final : public QWidget {
   void followConfirmation();
   void closeConfirmation();
 
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   CustomApplicationProfile profile_;
   std::optional<std::vector<ApplicationBindingRef>> shown_;
   QWidget* list_;
@@ -103,8 +104,8 @@ class ApplicationBindingSection final : public QWidget {
 
 class ApplicationDetailPanel final : public QWidget {
  public:
-  // The context's view and signal and the slots outlive the panel; the context is copied.
-  ApplicationDetailPanel(SettingsPageContext& context, ApplicationDetailPanelSlots& slots,
+  // The ports and the slots outlive the panel.
+  ApplicationDetailPanel(ApplicationsPagePorts& ports, ApplicationDetailPanelSlots& slots,
                          QWidget* parent = nullptr);
 
   // Reads the shown profile again.
@@ -142,10 +143,10 @@ class ApplicationDetailPanel final : public QWidget {
     bool asked = false;
   };
   void fillPlace(QWidget* place, SlotPlace& filled, bool shown,
-                 QWidget* (ApplicationDetailPanelSlots::*slot)(SettingsPageContext&,
+                 QWidget* (ApplicationDetailPanelSlots::*slot)(ApplicationsPagePorts&,
                                                                const CustomApplicationProfile&));
 
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   ApplicationDetailPanelSlots& slots_;
   std::optional<CustomApplicationProfile> profile_;
   QWidget* content_;

@@ -4,15 +4,15 @@
 // application shortcut editor and the input-target learning editor in the focus card, and the
 // scroll-region editor in its own card. Each returns a new widget for the shown profile, or none
 // for an empty place. The panel asks again only when it shows another profile or the place
-// comes back after the focus strategy left it; the widget follows the window itself (through
-// the context's `rebuilt` signal), re-reading the profile by its id. Main thread only.
+// comes back after the focus strategy left it; the widget follows the page's source itself,
+// re-reading the profile by its id. Main thread only.
 
 class QWidget;
 
 namespace kestrune {
 
 struct CustomApplicationProfile;
-struct SettingsPageContext;
+struct ApplicationsPagePorts;
 
 class ApplicationDetailPanelSlots {
  public:
@@ -20,15 +20,15 @@ class ApplicationDetailPanelSlots {
 
   // While the profile focuses with its keyboard shortcut: the shortcut editor, above the back
   // button.
-  virtual QWidget* shortcutEditor(SettingsPageContext&, const CustomApplicationProfile&) {
+  virtual QWidget* shortcutEditor(ApplicationsPagePorts&, const CustomApplicationProfile&) {
     return nullptr;
   }
   // While the profile focuses the recorded input: the learning editor, above the learn hint.
-  virtual QWidget* inputTargetLearning(SettingsPageContext&, const CustomApplicationProfile&) {
+  virtual QWidget* inputTargetLearning(ApplicationsPagePorts&, const CustomApplicationProfile&) {
     return nullptr;
   }
   // The scroll-region card's content.
-  virtual QWidget* scrollRegionEditor(SettingsPageContext&, const CustomApplicationProfile&) {
+  virtual QWidget* scrollRegionEditor(ApplicationsPagePorts&, const CustomApplicationProfile&) {
     return nullptr;
   }
 };

@@ -3,14 +3,8 @@
 #include <QLayout>
 
 #include "Foundation/dispatch/MainQueue.h"
+#include "Kestrune/keyboard/ScrollPageOutcome.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
-#include "Kestrune/settings_window/SettingsApplicationShortcutEditor.h"
-#include "Kestrune/settings_window/SettingsMappingPage.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsScrollRegionEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/InlineShortcutEditor.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorParts.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
@@ -45,8 +39,8 @@ ColorSpec editorToneColor(ApplicationEditorTone tone) {
 }
 
 Button* editorButton(const std::string& title, CompatibilityButtonStyle style,
-                     const SettingsView& view, QWidget* parent) {
-  return compatibilityButton(title, style, view.renderingPolicy(), parent);
+                     const ApplicationsPagePorts& ports, QWidget* parent) {
+  return compatibilityButton(title, style, ports.renderingPolicy, parent);
 }
 
 // 12 pt in the secondary colour, on as many lines as it needs.
@@ -57,9 +51,9 @@ Text* editorHelpText(const std::string& text, QWidget* parent) {
   return help;
 }
 
-std::optional<CustomApplicationProfile> storedProfile(const SettingsView& view,
+std::optional<CustomApplicationProfile> storedProfile(const ApplicationsPagePorts& ports,
                                                       const CustomApplicationProfile& shown) {
-  return view.services().settings.customApplicationProfile(shown.id);
+  return ports.source.profile(shown.id);
 }
 
 }  // namespace
@@ -81,21 +75,18 @@ ApplicationEditorLabelView::ApplicationEditorLabelView(const ApplicationEditorLa
 
 // ---- The focus shortcut editor ----
 
-ApplicationShortcutEditor::ApplicationShortcutEditor(SettingsPageContext& context,
+ApplicationShortcutEditor::ApplicationShortcutEditor(ApplicationsPagePorts& ports,
                                                      const CustomApplicationProfile& profile,
                                                      QWidget* parent)
-    : QWidget(parent),
-      context_(context),
-      profile_(profile),
-      scope_(context.view.services().mainQueue) {
+    : QWidget(parent), ports_(ports), profile_(profile), scope_(ports.mainQueue) {
   setObjectName("applicationShortcutEditor");
-  const auto& texts = context_.view.services().texts;
+  const auto& texts = ports_.texts;
   instructions_ =
       editorHelpText(texts.text("custom_application.shortcut.editor_instructions"), this);
   body_ = new QWidget(this);
   Stack::vertical(body_, kEditorsSpacing, {});
   Stack::vertical(this, kEditorsSpacing, {}).add(instructions_).add(body_);
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
@@ -107,13 +98,12 @@ ApplicationShortcutEditor::~ApplicationShortcutEditor() {
 }
 
 void ApplicationShortcutEditor::refresh() {
-  SettingsView& view = context_.view;
-  if (auto stored = storedProfile(view, profile_)) {
+  if (auto stored = storedProfile(ports_, profile_)) {
     profile_ = std::move(*stored);
   }
-  const auto layout = applicationShortcutEditorLayout(
-      profile_, view.applications().applicationShortcutCaptureProfileID.get(),
-      view.mapping().shortcutCaptureFeedback.get(), view.services().texts);
+  const auto layout =
+      applicationShortcutEditorLayout(profile_, ports_.source.shortcutCaptureProfileID(),
+                                      ports_.source.shortcutCaptureFeedback(), ports_.texts);
   const bool modeChanged = !built_ || layout.recording != shown_.recording;
   const bool changed = modeChanged || layout != shown_;
   shown_ = layout;
@@ -141,23 +131,22 @@ void ApplicationShortcutEditor::clearBody() {
 
 void ApplicationShortcutEditor::showRecording() {
   clearBody();
-  SettingsView& view = context_.view;
-  recordingRow_ = shortcutRecordingRow(view, cancel_, body_);
+  ApplicationsPagePorts& ports = ports_;
+  recordingRow_ = shortcutRecordingRow(ports.texts, ports.renderingPolicy, cancel_, body_);
   recordingRow_->setObjectName("applicationShortcutRecordingRow");
   cancel_->setObjectName("applicationShortcutCancel");
-  cancel_->setAction(
-      [&view] { SettingsApplicationShortcutEditor(view).cancelApplicationShortcutRecording(); });
+  cancel_->setAction([&ports] { ports.requests.cancelShortcutRecording(); });
   body_->layout()->addWidget(recordingRow_);
   recordingRow_->show();
 
   const lumaro::Uuid profileID = profile_.id;
-  auto onCapture = [&view, profileID](CustomKeyboardShortcut shortcut) {
-    SettingsApplicationShortcutEditor(view).applicationShortcutCaptured(profileID, shortcut);
+  auto onCapture = [&ports, profileID](CustomKeyboardShortcut shortcut) {
+    ports.requests.shortcutCaptured(profileID, shortcut);
   };
-  auto onFailure = [&view, profileID](ShortcutCaptureStartFailure failure) {
-    SettingsApplicationShortcutEditor(view).applicationShortcutCaptureFailed(profileID, failure);
+  auto onFailure = [&ports, profileID](ShortcutCaptureStartFailure failure) {
+    ports.requests.shortcutCaptureFailed(profileID, failure);
   };
-  if (const auto& dependencies = view.services().shortcutCapture) {
+  if (const auto& dependencies = ports.shortcutCapture) {
     captureField_ = new ShortcutCaptureView(*dependencies, onCapture, onFailure, body_);
     captureField_->setFixedHeight(points(1));
     body_->layout()->addWidget(captureField_);
@@ -174,8 +163,8 @@ void ApplicationShortcutEditor::showRecording() {
 
 void ApplicationShortcutEditor::showIdle() {
   clearBody();
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  ApplicationsPagePorts& ports = ports_;
+  const auto& texts = ports.texts;
   const ApplicationShortcutEditorLayout& layout = shown_;
 
   auto* row = new QWidget(body_);
@@ -185,18 +174,14 @@ void ApplicationShortcutEditor::showIdle() {
 
   const lumaro::Uuid profileID = profile_.id;
   record_ = editorButton(texts.text(layout.recordTitleKey), CompatibilityButtonStyle::prominent,
-                         view, row);
+                         ports, row);
   record_->setObjectName("applicationShortcutRecord");
-  record_->setAction([&view, profileID] {
-    SettingsApplicationShortcutEditor(view).startApplicationShortcutRecording(profileID);
-  });
-  clear_ = editorButton(texts.text("common.action.clear"), CompatibilityButtonStyle::standard, view,
-                        row);
+  record_->setAction([&ports, profileID] { ports.requests.startShortcutRecording(profileID); });
+  clear_ = editorButton(texts.text("common.action.clear"), CompatibilityButtonStyle::standard,
+                        ports, row);
   clear_->setObjectName("applicationShortcutClear");
   clear_->setEnabled(layout.clearEnabled);
-  clear_->setAction([this, &view] {
-    SettingsApplicationShortcutEditor(view).clearApplicationShortcut(profile_);
-  });
+  clear_->setAction([this] { ports_.requests.clearShortcut(profile_); });
   Stack::horizontal(row, 10, Qt::AlignVCenter).add(field_, 1).add(record_).add(clear_);
   body_->layout()->addWidget(row);
   row->show();
@@ -211,49 +196,41 @@ void ApplicationShortcutEditor::showIdle() {
 // ---- The input-target editor ----
 
 ApplicationInputLearningEditor::ApplicationInputLearningEditor(
-    SettingsPageContext& context, const CustomApplicationProfile& profile, QWidget* parent)
-    : QWidget(parent), context_(context), profile_(profile) {
+    ApplicationsPagePorts& ports, const CustomApplicationProfile& profile, QWidget* parent)
+    : QWidget(parent), ports_(ports), profile_(profile) {
   setObjectName("applicationInputLearningEditor");
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
   help_ = editorHelpText(texts.text("custom_application.accessibility.learn_help"), this);
   auto* row = new QWidget(this);
   record_ = editorButton(texts.text("custom_application.accessibility.learn"),
-                         CompatibilityButtonStyle::prominent, view, row);
+                         CompatibilityButtonStyle::prominent, ports_, row);
   record_->setObjectName("applicationInputRecord");
   const lumaro::Uuid profileID = profile_.id;
-  record_->setAction([&view, profileID] {
-    view.applicationInputLearning().recordCustomApplicationInput(profileID);
-  });
+  record_->setAction([this, profileID] { ports_.requests.recordInput(profileID); });
   test_ = editorButton(texts.text("custom_application.accessibility.test"),
-                       CompatibilityButtonStyle::standard, view, row);
+                       CompatibilityButtonStyle::standard, ports_, row);
   test_->setObjectName("applicationInputTest");
-  test_->setAction(
-      [this, &view] { view.applicationInputLearning().testCustomApplicationInput(profile_); });
+  test_->setAction([this] { ports_.requests.testInput(profile_); });
   status_ = new Text("", kEditorsStatusFont, row);
   status_->setLineLimit(0);
   Stack::horizontal(row, 10, Qt::AlignVCenter).add(record_).add(test_).add(status_, 1);
   progressHolder_ = new QWidget(this);
   Stack::vertical(progressHolder_, 0, {});
   Stack::vertical(this, kEditorsSpacing, {}).add(help_).add(row).add(progressHolder_);
-  following_.push_back(context_.rebuilt.connect([this] { refresh(); }));
-  following_.push_back(
-      view.services().settings.portableTransferPendingChanged.connect([this] { refresh(); }));
+  following_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 void ApplicationInputLearningEditor::refresh() {
-  SettingsView& view = context_.view;
-  if (auto stored = storedProfile(view, profile_)) {
+  if (auto stored = storedProfile(ports_, profile_)) {
     profile_ = std::move(*stored);
   }
-  const auto layout = applicationInputLearningLayout(
-      profile_, view.applications().customApplicationLearningStates.get(),
-      view.applicationInputLearning().pendingVerification());
+  const auto layout = applicationInputLearningLayout(profile_, ports_.source.learningStates(),
+                                                     ports_.source.pendingVerification());
   if (built_ && layout == shown_) {
     return;
   }
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
   record_->setEnabled(layout.recordEnabled);
   test_->setEnabled(layout.testEnabled);
   status_->setText(texts.text(layout.status.textKey));
@@ -275,19 +252,17 @@ void ApplicationInputLearningEditor::refresh() {
 
 // ---- The scroll-region editor ----
 
-ScrollRegionEditor::ScrollRegionEditor(SettingsPageContext& context,
+ScrollRegionEditor::ScrollRegionEditor(ApplicationsPagePorts& ports,
                                        const CustomApplicationProfile& profile, QWidget* parent)
-    : QWidget(parent), context_(context), profile_(profile) {
+    : QWidget(parent), ports_(ports), profile_(profile) {
   setObjectName("scrollRegionEditor");
-  SettingsView& view = context_.view;
-  const auto& texts = view.services().texts;
+  const auto& texts = ports_.texts;
   const auto button = [&](std::string_view key, CompatibilityButtonStyle style, QWidget* row,
                           const char* name) {
-    auto* made = editorButton(texts.text(key), style, view, row);
+    auto* made = editorButton(texts.text(key), style, ports_, row);
     made->setObjectName(name);
     return made;
   };
-  const auto editor = [&view] -> SettingsScrollRegionEditor& { return view.scrollRegionEditor(); };
 
   auto* titleRow = new QWidget(this);
   auto* title = new Text(texts.text("scroll_region.title"), {14, FontWeight::semibold}, titleRow);
@@ -299,20 +274,20 @@ ScrollRegionEditor::ScrollRegionEditor(SettingsPageContext& context,
   auto* actions = new QWidget(this);
   learn_ = button("scroll_region.learn", CompatibilityButtonStyle::prominent, actions,
                   "scrollRegionLearn");
-  learn_->setAction([this, editor] { editor().learnScrollRegion(profile_); });
+  learn_->setAction([this] { ports_.requests.learnScrollRegion(profile_); });
   countdown_ = new Text("", kEditorsStatusFont, actions);
   countdown_->setColor(ColorSpec::system(SystemColor::secondary));
   pageUp_ = button("scroll_region.test_up", CompatibilityButtonStyle::standard, actions,
                    "scrollRegionPageUp");
   pageUp_->setAction(
-      [this, editor] { editor().testScrollRegion(profile_, ScrollPageDirection::up); });
+      [this] { ports_.requests.testScrollRegion(profile_, ScrollPageDirection::up); });
   pageDown_ = button("scroll_region.test_down", CompatibilityButtonStyle::standard, actions,
                      "scrollRegionPageDown");
   pageDown_->setAction(
-      [this, editor] { editor().testScrollRegion(profile_, ScrollPageDirection::down); });
+      [this] { ports_.requests.testScrollRegion(profile_, ScrollPageDirection::down); });
   reset_ = button("scroll_region.clear", CompatibilityButtonStyle::standard, actions,
                   "scrollRegionReset");
-  reset_->setAction([this, editor] { editor().resetScrollRegion(profile_); });
+  reset_->setAction([this] { ports_.requests.resetScrollRegion(profile_); });
   Stack::horizontal(actions, 10, Qt::AlignVCenter)
       .add(learn_)
       .add(countdown_)
@@ -326,10 +301,10 @@ ScrollRegionEditor::ScrollRegionEditor(SettingsPageContext& context,
   edgeTitle->setColor(ColorSpec::system(SystemColor::secondary));
   edgeTop_ = button("scroll_region.edge_top", CompatibilityButtonStyle::standard, edges,
                     "scrollRegionEdgeTop");
-  edgeTop_->setAction([this, editor] { editor().testScrollEdge(profile_, ScrollEdge::top); });
+  edgeTop_->setAction([this] { ports_.requests.testScrollEdge(profile_, ScrollEdge::top); });
   edgeBottom_ = button("scroll_region.edge_bottom", CompatibilityButtonStyle::standard, edges,
                        "scrollRegionEdgeBottom");
-  edgeBottom_->setAction([this, editor] { editor().testScrollEdge(profile_, ScrollEdge::bottom); });
+  edgeBottom_->setAction([this] { ports_.requests.testScrollEdge(profile_, ScrollEdge::bottom); });
   Stack::horizontal(edges, 10, Qt::AlignVCenter)
       .add(edgeTitle)
       .add(edgeTop_)
@@ -344,22 +319,24 @@ ScrollRegionEditor::ScrollRegionEditor(SettingsPageContext& context,
       .add(actions)
       .add(edges)
       .add(message_);
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
   refresh();
 }
 
 void ScrollRegionEditor::refresh() {
-  SettingsView& view = context_.view;
-  if (auto stored = storedProfile(view, profile_)) {
+  if (auto stored = storedProfile(ports_, profile_)) {
     profile_ = std::move(*stored);
   }
-  const auto& texts = view.services().texts;
-  const auto& page = view.applications();
-  auto layout = scrollRegionEditorLayout(profile_, page.scrollRegionCountdowns.get(),
-                                         page.scrollRegionMessages.get(), texts);
+  const auto& texts = ports_.texts;
+  // The layout's message refers to the map it was made over: the shown one refers to messages_,
+  // which is replaced (its nodes moved, not copied) only once the new layout is taken.
+  std::map<lumaro::Uuid, std::string> messages = ports_.source.scrollRegionMessages();
+  auto layout =
+      scrollRegionEditorLayout(profile_, ports_.source.scrollRegionCountdowns(), messages, texts);
   if (built_ && layout == shown_) {
     return;
   }
+  messages_ = std::move(messages);
   status_->setText(texts.text(layout.status.textKey));
   status_->setColor(editorToneColor(layout.status.tone));
   learn_->setEnabled(layout.learnEnabled);
@@ -380,19 +357,19 @@ void ScrollRegionEditor::refresh() {
 
 // ---- The detail panel's places ----
 
-QWidget* ApplicationEditorSlots::shortcutEditor(SettingsPageContext& context,
+QWidget* ApplicationEditorSlots::shortcutEditor(ApplicationsPagePorts& ports,
                                                 const CustomApplicationProfile& profile) {
-  return new ApplicationShortcutEditor(context, profile);
+  return new ApplicationShortcutEditor(ports, profile);
 }
 
-QWidget* ApplicationEditorSlots::inputTargetLearning(SettingsPageContext& context,
+QWidget* ApplicationEditorSlots::inputTargetLearning(ApplicationsPagePorts& ports,
                                                      const CustomApplicationProfile& profile) {
-  return new ApplicationInputLearningEditor(context, profile);
+  return new ApplicationInputLearningEditor(ports, profile);
 }
 
-QWidget* ApplicationEditorSlots::scrollRegionEditor(SettingsPageContext& context,
+QWidget* ApplicationEditorSlots::scrollRegionEditor(ApplicationsPagePorts& ports,
                                                     const CustomApplicationProfile& profile) {
-  return new ScrollRegionEditor(context, profile);
+  return new ScrollRegionEditor(ports, profile);
 }
 
 }  // namespace kestrune

@@ -1,9 +1,8 @@
 #pragma once
 
-// The application detail panel's three editors, each for one profile of one settings window,
-// each following the window through the context's `rebuilt` signal and reading its profile again
-// by id (a profile gone leaves the editor as it last was). Their controls act through the
-// window's roles. Main thread only.
+// The application detail panel's three editors, each for one profile, each following the
+// applications page's source and reading its profile again by id (a profile gone leaves the
+// editor as it last was). Their controls act through the page's requests. Main thread only.
 //
 // `ApplicationShortcutEditor`: the instructions, then while the profile records its focus
 // shortcut the recording row (the prompt and Cancel) with the invisible recording field under
@@ -21,14 +20,16 @@
 // `ApplicationEditorSlots`: the detail panel's places filled with the three.
 
 #include <QWidget>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
+#include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 #include "Kestrune/settings_window/views/ApplicationDetailPanelSlots.h"
 #include "Kestrune/settings_window/views/ApplicationEditorsPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -56,8 +57,8 @@ class ApplicationEditorLabelView final : public QWidget {
 
 class ApplicationShortcutEditor final : public QWidget {
  public:
-  // The context's view and signal outlive the editor; the context is copied.
-  ApplicationShortcutEditor(SettingsPageContext& context, const CustomApplicationProfile& profile,
+  // The ports outlive the editor.
+  ApplicationShortcutEditor(ApplicationsPagePorts& ports, const CustomApplicationProfile& profile,
                             QWidget* parent = nullptr);
   ~ApplicationShortcutEditor() override;
 
@@ -81,7 +82,7 @@ class ApplicationShortcutEditor final : public QWidget {
   void showRecording();
   void showIdle();
 
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   CustomApplicationProfile profile_;
   ApplicationShortcutEditorLayout shown_;
   bool built_ = false;
@@ -102,8 +103,8 @@ class ApplicationShortcutEditor final : public QWidget {
 
 class ApplicationInputLearningEditor final : public QWidget {
  public:
-  // The context's view and signal outlive the editor; the context is copied.
-  ApplicationInputLearningEditor(SettingsPageContext& context,
+  // The ports outlive the editor.
+  ApplicationInputLearningEditor(ApplicationsPagePorts& ports,
                                  const CustomApplicationProfile& profile,
                                  QWidget* parent = nullptr);
 
@@ -119,7 +120,7 @@ class ApplicationInputLearningEditor final : public QWidget {
   ApplicationEditorLabelView* progressLabel() const { return progress_; }
 
  private:
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   CustomApplicationProfile profile_;
   ApplicationInputLearningLayout shown_;
   bool built_ = false;
@@ -129,13 +130,13 @@ class ApplicationInputLearningEditor final : public QWidget {
   lumaro::viewkit::Text* status_;
   QWidget* progressHolder_;
   ApplicationEditorLabelView* progress_ = nullptr;
-  std::vector<lumaro::Subscription> following_;
+  lumaro::Subscription following_;
 };
 
 class ScrollRegionEditor final : public QWidget {
  public:
-  // The context's view and signal outlive the editor; the context is copied.
-  ScrollRegionEditor(SettingsPageContext& context, const CustomApplicationProfile& profile,
+  // The ports outlive the editor.
+  ScrollRegionEditor(ApplicationsPagePorts& ports, const CustomApplicationProfile& profile,
                      QWidget* parent = nullptr);
 
   // Shows the window's state now.
@@ -154,8 +155,10 @@ class ScrollRegionEditor final : public QWidget {
   lumaro::viewkit::Text* messageText() const { return message_; }
 
  private:
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   CustomApplicationProfile profile_;
+  // The messages the shown layout refers to.
+  std::map<lumaro::Uuid, std::string> messages_;
   ScrollRegionEditorLayout shown_;
   bool built_ = false;
   lumaro::viewkit::Text* status_;
@@ -172,11 +175,11 @@ class ScrollRegionEditor final : public QWidget {
 
 class ApplicationEditorSlots final : public ApplicationDetailPanelSlots {
  public:
-  QWidget* shortcutEditor(SettingsPageContext& context,
+  QWidget* shortcutEditor(ApplicationsPagePorts& ports,
                           const CustomApplicationProfile& profile) override;
-  QWidget* inputTargetLearning(SettingsPageContext& context,
+  QWidget* inputTargetLearning(ApplicationsPagePorts& ports,
                                const CustomApplicationProfile& profile) override;
-  QWidget* scrollRegionEditor(SettingsPageContext& context,
+  QWidget* scrollRegionEditor(ApplicationsPagePorts& ports,
                               const CustomApplicationProfile& profile) override;
 };
 

@@ -4,10 +4,8 @@
 #include <QResizeEvent>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsApplicationTargetPicker.h"
-#include "Kestrune/settings_window/SettingsMappingEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
+#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "ViewKit/Button.h"
@@ -28,12 +26,12 @@ using lumaro::viewkit::SystemColor;
 using lumaro::viewkit::Text;
 using PickerMetrics = ApplicationTargetPickerMetrics;
 
-ApplicationTargetPicker::ApplicationTargetPicker(SettingsPageContext& context,
+ApplicationTargetPicker::ApplicationTargetPicker(ApplicationsPagePorts& ports,
                                                  const ShortcutEditingTarget& target,
                                                  QWidget* parent)
-    : QWidget(parent), context_(context), target_(target) {
+    : QWidget(parent), ports_(ports), target_(target) {
   setObjectName("applicationTargetPicker");
-  const auto& texts = context_.view.services().texts;
+  const auto& texts = ports_.texts;
   auto* title = new Text(texts.text("custom_application.target"),
                          {PickerMetrics::titleSize, FontWeight::semibold});
 
@@ -46,8 +44,7 @@ ApplicationTargetPicker::ApplicationTargetPicker(SettingsPageContext& context,
   add_ = new Button(ButtonStyle::plain);
   add_->setObjectName("applicationTargetAdd");
   add_->setControlSize(lumaro::viewkit::ControlSize::large);
-  compatibilityButtonStyle(add_, CompatibilityButtonStyle::standard,
-                           context_.view.renderingPolicy());
+  compatibilityButtonStyle(add_, CompatibilityButtonStyle::standard, ports_.renderingPolicy);
   const std::string addTitle = texts.text("custom_application.add");
   add_->setText(QString::fromStdString(addTitle));
   add_->setAccessibleName(add_->text());
@@ -65,8 +62,7 @@ ApplicationTargetPicker::ApplicationTargetPicker(SettingsPageContext& context,
   addLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   add_->setMinimumHeight(points(PickerMetrics::addMinimumHeight));
   add_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  add_->setAction(
-      [this] { SettingsApplicationTargetPicker(context_.view).addApplication(target_); });
+  add_->setAction([this] { ports_.requests.addTargetApplication(target_); });
 
   status_ = new Text("", {PickerMetrics::statusSize});
   status_->setLineLimit(0);
@@ -76,8 +72,7 @@ ApplicationTargetPicker::ApplicationTargetPicker(SettingsPageContext& context,
   configure_->setFont(lumaro::viewkit::systemFont(PickerMetrics::statusSize, FontWeight::semibold));
   configure_->setAction([this] {
     if (shown_.configuredProfileID) {
-      SettingsApplicationTargetPicker(context_.view)
-          .openApplicationConfiguration(*shown_.configuredProfileID);
+      ports_.requests.openApplicationConfiguration(*shown_.configuredProfileID);
     }
   });
   auto* statusRow = new QWidget;
@@ -90,15 +85,14 @@ ApplicationTargetPicker::ApplicationTargetPicker(SettingsPageContext& context,
   layout()->setAlignment(grid_, Qt::Alignment());
   layout()->setAlignment(statusRow, Qt::Alignment());
   refresh();
-  following_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
 }
 
 void ApplicationTargetPicker::refresh() {
-  SettingsView& view = context_.view;
   const ConfiguredButtonAction configured =
-      view.mappingEditor().mappingConfiguration(target_.button, target_.trigger);
-  ApplicationTargetPickerLayout layout = applicationTargetPickerLayout(
-      view.services().settings.customApplicationProfiles.get(), configured, view.services().texts);
+      ports_.source.mappingConfiguration(target_.button, target_.trigger);
+  ApplicationTargetPickerLayout layout =
+      applicationTargetPickerLayout(ports_.source.profiles(), configured, ports_.texts);
   if (hasShown_ && layout == shown_) {
     return;
   }
@@ -109,8 +103,7 @@ void ApplicationTargetPicker::refresh() {
     const std::size_t index = cards_.size();
     QObject::connect(card, &QAbstractButton::clicked, this, [this, index] {
       if (index < shown_.cards.size()) {
-        SettingsApplicationTargetPicker(context_.view)
-            .chooseApplicationProfile(target_, shown_.cards[index].profileID);
+        ports_.requests.chooseTargetProfile(target_, shown_.cards[index].profileID);
       }
     });
     cards_.push_back(card);

@@ -5,16 +5,15 @@
 // one profile selection row per custom application and, last, the add button; then the bound
 // application's status line with the link to its configuration, or "not configured". A row names
 // its profile as the binding's application; the add button runs the open panel; the link opens
-// the applications page. Follows the window through the context's `rebuilt` signal. Main thread
-// only.
+// the applications page. Follows the applications page's source. Main thread only.
 
 #include <QWidget>
 #include <vector>
 
 #include "Foundation/Signal.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPickerPresenter.h"
-#include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
 namespace lumaro::viewkit {
 class Button;
@@ -27,8 +26,8 @@ class ProfileSelectionButton;
 
 class ApplicationTargetPicker final : public QWidget {
  public:
-  // The context's view and signal outlive the picker; the context is copied.
-  ApplicationTargetPicker(SettingsPageContext& context, const ShortcutEditingTarget& target,
+  // The ports outlive the picker.
+  ApplicationTargetPicker(ApplicationsPagePorts& ports, const ShortcutEditingTarget& target,
                           QWidget* parent = nullptr);
 
   // The parts, for tests.
@@ -46,7 +45,7 @@ class ApplicationTargetPicker final : public QWidget {
   void refresh();
   void placeGrid();
 
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   ShortcutEditingTarget target_;
   QWidget* grid_;
   std::vector<ProfileSelectionButton*> cards_;

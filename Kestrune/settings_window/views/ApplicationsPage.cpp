@@ -3,10 +3,7 @@
 #include <filesystem>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsApplicationProfiles.h"
-#include "Kestrune/settings_window/SettingsApplicationTargetPicker.h"
-#include "Kestrune/settings_window/SettingsView.h"
+#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/settings_window/views/ApplicationDetailPanel.h"
 #include "Kestrune/settings_window/views/ApplicationsPagePresenter.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
@@ -40,13 +37,14 @@ constexpr lumaro::viewkit::DynamicColor kApplicationsOnAccent{
 
 // The add button: the "plus" symbol and the title at the size, in the style; it runs the
 // application chooser and shows the profile it answers.
-Button* applicationsAddButton(SettingsView& view, CompatibilityButtonStyle style, double size) {
+Button* applicationsAddButton(ApplicationsPagePorts& ports, CompatibilityButtonStyle style,
+                              double size) {
   const bool prominent = style == CompatibilityButtonStyle::prominent;
   auto* add = new Button(prominent ? ButtonStyle::borderedProminent : ButtonStyle::bordered);
   add->setObjectName("applicationsAdd");
   add->setControlSize(lumaro::viewkit::ControlSize::large);
-  compatibilityButtonStyle(add, style, view.renderingPolicy());
-  const std::string title = view.services().texts.text("custom_application.add");
+  compatibilityButtonStyle(add, style, ports.renderingPolicy);
+  const std::string title = ports.texts.text("custom_application.add");
   const ColorSpec foreground = prominent ? ColorSpec::dynamic(kApplicationsOnAccent)
                                          : ColorSpec::system(SystemColor::primary);
   auto* plus = new lumaro::viewkit::SymbolImage("plus", {size, FontWeight::semibold}, foreground);
@@ -61,10 +59,7 @@ Button* applicationsAddButton(SettingsView& view, CompatibilityButtonStyle style
   add->setText(QString::fromStdString(title));
   add->setAccessibleName(add->text());
   add->setMinimumHeight(points(30));
-  add->setAction([&view] {
-    SettingsApplicationTargetPicker chooser(view);
-    SettingsApplicationProfiles(view).addApplicationProfile(chooser);
-  });
+  add->setAction([&ports] { ports.requests.addProfile(); });
   return add;
 }
 
@@ -126,16 +121,15 @@ void ApplicationListRow::setRow(const std::string& name, const std::string& stat
 
 // ---- ApplicationListPanel ----
 
-ApplicationListPanel::ApplicationListPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+ApplicationListPanel::ApplicationListPanel(ApplicationsPagePorts& ports, QWidget* parent)
+    : QWidget(parent), ports_(ports) {
   setObjectName("applicationListPanel");
-  SettingsView& view = context_.view;
   auto* content = new QWidget;
   auto* title =
-      new Text(view.services().texts.text("custom_application.list.title"), {20, FontWeight::bold});
+      new Text(ports_.texts.text("custom_application.list.title"), {20, FontWeight::bold});
   list_ = new QWidget;
   Stack::vertical(list_, 6, Qt::Alignment());
-  add_ = applicationsAddButton(view, CompatibilityButtonStyle::standard, 12);
+  add_ = applicationsAddButton(ports_, CompatibilityButtonStyle::standard, 12);
   Stack::vertical(content, 10, Qt::AlignLeft).add(title).add(list_).add(add_);
   content->layout()->setAlignment(list_, Qt::Alignment());
   Stack::vertical(this, 0, Qt::Alignment()).add(new GlassPanel(content));
@@ -144,16 +138,14 @@ ApplicationListPanel::ApplicationListPanel(SettingsPageContext& context, QWidget
 }
 
 void ApplicationListPanel::refresh() {
-  SettingsView& view = context_.view;
-  const auto& services = view.services();
-  const auto& profiles = services.settings.customApplicationProfiles.get();
-  const auto selected = SettingsApplicationProfiles(view).resolvedApplicationProfileID();
+  const std::vector<CustomApplicationProfile> profiles = ports_.source.profiles();
+  const auto selected = ports_.source.shownProfileID();
   while (rows_.size() < profiles.size()) {
     auto* row = new ApplicationListRow(list_);
     const std::size_t index = rows_.size();
     QObject::connect(row, &QAbstractButton::clicked, this, [this, index] {
       if (index < ids_.size()) {
-        SettingsApplicationProfiles(context_.view).selectApplicationProfile(ids_[index]);
+        ports_.requests.selectProfile(ids_[index]);
       }
     });
     list_->layout()->addWidget(row);
@@ -168,23 +160,22 @@ void ApplicationListPanel::refresh() {
     const CustomApplicationProfile& profile = profiles[i];
     ids_.push_back(profile.id);
     // The icon is looked up afresh on every rebuild.
-    rows_[i]->setRow(profile.displayName, applicationCompactStatus(profile, services.texts),
-                     applicationRowIcon(profile, services.workspace), selected == profile.id);
+    rows_[i]->setRow(profile.displayName, applicationCompactStatus(profile, ports_.texts),
+                     applicationRowIcon(profile, ports_.workspace), selected == profile.id);
   }
 }
 
 // ---- ApplicationEmptyPanel ----
 
-ApplicationEmptyPanel::ApplicationEmptyPanel(SettingsPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context) {
+ApplicationEmptyPanel::ApplicationEmptyPanel(ApplicationsPagePorts& ports, QWidget* parent)
+    : QWidget(parent) {
   setObjectName("applicationEmptyPanel");
-  SettingsView& view = context_.view;
-  const LocalizationStore& texts = view.services().texts;
+  const LocalizationStore& texts = ports.texts;
   auto* content = new QWidget;
   auto* title = new Text(texts.text("custom_application.empty_title"), {20, FontWeight::bold});
   auto* hint = panelText(texts.text("custom_application.empty_hint"), {12},
                          ColorSpec::system(SystemColor::secondary), 0);
-  add_ = applicationsAddButton(view, CompatibilityButtonStyle::prominent, 13);
+  add_ = applicationsAddButton(ports, CompatibilityButtonStyle::prominent, 13);
   Stack::vertical(content, 12, Qt::AlignLeft).add(title).add(hint).add(add_);
   content->layout()->setAlignment(hint, Qt::Alignment());
   Stack::vertical(this, 0, Qt::Alignment()).add(new GlassPanel(content));
@@ -192,23 +183,23 @@ ApplicationEmptyPanel::ApplicationEmptyPanel(SettingsPageContext& context, QWidg
 
 // ---- ApplicationsPageContent ----
 
-ApplicationsPageContent::ApplicationsPageContent(SettingsPageContext& context,
+ApplicationsPageContent::ApplicationsPageContent(ApplicationsPagePorts& ports,
                                                  ApplicationDetailPanelSlots& slots,
                                                  QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : QWidget(parent), ports_(ports) {
   setObjectName("applicationsPage");
-  empty_ = new ApplicationEmptyPanel(context_);
+  empty_ = new ApplicationEmptyPanel(ports_);
   listAndDetail_ = new QWidget;
-  list_ = new ApplicationListPanel(context_);
-  detail_ = new ApplicationDetailPanel(context_, slots);
+  list_ = new ApplicationListPanel(ports_);
+  detail_ = new ApplicationDetailPanel(ports_, slots);
   Stack::horizontal(listAndDetail_, 14, Qt::AlignTop).add(list_).add(detail_, 1);
   Stack::vertical(this, 0, Qt::Alignment()).add(empty_).add(listAndDetail_);
   refresh();
-  rebuilt_ = context_.rebuilt.connect([this] { refresh(); });
+  following_ = ports_.source.changed().connect([this] { refresh(); });
 }
 
 void ApplicationsPageContent::refresh() {
-  const bool none = context_.view.services().settings.customApplicationProfiles->empty();
+  const bool none = ports_.source.profiles().empty();
   empty_->setVisible(none);
   listAndDetail_->setVisible(!none);
   if (!none) {
@@ -217,16 +208,16 @@ void ApplicationsPageContent::refresh() {
   }
 }
 
-SettingsFramedPage makeApplicationsPage(SettingsPageContext& context,
+SettingsFramedPage makeApplicationsPage(ApplicationsPagePorts& ports,
                                         ApplicationDetailPanelSlots& slots) {
-  const LocalizationStore& texts = context.view.services().texts;
+  const LocalizationStore& texts = ports.texts;
   auto* header = new QWidget;
   auto* subtitle = panelText(texts.text("custom_application.page.subtitle"), {13},
                              ColorSpec::system(SystemColor::secondary), 0);
   Stack::vertical(header, 6, Qt::Alignment())
       .add(new PageHeader(texts.text("settings.section.applications")))
       .add(subtitle);
-  return {header, new ApplicationsPageContent(context, slots)};
+  return {header, new ApplicationsPageContent(ports, slots)};
 }
 
 }  // namespace kestrune

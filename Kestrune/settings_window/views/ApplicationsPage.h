@@ -1,7 +1,7 @@
 #pragma once
 
-// The applications page, over one settings window. Main thread only; the page reads the window's
-// view again whenever its context rebuilds.
+// The applications page, over the page's ports. Main thread only; the page reads its source
+// again whenever the source announces a change, and updates its widgets in place.
 //
 // `ApplicationListRow`: one profile's row: its icon at 22 points, its name on one line cut in the
 // middle over its focus and scroll status on one line cut at the tail; on a faint rounded
@@ -25,6 +25,7 @@
 
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
+#include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 
@@ -58,8 +59,8 @@ class ApplicationListRow final : public SelectionTile {
 
 class ApplicationListPanel final : public QWidget {
  public:
-  // The context's view and signal outlive the panel; the context is copied.
-  explicit ApplicationListPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  // The ports outlive the panel.
+  explicit ApplicationListPanel(ApplicationsPagePorts& ports, QWidget* parent = nullptr);
 
   void refresh();
 
@@ -68,7 +69,7 @@ class ApplicationListPanel final : public QWidget {
   lumaro::viewkit::Button* addButton() const { return add_; }
 
  private:
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   QWidget* list_;
   std::vector<ApplicationListRow*> rows_;
   std::vector<lumaro::Uuid> ids_;
@@ -77,20 +78,19 @@ class ApplicationListPanel final : public QWidget {
 
 class ApplicationEmptyPanel final : public QWidget {
  public:
-  // The context's view and signal outlive the panel; the context is copied.
-  explicit ApplicationEmptyPanel(SettingsPageContext& context, QWidget* parent = nullptr);
+  // The ports outlive the panel.
+  explicit ApplicationEmptyPanel(ApplicationsPagePorts& ports, QWidget* parent = nullptr);
 
   lumaro::viewkit::Button* addButton() const { return add_; }
 
  private:
-  SettingsPageContext context_;
   lumaro::viewkit::Button* add_;
 };
 
 class ApplicationsPageContent final : public QWidget {
  public:
-  // The context's view and signal and the slots outlive the content; the context is copied.
-  ApplicationsPageContent(SettingsPageContext& context, ApplicationDetailPanelSlots& slots,
+  // The ports and the slots outlive the content.
+  ApplicationsPageContent(ApplicationsPagePorts& ports, ApplicationDetailPanelSlots& slots,
                           QWidget* parent = nullptr);
 
   void refresh();
@@ -102,17 +102,17 @@ class ApplicationsPageContent final : public QWidget {
   ApplicationDetailPanel* detailPanel() const { return detail_; }
 
  private:
-  SettingsPageContext context_;
+  ApplicationsPagePorts& ports_;
   ApplicationEmptyPanel* empty_;
   QWidget* listAndDetail_;
   ApplicationListPanel* list_;
   ApplicationDetailPanel* detail_;
-  lumaro::Subscription rebuilt_;
+  lumaro::Subscription following_;
 };
 
 // The page's title over its subtitle as the header, and the content above, for the window's
 // frame.
-SettingsFramedPage makeApplicationsPage(SettingsPageContext& context,
+SettingsFramedPage makeApplicationsPage(ApplicationsPagePorts& ports,
                                         ApplicationDetailPanelSlots& slots);
 
 }  // namespace kestrune

@@ -69,7 +69,7 @@ QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
 
 QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsPageContext& context,
                                                             const ShortcutEditingTarget& target) {
-  return new ApplicationTargetPicker(context, target);
+  return new ApplicationTargetPicker(context.ports.applications, target);
 }
 
 QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsPageContext& context) {

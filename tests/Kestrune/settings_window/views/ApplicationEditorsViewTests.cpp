@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsApplicationShortcutEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
@@ -29,29 +28,26 @@ namespace {
 
 class ApplicationEditorsViewTest : public ApplicationEditorsTest {
  protected:
-  ApplicationEditorsViewTest() {
-    makeView();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
-  }
-  ~ApplicationEditorsViewTest() override {
-    context.reset();
-    view.reset();
-  }
+  ApplicationEditorsViewTest() { makeView(); }
+  ~ApplicationEditorsViewTest() override { view.reset(); }
 
-  // What the window content does after each change of the view.
-  void rebuild() { rebuilt.emit(); }
+  ApplicationsPagePorts& ports() { return view->ports().applications; }
+  // The turn after a change, up to the page's source announcing it; what the editors post as
+  // they re-render waits for a later turn.
+  void rebuild() {
+    bool announced = false;
+    const lumaro::Subscription hearing =
+        ports().source.changed().connect([&announced] { announced = true; });
+    queue.runUntil(queue.clock().uptime() + lumaro::Duration(1),
+                   [&announced] { return announced; });
+  }
   static std::string shownText(lumaro::viewkit::Text* text) {
     return text ? text->text().toStdString() : std::string("<none>");
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
 };
 
 TEST_F(ApplicationEditorsViewTest, TheShortcutEditorRecordsAndReportsUnderItsProfile) {
-  ApplicationShortcutEditor shortcut(*context, editor);
+  ApplicationShortcutEditor shortcut(ports(), editor);
   ASSERT_TRUE(shortcut.recordButton());
   EXPECT_EQ(shortcut.recordButton()->text().toStdString(), texts.text("shortcut.action.record"));
   EXPECT_FALSE(shortcut.clearButton()->isEnabled());
@@ -88,7 +84,7 @@ TEST_F(ApplicationEditorsViewTest, TheShortcutEditorRecordsAndReportsUnderItsPro
 }
 
 TEST_F(ApplicationEditorsViewTest, TheLearningEditorFollowsItsProfilesProgress) {
-  ApplicationInputLearningEditor learning(*context, editor);
+  ApplicationInputLearningEditor learning(ports(), editor);
   EXPECT_FALSE(learning.testButton()->isEnabled()) << "no target";
   EXPECT_EQ(shownText(learning.statusText()),
             texts.text("custom_application.accessibility.not_recorded"));
@@ -112,16 +108,17 @@ TEST_F(ApplicationEditorsViewTest, TheLearningEditorFollowsItsProfilesProgress) 
   EXPECT_EQ(learning.progressLabel()->label().textKey,
             "custom_application.accessibility.learn_succeeded");
 
-  // The pending list is followed by itself.
+  // The pending list is followed too, a turn after it changed.
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{editor.id.uuidString()});
   settings->portableTransferPendingChanged.emit();
+  rebuild();
   EXPECT_EQ(shownText(learning.statusText()),
             texts.text("custom_application.accessibility.needs_verification"));
 }
 
 TEST_F(ApplicationEditorsViewTest, TheScrollEditorShowsTheCountdownTheResetAndTheMessage) {
-  ScrollRegionEditor scroll(*context, editor);
+  ScrollRegionEditor scroll(ports(), editor);
   EXPECT_TRUE(scroll.countdownText()->isHidden());
   EXPECT_TRUE(scroll.resetButton()->isHidden()) << "nothing learned";
   EXPECT_TRUE(scroll.messageText()->isHidden());
@@ -157,9 +154,9 @@ TEST_F(ApplicationEditorsViewTest, TheScrollEditorShowsTheCountdownTheResetAndTh
 
 TEST_F(ApplicationEditorsViewTest, ThePanelsPlacesHoldTheThreeEditors) {
   ApplicationEditorSlots slots;
-  std::unique_ptr<QWidget> shortcut(slots.shortcutEditor(*context, editor));
-  std::unique_ptr<QWidget> learning(slots.inputTargetLearning(*context, editor));
-  std::unique_ptr<QWidget> scroll(slots.scrollRegionEditor(*context, editor));
+  std::unique_ptr<QWidget> shortcut(slots.shortcutEditor(ports(), editor));
+  std::unique_ptr<QWidget> learning(slots.inputTargetLearning(ports(), editor));
+  std::unique_ptr<QWidget> scroll(slots.scrollRegionEditor(ports(), editor));
   EXPECT_TRUE(dynamic_cast<ApplicationShortcutEditor*>(shortcut.get()));
   EXPECT_TRUE(dynamic_cast<ApplicationInputLearningEditor*>(learning.get()));
   EXPECT_TRUE(dynamic_cast<ScrollRegionEditor*>(scroll.get()));
@@ -179,12 +176,11 @@ TEST_F(ApplicationEditorsRenderTest, TheShortcutEditorIdleAndRecording) {
   SettingsApplicationShortcutEditor(*view).applicationShortcutCaptured(editor.id,
                                                                        *editor.focusShortcut);
   expectRender(
-      [this](QWidget* page) { return new ApplicationShortcutEditor(*context, editor, page); },
+      [this](QWidget* page) { return new ApplicationShortcutEditor(ports(), editor, page); },
       "application-shortcut-editor-recorded");
   SettingsApplicationShortcutEditor(*view).startApplicationShortcutRecording(mail.id);
-  expectRender(
-      [this](QWidget* page) { return new ApplicationShortcutEditor(*context, mail, page); },
-      "application-shortcut-editor-recording");
+  expectRender([this](QWidget* page) { return new ApplicationShortcutEditor(ports(), mail, page); },
+               "application-shortcut-editor-recording");
 }
 
 TEST_F(ApplicationEditorsRenderTest, TheLearningEditorRecordingAndAwaitingConfirmation) {
@@ -192,7 +188,7 @@ TEST_F(ApplicationEditorsRenderTest, TheLearningEditorRecordingAndAwaitingConfir
       std::map<lumaro::Uuid, CustomApplicationLearningState>{
           {mail.id, CustomApplicationLearningState::recording}};
   expectRender(
-      [this](QWidget* page) { return new ApplicationInputLearningEditor(*context, mail, page); },
+      [this](QWidget* page) { return new ApplicationInputLearningEditor(ports(), mail, page); },
       "application-input-learning-recording");
   editor.accessibilityTarget = editorsInput("body");
   settings->updateCustomApplicationProfile(editor);
@@ -202,19 +198,19 @@ TEST_F(ApplicationEditorsRenderTest, TheLearningEditorRecordingAndAwaitingConfir
       std::map<lumaro::Uuid, CustomApplicationLearningState>{
           {editor.id, CustomApplicationLearningState::openFailed}};
   expectRender(
-      [this](QWidget* page) { return new ApplicationInputLearningEditor(*context, editor, page); },
+      [this](QWidget* page) { return new ApplicationInputLearningEditor(ports(), editor, page); },
       "application-input-learning-pending-open-failed");
 }
 
 TEST_F(ApplicationEditorsRenderTest, TheScrollEditorCountingAndLearned) {
   view->applications().scrollRegionCountdowns = std::map<lumaro::Uuid, int>{{mail.id, 2}};
-  expectRender([this](QWidget* page) { return new ScrollRegionEditor(*context, mail, page); },
+  expectRender([this](QWidget* page) { return new ScrollRegionEditor(ports(), mail, page); },
                "scroll-region-editor-counting");
   editor.scrollRegionTarget = editorsScrollArea("transcript");
   settings->updateCustomApplicationProfile(editor);
   view->applications().scrollRegionMessages =
       std::map<lumaro::Uuid, std::string>{{editor.id, "scroll_region.test_unconfirmed"}};
-  expectRender([this](QWidget* page) { return new ScrollRegionEditor(*context, editor, page); },
+  expectRender([this](QWidget* page) { return new ScrollRegionEditor(ports(), editor, page); },
                "scroll-region-editor-learned");
 }
 

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/views/ApplicationDetailPanel.h"
@@ -51,14 +50,15 @@ CustomApplicationProfile applicationsViewProfile(int number, std::string name,
 // Each place filled with a text naming it; every ask counted.
 class ApplicationsRecordingSlots final : public ApplicationDetailPanelSlots {
  public:
-  QWidget* shortcutEditor(SettingsPageContext&, const CustomApplicationProfile& profile) override {
+  QWidget* shortcutEditor(ApplicationsPagePorts&,
+                          const CustomApplicationProfile& profile) override {
     return made("shortcut editor", profile);
   }
-  QWidget* inputTargetLearning(SettingsPageContext&,
+  QWidget* inputTargetLearning(ApplicationsPagePorts&,
                                const CustomApplicationProfile& profile) override {
     return made("learning", profile);
   }
-  QWidget* scrollRegionEditor(SettingsPageContext&,
+  QWidget* scrollRegionEditor(ApplicationsPagePorts&,
                               const CustomApplicationProfile& profile) override {
     return made("scroll region", profile);
   }
@@ -101,9 +101,8 @@ class ApplicationsPageViewTest : public test::SettingsViewTest {
     makeView();
     host = std::make_unique<QWidget>();
     setEnvironment(host.get(), {appearance, K4T4TTheme::accent, true});
-    SettingsPageContext context{*view, rebuilt, icons, view->ports()};
-    const SettingsFramedPage parts =
-        makeApplicationsPage(context, placeSlots != nullptr ? *placeSlots : emptySlots);
+    const SettingsFramedPage parts = makeApplicationsPage(
+        view->ports().applications, placeSlots != nullptr ? *placeSlots : emptySlots);
     page = dynamic_cast<ApplicationsPageContent*>(parts.content);
     EXPECT_NE(page, nullptr);
     Stack::vertical(host.get(), 0, Qt::Alignment())
@@ -114,10 +113,9 @@ class ApplicationsPageViewTest : public test::SettingsViewTest {
     return *page;
   }
 
-  // The turn's work and the window's rebuild after it.
+  // The turn's work, and the page's re-render a turn later.
   void settle() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
     if (QWidget* focused = QApplication::focusWidget()) {
       focused->clearFocus();
@@ -158,8 +156,6 @@ class ApplicationsPageViewTest : public test::SettingsViewTest {
   CustomApplicationProfile editor = applicationsViewProfile(1, "Editor", "org.example.Editor");
   CustomApplicationProfile mail = applicationsViewProfile(2, "Mail", "org.example.Mail");
   CustomApplicationProfile notes = applicationsViewProfile(3, "Notes", "org.example.Notes");
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(), {}};
   ApplicationDetailPanelSlots emptySlots;
   std::unique_ptr<QWidget> host;
   ApplicationsPageContent* page = nullptr;

@@ -196,7 +196,8 @@ TEST_F(MappingEditorPanelsTest, ThePickersCardsAddButtonAndLinkWrite) {
   bind(B::ok, T::doubleClick, A::openCustomApplication);
   settings->customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
                                          application(2, "Mail", "org.example.Mail")};
-  auto& picker = host(new ApplicationTargetPicker(*context, {B::ok, T::doubleClick}));
+  auto& picker =
+      host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
   ASSERT_EQ(picker.cards().size(), 2u);
   EXPECT_FALSE(picker.configureLink()->isVisibleTo(window.get()));
   QTest::mouseClick(picker.cards()[1], Qt::LeftButton);
@@ -223,7 +224,8 @@ TEST_F(MappingEditorPanelsTest, ThePickersCardsAddButtonAndLinkWrite) {
 
 TEST_F(MappingEditorPanelsTest, TargetPickerRenders) {
   bind(B::ok, T::doubleClick, A::openCustomApplication);
-  auto& empty = host(new ApplicationTargetPicker(*context, {B::ok, T::doubleClick}));
+  auto& empty =
+      host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
   EXPECT_TRUE(empty.cards().empty());
   EXPECT_EQ(empty.status()->text().toStdString(), texts.text("custom_application.not_configured"));
   expectMatchesReference("target-picker-empty");
@@ -233,7 +235,7 @@ TEST_F(MappingEditorPanelsTest, TargetPickerRenders) {
   ConfiguredButtonAction opening = configured(A::openCustomApplication);
   opening.applicationProfileID = profileUuid(42);
   settings->setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
-  host(new ApplicationTargetPicker(*context, {B::ok, T::doubleClick}));
+  host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
   expectMatchesReference("target-picker-two");
 }
 
