@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -69,10 +68,6 @@ bool isKept(const QWidget* widget, std::initializer_list<const QWidget*> kept) {
 }
 
 }  // namespace
-
-RoundedFill* shortcutRecordingRow(const SettingsView& view, Button*& cancel, QWidget* parent) {
-  return shortcutRecordingRow(view.services().texts, view.renderingPolicy(), cancel, parent);
-}
 
 RoundedFill* shortcutRecordingRow(const LocalizationStore& texts,
                                   const SettingsVisualRenderingPolicy& renderingPolicy,

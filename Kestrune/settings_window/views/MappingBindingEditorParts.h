@@ -20,7 +20,6 @@ class Text;
 namespace kestrune {
 
 class LocalizationStore;
-class SettingsView;
 class SettingsVisualRenderingPolicy;
 
 // The panel's form, in points.
@@ -83,9 +82,6 @@ lumaro::viewkit::Button* standardBindingEditorButton(
 RoundedFill* shortcutRecordingRow(const LocalizationStore& texts,
                                   const SettingsVisualRenderingPolicy& renderingPolicy,
                                   lumaro::viewkit::Button*& cancel, QWidget* parent);
-// The same over the view's texts and rendering policy, for the pages that still take the view.
-RoundedFill* shortcutRecordingRow(const SettingsView& view, lumaro::viewkit::Button*& cancel,
-                                  QWidget* parent);
 
 // The shortcut editors' field: the symbol and the title at 16 pt semibold, green and primary
 // while a shortcut is stored, else secondary, on a rounded quaternary fill at least 42 high. Its
