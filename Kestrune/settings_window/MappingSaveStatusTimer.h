@@ -5,7 +5,6 @@
 // unless a newer record replaced it first. A new receipt starts the wait again; the timer ends
 // with the line. Main queue only.
 
-#include <functional>
 #include <optional>
 
 #include "Foundation/Time.h"
@@ -19,7 +18,6 @@ class MainQueue;
 namespace kestrune {
 
 class MappingEditorRequests;
-class SettingsMappingEditor;
 struct MappingSaveStatus;
 
 inline constexpr lumaro::Duration kMappingSaveSuccessDuration = lumaro::fromMilliseconds(2400);
@@ -27,8 +25,8 @@ inline constexpr lumaro::Duration kMappingSaveSuccessDuration = lumaro::fromMill
 class MappingSaveStatusTimer final {
  public:
   // Both outlive the timer.
-  MappingSaveStatusTimer(SettingsMappingEditor& editor, lumaro::MainQueue& queue);
-  MappingSaveStatusTimer(MappingEditorRequests& requests, lumaro::MainQueue& queue);
+  MappingSaveStatusTimer(MappingEditorRequests& requests, lumaro::MainQueue& queue)
+      : requests_(requests), queue_(queue) {}
   MappingSaveStatusTimer(const MappingSaveStatusTimer&) = delete;
   MappingSaveStatusTimer& operator=(const MappingSaveStatusTimer&) = delete;
 
@@ -39,7 +37,7 @@ class MappingSaveStatusTimer final {
 
  private:
   // Returns the record of that kind with that receipt to nothing to report.
-  std::function<void(bool holdOnly, const lumaro::Uuid& receipt)> expire_;
+  MappingEditorRequests& requests_;
   lumaro::MainQueue& queue_;
   std::optional<lumaro::Uuid> receipt_;
   lumaro::TimerSlot slot_;

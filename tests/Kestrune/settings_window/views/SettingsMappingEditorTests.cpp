@@ -15,6 +15,7 @@
 #include "Kestrune/settings/MacroFeatureCatalog.h"
 #include "Kestrune/settings_window/MappingSaveStatusTimer.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 #include "Kestrune/settings_window/views/MappingSaveStatusPresenter.h"
 #include "tests/support/settings_window/ButtonConfigurationLogGrammar.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
@@ -65,7 +66,7 @@ class StatusLine {
   StatusLine(SettingsView& view, lumaro::MainQueue& queue, B button, std::optional<T> trigger,
              bool holdOnly)
       : editor_(view.mappingEditor()),
-        timer_(editor_, queue),
+        timer_(view.ports().mappingEditor->requests, queue),
         button_(button),
         trigger_(trigger),
         holdOnly_(holdOnly),
