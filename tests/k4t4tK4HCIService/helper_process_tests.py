@@ -510,8 +510,13 @@ class HelperProcessTests(unittest.TestCase):
         try:
             for _ in range(40):
                 # Refused: the end of the stream or, now and then, a reset; the client takes
-                # either as the helper's refusal.
-                peer = self.connect(helper)
+                # either as the helper's refusal. While the helper closes the peers before, the
+                # socket's queue may be full for a moment and the system refuses the connection
+                # itself, which the client takes the same way.
+                try:
+                    peer = self.connect(helper)
+                except ConnectionRefusedError:
+                    continue
                 peer.socket.settimeout(5)
                 try:
                     answer = peer.socket.recv(1)
