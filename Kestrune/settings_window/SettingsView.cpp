@@ -29,6 +29,7 @@
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Kestrune/settings_window/StatisticsPageAdapter.h"
 #include "Kestrune/settings_window/TranscriptsPageAdapter.h"
+#include "Kestrune/settings_window/WindowPageAdapter.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
@@ -223,6 +224,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .renderingPolicy = services_.renderingPolicy,
   });
   ports_.mapping = &mappingPageAdapter_->ports();
+  windowAdapter_ = std::make_unique<WindowPageAdapter>(*this);
+  ports_.window = &windowAdapter_->ports();
 }
 
 SettingsView::~SettingsView() {

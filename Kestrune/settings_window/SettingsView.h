@@ -80,6 +80,7 @@ class AboutPageAdapter;
 class ApplicationsPageAdapter;
 class StatisticsPageAdapter;
 class TranscriptsPageAdapter;
+class WindowPageAdapter;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -310,6 +311,8 @@ class SettingsView final {
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;
   std::unique_ptr<MappingPageAdapter> mappingPageAdapter_;
+  // Made last, so that the window hears a change after the pages it concerns.
+  std::unique_ptr<WindowPageAdapter> windowAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

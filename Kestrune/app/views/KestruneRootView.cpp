@@ -118,7 +118,8 @@ void KestruneRootView::followSettingsPage() {
   }
   if (settingsContent_ == nullptr && !released_) {
     settingsView_ = makeSettingsView_(initialSection_);
-    settingsContent_ = new SettingsWindowContent(*settingsView_, icons_, pageSlots_, settingsPage_);
+    settingsContent_ =
+        new SettingsWindowContent(settingsView_->ports(), icons_, pageSlots_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsContent_);
     settingsContent_->show();
   }

@@ -64,6 +64,8 @@ class KestruneRootView final : public QWidget {
   OnboardingView* onboardingView() const { return onboardingView_; }
   // The settings window's content while the settings page holds one; none otherwise.
   SettingsWindowContent* settingsContent() const { return settingsContent_; }
+  // The view the settings content is over, while the settings page holds one; none otherwise.
+  SettingsView* settingsView() const { return settingsView_.get(); }
   NoticeHost& noticeHost() const { return *noticeHost_; }
   // At the application's termination: the settings content disappears and goes now, with its
   // view, and none is made again.

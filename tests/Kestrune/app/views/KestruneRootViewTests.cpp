@@ -116,7 +116,7 @@ class KestruneRootViewTest : public testing::Test {
     testbed_.mainQueue().runDue();
   }
   SettingsSection shownSection(const KestruneRootView& view) {
-    return view.settingsContent()->view().navigation().selectedSection.get();
+    return view.settingsView()->navigation().selectedSection.get();
   }
 
   test::BridgeAppModelTestbed testbed_;
@@ -305,7 +305,7 @@ TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
   auto* page = dynamic_cast<HardwareMappingPage*>(view->settingsContent()->page());
   ASSERT_NE(page, nullptr);
   EXPECT_NE(dynamic_cast<RemoteMappingCanvas*>(page->canvas()), nullptr);
-  EXPECT_TRUE(view->settingsContent()->view().hardwareMapping().isShown());
+  EXPECT_TRUE(view->settingsView()->hardwareMapping().isShown());
 }
 
 TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {
@@ -314,7 +314,7 @@ TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfre
   view->resize(1067, 760);
   view->show();
   settle();
-  view->settingsContent()->view().navigation().selectedSection = SettingsSection::about();
+  view->settingsView()->navigation().selectedSection = SettingsSection::about();
   settle();
   coordinatorCalls_.clear();
 

@@ -311,10 +311,9 @@ TEST_F(ChromecastMappingCanvasTest, TheBannerOpensTheVoiceSettingsAndShowsTheVoi
 class ChromecastPages final : public SettingsPageSlots {
  public:
   explicit ChromecastPages(const TextLookup& texts) : texts_(texts) {}
-  QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(*context.ports.mapping, context, slots_,
-                                   chromecastMappingPageCanvas(*context.ports.mapping, texts_),
-                                   false);
+  QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant) override {
+    return new HardwareMappingPage(*ports.mapping, ports, slots_,
+                                   chromecastMappingPageCanvas(*ports.mapping, texts_), false);
   }
 
  private:
@@ -337,7 +336,7 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
     makeView(std::move(options));
     window = std::make_unique<QWidget>();
     setEnvironment(window.get(), {appearance, K4T4TTheme::accent, true});
-    content = new SettingsWindowContent(*view, icons, pages, window.get());
+    content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
     Stack::vertical(window.get(), 0, {}).add(content);
     window->resize(1067, height);
     window->show();

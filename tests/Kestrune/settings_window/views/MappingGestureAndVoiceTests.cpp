@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
@@ -55,8 +53,6 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     settings->selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
     // The coordinator stores what it is asked, as the real one does when it accepts.
     coordinator.mapping.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
       settings->voiceKeyMode = mode;
@@ -71,11 +67,9 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
   }
 
   MappingPagePorts& ports() { return *view->ports().mapping; }
-  // The announced changes, then the window's rebuild that the connection family's controls
-  // still follow.
+  // The announced changes, a turn later.
   void rebuild() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
   }
   void select(int profile) {
@@ -86,10 +80,6 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
   std::int64_t draftDoubleClick() {
     return view->mapping().gestureTimingDraft.get().doubleClickMilliseconds;
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
 };
 
 // ---- The gesture timing section ----
@@ -193,7 +183,7 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
 
 TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSwitch) {
   settings->voiceKeyMode = VoiceKeyMode::leftOption;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   ASSERT_NE(panel.mismatchNotice(), nullptr);
   EXPECT_EQ(panel.mismatchNotice()->tier(), NoticeTier::warning);
   const std::string title = texts.formatted("connection.voice_key_mode.mismatch.title",
@@ -222,7 +212,7 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
 
 TEST_F(MappingGestureAndVoiceTest, AModeRefusedDuringVoiceLeavesTheOldSegment) {
   coordinator.mapping.decideVoiceKeyMode = nullptr;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   panel.voiceKeySegments()[1]->click();
   rebuild();
   EXPECT_EQ(calls, std::vector<std::string>{"setVoiceKeyMode(left_command)"});
@@ -252,7 +242,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
     settings->selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
     coordinator.mapping.voiceCapabilities = c.capabilities;
-    MappingVoiceSettingsPanel panel(ports(), context->ports.connection, c.includeSiriScrollArrow);
+    MappingVoiceSettingsPanel panel(ports(), view->ports().connection, c.includeSiriScrollArrow);
     EXPECT_EQ(panel.chromecastVoiceModeControl() != nullptr, c.chromecast);
     EXPECT_EQ(panel.fnTapControl() != nullptr, c.fnTap);
     EXPECT_EQ(panel.scrollArrowSwitch() != nullptr, c.scrollArrow);
@@ -266,7 +256,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
 TEST_F(MappingGestureAndVoiceTest, RestoreDefaultsWaitsForTheEditedProfileThenResetsAtOnce) {
   view->mapping().editingMappingProfileID = profileUuid(9);
   view->mapping().selectedRemoteButton = RemoteButton::home;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   EXPECT_FALSE(panel.restoreDefaultsButton()->isEnabled());
   view->mapping().editingMappingProfileID = std::nullopt;
   rebuild();
@@ -292,7 +282,7 @@ class MappingGestureAndVoiceRenderTest : public MappingGestureAndVoiceTest {
   void expectPanel(const std::string& name) {
     expectRender(
         [this](QWidget* page) {
-          return new MappingVoiceSettingsPanel(ports(), context->ports.connection, false, page);
+          return new MappingVoiceSettingsPanel(ports(), view->ports().connection, false, page);
         },
         name, 640);
   }

@@ -362,8 +362,9 @@ TEST_F(SettingsAboutPageTest, EverySymbolIsDrawnByTheTable) {
 TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
   // The about slot as the shell's pages fill it.
   struct AboutSlot final : SettingsPageSlots {
-    SettingsFramedPage aboutPage(SettingsPageContext& context) override {
-      return makeSettingsAboutPage(context.ports.about, context.icons);
+    SettingsFramedPage aboutPage(SettingsWindowPorts& ports,
+                                 const AppIconCatalog<QImage>& icons) override {
+      return makeSettingsAboutPage(ports.about, icons);
     }
   };
   SettingsViewOptions options;
@@ -371,7 +372,7 @@ TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
   makeView(std::move(options));
   AboutSlot pages;
   auto window = std::make_unique<QWidget>();
-  auto* content = new SettingsWindowContent(*view, icons, pages, window.get());
+  auto* content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
   Stack::vertical(window.get(), 0, {}).add(content);
   window->resize(1067, 760);
   window->show();
