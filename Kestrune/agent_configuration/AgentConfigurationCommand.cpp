@@ -45,7 +45,7 @@ AgentConfigurationResult AgentConfigurationCommand::configure(const Options& opt
   const InMemorySettingsCopy current(context_, context_.events, prior);
   const AppSettings& settings = current.settings();
 
-  const auto candidates = connectedRemoteCandidates(settings);
+  const auto candidates = connectedRemoteCandidates(settings.profiles());
   if (candidates.empty()) {
     return {.status = Status::notFound, .reason = "connected_remote", .remaining = {"remote"}};
   }

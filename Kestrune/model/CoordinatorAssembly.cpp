@@ -225,6 +225,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   bluetoothRemotes_ = std::make_unique<BluetoothRemotes>(
       BluetoothRemotes::Services{
           .settings = settings,
+          .profiles = settings.profiles(),
           .mainQueue = mainQueue,
           .bluetooth = platform.bluetooth,
           .random = dependencies_.random,
@@ -255,6 +256,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   buttonRoad_ = std::make_unique<ButtonRoad>(
       ButtonRoad::Services{
           .settings = settings,
+          .profiles = settings.profiles(),
           .macroFeature = dependencies_.macroFeature,
           .mainQueue = mainQueue,
           .random = dependencies_.random,

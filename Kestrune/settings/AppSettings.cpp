@@ -10,7 +10,14 @@ namespace kestrune {
 namespace key = settings_key;
 
 AppSettings::AppSettings(Services services)
-    : usage_({.defaults = services.defaults,
+    : json_(services.defaults),
+      profiles_({.defaults = services.defaults,
+                 .json = json_,
+                 .scrollRegionTargets = services.scrollRegionTargets,
+                 .random = services.random,
+                 .interactionSettings = interactionSettings,
+                 .neighbours = *this}),
+      usage_({.defaults = services.defaults,
               .random = services.random,
               .clock = services.clock,
               .mainQueue = services.mainQueue}),
@@ -64,26 +71,6 @@ std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const
   return services_.defaults.data(key);
 }
 
-void AppSettings::storeJson(std::string_view key, std::optional<std::string> json) {
-  if (json) {
-    services_.defaults.set(key, lumaro::bytesOf(*json));
-  }
-  if (isLoadingStoredSettings_) {
-    loadingWrites_.insert_or_assign(std::string(key), std::move(json));
-  }
-}
-
-bool AppSettings::storeJsonAgain(std::string_view key) {
-  auto written = loadingWrites_.find(key);
-  if (written == loadingWrites_.end()) {
-    return false;
-  }
-  if (written->second) {
-    services_.defaults.set(key, lumaro::bytesOf(*written->second));
-  }
-  return true;
-}
-
 void AppSettings::rescueUndecodable(std::string_view key, const lumaro::Bytes& data,
                                     lumaro::json::DecodeErrorKind kind,
                                     std::vector<std::string>& corrupted) {
@@ -134,33 +121,19 @@ std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
 
 void AppSettings::observeStoredProperties() {
   observeGeneralPreferences();
-  observeBindings();
-  observeCustomApplicationProfiles();
-  observeRemoteProfiles();
+  profiles_.observeStoredProperties();
   observeInteraction();
   usage_.observeStoredProperties();
   onboarding_.observeStoredProperties();
 }
 
-void AppSettings::tellInteractionModeChanged() const {
-  interactionModeChanged_.emit(selectedRemoteProfileID.get());
-}
-
-std::optional<ConfiguredButtonAction> AppSettings::configuredActionOverride(
-    const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-    ButtonTrigger trigger) const {
-  if (buttonOverrides_ == nullptr) {
-    return std::nullopt;
-  }
-  return buttonOverrides_->configuredAction(profileID, button, trigger);
-}
-
 std::optional<std::string> AppSettings::interactionModeOverride(
     const std::optional<lumaro::Uuid>& profileID, RemoteButton button) const {
-  if (buttonOverrides_ == nullptr) {
+  const ButtonOverrides* overrides = profiles_.buttonOverrides();
+  if (overrides == nullptr) {
     return std::nullopt;
   }
-  return buttonOverrides_->interactionMode(profileID, button);
+  return overrides->interactionMode(profileID, button);
 }
 
 }  // namespace kestrune

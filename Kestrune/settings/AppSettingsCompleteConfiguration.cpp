@@ -299,24 +299,18 @@ void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& 
 }
 
 // Exactly the configuration's button tables, typed: no default bindings under them.
-struct RestoredButtonTables {
-  std::map<RemoteButton, ButtonAction> bindings;
-  std::map<RemoteButton, CustomKeyboardShortcut> shortcuts;
-  std::map<RemoteButton, lumaro::Uuid> applicationProfileIDs;
-  std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>> secondary;
-  std::map<RemoteButton, bool> rapidPress;
-};
-
-RestoredButtonTables restoredButtonTables(const PersonalizedConfiguration& configuration) {
+ProfileBindingStore::MirrorTables restoredButtonTables(
+    const PersonalizedConfiguration& configuration) {
   RemoteDeviceMappings restored;
   restored.buttonBindings = configuration.buttonBindings;
   restored.buttonShortcuts = configuration.buttonShortcuts;
   restored.buttonApplicationProfileIDs = configuration.buttonApplicationProfileIDs;
-  RestoredButtonTables tables{restored.parsedButtonBindings(),
-                              restored.parsedButtonShortcuts(),
-                              restored.parsedButtonApplicationProfileIDs(),
-                              {},
-                              {}};
+  ProfileBindingStore::MirrorTables tables{restored.parsedButtonBindings(),
+                                           restored.parsedButtonShortcuts(),
+                                           restored.parsedButtonApplicationProfileIDs(),
+                                           {},
+                                           {},
+                                           {}};
   // A button whose triggers are all unknown keeps an empty table.
   for (const auto& [key, triggers] : configuration.secondaryButtonBindings) {
     if (auto button = lumaro::fromRaw<RemoteButton>(key)) {
@@ -423,26 +417,13 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   const auto& preferences = checked->preferences;
   // Applying, in order; every assignment publishes and writes its key.
   if (preferences) {
-    isLoadingRemoteProfile_ = true;
-    remoteDeviceProfiles = preferences->remoteDeviceProfiles;
-    selectedRemoteProfileID = preferences->selectedRemoteProfileID;
-    isLoadingRemoteProfile_ = false;
+    profiles_.restoreRegistry(preferences->remoteDeviceProfiles,
+                              preferences->selectedRemoteProfileID);
   }
   applyRestoredAudio(*this, configuration);
   unifiedBaseBindings =
       configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
-  auto tables = restoredButtonTables(configuration);
-  buttonBindings = std::move(tables.bindings);
-  saveBindings();
-  buttonShortcuts = std::move(tables.shortcuts);
-  saveShortcuts();
-  buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
-  saveButtonApplicationProfileIDs();
-  secondaryButtonBindings = std::move(tables.secondary);
-  saveSecondaryBindings();
-  buttonRapidPressEnabled = std::move(tables.rapidPress);
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
+  profiles_.restoreMirrors(restoredButtonTables(configuration));
   applyRestoredInteraction(*this, configuration);
   customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
@@ -458,8 +439,7 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
       return applied;
     }
   }
-  services_.defaults.set(settings_key::portableTransferPendingApplications,
-                         checked->pendingApplications);
+  profiles_.restorePortableTransferPendingApplications(checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }

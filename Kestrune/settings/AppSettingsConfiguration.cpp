@@ -183,18 +183,12 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
       decideConfigurationImport(*checked, {settingsModel(std::nullopt), services_.workspace});
   // Applying, in order; every assignment publishes and writes its key.
   applyImportedAudio(*this, plan);
-  buttonBindings = std::move(plan.buttonBindings);
-  saveBindings();
-  buttonShortcuts = std::move(plan.buttonShortcuts);
-  saveShortcuts();
-  unifiedBaseBindings = std::move(plan.unifiedBaseBindings);
-  buttonApplicationProfileIDs = std::move(plan.buttonApplicationProfileIDs);
-  saveButtonApplicationProfileIDs();
-  secondaryButtonBindings = std::move(plan.secondaryButtonBindings);
-  saveSecondaryBindings();
-  buttonRapidPressEnabled = std::move(plan.buttonRapidPressEnabled);
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
+  profiles_.restoreMirrors({.bindings = std::move(plan.buttonBindings),
+                            .shortcuts = std::move(plan.buttonShortcuts),
+                            .applicationProfileIDs = std::move(plan.buttonApplicationProfileIDs),
+                            .secondary = std::move(plan.secondaryButtonBindings),
+                            .rapidPress = std::move(plan.buttonRapidPressEnabled),
+                            .unified = std::move(plan.unifiedBaseBindings)});
   interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
   customApplicationProfiles = std::move(plan.customApplicationProfiles);

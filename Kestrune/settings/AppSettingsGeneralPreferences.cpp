@@ -30,6 +30,13 @@ double storableOutputPercent(double percent) {
   return std::clamp(percent, 0.0, kMaximumOutputPercent);
 }
 
+// The power button's binding to the action alone.
+ConfiguredButtonAction powerBinding(ButtonAction action) {
+  ConfiguredButtonAction configured;
+  configured.action = action;
+  return configured;
+}
+
 std::string joinedSorted(const std::set<std::string>& members) {
   std::string joined;
   for (const auto& member : members) {
@@ -152,6 +159,38 @@ void AppSettings::applyContinuousRecordingExperimentState(
   restorePowerButtonBinding(powerBackup);
   continuousRecordingPowerBindingBackup = std::nullopt;
   saveContinuousRecordingPowerBindingBackup();
+}
+
+void AppSettings::restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup) {
+  constexpr auto power = RemoteButton::power;
+  constexpr auto single = ButtonTrigger::singleClick;
+  if (!backup &&
+      profiles_.configuredAction(power, single).action != ButtonAction::toggleLongRecording) {
+    return;
+  }
+  // Never the long recording itself; the macro is not restored.
+  auto restored = backup.value_or(powerBinding(ButtonAction::escape));
+  if (restored.action == ButtonAction::toggleLongRecording) {
+    restored = powerBinding(ButtonAction::escape);
+  }
+  profiles_.setAction(restored.action, power, single);
+  profiles_.setShortcut(restored.shortcut, power, single);
+  profiles_.setApplicationProfileID(restored.applicationProfileID, power, single);
+  if (json_.isLoading()) {
+    // Loading holds the copy into the selected profile back; without it the profile would keep
+    // the experiment's binding and bring it back whenever it is selected or copied. The list is
+    // written at the end of loading.
+    profiles_.copyMirrorsIntoSelectedProfile();
+  }
+}
+
+void AppSettings::bindingsReset() {
+  if (experimentalContinuousRecordingEnabled.get()) {
+    continuousRecordingPowerBindingBackup = powerBinding(ButtonAction::escape);
+    saveContinuousRecordingPowerBindingBackup();
+    profiles_.setAction(ButtonAction::toggleLongRecording, RemoteButton::power,
+                        ButtonTrigger::singleClick);
+  }
 }
 
 EnvironmentSettingsValues AppSettings::environmentSettingsValues() const {

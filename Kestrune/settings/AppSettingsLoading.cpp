@@ -8,7 +8,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
-#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
@@ -107,18 +106,14 @@ void AppSettings::loadBindingMirrors(LoadRun& run) {
           &json::decode<std::map<std::string, std::map<std::string, ConfiguredButtonAction>>>)) {
     stored.secondaryButtonBindings = std::move(*secondary);
   }
-  buttonBindings.set(defaultBindingsOverlaid(stored.parsedButtonBindings()));
-  buttonShortcuts.set(stored.parsedButtonShortcuts());
-  buttonApplicationProfileIDs.set(stored.parsedButtonApplicationProfileIDs());
-  buttonRapidPressEnabled.set(stored.parsedButtonRapidPressEnabled());
-  secondaryButtonBindings.set(stored.parsedSecondaryButtonBindings());
+  profiles_.installBindingMirrors(stored);
 }
 
 void AppSettings::loadCustomApplicationProfiles(LoadRun& run) {
-  customApplicationProfiles.set(decodeSetting(key::customApplicationProfiles, run.corruptedKeys,
-                                              &json::decode<std::vector<CustomApplicationProfile>>)
-                                    .value_or(std::vector<CustomApplicationProfile>{}));
-  services_.scrollRegionTargets.replace(scrollRegionTargets(customApplicationProfiles.get()));
+  profiles_.installCustomApplicationProfiles(
+      decodeSetting(key::customApplicationProfiles, run.corruptedKeys,
+                    &json::decode<std::vector<CustomApplicationProfile>>)
+          .value_or(std::vector<CustomApplicationProfile>{}));
 }
 
 void AppSettings::loadInterfacePreferences() {
@@ -257,7 +252,6 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
     migrated.push_back(migratingButtonInteraction(std::move(profile)));
   }
   remoteDeviceProfiles = std::move(migrated);
-  saveRemoteDeviceProfiles();
   if (!result.replacements.empty()) {
     lumaro::writeLog(deduplicatedLogLine(result));
   }
@@ -271,25 +265,12 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
   selectedRemoteProfileID =
       named(result.selectedProfileID) != list.end() ? result.selectedProfileID : list.front().id;
   if (auto selected = named(selectedRemoteProfileID.get()); selected != list.end()) {
-    loadSelectedProfileMirrors(RemoteDeviceProfile(*selected));
+    // A copy: the assignments' observers may change the list.
+    const RemoteDeviceMappings mappings = selected->mappings;
+    profiles_.loadSelectedProfileMirrors(mappings);
+    // The copy into the selected profile waits for the end of loading.
+    interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   }
-}
-
-void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
-  // Each table is written twice: by its assignment and once more after it, with the same text.
-  const auto& mappings = profile.mappings;
-  buttonBindings = defaultBindingsOverlaid(mappings.parsedButtonBindings());
-  storeJsonAgain(key::buttonBindings);
-  buttonShortcuts = mappings.parsedButtonShortcuts();
-  storeJsonAgain(key::buttonShortcuts);
-  buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
-  storeJsonAgain(key::buttonApplicationProfileIDs);
-  secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
-  storeJsonAgain(key::secondaryButtonBindings);
-  buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
-  storeJsonAgain(key::buttonRapidPressEnabled);
-  // The copy into the selected profile waits for the end of loading.
-  interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
 }
 
 void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
@@ -297,7 +278,7 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
   auto& defaults = services_.defaults;
   if (stored && !stored->empty()) {
     // Never lost: the bytes stay under their key and move to a backup at the first save.
-    unreadableStoredRemoteProfiles_ = *stored;
+    profiles_.keepUnreadableStoredList(*stored);
     lumaro::writeLog(
         "SETTINGS REMOTE_PROFILES phase=completed result=preserved_unreadable "
         "reason=stored_decode_failed");
@@ -312,7 +293,6 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
       profile.mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   const Uuid id = profile.id;
   remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
-  saveRemoteDeviceProfiles();
   selectedRemoteProfileID = id;
 }
 
@@ -359,15 +339,12 @@ void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
 
 void AppSettings::finishLoading(const LoadRun& run) {
   corruptedSettingKeys = run.corruptedKeys;
-  if (!unreadableStoredRemoteProfiles_) {
-    storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
-  }
+  profiles_.storeLoadedRemoteProfiles();
   // Written by its last assignment already; written once more as the last word on it.
   if (!storeJsonAgain(key::interactionSettings)) {
     storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
   }
-  isLoadingStoredSettings_ = false;
-  loadingWrites_.clear();
+  json_.finishLoading();
   localUsageLedger();
 }
 

@@ -51,6 +51,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .page = *mapping_,
           .applications = *applications_,
           .settings = services_.settings,
+          .profiles = profiles(),
           .macroFeature = services_.macroFeature,
           .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
           .texts = services_.texts,
@@ -159,13 +160,13 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       services_.applicationDesktop ? &*services_.applicationDesktop : nullptr;
   inputLearning_ = std::make_unique<SettingsApplicationInputLearning>(
       SettingsApplicationInputLearning::Services{.applications = *applications_,
-                                                 .settings = services_.settings,
+                                                 .profiles = profiles(),
                                                  .coordinator = services_.coordinator.window,
                                                  .mainQueue = services_.mainQueue,
                                                  .desktop = desktop});
   scrollRegionEditor_ = std::make_unique<SettingsScrollRegionEditor>(
       SettingsScrollRegionEditor::Services{.applications = *applications_,
-                                           .settings = services_.settings,
+                                           .profiles = profiles(),
                                            .coordinator = services_.coordinator.window,
                                            .mainQueue = services_.mainQueue,
                                            .desktop = desktop});
@@ -268,6 +269,10 @@ void SettingsView::importConfiguration() {
 
 void SettingsView::importConfiguration(const std::string& path) {
   configurationFiles_->importConfiguration(path);
+}
+
+ProfileBindingStore& SettingsView::profiles() const {
+  return services_.settings.profiles();
 }
 
 }  // namespace kestrune

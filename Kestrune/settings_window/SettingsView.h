@@ -47,6 +47,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class ProfileBindingStore;
 class ConnectionPageAdapter;
 class ButtonProfileImportRequestStore;
 class KeyboardInjector;
@@ -216,6 +217,9 @@ class SettingsView final {
   std::string currentVersion() const;
   // What the window works with, for its widgets.
   const SettingsViewServices& services() const { return services_; }
+  // The settings store's profiles, bindings and applications, for the roles that read nothing
+  // else of it.
+  ProfileBindingStore& profiles() const;
   // What the widgets and presenters of each page family read and ask for.
   SettingsWindowPorts& ports() { return ports_; }
   SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }

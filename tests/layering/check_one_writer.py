@@ -273,6 +273,15 @@ SELF_TEST_CASES = [
       ("Kestrune/agent_configuration/Staging.cpp:3", STORE_KEY_RULE),
       (f"{SETTINGS}/VoiceStore.h:2", STORE_PUBLISHED_RULE),
       (f"{FACADE}:1", STORE_PUBLISHED_RULE)]),
+    (settings_store_violations,
+     {f"{SETTINGS}/ProfileStore.h": "class ProfileStore final {\n"
+                                    " lumaro::Published<std::map<int, int>> bindings{defaults()};\n"
+                                    "};\n",
+      f"{SETTINGS}/ProfileStoreBindings.cpp": "services_.json.storeJson(key::bindings, j);\n"
+                                              "json.storeJsonAgain(key::bindings);\n",
+      FACADE: "lumaro::Published<std::map<int, int>>& bindings =\n    profiles_.bindings;\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "x;\njson_.storeJsonAgain(key::bindings);\n"},
+     [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
 ]
 
 

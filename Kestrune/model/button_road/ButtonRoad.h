@@ -42,6 +42,7 @@ class HIDMonitorNativeKeys;
 class HIDRemoteMonitor;
 class HIDRemoteMonitorListener;
 class KeyboardEventTapSuppressor;
+class ProfileBindingStore;
 
 class RemoteButtonInteractionController;
 class RemoteNativeKeyMapper;
@@ -65,6 +66,8 @@ class ButtonRoad {
   // Each reference outlives the role; the collaborators are the role's from now on.
   struct Services {
     AppSettings& settings;
+    // The registry and bindings, in the settings above.
+    ProfileBindingStore& profiles;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
@@ -377,6 +380,7 @@ class ButtonRoad {
   void cancelLongRecordingTimers();
 
   AppSettings& settings_;
+  ProfileBindingStore& profiles_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

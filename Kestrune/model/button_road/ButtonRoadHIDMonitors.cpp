@@ -138,6 +138,7 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
           .settings = settings_,
+          .profiles = profiles_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
           .eventSuppressor = *hidEventSuppressor_,

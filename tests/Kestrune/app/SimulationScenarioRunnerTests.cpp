@@ -104,7 +104,7 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
   EXPECT_EQ(domain.defaults.array("delays")->size(), 2u);
 
   auto settings = domain.load();
-  seedScenarioRemotes(seeded, *settings);
+  seedScenarioRemotes(seeded, settings->profiles());
   const auto& profiles = settings->remoteDeviceProfiles.get();
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(settings->selectedRemoteProfileID.get(), profiles[0].id);
@@ -131,7 +131,7 @@ TEST(ScenarioSeeding, LeavesARemoteWithoutAProfileForTheApplicationToRegister) {
   EXPECT_FALSE(scenario->remotes[0].profile);
   test::SettingsDomain domain;
   auto settings = domain.load();
-  seedScenarioRemotes(*scenario, *settings);
+  seedScenarioRemotes(*scenario, settings->profiles());
   const auto& profiles = settings->remoteDeviceProfiles.get();
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].bluetoothIdentifier, scenario->remotes[1].bluetoothIdentifier);
