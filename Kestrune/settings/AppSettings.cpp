@@ -20,9 +20,19 @@ AppSettings::AppSettings(Services services)
                              .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
                              .chromecastVoiceMode = chromecastVoiceMode,
                              .siriRemoteEnabled = siriRemoteEnabled}}),
+      interaction_({.defaults = services.defaults,
+                    .random = services.random,
+                    .profiles = {.queries = *this,
+                                 .remoteDeviceProfiles = remoteDeviceProfiles,
+                                 .selectedRemoteProfileID = selectedRemoteProfileID,
+                                 .unifiedBaseBindings = unifiedBaseBindings,
+                                 .buttonBindings = buttonBindings,
+                                 .buttonShortcuts = buttonShortcuts,
+                                 .buttonApplicationProfileIDs = buttonApplicationProfileIDs,
+                                 .secondaryButtonBindings = secondaryButtonBindings}}),
       services_(services) {
   relayPublishedChanges();
-  watchStoredInteractionInputs();
+  interaction_.watchStoredInteractionInputs();
   load();
   storedChanges_ = services_.defaults.observeExternalChanges(
       [this](const std::vector<std::string>& keys) { adoptStoredChanges(keys); });
@@ -142,8 +152,9 @@ void AppSettings::observeStoredProperties() {
   onboarding_.observeStoredProperties();
 }
 
-void AppSettings::tellInteractionModeChanged() const {
-  interactionModeChanged_.emit(selectedRemoteProfileID.get());
+void AppSettings::observeInteraction() {
+  interaction_.observeStoredProperties();
+  observe(interactionSettings, [this](const auto&) { saveSelectedRemoteProfileMappings(); });
 }
 
 std::optional<ConfiguredButtonAction> AppSettings::configuredActionOverride(

@@ -59,6 +59,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
@@ -87,10 +88,12 @@ class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 struct CompleteConfigurationPreferences;
 
-class AppSettings final : public ApplicationLanguageSetting {
+class AppSettings final : public ApplicationLanguageSetting,
+                          private InteractionSettingsStore::ProfileQueries {
   // The role stores, first so that the facade's references to their members can bind.
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
+  InteractionSettingsStore interaction_;
 
  public:
   // What the store works with; every one outlives the store.
@@ -147,12 +150,15 @@ class AppSettings final : public ApplicationLanguageSetting {
   lumaro::Published<std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>>
       secondaryButtonBindings;
   lumaro::Published<std::map<RemoteButton, bool>> buttonRapidPressEnabled;
-  // Press timings and hold modes of the selected profile.
-  lumaro::Published<RemoteButtonInteractionSettings> interactionSettings;
-  // Press timing and learned timing per remote model raw value ("unknown" never a key).
-  lumaro::Published<std::map<std::string, RemoteButtonGestureTiming>> buttonGestureTimingsByModel;
-  lumaro::Published<std::map<std::string, StoredButtonGestureLearning>>
-      buttonGestureLearningsByModel;
+  // Interaction settings and press timings (InteractionSettingsStore.h).
+  InteractionSettingsStore& interaction() { return interaction_; }
+  const InteractionSettingsStore& interaction() const { return interaction_; }
+  lumaro::Published<RemoteButtonInteractionSettings>& interactionSettings =
+      interaction_.interactionSettings;
+  lumaro::Published<std::map<std::string, RemoteButtonGestureTiming>>& buttonGestureTimingsByModel =
+      interaction_.buttonGestureTimingsByModel;
+  lumaro::Published<std::map<std::string, StoredButtonGestureLearning>>&
+      buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel;
   // The action a button press binds to by default, single click only.
   static const std::map<RemoteButton, ButtonAction>& defaultBindings();
 
@@ -160,8 +166,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // shared by every profile without its own; the first match in list order wins. A profile id
   // that no profile has is answered for the selected profile.
   // The stored binding of a profile: its own, else a shared one, else its tables.
-  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger,
-                                              const std::optional<lumaro::Uuid>& profileID) const;
+  ConfiguredButtonAction configuredBaseAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const override;
   // The same for the selected profile, whose tables are the mirrors.
   ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger) const;
   // What the selected profile executes: the override first, a shortcut action without a
@@ -311,7 +318,7 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Told the selected profile (or, for a change of selection, the one selected before) after a
   // change that can alter how that profile's buttons behave.
   lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
-    return interactionModeChanged_;
+    return interaction_.interactionModeChanged();
   }
 
   // The overrides a feature answers for a button before the stored values; none until a feature
@@ -321,9 +328,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The installed overrides' answers; none without overrides.
   std::optional<ConfiguredButtonAction> configuredActionOverride(
       const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-      ButtonTrigger trigger) const;
+      ButtonTrigger trigger) const override;
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
-                                                     RemoteButton button) const;
+                                                     RemoteButton button) const override;
 
   // A feature's own data carried in complete configuration snapshots. None is installed in this
   // system; a snapshot that carries a supplement is then refused. Null removes it; it outlives
@@ -417,7 +424,7 @@ class AppSettings final : public ApplicationLanguageSetting {
   void updateRemoteProfileModel(const lumaro::Uuid& profileID, XiaomiRemoteModel model);
   // The model of the profile, or of the selected profile for nothing; nothing without one.
   std::optional<XiaomiRemoteModel> settingsModel(
-      const std::optional<lumaro::Uuid>& profileID) const;
+      const std::optional<lumaro::Uuid>& profileID) const override;
 
   // Folding the registry (AppSettingsProfileDeduplication.cpp). Each returns the identifier of
   // every removed profile mapped to the one that absorbed it; entries can chain, so callers
@@ -431,43 +438,50 @@ class AppSettings final : public ApplicationLanguageSetting {
       const std::set<lumaro::Uuid>& connectedProfileIDs,
       const std::set<lumaro::Uuid>& activeHIDProfileIDs);
 
-  // Hold modes, press timings and the snapshot a press reads (AppSettingsInteraction.cpp).
-  // The selected profile's mode of a button; a hold-down mode off left and right becomes once.
-  void setHoldMode(RemoteButtonHoldMode mode, RemoteButton button);
-  // setHoldMode for the selected profile (false at once for another), then whether the stored
-  // settings hold exactly the requested mode.
+  // Hold modes, press timings and the snapshot a press reads (InteractionSettingsStore.h).
+  void setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
+    interaction_.setHoldMode(mode, button);
+  }
   bool writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
-                     const std::optional<lumaro::Uuid>& profileID);
-  // Reassigns the stored interaction settings; false, changing nothing, when none decode.
-  bool reloadBaseHoldModes();
-  // A hold mode the button's binding can no longer run goes back to once.
-  void dropUnrunnableHoldMode(RemoteButton button);
-  // A profile's settings (the selected one's for nothing) with its model's press timing.
+                     const std::optional<lumaro::Uuid>& profileID) {
+    return interaction_.writeHoldMode(mode, button, profileID);
+  }
+  bool reloadBaseHoldModes() { return interaction_.reloadBaseHoldModes(); }
+  void dropUnrunnableHoldMode(RemoteButton button) { interaction_.dropUnrunnableHoldMode(button); }
   RemoteButtonInteractionSettings buttonInteractionSettings(
-      const std::optional<lumaro::Uuid>& profileID) const;
-  // The model's timing, the default one for unknown or none stored.
-  RemoteButtonGestureTiming buttonGestureTiming(XiaomiRemoteModel model) const;
-  // Stores a valid timing of a known model, with its log line; anything else is ignored.
-  void setButtonGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model);
-  std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const;
+      const std::optional<lumaro::Uuid>& profileID) const {
+    return interaction_.buttonInteractionSettings(profileID);
+  }
+  RemoteButtonGestureTiming buttonGestureTiming(XiaomiRemoteModel model) const {
+    return interaction_.buttonGestureTiming(model);
+  }
+  void setButtonGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model) {
+    interaction_.setButtonGestureTiming(timing, model);
+  }
+  std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const {
+    return interaction_.buttonGestureLearning(model);
+  }
   void setButtonGestureLearning(const StoredButtonGestureLearning& learning,
-                                XiaomiRemoteModel model);
-  // What a press of the button does now (nothing for the selected profile).
-  // `opaque` tells whether something outside these bindings handles a trigger; it may be asked
-  // several times and must have no side effects. Without it no trigger is opaque.
+                                XiaomiRemoteModel model) {
+    interaction_.setButtonGestureLearning(learning, model);
+  }
   RemoteButtonInteractionSnapshot interactionSnapshot(
       RemoteButton button, const std::optional<lumaro::Uuid>& profileID,
-      const std::function<bool(ButtonTrigger)>& opaque = {}) const;
-  // A profile without interaction settings gets those of the current form: 300/550 ms and, but
-  // for the Chromecast remote, repeatSingle (listed as migrated) on each navigation and volume
-  // button whose single click can repeat and whose other triggers are disabled.
-  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile);
-  // The timings completed from the profiles' own valid times, the selected profile first; a
-  // model's first profile decides.
+      const std::function<bool(ButtonTrigger)>& opaque = {}) const {
+    return interaction_.interactionSnapshot(button, profileID, opaque);
+  }
+  // With the default bindings where a profile binds none.
+  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
+    return InteractionSettingsStore::migratingButtonInteraction(std::move(profile),
+                                                                defaultBindings());
+  }
   static std::map<std::string, RemoteButtonGestureTiming> migratedGestureTimings(
       std::map<std::string, RemoteButtonGestureTiming> timings,
       const std::vector<RemoteDeviceProfile>& profiles,
-      const std::optional<lumaro::Uuid>& selectedProfileID);
+      const std::optional<lumaro::Uuid>& selectedProfileID) {
+    return InteractionSettingsStore::migratedGestureTimings(std::move(timings), profiles,
+                                                            selectedProfileID);
+  }
 
   // True from the first loading step to the end of loading, never again.
   bool isLoadingStoredSettings() const { return isLoadingStoredSettings_; }
@@ -640,13 +654,13 @@ class AppSettings final : public ApplicationLanguageSetting {
   void observeBindings();
   void observeCustomApplicationProfiles();
   void observeRemoteProfiles();
+  // The selected profile takes the interaction settings after each of their writes.
   void observeInteraction();
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
   }
-  // Tells the interaction mode's subscribers the selected profile.
-  void tellInteractionModeChanged() const;
+  void tellInteractionModeChanged() const { interaction_.tellInteractionModeChanged(); }
 
   // Bindings (AppSettingsBindings.cpp).
   void saveBindings();
@@ -676,21 +690,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   ConfiguredButtonAction executedAction(const std::optional<lumaro::Uuid>& profileID,
                                         RemoteButton button, ButtonTrigger trigger) const;
 
-  // The part of a press snapshot that the stored settings alone decide: the button's settings,
-  // its three stored bindings as executed (single click, double click, long press) and its
-  // model's earliest first repeat. Kept per button and profile until a property it reads is
-  // assigned, so that the repeat ticks of a held button read it without looking it up again.
-  struct StoredInteraction {
-    RemoteButton button;
-    std::optional<lumaro::Uuid> profileID;
-    RemoteButtonInteractionSettings settings;
-    std::array<ConfiguredButtonAction, 3> bindings;
-    std::optional<std::int64_t> repeatSingleStartMilliseconds;
-  };
-  const StoredInteraction& storedInteraction(RemoteButton button,
-                                             const std::optional<lumaro::Uuid>& profileID) const;
-  // Forgets the kept parts whenever a property they read is assigned.
-  void watchStoredInteractionInputs();
   // Feeds objectWillChange from every published setting.
   void relayPublishedChanges();
 
@@ -718,11 +717,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   static std::map<RemoteButton, ButtonAction> defaultBindingsOverlaid(
       const std::map<RemoteButton, ButtonAction>& bindings);
 
-  // Interaction settings and timings (AppSettingsInteraction.cpp).
-  // Gives a model that has no press timing one, taken from the profile's own settings when
-  // they are valid; called when a profile takes a model.
-  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID);
-
   // Onboarding's loading steps (AppSettingsLoading.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
   void restoreInterruptedOnboardingTrial();
@@ -742,19 +736,10 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
   std::string lastKnownAudioDeviceUID_;
-  lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
-  bool interactionModesChanging_ = false;
-  // The interaction settings last written and their JSON text (nothing: they did not encode),
-  // so that settings written again unchanged are not encoded again: a load writes the stored
-  // settings and then those of the selected profile, which are most often the same.
-  std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
-      writtenInteractionSettings_;
-  // Filled by storedInteraction(), emptied by any assignment of what it read.
-  mutable std::vector<StoredInteraction> storedInteractions_;
   // Another process's changes of the user defaults, followed once loading is done.
   lumaro::Subscription storedChanges_;
   // The store's own observers; declared last so that they end first.

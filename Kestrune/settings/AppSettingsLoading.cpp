@@ -363,9 +363,7 @@ void AppSettings::finishLoading(const LoadRun& run) {
     storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
   }
   // Written by its last assignment already; written once more as the last word on it.
-  if (!storeJsonAgain(key::interactionSettings)) {
-    storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
-  }
+  interaction_.writeLoadedInteractionSettings();
   isLoadingStoredSettings_ = false;
   loadingWrites_.clear();
   localUsageLedger();

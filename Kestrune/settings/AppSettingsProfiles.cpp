@@ -24,7 +24,7 @@ void AppSettings::observeRemoteProfiles() {
   observers_.push_back(selectedRemoteProfileID.onWillChange(
       [this](const auto&) { previouslySelectedProfileID_ = selectedRemoteProfileID.get(); }));
   observe(selectedRemoteProfileID, [this](const std::optional<Uuid>& id) {
-    interactionModeChanged_.emit(previouslySelectedProfileID_);
+    interaction_.interactionModeChanged().emit(previouslySelectedProfileID_);
     if (id) {
       services_.defaults.set(key::selectedRemoteProfileID, id->uuidString());
     } else {
@@ -178,7 +178,7 @@ Uuid AppSettings::registerChromecastRemote() {
     profile.mappings = mappingsForNewRemote(chromecast);
     id = appendRemoteProfile(std::move(profile));
   }
-  ensureGestureTiming(chromecast, id);
+  interaction_.ensureGestureTiming(chromecast, id);
   return id;
 }
 
@@ -274,7 +274,7 @@ void AppSettings::updateRemoteProfileModel(const Uuid& profileID, XiaomiRemoteMo
     return;
   }
   changeRemoteProfile(*index, [&](auto& profile) { profile.model = model; });
-  ensureGestureTiming(model, profileID);
+  interaction_.ensureGestureTiming(model, profileID);
   inheritMappingsIfCompatible(profileID, model);
 }
 
