@@ -54,20 +54,21 @@ void AppSettings::relayPublishedChanges() {
   relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
         customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
         buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
-        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
-        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
-        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
-        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
-        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
-        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
-        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
-        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
-        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
+        interaction_.interactionSettings, interaction_.buttonGestureTimingsByModel,
+        interaction_.buttonGestureLearningsByModel, customApplicationProfiles, remoteDeviceProfiles,
+        selectedRemoteProfileID, applicationLanguage, appIconIdentifier, showDockIcon,
+        showStatusBarIcon, openMainWindowAtLaunch, experimentalContinuousRecordingEnabled,
+        voiceFnTapModeEnabled, chromecastAllowSystemReservedKeys,
+        chromecastSystemReservedExceptions, voiceKeyMode, siriRemoteScrollArrowReversed,
+        siriRemoteEnabled, siriRemoteNeedsUserAction, chromecastEnabled,
+        chromecastHCIButtonsEnabled, chromecastVoiceMode, pendingOnboardingVoiceKeyMigration,
+        localTranscriptHistoryEnabled, localOriginalAudioRecordingEnabled, totalButtonPressCount,
+        totalVoiceDuration, voiceSessionRanking, trustedPhoneIdentityFingerprints,
+        onboardingCompletedVersion, onboardingStep, onboardingRemoteAvailability,
+        onboardingControlMethod, onboardingControlSource, onboardingAppleRemoteGeneration,
+        onboardingVoiceTool, onboardingVoiceBindingPreference, onboardingPreferredGesture,
+        verifiedVoiceToolBinding, stagedVoiceToolBinding, corruptedSettingKeys,
+        configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
@@ -154,7 +155,8 @@ void AppSettings::observeStoredProperties() {
 
 void AppSettings::observeInteraction() {
   interaction_.observeStoredProperties();
-  observe(interactionSettings, [this](const auto&) { saveSelectedRemoteProfileMappings(); });
+  observe(interaction_.interactionSettings,
+          [this](const auto&) { saveSelectedRemoteProfileMappings(); });
 }
 
 std::optional<ConfiguredButtonAction> AppSettings::configuredActionOverride(

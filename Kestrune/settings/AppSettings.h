@@ -20,8 +20,9 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The usage statistics and the onboarding state are role stores that own their keys; the
-// members here forward to them, and a file that reads only one includes only its header.
+// The usage statistics, the onboarding state and the interaction settings are role stores that
+// own their keys; the members here forward to them or hand them out, and a file that reads only
+// one includes only its header.
 
 #include <array>
 #include <cstdint>
@@ -51,11 +52,8 @@
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
-#include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
@@ -153,12 +151,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   // Interaction settings and press timings (InteractionSettingsStore.h).
   InteractionSettingsStore& interaction() { return interaction_; }
   const InteractionSettingsStore& interaction() const { return interaction_; }
-  lumaro::Published<RemoteButtonInteractionSettings>& interactionSettings =
-      interaction_.interactionSettings;
-  lumaro::Published<std::map<std::string, RemoteButtonGestureTiming>>& buttonGestureTimingsByModel =
-      interaction_.buttonGestureTimingsByModel;
-  lumaro::Published<std::map<std::string, StoredButtonGestureLearning>>&
-      buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel;
   // The action a button press binds to by default, single click only.
   static const std::map<RemoteButton, ButtonAction>& defaultBindings();
 
@@ -315,12 +307,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  // Told the selected profile (or, for a change of selection, the one selected before) after a
-  // change that can alter how that profile's buttons behave.
-  lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
-    return interaction_.interactionModeChanged();
-  }
-
   // The overrides a feature answers for a button before the stored values; none until a feature
   // installs its own (null removes them). They outlive the settings or are removed first.
   void setButtonOverrides(const ButtonOverrides* overrides) { buttonOverrides_ = overrides; }
@@ -438,49 +424,10 @@ class AppSettings final : public ApplicationLanguageSetting,
       const std::set<lumaro::Uuid>& connectedProfileIDs,
       const std::set<lumaro::Uuid>& activeHIDProfileIDs);
 
-  // Hold modes, press timings and the snapshot a press reads (InteractionSettingsStore.h).
-  void setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
-    interaction_.setHoldMode(mode, button);
-  }
-  bool writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
-                     const std::optional<lumaro::Uuid>& profileID) {
-    return interaction_.writeHoldMode(mode, button, profileID);
-  }
-  bool reloadBaseHoldModes() { return interaction_.reloadBaseHoldModes(); }
-  void dropUnrunnableHoldMode(RemoteButton button) { interaction_.dropUnrunnableHoldMode(button); }
-  RemoteButtonInteractionSettings buttonInteractionSettings(
-      const std::optional<lumaro::Uuid>& profileID) const {
-    return interaction_.buttonInteractionSettings(profileID);
-  }
-  RemoteButtonGestureTiming buttonGestureTiming(XiaomiRemoteModel model) const {
-    return interaction_.buttonGestureTiming(model);
-  }
-  void setButtonGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model) {
-    interaction_.setButtonGestureTiming(timing, model);
-  }
-  std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const {
-    return interaction_.buttonGestureLearning(model);
-  }
-  void setButtonGestureLearning(const StoredButtonGestureLearning& learning,
-                                XiaomiRemoteModel model) {
-    interaction_.setButtonGestureLearning(learning, model);
-  }
-  RemoteButtonInteractionSnapshot interactionSnapshot(
-      RemoteButton button, const std::optional<lumaro::Uuid>& profileID,
-      const std::function<bool(ButtonTrigger)>& opaque = {}) const {
-    return interaction_.interactionSnapshot(button, profileID, opaque);
-  }
   // With the default bindings where a profile binds none.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
     return InteractionSettingsStore::migratingButtonInteraction(std::move(profile),
                                                                 defaultBindings());
-  }
-  static std::map<std::string, RemoteButtonGestureTiming> migratedGestureTimings(
-      std::map<std::string, RemoteButtonGestureTiming> timings,
-      const std::vector<RemoteDeviceProfile>& profiles,
-      const std::optional<lumaro::Uuid>& selectedProfileID) {
-    return InteractionSettingsStore::migratedGestureTimings(std::move(timings), profiles,
-                                                            selectedProfileID);
   }
 
   // True from the first loading step to the end of loading, never again.

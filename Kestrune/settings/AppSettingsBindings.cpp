@@ -187,7 +187,8 @@ void AppSettings::copyMirrorsIntoSelectedProfile() {
   }
   selected->mappings = RemoteDeviceMappings::make(
       buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), interactionSettings.get());
+      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(),
+      interaction_.interactionSettings.get());
   remoteDeviceProfiles = std::move(profiles);
 }
 
@@ -326,7 +327,7 @@ AppSettings::MappingProfileSnapshot AppSettings::mappingProfileSnapshot(
       }
       snapshot.bindings.push_back({deviceID, button, trigger, std::move(configured)});
     }
-    if (auto mode = entry(interactionSettings->modes, std::string(raw))) {
+    if (auto mode = entry(interaction_.interactionSettings->modes, std::string(raw))) {
       snapshot.holdModes.emplace(raw, *mode);
     }
   }
@@ -366,7 +367,7 @@ void AppSettings::setBaseBinding(const ConfiguredButtonAction& configured, Remot
     secondaryButtonBindings = std::move(secondary);
   }
   saveSelectedRemoteProfileMappings();
-  dropUnrunnableHoldMode(button);
+  interaction_.dropUnrunnableHoldMode(button);
   saveSelectedRemoteProfileMappings();
 }
 

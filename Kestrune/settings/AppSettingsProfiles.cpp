@@ -113,7 +113,8 @@ void AppSettings::selectRemoteProfile(const Uuid& id) {
   buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
   secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
   buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
-  interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
+  interaction_.interactionSettings =
+      mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   isLoadingRemoteProfile_ = false;
 }
 
@@ -185,9 +186,10 @@ Uuid AppSettings::registerChromecastRemote() {
 RemoteDeviceMappings AppSettings::mappingsForNewRemote(XiaomiRemoteModel model) const {
   auto selected = remoteProfileIndex(selectedRemoteProfileID.get());
   if (!selected) {
-    return RemoteDeviceMappings::make(
-        buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-        secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), interactionSettings.get());
+    return RemoteDeviceMappings::make(buttonBindings.get(), buttonShortcuts.get(),
+                                      buttonApplicationProfileIDs.get(),
+                                      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(),
+                                      interaction_.interactionSettings.get());
   }
   const auto& profile = remoteDeviceProfiles->at(*selected);
   if (model != XiaomiRemoteModel::unknown && profile.model == model) {

@@ -47,11 +47,11 @@ Outcome SettingsMappingEditor::setMappingHoldMode(
                    " phase=requested result=requested");
 
   Outcome outcome = Outcome::saved;
-  if (!settings.writeHoldMode(mode, button, deviceID)) {
-    if (!settings.reloadBaseHoldModes()) {
+  if (!settings.interaction().writeHoldMode(mode, button, deviceID)) {
+    if (!settings.interaction().reloadBaseHoldModes()) {
       outcome = Outcome::unknown;
     } else {
-      const auto& modes = settings.interactionSettings->modes;
+      const auto& modes = settings.interaction().interactionSettings->modes;
       const auto stored = modes.find(std::string(buttonName));
       outcome =
           stored != modes.end() && stored->second == modeName ? Outcome::saved : Outcome::failed;
@@ -85,7 +85,7 @@ Outcome SettingsMappingEditor::setMappingHoldMode(
 
 void SettingsMappingEditor::reconcileMappingHoldMode(RemoteButton button,
                                                      const std::string& operationID) {
-  const auto& modes = services_.settings.interactionSettings->modes;
+  const auto& modes = services_.settings.interaction().interactionSettings->modes;
   const auto stored = modes.find(std::string(lumaro::toRaw(button)));
   const std::optional<RemoteButtonHoldMode> explicitMode =
       stored == modes.end() ? std::nullopt : lumaro::fromRaw<RemoteButtonHoldMode>(stored->second);
