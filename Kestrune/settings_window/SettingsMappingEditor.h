@@ -31,6 +31,7 @@ class RandomSource;
 namespace kestrune {
 
 class AppSettings;
+class InteractionSettingsStore;
 class LocalizationStore;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
@@ -44,6 +45,8 @@ class SettingsMappingEditor final {
     SettingsMappingPage& page;
     SettingsApplicationsPage& applications;
     AppSettings& settings;
+    // The hold modes the hold editor writes; the settings' own interaction store.
+    InteractionSettingsStore& interaction;
     // Its published flags (the macro feature's visibility).
     const MacroFeatureIntegration& macroFeature;
     // The hook's mapping profiles, profile-owned buttons and macros.

@@ -50,6 +50,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .page = *mapping_,
           .applications = *applications_,
           .settings = services_.settings,
+          .interaction = services_.settings.interaction(),
           .macroFeature = services_.macroFeature,
           .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
           .texts = services_.texts,
