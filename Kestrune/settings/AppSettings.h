@@ -424,7 +424,7 @@ class AppSettings final : public ApplicationLanguageSetting,
       const std::set<lumaro::Uuid>& connectedProfileIDs,
       const std::set<lumaro::Uuid>& activeHIDProfileIDs);
 
-  // With the default bindings where a profile binds none.
+  // A profile migrated to the current interaction form, reading the default bindings it lacks.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
     return InteractionSettingsStore::migratingButtonInteraction(std::move(profile),
                                                                 defaultBindings());
