@@ -113,10 +113,10 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
   for (const auto& profile : profiles) {
     require(identities.insert(kestrune::RemoteDeviceIdentity::key(profile)).second);
   }
-  for (const auto& [model, timing] : settings.buttonGestureTimingsByModel.get()) {
+  for (const auto& [model, timing] : settings.interaction().buttonGestureTimingsByModel.get()) {
     require(isKnownModel(model) && timing.isValid());
   }
-  for (const auto& [model, learning] : settings.buttonGestureLearningsByModel.get()) {
+  for (const auto& [model, learning] : settings.interaction().buttonGestureLearningsByModel.get()) {
     require(isKnownModel(model));
   }
   // Every profile has interaction settings of the current form; the continuous-recording
@@ -179,10 +179,12 @@ LUMARO_FUZZ_TARGET(settings_load)(const std::uint8_t* data, std::size_t size) {
   // A profile keeps only the buttons whose rapid presses are on; off reads as absent.
   require(enabledButtons(second->buttonRapidPressEnabled.get()) ==
           enabledButtons(first->buttonRapidPressEnabled.get()));
-  require(second->interactionSettings.get() == first->interactionSettings.get());
-  require(second->buttonGestureTimingsByModel.get() == first->buttonGestureTimingsByModel.get());
-  require(second->buttonGestureLearningsByModel.get() ==
-          first->buttonGestureLearningsByModel.get());
+  require(second->interaction().interactionSettings.get() ==
+          first->interaction().interactionSettings.get());
+  require(second->interaction().buttonGestureTimingsByModel.get() ==
+          first->interaction().buttonGestureTimingsByModel.get());
+  require(second->interaction().buttonGestureLearningsByModel.get() ==
+          first->interaction().buttonGestureLearningsByModel.get());
   require(second->unifiedBaseBindings.get() == first->unifiedBaseBindings.get());
   require(second->customApplicationProfiles.get() == first->customApplicationProfiles.get());
   require(second->voiceSessionRanking.get() == first->voiceSessionRanking.get());

@@ -286,9 +286,9 @@ void writeHoldFixtures(AppSettings& settings, const FixtureVariables& variables)
                               : variables.openHoldEditor;
   if (repeatLong) {
     settings.setAction(ButtonAction::returnKey, button, ButtonTrigger::longPress);
-    settings.setHoldMode(RemoteButtonHoldMode::repeatLong, button);
+    settings.interaction().setHoldMode(RemoteButtonHoldMode::repeatLong, button);
   } else if (variables.holdMode) {
-    settings.setHoldMode(*variables.holdMode, button);
+    settings.interaction().setHoldMode(*variables.holdMode, button);
   }
   if (variables.holdAction) {
     settings.setAction(*variables.holdAction, button, ButtonTrigger::longPress);

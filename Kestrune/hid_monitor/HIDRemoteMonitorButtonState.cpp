@@ -140,7 +140,7 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     }
     return !settings.configuredActionOverride(profileID, button, trigger).has_value();
   };
-  auto snapshot = settings.interactionSnapshot(button, profileID, opaque);
+  auto snapshot = settings.interaction().interactionSnapshot(button, profileID, opaque);
   const auto frontmost = frontmostBundleIdentifier();
   snapshot.repeatAllowed = shouldRepeat(
       snapshot.mode == RemoteButtonHoldMode::repeatLong ? snapshot.longPress : snapshot.single,

@@ -135,7 +135,7 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
                           .swallowsNativeKey = shouldArmNativeEvent(button)};
   if (profileID) {
     const auto raw = std::string(lumaro::toRaw(button));
-    const auto interaction = settings.buttonInteractionSettings(profileID);
+    const auto interaction = settings.interaction().buttonInteractionSettings(profileID);
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
@@ -346,7 +346,7 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
     buttonInteractions().handle(
         RemoteButtonPhase::release, *button,
         [&settings, button = *button, profileID] {
-          return settings.interactionSnapshot(button, profileID);
+          return settings.interaction().interactionSnapshot(button, profileID);
         },
         [] { return false; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return false; },
         nullptr, nullptr);

@@ -15,7 +15,7 @@ AppSettings::AppSettings(Services services)
                  .json = json_,
                  .scrollRegionTargets = services.scrollRegionTargets,
                  .random = services.random,
-                 .interactionSettings = interactionSettings,
+                 .interactionSettings = interaction_.interactionSettings,
                  .neighbours = *this}),
       usage_({.defaults = services.defaults,
               .random = services.random,
@@ -27,9 +27,20 @@ AppSettings::AppSettings(Services services)
                              .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
                              .chromecastVoiceMode = chromecastVoiceMode,
                              .siriRemoteEnabled = siriRemoteEnabled}}),
+      interaction_(
+          {.defaults = services.defaults,
+           .random = services.random,
+           .profiles = {.queries = *this,
+                        .remoteDeviceProfiles = profiles_.remoteDeviceProfiles,
+                        .selectedRemoteProfileID = profiles_.selectedRemoteProfileID,
+                        .unifiedBaseBindings = profiles_.unifiedBaseBindings,
+                        .buttonBindings = profiles_.buttonBindings,
+                        .buttonShortcuts = profiles_.buttonShortcuts,
+                        .buttonApplicationProfileIDs = profiles_.buttonApplicationProfileIDs,
+                        .secondaryButtonBindings = profiles_.secondaryButtonBindings}}),
       services_(services) {
   relayPublishedChanges();
-  watchStoredInteractionInputs();
+  interaction_.watchStoredInteractionInputs();
   load();
   storedChanges_ = services_.defaults.observeExternalChanges(
       [this](const std::vector<std::string>& keys) { adoptStoredChanges(keys); });
@@ -51,20 +62,21 @@ void AppSettings::relayPublishedChanges() {
   relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
         customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
         buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
-        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
-        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
-        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
-        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
-        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
-        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
-        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
-        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
-        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
+        interaction_.interactionSettings, interaction_.buttonGestureTimingsByModel,
+        interaction_.buttonGestureLearningsByModel, customApplicationProfiles, remoteDeviceProfiles,
+        selectedRemoteProfileID, applicationLanguage, appIconIdentifier, showDockIcon,
+        showStatusBarIcon, openMainWindowAtLaunch, experimentalContinuousRecordingEnabled,
+        voiceFnTapModeEnabled, chromecastAllowSystemReservedKeys,
+        chromecastSystemReservedExceptions, voiceKeyMode, siriRemoteScrollArrowReversed,
+        siriRemoteEnabled, siriRemoteNeedsUserAction, chromecastEnabled,
+        chromecastHCIButtonsEnabled, chromecastVoiceMode, pendingOnboardingVoiceKeyMigration,
+        localTranscriptHistoryEnabled, localOriginalAudioRecordingEnabled, totalButtonPressCount,
+        totalVoiceDuration, voiceSessionRanking, trustedPhoneIdentityFingerprints,
+        onboardingCompletedVersion, onboardingStep, onboardingRemoteAvailability,
+        onboardingControlMethod, onboardingControlSource, onboardingAppleRemoteGeneration,
+        onboardingVoiceTool, onboardingVoiceBindingPreference, onboardingPreferredGesture,
+        verifiedVoiceToolBinding, stagedVoiceToolBinding, corruptedSettingKeys,
+        configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
@@ -125,6 +137,12 @@ void AppSettings::observeStoredProperties() {
   observeInteraction();
   usage_.observeStoredProperties();
   onboarding_.observeStoredProperties();
+}
+
+void AppSettings::observeInteraction() {
+  interaction_.observeStoredProperties();
+  observe(interaction_.interactionSettings,
+          [this](const auto&) { saveSelectedRemoteProfileMappings(); });
 }
 
 std::optional<std::string> AppSettings::interactionModeOverride(

@@ -20,9 +20,10 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The remote profiles with their bindings and custom applications, the usage statistics and
-// the onboarding state are role stores that own their keys; the members here forward to them,
-// and a file that reads only one includes only its header.
+// The remote profiles with their bindings and custom applications, the interaction settings,
+// the usage statistics and the onboarding state are role stores that own their keys; the
+// members here forward to them or hand them out, and a file that reads only one includes only
+// its header.
 
 #include <array>
 #include <cstdint>
@@ -52,14 +53,12 @@
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
-#include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
@@ -91,13 +90,15 @@ class ScrollRegionTargetStore;
 struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting,
-                          private ProfileBindingStore::Neighbours {
+                          private ProfileBindingStore::Neighbours,
+                          private InteractionSettingsStore::ProfileQueries {
   // The role stores, first so that the facade's references to their members can bind, after
   // the JSON writes they share.
   StoredJsonWriter json_;
   ProfileBindingStore profiles_;
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
+  InteractionSettingsStore interaction_;
 
  public:
   // What the store works with; every one outlives the store.
@@ -167,18 +168,16 @@ class AppSettings final : public ApplicationLanguageSetting,
   lumaro::Published<std::optional<lumaro::Uuid>>& selectedRemoteProfileID =
       profiles_.selectedRemoteProfileID;
   lumaro::Signal<>& portableTransferPendingChanged = profiles_.portableTransferPendingChanged;
-  // Press timings and hold modes of the selected profile.
-  lumaro::Published<RemoteButtonInteractionSettings> interactionSettings;
-  // Press timing and learned timing per remote model raw value ("unknown" never a key).
-  lumaro::Published<std::map<std::string, RemoteButtonGestureTiming>> buttonGestureTimingsByModel;
-  lumaro::Published<std::map<std::string, StoredButtonGestureLearning>>
-      buttonGestureLearningsByModel;
+  // Interaction settings and press timings (InteractionSettingsStore.h).
+  InteractionSettingsStore& interaction() { return interaction_; }
+  const InteractionSettingsStore& interaction() const { return interaction_; }
   static const std::map<RemoteButton, ButtonAction>& defaultBindings() {
     return ProfileBindingStore::defaultBindings();
   }
   using MappingProfileSnapshot = ProfileBindingStore::MappingProfileSnapshot;
-  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger,
-                                              const std::optional<lumaro::Uuid>& profileID) const {
+  ConfiguredButtonAction configuredBaseAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const override {
     return profiles_.configuredBaseAction(button, trigger, profileID);
   }
   ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger) const {
@@ -317,22 +316,18 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
-    return profiles_.interactionModeChanged();
-  }
-
   void setButtonOverrides(const ButtonOverrides* overrides) {
     profiles_.setButtonOverrides(overrides);
   }
   bool hasButtonOverrides() const { return profiles_.buttonOverrides() != nullptr; }
   std::optional<ConfiguredButtonAction> configuredActionOverride(
       const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-      ButtonTrigger trigger) const {
+      ButtonTrigger trigger) const override {
     return profiles_.configuredActionOverride(profileID, button, trigger);
   }
   // The installed overrides' hold mode; none without overrides.
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
-                                                     RemoteButton button) const;
+                                                     RemoteButton button) const override;
 
   // A feature's own data carried in complete configuration snapshots. None is installed in this
   // system; a snapshot that carries a supplement is then refused. Null removes it; it outlives
@@ -425,7 +420,7 @@ class AppSettings final : public ApplicationLanguageSetting,
     profiles_.updateRemoteProfileModel(profileID, model);
   }
   std::optional<XiaomiRemoteModel> settingsModel(
-      const std::optional<lumaro::Uuid>& profileID) const {
+      const std::optional<lumaro::Uuid>& profileID) const override {
     return profiles_.settingsModel(profileID);
   }
   std::map<lumaro::Uuid, lumaro::Uuid> collapseDuplicateRemoteProfiles(
@@ -438,43 +433,11 @@ class AppSettings final : public ApplicationLanguageSetting,
     return profiles_.reconcileComplementaryRemoteProfiles(connectedProfileIDs, activeHIDProfileIDs);
   }
 
-  // Hold modes, press timings and the snapshot a press reads (AppSettingsInteraction.cpp).
-  // The selected profile's mode of a button; a hold-down mode off left and right becomes once.
-  void setHoldMode(RemoteButtonHoldMode mode, RemoteButton button);
-  // setHoldMode for the selected profile (false at once for another), then whether the stored
-  // settings hold exactly the requested mode.
-  bool writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
-                     const std::optional<lumaro::Uuid>& profileID);
-  // Reassigns the stored interaction settings; false, changing nothing, when none decode.
-  bool reloadBaseHoldModes();
-  // A hold mode the button's binding can no longer run goes back to once.
-  void dropUnrunnableHoldMode(RemoteButton button) override;
-  // A profile's settings (the selected one's for nothing) with its model's press timing.
-  RemoteButtonInteractionSettings buttonInteractionSettings(
-      const std::optional<lumaro::Uuid>& profileID) const;
-  // The model's timing, the default one for unknown or none stored.
-  RemoteButtonGestureTiming buttonGestureTiming(XiaomiRemoteModel model) const;
-  // Stores a valid timing of a known model, with its log line; anything else is ignored.
-  void setButtonGestureTiming(const RemoteButtonGestureTiming& timing, XiaomiRemoteModel model);
-  std::optional<StoredButtonGestureLearning> buttonGestureLearning(XiaomiRemoteModel model) const;
-  void setButtonGestureLearning(const StoredButtonGestureLearning& learning,
-                                XiaomiRemoteModel model);
-  // What a press of the button does now (nothing for the selected profile).
-  // `opaque` tells whether something outside these bindings handles a trigger; it may be asked
-  // several times and must have no side effects. Without it no trigger is opaque.
-  RemoteButtonInteractionSnapshot interactionSnapshot(
-      RemoteButton button, const std::optional<lumaro::Uuid>& profileID,
-      const std::function<bool(ButtonTrigger)>& opaque = {}) const;
-  // A profile without interaction settings gets those of the current form: 300/550 ms and, but
-  // for the Chromecast remote, repeatSingle (listed as migrated) on each navigation and volume
-  // button whose single click can repeat and whose other triggers are disabled.
-  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile);
-  // The timings completed from the profiles' own valid times, the selected profile first; a
-  // model's first profile decides.
-  static std::map<std::string, RemoteButtonGestureTiming> migratedGestureTimings(
-      std::map<std::string, RemoteButtonGestureTiming> timings,
-      const std::vector<RemoteDeviceProfile>& profiles,
-      const std::optional<lumaro::Uuid>& selectedProfileID);
+  // A profile migrated to the current interaction form, reading the default bindings it lacks.
+  static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
+    return InteractionSettingsStore::migratingButtonInteraction(std::move(profile),
+                                                                defaultBindings());
+  }
 
   // True from the first loading step to the end of loading, never again.
   bool isLoadingStoredSettings() const { return json_.isLoading(); }
@@ -641,13 +604,13 @@ class AppSettings final : public ApplicationLanguageSetting,
   // The store's observers: what every assignment of a stored property writes, by role.
   void observeStoredProperties();
   void observeGeneralPreferences();
+  // The selected profile takes the interaction settings after each of their writes.
   void observeInteraction();
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
   }
-  // Tells the interaction mode's subscribers the selected profile.
-  void tellInteractionModeChanged() const { profiles_.tellInteractionModeChanged(); }
+  void tellInteractionModeChanged() const { interaction_.tellInteractionModeChanged(); }
   void saveSelectedRemoteProfileMappings() { profiles_.saveSelectedRemoteProfileMappings(); }
   std::optional<std::size_t> remoteProfileIndex(const std::optional<lumaro::Uuid>& id) const {
     return profiles_.remoteProfileIndex(id);
@@ -658,29 +621,18 @@ class AppSettings final : public ApplicationLanguageSetting,
   // ProfileBindingStore::Neighbours: a reset of the bindings while the continuous-recording
   // experiment runs gives the power button the long recording again, behind a backup.
   void bindingsReset() override;
+  void announceInteractionModeChange(const std::optional<lumaro::Uuid>& profileID) override {
+    interaction_.interactionModeChanged().emit(profileID);
+  }
+  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID) override {
+    interaction_.ensureGestureTiming(model, profileID);
+  }
+  void dropUnrunnableHoldMode(RemoteButton button) override {
+    interaction_.dropUnrunnableHoldMode(button);
+  }
 
-  // The part of a press snapshot that the stored settings alone decide: the button's settings,
-  // its three stored bindings as executed (single click, double click, long press) and its
-  // model's earliest first repeat. Kept per button and profile until a property it reads is
-  // assigned, so that the repeat ticks of a held button read it without looking it up again.
-  struct StoredInteraction {
-    RemoteButton button;
-    std::optional<lumaro::Uuid> profileID;
-    RemoteButtonInteractionSettings settings;
-    std::array<ConfiguredButtonAction, 3> bindings;
-    std::optional<std::int64_t> repeatSingleStartMilliseconds;
-  };
-  const StoredInteraction& storedInteraction(RemoteButton button,
-                                             const std::optional<lumaro::Uuid>& profileID) const;
-  // Forgets the kept parts whenever a property they read is assigned.
-  void watchStoredInteractionInputs();
   // Feeds objectWillChange from every published setting.
   void relayPublishedChanges();
-
-  // Interaction settings and timings (AppSettingsInteraction.cpp).
-  // Gives a model that has no press timing one, taken from the profile's own settings when
-  // they are valid; called when a profile takes a model.
-  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID) override;
 
   // Onboarding's loading steps (AppSettingsLoading.cpp).
   // Puts back what a voice-tool trial that a crash left open changed; before any read.
@@ -694,14 +646,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   Services services_;
   std::string lastKnownAudioDeviceUID_;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
-  bool interactionModesChanging_ = false;
-  // The interaction settings last written and their JSON text (nothing: they did not encode),
-  // so that settings written again unchanged are not encoded again: a load writes the stored
-  // settings and then those of the selected profile, which are most often the same.
-  std::optional<std::pair<RemoteButtonInteractionSettings, std::optional<std::string>>>
-      writtenInteractionSettings_;
-  // Filled by storedInteraction(), emptied by any assignment of what it read.
-  mutable std::vector<StoredInteraction> storedInteractions_;
   // Another process's changes of the user defaults, followed once loading is done.
   lumaro::Subscription storedChanges_;
   // The store's own observers; declared last so that they end first.

@@ -335,10 +335,10 @@ ProfileBindingStore::MirrorTables restoredButtonTables(
 // configuration has no timings of its own.
 void applyRestoredInteraction(AppSettings& settings,
                               const PersonalizedConfiguration& configuration) {
-  settings.interactionSettings =
+  settings.interaction().interactionSettings =
       configuration.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   if (configuration.buttonGestureTimingsByModel) {
-    settings.buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
+    settings.interaction().buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
     return;
   }
   const auto& restored = configuration.interactionSettings;
@@ -348,12 +348,12 @@ void applyRestoredInteraction(AppSettings& settings,
   if (auto model = settings.settingsModel(std::nullopt);
       model && *model != XiaomiRemoteModel::unknown &&
       isValidGestureTiming(restored->doubleClickMilliseconds, restored->longPressMilliseconds)) {
-    auto timings = settings.buttonGestureTimingsByModel.get();
+    auto timings = settings.interaction().buttonGestureTimingsByModel.get();
     timings.insert_or_assign(
         std::string(lumaro::toRaw(*model)),
         RemoteButtonGestureTiming{restored->doubleClickMilliseconds,
                                   restored->longPressMilliseconds, std::nullopt});
-    settings.buttonGestureTimingsByModel = std::move(timings);
+    settings.interaction().buttonGestureTimingsByModel = std::move(timings);
   }
 }
 

@@ -61,10 +61,10 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
   if (!buttonRapidPressEnabled.get().empty()) {
     document.buttonRapidPressEnabled = keyedByRawValue(buttonRapidPressEnabled.get());
   }
-  document.interactionSettings = interactionSettings.get();
-  document.buttonGestureTimingsByModel = buttonGestureTimingsByModel.get();
-  if (!buttonGestureLearningsByModel.get().empty()) {
-    document.buttonGestureLearningsByModel = buttonGestureLearningsByModel.get();
+  document.interactionSettings = interaction_.interactionSettings.get();
+  document.buttonGestureTimingsByModel = interaction_.buttonGestureTimingsByModel.get();
+  if (!interaction_.buttonGestureLearningsByModel.get().empty()) {
+    document.buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel.get();
   }
   document.customApplicationProfiles = customApplicationProfiles.get();
   document.applicationLanguage = applicationLanguage.get();
@@ -138,11 +138,11 @@ void applyImportedAudio(AppSettings& settings, ConfigurationImportPlan& plan) {
 
 void applyImportedGestureTimings(AppSettings& settings, ImportedGestureTimings timings) {
   if (auto* replaced = std::get_if<ReplacedGestureTimings>(&timings)) {
-    settings.buttonGestureTimingsByModel = std::move(replaced->timings);
+    settings.interaction().buttonGestureTimingsByModel = std::move(replaced->timings);
   } else if (auto* selected = std::get_if<SelectedModelGestureTiming>(&timings)) {
-    auto merged = settings.buttonGestureTimingsByModel.get();
+    auto merged = settings.interaction().buttonGestureTimingsByModel.get();
     merged.insert_or_assign(std::string(lumaro::toRaw(selected->model)), selected->timing);
-    settings.buttonGestureTimingsByModel = std::move(merged);
+    settings.interaction().buttonGestureTimingsByModel = std::move(merged);
   }
 }
 
@@ -189,7 +189,7 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
                             .secondary = std::move(plan.secondaryButtonBindings),
                             .rapidPress = std::move(plan.buttonRapidPressEnabled),
                             .unified = std::move(plan.unifiedBaseBindings)});
-  interactionSettings = std::move(plan.interactionSettings);
+  interaction_.interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
   customApplicationProfiles = std::move(plan.customApplicationProfiles);
   applyInterfacePreferences(*this, plan.interfacePreferences);

@@ -201,7 +201,7 @@ void AppSettings::loadInteractionSettings(LoadRun& run) {
   }
   run.interactionSettingsStored = true;
   if (auto decoded = json::decode<RemoteButtonInteractionSettings>(lumaro::stringOf(*data))) {
-    interactionSettings = *decoded;
+    interaction_.interactionSettings = *decoded;
     return;
   }
   run.interactionSettingsUndecodable = true;
@@ -210,7 +210,7 @@ void AppSettings::loadInteractionSettings(LoadRun& run) {
   run.corruptedKeys.emplace_back(key::interactionSettings);
   RemoteButtonInteractionSettings unreadable;
   unreadable.doubleClickMilliseconds = 0;
-  interactionSettings = unreadable;
+  interaction_.interactionSettings = unreadable;
 }
 
 RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
@@ -219,7 +219,7 @@ RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
     // The 0 ms double click that stands in for unreadable settings would be refused by every
     // later restore of this profile: the first profile gets the initial timings instead.
     settings = run.interactionSettingsUndecodable ? RemoteButtonInteractionSettings{}
-                                                  : interactionSettings.get();
+                                                  : interaction_.interactionSettings.get();
   }
   return RemoteDeviceMappings::make(
       buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
@@ -269,7 +269,8 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
     const RemoteDeviceMappings mappings = selected->mappings;
     profiles_.loadSelectedProfileMirrors(mappings);
     // The copy into the selected profile waits for the end of loading.
-    interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
+    interaction_.interactionSettings =
+        mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   }
 }
 
@@ -289,7 +290,7 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
   profile.bluetoothIdentifier = storedUuid(defaults, key::legacyPeripheralIdentifier);
   profile.mappings = legacy;
   profile = migratingButtonInteraction(std::move(profile));
-  interactionSettings =
+  interaction_.interactionSettings =
       profile.mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   const Uuid id = profile.id;
   remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
@@ -308,7 +309,7 @@ void AppSettings::loadGestureTimings(LoadRun& run) {
   if (stored.size() != storedCount) {
     run.corruptedKeys.emplace_back(key::buttonGestureTimingsByModel);
   }
-  buttonGestureTimingsByModel = migratedGestureTimings(
+  interaction_.buttonGestureTimingsByModel = InteractionSettingsStore::migratedGestureTimings(
       std::move(stored), remoteDeviceProfiles.get(), selectedRemoteProfileID.get());
 }
 
@@ -321,7 +322,7 @@ void AppSettings::loadGestureLearnings(LoadRun& run) {
     auto model = lumaro::fromRaw<XiaomiRemoteModel>(entry.first);
     return !model || *model == XiaomiRemoteModel::unknown;
   });
-  buttonGestureLearningsByModel = std::move(stored);
+  interaction_.buttonGestureLearningsByModel = std::move(stored);
 }
 
 void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
@@ -341,9 +342,7 @@ void AppSettings::finishLoading(const LoadRun& run) {
   corruptedSettingKeys = run.corruptedKeys;
   profiles_.storeLoadedRemoteProfiles();
   // Written by its last assignment already; written once more as the last word on it.
-  if (!storeJsonAgain(key::interactionSettings)) {
-    storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
-  }
+  interaction_.writeLoadedInteractionSettings();
   json_.finishLoading();
   localUsageLedger();
 }

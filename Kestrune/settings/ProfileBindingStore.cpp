@@ -61,7 +61,7 @@ void ProfileBindingStore::storeLoadedRemoteProfiles() {
 }
 
 void ProfileBindingStore::tellInteractionModeChanged() const {
-  interactionModeChanged_.emit(selectedRemoteProfileID.get());
+  services_.neighbours.announceInteractionModeChange(selectedRemoteProfileID.get());
 }
 
 std::optional<ConfiguredButtonAction> ProfileBindingStore::configuredActionOverride(

@@ -52,6 +52,9 @@ class ProfileBindingStore final {
     virtual void dropUnrunnableHoldMode(RemoteButton button) = 0;
     // Called at the end of resetBindings, for what a reset of the bindings also resets.
     virtual void bindingsReset() = 0;
+    // Tells the interaction mode's subscribers of a change that can alter how the profile's
+    // buttons behave (the selected one, or for a change of selection the one selected before).
+    virtual void announceInteractionModeChange(const std::optional<lumaro::Uuid>& profileID) = 0;
   };
   // What the store works with; every one outlives the store.
   struct Services {
@@ -193,11 +196,6 @@ class ProfileBindingStore final {
       const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
       ButtonTrigger trigger) const;
 
-  // Told the selected profile (or, for a change of selection, the one selected before) after a
-  // change that can alter how that profile's buttons behave.
-  lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
-    return interactionModeChanged_;
-  }
   // Tells the interaction mode's subscribers the selected profile.
   void tellInteractionModeChanged() const;
 
@@ -328,7 +326,6 @@ class ProfileBindingStore final {
   bool isLoadingRemoteProfile_ = false;
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
-  lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;

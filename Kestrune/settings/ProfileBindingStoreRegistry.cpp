@@ -25,7 +25,7 @@ void ProfileBindingStore::observeRemoteProfiles() {
   observers_.push_back(selectedRemoteProfileID.onWillChange(
       [this](const auto&) { previouslySelectedProfileID_ = selectedRemoteProfileID.get(); }));
   observe(selectedRemoteProfileID, [this](const std::optional<Uuid>& id) {
-    interactionModeChanged_.emit(previouslySelectedProfileID_);
+    services_.neighbours.announceInteractionModeChange(previouslySelectedProfileID_);
     if (id) {
       services_.defaults.set(key::selectedRemoteProfileID, id->uuidString());
     } else {

@@ -187,7 +187,7 @@ bool MappingPageAdapter::isRemoteConnected(const lumaro::Uuid& remoteID) const {
 }
 
 RemoteButtonGestureTiming MappingPageAdapter::storedGestureTiming(XiaomiRemoteModel model) const {
-  return services_.settings.buttonGestureTiming(model);
+  return services_.settings.interaction().buttonGestureTiming(model);
 }
 
 RemoteButtonGestureTiming MappingPageAdapter::gestureTimingDraft() const {
@@ -322,7 +322,7 @@ void MappingPageAdapter::setGestureTimingSaveConfirmed(bool confirmed) {
 
 void MappingPageAdapter::saveGestureTiming(const RemoteButtonGestureTiming& timing,
                                            XiaomiRemoteModel model) {
-  services_.settings.setButtonGestureTiming(timing, model);
+  services_.settings.interaction().setButtonGestureTiming(timing, model);
 }
 
 void MappingPageAdapter::startGestureLearning() {

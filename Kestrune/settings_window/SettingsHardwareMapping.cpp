@@ -210,7 +210,7 @@ void SettingsHardwareMapping::learningResultChanged(
   page.gestureTimingDraft = result->suggestedTiming;
   page.gestureTimingSaveConfirmed = false;
   if (draftModel) {
-    services_.settings.setButtonGestureLearning(
+    services_.settings.interaction().setButtonGestureLearning(
         StoredButtonGestureLearning{
             .singleClickMilliseconds = result->singleClickMilliseconds,
             .doubleClickMilliseconds = result->doubleClickMilliseconds,
@@ -259,9 +259,9 @@ void SettingsHardwareMapping::loadGestureTimingDraft() {
     return;
   }
   page.gestureTimingDraftModel = model;
-  page.gestureTimingDraft = services_.settings.buttonGestureTiming(*model);
+  page.gestureTimingDraft = services_.settings.interaction().buttonGestureTiming(*model);
   page.gestureTimingSaveConfirmed = false;
-  if (const auto learning = services_.settings.buttonGestureLearning(*model)) {
+  if (const auto learning = services_.settings.interaction().buttonGestureLearning(*model)) {
     services_.coordinator.restoreButtonGestureLearning(*learning, *model);
   }
 }

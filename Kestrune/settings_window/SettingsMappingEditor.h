@@ -32,6 +32,7 @@ namespace kestrune {
 
 class AppSettings;
 class ProfileBindingStore;
+class InteractionSettingsStore;
 class LocalizationStore;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
@@ -47,6 +48,8 @@ class SettingsMappingEditor final {
     AppSettings& settings;
     // The stored bindings, in the settings above.
     ProfileBindingStore& profiles;
+    // The hold modes the hold editor writes; the settings' own interaction store.
+    InteractionSettingsStore& interaction;
     // Its published flags (the macro feature's visibility).
     const MacroFeatureIntegration& macroFeature;
     // The hook's mapping profiles, profile-owned buttons and macros.

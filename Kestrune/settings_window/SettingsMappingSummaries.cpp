@@ -150,7 +150,7 @@ std::string SettingsMappingEditor::baseMappingActionSummary(RemoteButton button,
 }
 
 RemoteButtonHoldMode SettingsMappingEditor::mappingHoldMode(RemoteButton button) const {
-  const auto& modes = services_.settings.interactionSettings->modes;
+  const auto& modes = services_.settings.interaction().interactionSettings->modes;
   const auto stored = modes.find(std::string(lumaro::toRaw(button)));
   if (stored == modes.end()) {
     return RemoteButtonHoldMode::once;
@@ -196,7 +196,7 @@ std::string SettingsMappingEditor::mappingHoldActionSummary(RemoteButton button,
 RemoteButtonInteractionSnapshot SettingsMappingEditor::mappingHoldSnapshot(
     RemoteButton button) const {
   RemoteButtonInteractionSnapshot snapshot;
-  snapshot.settings = services_.settings.buttonInteractionSettings(std::nullopt);
+  snapshot.settings = services_.settings.interaction().buttonInteractionSettings(std::nullopt);
   snapshot.mode = mappingHoldMode(button);
   snapshot.single = mappingConfiguration(button, ButtonTrigger::singleClick);
   snapshot.doubleClick = mappingConfiguration(button, ButtonTrigger::doubleClick);

@@ -52,6 +52,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .applications = *applications_,
           .settings = services_.settings,
           .profiles = profiles(),
+          .interaction = services_.settings.interaction(),
           .macroFeature = services_.macroFeature,
           .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
           .texts = services_.texts,

@@ -281,6 +281,22 @@ SELF_TEST_CASES = [
                                               "json.storeJsonAgain(key::bindings);\n",
       FACADE: "lumaro::Published<std::map<int, int>>& bindings =\n    profiles_.bindings;\n",
       f"{SETTINGS}/AppSettingsLoading.cpp": "x;\njson_.storeJsonAgain(key::bindings);\n"},
+      [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
+    # A store that reads another's values through references its port holds, and writes its key
+    # from a second source file; the facade's last write of that key at the end of a load is not
+    # the store's.
+    (settings_store_violations,
+     {f"{SETTINGS}/PressStore.h": "class PressStore final {\n"
+                                  " struct Profiles {\n"
+                                  "  const lumaro::Published<std::vector<Profile>>& profiles;\n"
+                                  "  const lumaro::Published<\n"
+                                  "      std::map<Button, std::map<Trigger, Action>>>&\n"
+                                  "      bindings;\n };\n"
+                                  " lumaro::Published<Settings> settings;\n};\n",
+      f"{SETTINGS}/PressStoreSnapshot.cpp": "defaults.set(key::settings, json);\n",
+      FACADE: "lumaro::Published<std::vector<Profile>> profiles;\n"
+              "lumaro::Published<Settings>& settings = press_.settings;\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "x;\nif (!storeJsonAgain(key::settings)) {}\n"},
      [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
 ]
 

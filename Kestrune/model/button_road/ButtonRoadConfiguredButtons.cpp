@@ -150,8 +150,8 @@ ConfiguredButtonAction ButtonRoad::resolvedConfiguredAction(
 
 RemoteButtonInteractionSnapshot ButtonRoad::buttonInteractionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  RemoteButtonInteractionSnapshot snapshot =
-      settings_.interactionSnapshot(button, profileID, [](ButtonTrigger) { return false; });
+  RemoteButtonInteractionSnapshot snapshot = settings_.interaction().interactionSnapshot(
+      button, profileID, [](ButtonTrigger) { return false; });
   snapshot.holdableSingle = resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID);
   snapshot.holdableLong = resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID);
   if (snapshot.mode && isHoldDown(*snapshot.mode) && !snapshot.blockers(*snapshot.mode).empty()) {

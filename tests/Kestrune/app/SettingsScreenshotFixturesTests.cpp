@@ -619,15 +619,16 @@ TEST(SettingsScreenshotSettingsFixturesTest, holdFixturesOfTheHoldButton) {
     SCOPED_TRACE(c.name);
     test::BridgeAppModelTestbed bed;
     AppSettings& settings = bed.settings();
-    const auto interactionBefore = settings.interactionSettings.get();
+    const auto interactionBefore = settings.interaction().interactionSettings.get();
     const auto longBefore = settings.configuredBaseAction(c.button, ButtonTrigger::longPress);
     const auto singleBefore = settings.configuredBaseAction(c.button, ButtonTrigger::singleClick);
     shot::writeHoldFixtures(settings, variablesOf(c.variables));
     if (c.mode) {
-      EXPECT_EQ(settings.interactionSettings.get().modes.at(std::string(lumaro::toRaw(c.button))),
+      EXPECT_EQ(settings.interaction().interactionSettings.get().modes.at(
+                    std::string(lumaro::toRaw(c.button))),
                 lumaro::toRaw(*c.mode));
     } else {
-      EXPECT_EQ(settings.interactionSettings.get(), interactionBefore);
+      EXPECT_EQ(settings.interaction().interactionSettings.get(), interactionBefore);
     }
     EXPECT_EQ(settings.configuredBaseAction(c.button, ButtonTrigger::longPress).action,
               c.longPress.value_or(longBefore.action));

@@ -246,7 +246,7 @@ TEST_F(HIDButtonStateMachineTest, RepeatLongTakesItsRepeatRuleFromTheLongAction)
     system.frontmost = inside ? kThisApplication : kOtherApplication;
     bind(B::up, T::longPress, test::configured(A::arrowUp));
     bind(B::up, A::commandCopy);  // would never repeat
-    settings->setHoldMode(RemoteButtonHoldMode::repeatLong, B::up);
+    settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatLong, B::up);
     actions.performed.clear();
     const auto begin = elapsed() + 1000;
     report(begin, {test::usage::up});
@@ -442,34 +442,38 @@ TEST_P(HIDPassthroughTest, TheRemotesOwnArrowKeyPassesThroughWhenNothingElseWant
 using Fixture = test::HIDButtonFixture;
 INSTANTIATE_TEST_SUITE_P(
     Bindings, HIDPassthroughTest,
-    ::testing::Values(
-        PassthroughCase{"plain", [](Fixture&) {}, true},
-        PassthroughCase{"no_frontmost_application", [](Fixture& f) { f.system.frontmost.reset(); },
-                        true},
-        PassthroughCase{"this_application_frontmost",
-                        [](Fixture& f) { f.system.frontmost = test::kThisApplication; }, false},
-        PassthroughCase{
-            "double_click_bound",
-            [](Fixture& f) { f.bind(B::left, T::doubleClick, test::configured(A::commandCopy)); },
-            false},
-        PassthroughCase{"bound_by_a_button_profile",
-                        [](Fixture& f) { f.actions.overrideBinding = true; }, false},
-        PassthroughCase{
-            "hold_mode_stored",
-            [](Fixture& f) { f.settings->setHoldMode(RemoteButtonHoldMode::singleHold, B::left); },
-            false},
-        PassthroughCase{"hold_mode_overridden",
-                        [](Fixture& f) {
-                          f.settings->setButtonOverrides(&f.overrides);
-                          f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
-                            return std::optional<std::string>("once");
-                          };
-                        },
-                        false},
-        PassthroughCase{"claimed_by_the_coordinator", [](Fixture& f) { f.claimsButtons = true; },
-                        false},
-        PassthroughCase{"bound_to_another_action",
-                        [](Fixture& f) { f.bind(B::left, A::arrowRight); }, false}),
+    ::testing::Values(PassthroughCase{"plain", [](Fixture&) {}, true},
+                      PassthroughCase{"no_frontmost_application",
+                                      [](Fixture& f) { f.system.frontmost.reset(); }, true},
+                      PassthroughCase{
+                          "this_application_frontmost",
+                          [](Fixture& f) { f.system.frontmost = test::kThisApplication; }, false},
+                      PassthroughCase{"double_click_bound",
+                                      [](Fixture& f) {
+                                        f.bind(B::left, T::doubleClick,
+                                               test::configured(A::commandCopy));
+                                      },
+                                      false},
+                      PassthroughCase{"bound_by_a_button_profile",
+                                      [](Fixture& f) { f.actions.overrideBinding = true; }, false},
+                      PassthroughCase{"hold_mode_stored",
+                                      [](Fixture& f) {
+                                        f.settings->interaction().setHoldMode(
+                                            RemoteButtonHoldMode::singleHold, B::left);
+                                      },
+                                      false},
+                      PassthroughCase{"hold_mode_overridden",
+                                      [](Fixture& f) {
+                                        f.settings->setButtonOverrides(&f.overrides);
+                                        f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
+                                          return std::optional<std::string>("once");
+                                        };
+                                      },
+                                      false},
+                      PassthroughCase{"claimed_by_the_coordinator",
+                                      [](Fixture& f) { f.claimsButtons = true; }, false},
+                      PassthroughCase{"bound_to_another_action",
+                                      [](Fixture& f) { f.bind(B::left, A::arrowRight); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

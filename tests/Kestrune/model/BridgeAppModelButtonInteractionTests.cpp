@@ -91,7 +91,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
   log.clear();
 
   // As the settings store reports an edited mapping of no profile.
-  testbed.settings().interactionModeChanged().emit(std::nullopt);
+  testbed.settings().interaction().interactionModeChanged().emit(std::nullopt);
 
   EXPECT_EQ(buttons().configuredButtonInteractionCount(), 1U);
   EXPECT_TRUE(buttons().hasConfiguredButtonInteraction("chromecast:owned"));

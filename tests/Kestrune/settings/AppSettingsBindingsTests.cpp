@@ -133,10 +133,11 @@ TEST_F(AppSettingsBindings, WithNothingSelectedTheDefaultTablesAnswer) {
 TEST_F(AppSettingsBindings, ABindingOfAnotherProfileChangesOnlyTheUnifiedList) {
   const auto mirrors = settings->buttonBindings.get();
   const auto profiles = settings->remoteDeviceProfiles.get();
-  settings->interactionSettings.set({300, 550, {{"ok", "repeatSingle"}}, std::nullopt});
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"ok", "repeatSingle"}}, std::nullopt});
   domain.recording.clear();
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
 
   settings->setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick, profileUuid(2));
@@ -144,12 +145,13 @@ TEST_F(AppSettingsBindings, ABindingOfAnotherProfileChangesOnlyTheUnifiedList) {
             (std::vector<std::string>{"write unifiedBaseBindings", "write unifiedBaseBindings"}));
   EXPECT_EQ(told, (std::vector<std::optional<Uuid>>{profileUuid(1), profileUuid(1)}));
   EXPECT_EQ(settings->buttonBindings.get(), mirrors);
-  EXPECT_EQ(settings->interactionSettings->modes.at("ok"), "repeatSingle");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("ok"), "repeatSingle");
   EXPECT_EQ(settings->remoteDeviceProfiles->at(1), profiles.at(1));
 }
 
 TEST_F(AppSettingsBindings, ABindingOfTheSelectedProfileFillsTheMirrorsAndTheProfile) {
-  settings->interactionSettings.set({300, 550, {{"up", "repeatSingle"}}, std::nullopt});
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"up", "repeatSingle"}}, std::nullopt});
   domain.recording.clear();
 
   // The macro stays in the unified list; the mirrors take the action, shortcut and application.
@@ -162,7 +164,7 @@ TEST_F(AppSettingsBindings, ABindingOfTheSelectedProfileFillsTheMirrorsAndThePro
   EXPECT_EQ(mappingsOf(1).buttonBindings.at("up"), A::customShortcut);
   EXPECT_EQ(mappingsOf(1).buttonShortcuts.at("up"), shortcutC());
   // C with a modifier cannot repeat: the repeat goes back to once, in the profile too.
-  EXPECT_EQ(settings->interactionSettings->modes.at("up"), "once");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("up"), "once");
   EXPECT_EQ(mappingsOf(1).interactionSettings->modes.at("up"), "once");
 
   // A double click lands in the secondary table whole; no shortcut removes the mirror's.
@@ -315,7 +317,8 @@ TEST_F(AppSettingsBindings, MappingSnapshotTakesWhatTheDeviceDoesForSupportedBut
                 {{profileUuid(1), B::ok, T::singleClick, configured(A::returnKey)}}, {}}));
   // An explicit "disabled" counts; the hold modes are the selected profile's for any device.
   settings->unifiedBaseBindings.set({binding(std::nullopt, B::ok, T::longPress, A::disabled)});
-  settings->interactionSettings.set({300, 550, {{"ok", "repeatSingle"}, {"up", "once"}}, {}});
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"ok", "repeatSingle"}, {"up", "once"}}, {}});
   EXPECT_EQ(settings->mappingProfileSnapshot(profileUuid(2), onlyOk),
             (AppSettings::MappingProfileSnapshot{
                 {{profileUuid(2), B::ok, T::singleClick, configured(A::commandCopy)},
@@ -352,7 +355,7 @@ TEST_F(AppSettingsBindings, ResetShadowsSharedBindingsForTheSelectedProfileOnly)
   EXPECT_EQ(settings->configuredBaseAction(B::home, T::longPress, profileUuid(3)).action,
             A::missionControl);
   auto defaults = defaultRemoteMappings();
-  defaults.interactionSettings = settings->interactionSettings.get();
+  defaults.interactionSettings = settings->interaction().interactionSettings.get();
   EXPECT_EQ(mappingsOf(1), defaults);
 
   // With nothing selected the stand-alone mirrors are reset and the shared bindings go.

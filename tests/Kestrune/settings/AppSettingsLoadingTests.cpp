@@ -130,7 +130,7 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_TRUE(s.buttonShortcuts->empty());
   EXPECT_TRUE(s.secondaryButtonBindings->empty());
   // The first profile had no interaction settings: it gets those of the current form.
-  EXPECT_EQ(s.interactionSettings.get(), test::migratedInteractionSettings());
+  EXPECT_EQ(s.interaction().interactionSettings.get(), test::migratedInteractionSettings());
   EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::system);
   EXPECT_EQ(s.appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
   EXPECT_TRUE(s.showDockIcon.get() && s.showStatusBarIcon.get() && s.openMainWindowAtLaunch.get());
@@ -196,7 +196,7 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
   EXPECT_EQ(s.buttonRapidPressEnabled.get(),
             (std::map<RemoteButton, bool>{{RemoteButton::up, true}}));
   EXPECT_TRUE(s.secondaryButtonBindings->empty());
-  EXPECT_EQ(s.interactionSettings->doubleClickMilliseconds, 400);
+  EXPECT_EQ(s.interaction().interactionSettings->doubleClickMilliseconds, 400);
   EXPECT_TRUE(domain.has("buttonInteractionMigrationBackup"));
   EXPECT_EQ(s.unifiedBaseBindings->size(), 1u);
 
@@ -208,10 +208,10 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
   EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(s.continuousRecordingPowerBindingBackup, std::nullopt);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
-  EXPECT_EQ(s.buttonGestureTimingsByModel.get(),
+  EXPECT_EQ(s.interaction().buttonGestureTimingsByModel.get(),
             (std::map<std::string, RemoteButtonGestureTiming>{
                 {"rc001", {300, 500, std::nullopt}}, {"rc003", {400, 700, std::nullopt}}}));
-  EXPECT_TRUE(s.buttonGestureLearningsByModel->empty());
+  EXPECT_TRUE(s.interaction().buttonGestureLearningsByModel->empty());
   EXPECT_EQ(s.corruptedSettingKeys.get(),
             (std::vector<std::string>{"buttonShortcuts", "buttonGestureTimingsByModel"}));
   EXPECT_NE(domain.events.lines().back().find("result=loaded reason=remote_profiles"),
@@ -367,7 +367,8 @@ TEST(AppSettingsLoading, FirstProfileCarriesTheOlderSingleRemoteSettings) {
   EXPECT_EQ(profile.mappings.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
   ASSERT_TRUE(profile.mappings.interactionSettings);
   EXPECT_EQ(profile.mappings.interactionSettings->doubleClickMilliseconds, 250);
-  EXPECT_EQ(settings->interactionSettings.get(), *profile.mappings.interactionSettings);
+  EXPECT_EQ(settings->interaction().interactionSettings.get(),
+            *profile.mappings.interactionSettings);
 
   SettingsDomain unparsable;
   unparsable.defaults.set("peripheralIdentifier", "not-a-uuid");
@@ -383,7 +384,7 @@ TEST(AppSettingsLoading, UnreadableInteractionSettingsGiveTheFirstProfileInitial
 
   const auto& profile = settings->remoteDeviceProfiles->front();
   EXPECT_EQ(profile.mappings.interactionSettings, RemoteButtonInteractionSettings{});
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
             R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{}})");
   EXPECT_EQ(domain.json("buttonInteractionSettings.corrupt"), "not json");
@@ -402,7 +403,8 @@ TEST(AppSettingsLoading, SelectionHintThatNamesNoProfileSelectsTheFirst) {
     EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), kLivingRoomRemote.uuidString());
     // The living-room remote binds nothing of its own: its tables are the defaults.
     EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-    EXPECT_EQ(settings->interactionSettings.get(), test::migratedInteractionSettings());
+    EXPECT_EQ(settings->interaction().interactionSettings.get(),
+              test::migratedInteractionSettings());
   }
 }
 

@@ -154,7 +154,7 @@ TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup
 
 TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   std::vector<std::optional<lumaro::Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<lumaro::Uuid> id) { told.push_back(id); });
   const auto selected = settings->selectedRemoteProfileID.get();
 
@@ -169,13 +169,13 @@ TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
 
   // Rapid-press flags change no hold mode; times alone neither.
   settings->buttonRapidPressEnabled.set({{RemoteButton::up, true}});
-  auto timing = settings->interactionSettings.get();
+  auto timing = settings->interaction().interactionSettings.get();
   timing.longPressMilliseconds = 700;
-  settings->interactionSettings = timing;
+  settings->interaction().interactionSettings = timing;
   EXPECT_EQ(told.size(), 1u);
   auto modes = timing;
   modes.modes["ok"] = "repeatLong";
-  settings->interactionSettings = modes;
+  settings->interaction().interactionSettings = modes;
   EXPECT_EQ(told.size(), 2u);
   EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings, modes);
 
@@ -233,9 +233,11 @@ void assignEverySetting(AppSettings& s) {
       {{RemoteButton::ok,
         {{ButtonTrigger::doubleClick, test::configured(ButtonAction::playPause)}}}});
   s.buttonRapidPressEnabled.set({{RemoteButton::down, true}});
-  s.interactionSettings = RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
-  s.buttonGestureTimingsByModel.set({{"rc003", RemoteButtonGestureTiming{350, 600, 150}}});
-  s.buttonGestureLearningsByModel.set(
+  s.interaction().interactionSettings =
+      RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
+  s.interaction().buttonGestureTimingsByModel.set(
+      {{"rc003", RemoteButtonGestureTiming{350, 600, 150}}});
+  s.interaction().buttonGestureLearningsByModel.set(
       {{"rc003", StoredButtonGestureLearning{80, 200, 650, 250, 600}}});
   CustomApplicationProfile notes;
   notes.id = *lumaro::Uuid::parse("0B1C2D3E-4F50-4162-8394-A5B6C7D8E9F0");
@@ -281,9 +283,11 @@ void expectSameSettings(const AppSettings& a, const AppSettings& b) {
   EXPECT_EQ(a.buttonApplicationProfileIDs.get(), b.buttonApplicationProfileIDs.get());
   EXPECT_EQ(a.secondaryButtonBindings.get(), b.secondaryButtonBindings.get());
   EXPECT_EQ(a.buttonRapidPressEnabled.get(), b.buttonRapidPressEnabled.get());
-  EXPECT_EQ(a.interactionSettings.get(), b.interactionSettings.get());
-  EXPECT_EQ(a.buttonGestureTimingsByModel.get(), b.buttonGestureTimingsByModel.get());
-  EXPECT_EQ(a.buttonGestureLearningsByModel.get(), b.buttonGestureLearningsByModel.get());
+  EXPECT_EQ(a.interaction().interactionSettings.get(), b.interaction().interactionSettings.get());
+  EXPECT_EQ(a.interaction().buttonGestureTimingsByModel.get(),
+            b.interaction().buttonGestureTimingsByModel.get());
+  EXPECT_EQ(a.interaction().buttonGestureLearningsByModel.get(),
+            b.interaction().buttonGestureLearningsByModel.get());
   EXPECT_EQ(a.customApplicationProfiles.get(), b.customApplicationProfiles.get());
   EXPECT_EQ(a.remoteDeviceProfiles.get(), b.remoteDeviceProfiles.get());
   EXPECT_EQ(a.selectedRemoteProfileID.get(), b.selectedRemoteProfileID.get());

@@ -102,7 +102,7 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   auto settings =
       domain.loadWithProfiles({remoteProfile(4), selected, connected, third}, profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
   lumaro::ScopedLogCapture log;
 

@@ -97,7 +97,7 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
               XiaomiRemoteModel::chromecastVoiceRemote);
     EXPECT_EQ(settings->remoteDeviceProfiles->at(1).mappings, bare.mappings);
     // The model's first timing comes from the profile's own valid times.
-    EXPECT_EQ(settings->buttonGestureTiming(XiaomiRemoteModel::chromecastVoiceRemote),
+    EXPECT_EQ(settings->interaction().buttonGestureTiming(XiaomiRemoteModel::chromecastVoiceRemote),
               (RemoteButtonGestureTiming{450, 800, std::nullopt}));
     EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 1u);
   }
@@ -112,7 +112,7 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     auto expected = remoteProfile(0, XiaomiRemoteModel::chromecastVoiceRemote);
     expected.id = added;
     EXPECT_EQ(settings->remoteDeviceProfiles->back(), expected);
-    EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+    EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(),
               (std::map<std::string, RemoteButtonGestureTiming>{{"chromecast_voice_remote", {}}}));
   }
   {
@@ -130,7 +130,7 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     EXPECT_EQ(mappings.parsedButtonBindings(), AppSettings::defaultBindings());
     EXPECT_EQ(mappings.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
     EXPECT_EQ(mappings.parsedSecondaryButtonBindings(), settings->secondaryButtonBindings.get());
-    EXPECT_EQ(mappings.interactionSettings, settings->interactionSettings.get());
+    EXPECT_EQ(mappings.interactionSettings, settings->interaction().interactionSettings.get());
   }
 }
 
@@ -146,7 +146,7 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
   auto settings = domain.loadWithProfiles({timed, bindsOne}, std::nullopt);
   settings->selectRemoteProfile(profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
   const auto stored = settings->remoteDeviceProfiles.get();
   domain.recording.clear();
@@ -161,7 +161,7 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
   EXPECT_TRUE(settings->buttonApplicationProfileIDs->empty());
   EXPECT_EQ(settings->buttonRapidPressEnabled.get(),
             (std::map<RemoteButton, bool>{{RemoteButton::down, true}}));
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   // The hook hears the profile selected before; the profile itself is not rewritten.
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), profileUuid(1));
@@ -179,7 +179,7 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
 
   // Selecting back loads the first profile's own timings; later changes go into it.
   settings->selectRemoteProfile(profileUuid(1));
-  EXPECT_EQ(settings->interactionSettings->doubleClickMilliseconds, 450);
+  EXPECT_EQ(settings->interaction().interactionSettings->doubleClickMilliseconds, 450);
   EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
   settings->buttonRapidPressEnabled = {{RemoteButton::left, true}};
   EXPECT_EQ(settings->remoteDeviceProfiles->at(0).mappings.buttonRapidPressEnabled,
@@ -323,7 +323,7 @@ TEST(AppSettingsRegistry, ModelChangesAndInheritedMappings) {
   EXPECT_EQ(settings->remoteDeviceProfiles->at(3).mappings, defaultRemoteMappings());
   EXPECT_EQ(log.lines().size(), 1u);
   // Each model got a timing when its first profile took it; none has times of its own.
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(),
             (std::map<std::string, RemoteButtonGestureTiming>{{"rc001", {}}, {"rc003", {}}}));
   EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 2u);
 

@@ -67,9 +67,9 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   settings.setAllowsRapidPress(true, RemoteButton::volumeDown);
   settings.setBaseBinding(test::configured(ButtonAction::pageUp), RemoteButton::up,
                           ButtonTrigger::doubleClick, rc003.id);
-  settings.setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
-  settings.buttonGestureTimingsByModel = {{"rc003", {350, 600, 100}}};
-  settings.buttonGestureLearningsByModel = {{"rc003", StoredButtonGestureLearning{}}};
+  settings.interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
+  settings.interaction().buttonGestureTimingsByModel = {{"rc003", {350, 600, 100}}};
+  settings.interaction().buttonGestureLearningsByModel = {{"rc003", StoredButtonGestureLearning{}}};
 
   CustomApplicationProfile recorded;
   recorded.id = kRecordedApp;
@@ -168,8 +168,10 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.secondaryButtonBindings.get(), source.secondaryButtonBindings.get());
   EXPECT_EQ(target.buttonRapidPressEnabled.get(), source.buttonRapidPressEnabled.get());
   EXPECT_EQ(target.unifiedBaseBindings.get(), source.unifiedBaseBindings.get());
-  EXPECT_EQ(target.interactionSettings.get(), source.interactionSettings.get());
-  EXPECT_EQ(target.buttonGestureTimingsByModel.get(), source.buttonGestureTimingsByModel.get());
+  EXPECT_EQ(target.interaction().interactionSettings.get(),
+            source.interaction().interactionSettings.get());
+  EXPECT_EQ(target.interaction().buttonGestureTimingsByModel.get(),
+            source.interaction().buttonGestureTimingsByModel.get());
   EXPECT_EQ(target.applicationLanguage.get(), AppLanguage::english);
   EXPECT_EQ(target.appIconIdentifier.get(), AppIconIdentifier::standard());
   EXPECT_FALSE(target.showDockIcon.get() || target.showStatusBarIcon.get() ||
@@ -196,7 +198,7 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.customApplicationProfiles->at(1), source.customApplicationProfiles->at(1));
   EXPECT_EQ(target.portableTransferPendingApplications(),
             std::vector<std::string>{kRecordedApp.uuidString()});
-  EXPECT_TRUE(target.buttonGestureLearningsByModel->empty());
+  EXPECT_TRUE(target.interaction().buttonGestureLearningsByModel->empty());
   EXPECT_FALSE(target.experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(target.onboardingStep.get(), OnboardingStep::welcome);
   EXPECT_EQ(target.totalButtonPressCount.get(), 0u);
@@ -460,8 +462,9 @@ TEST_F(CompleteConfiguration, APortableSnapshotAppliedBackKeepsThePendingListAnd
 TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   auto rc003 = test::remoteProfile(1, XiaomiRemoteModel::rc003);
   settings = domain.loadWithProfiles({rc003}, rc003.id);
-  settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}}};
-  settings->interactionSettings = RemoteButtonInteractionSettings{450, 800, {}, std::nullopt};
+  settings->interaction().buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}}};
+  settings->interaction().interactionSettings =
+      RemoteButtonInteractionSettings{450, 800, {}, std::nullopt};
   Json snapshot = parsedJson(*settings->portableLocalSnapshot());
   Json& configuration = snapshot["configuration"];
   configuration.erase("outputVolumePercent");
@@ -472,8 +475,8 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration["buttonBindings"] = {{"ok", "commandCopy"}, {"jog", "escape"}};
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(snapshot)));
   EXPECT_EQ(settings->outputVolumePercent.get(), 0);
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
-  EXPECT_EQ(settings->buttonGestureTimingsByModel->size(), 1u);
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel->size(), 1u);
   EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
   // No default bindings under the configuration's: only "ok" is bound.
   EXPECT_EQ(settings->buttonBindings.get(),
@@ -489,7 +492,7 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   EXPECT_TRUE(settings->voiceFnTapModeEnabled.get());
   const std::map<std::string, RemoteButtonGestureTiming> timings{
       {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), timings);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), timings);
 }
 
 TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {

@@ -36,11 +36,11 @@ TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAr
   SettingsDomain domain;
   auto settings = domain.load();
   settings->setAction(ButtonAction::commandCopy, RemoteButton::ok, ButtonTrigger::doubleClick);
-  settings->setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
+  settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
   std::map<std::pair<RemoteButton, ButtonTrigger>, ConfiguredButtonAction> stored;
   std::map<RemoteButton, RemoteButtonInteractionSnapshot> snapshots;
   for (auto button : lumaro::allCases<RemoteButton>()) {
-    snapshots.emplace(button, settings->interactionSnapshot(button, std::nullopt));
+    snapshots.emplace(button, settings->interaction().interactionSnapshot(button, std::nullopt));
     for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
       stored[{button, trigger}] = settings->configuredAction(button, trigger);
     }
@@ -54,7 +54,8 @@ TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAr
   ASSERT_TRUE(settings->hasButtonOverrides());
   for (auto button : lumaro::allCases<RemoteButton>()) {
     EXPECT_EQ(settings->interactionModeOverride(std::nullopt, button), std::nullopt);
-    EXPECT_EQ(settings->interactionSnapshot(button, std::nullopt), snapshots.at(button));
+    EXPECT_EQ(settings->interaction().interactionSnapshot(button, std::nullopt),
+              snapshots.at(button));
     for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
       EXPECT_EQ(settings->configuredActionOverride(std::nullopt, button, trigger), std::nullopt);
       EXPECT_EQ(settings->configuredAction(button, trigger), (stored[{button, trigger}]));

@@ -162,7 +162,8 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   EXPECT_EQ(restored->secondaryButtonBindings.get(), settings->secondaryButtonBindings.get());
   EXPECT_EQ(restored->buttonRapidPressEnabled.get(), settings->buttonRapidPressEnabled.get());
   EXPECT_EQ(restored->unifiedBaseBindings.get(), settings->unifiedBaseBindings.get());
-  EXPECT_EQ(restored->interactionSettings.get(), settings->interactionSettings.get());
+  EXPECT_EQ(restored->interaction().interactionSettings.get(),
+            settings->interaction().interactionSettings.get());
   EXPECT_EQ(restored->applicationLanguage.get(), AppLanguage::simplifiedChinese);
   EXPECT_EQ(restored->appIconIdentifier.get(), AppIconIdentifier::standard());
   EXPECT_FALSE(restored->showDockIcon.get());
@@ -265,7 +266,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
   EXPECT_EQ(notice->rejectedEntryStorageKeys,
             (std::vector<std::string>{"customApplicationProfiles", "interactionSettings"}));
   // Ill-formed interaction settings are assigned all the same.
-  EXPECT_EQ(settings->interactionSettings.get().doubleClickMilliseconds, 525);
+  EXPECT_EQ(settings->interaction().interactionSettings.get().doubleClickMilliseconds, 525);
   EXPECT_EQ(log.linesStartingWith("SETTINGS import_filtered"),
             std::vector<std::string>{"SETTINGS import_filtered "
                                      "rejected=customApplicationProfiles,interactionSettings "
@@ -275,20 +276,20 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
 TEST_F(PersonalizedConfiguration, GestureTimingOfTheSelectedModelFollowsImportedSettings) {
   auto rc003 = test::remoteProfile(1, XiaomiRemoteModel::rc003);
   settings = domain.loadWithProfiles({rc003}, rc003.id);
-  settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
-                                           {"rc003", {200, 800, std::nullopt}}};
+  settings->interaction().buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
+                                                         {"rc003", {200, 800, std::nullopt}}};
   Json document = minimalConfigurationDocument();
   document["interactionSettings"] = {{"doubleClickMilliseconds", 300},
                                      {"longPressMilliseconds", 550}};
   ASSERT_TRUE(import(document));
   const std::map<std::string, RemoteButtonGestureTiming> expected{
       {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), expected);
 
   document["buttonGestureTimingsByModel"] = {
       {"unknown", {{"doubleClickMilliseconds", 300}, {"longPressMilliseconds", 550}}}};
   ASSERT_TRUE(import(document));
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), expected);
   EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"buttonGestureTimingsByModel"});
 }
 

@@ -81,10 +81,10 @@ class ConfiguredButtonTest : public ::testing::Test {
   // The mirrors' modes and migrated list, which a press with no profile reads.
   void storeModes(std::map<std::string, std::string> modes,
                   std::optional<std::vector<std::string>> migrated = std::nullopt) {
-    auto interaction = settings().interactionSettings.get();
+    auto interaction = settings().interaction().interactionSettings.get();
     interaction.modes = std::move(modes);
     interaction.migratedRepeatButtons = std::move(migrated);
-    settings().interactionSettings = interaction;
+    settings().interaction().interactionSettings = interaction;
   }
   void bind(RemoteButton button, ButtonTrigger trigger, ConfiguredButtonAction configured) {
     settings().setBaseBinding(configured, button, trigger, std::nullopt);
@@ -148,7 +148,7 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
   overrides.interactionModeAnswer = [](std::optional<lumaro::Uuid>, RemoteButton button) {
     return button == RemoteButton::right ? std::optional<std::string>("singleHold") : std::nullopt;
   };
-  ASSERT_EQ(settings().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
+  ASSERT_EQ(settings().interaction().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
             RemoteButtonHoldMode::singleHold);
 
   EXPECT_EQ(road().buttonInteractionSnapshot(RemoteButton::right, std::nullopt).mode,

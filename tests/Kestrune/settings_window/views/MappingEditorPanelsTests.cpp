@@ -53,7 +53,7 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
   MappingEditorPanelsTest() {
     settings->remoteDeviceProfiles = {remoteProfile(1)};
     settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
   }
 
@@ -61,7 +61,7 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
     settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   std::string storedMode(B button) {
-    const auto& modes = settings->interactionSettings->modes;
+    const auto& modes = settings->interaction().interactionSettings->modes;
     const auto found = modes.find(std::string(lumaro::toRaw(button)));
     return found == modes.end() ? "" : found->second;
   }

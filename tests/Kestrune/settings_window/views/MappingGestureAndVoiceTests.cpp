@@ -145,7 +145,7 @@ TEST_F(MappingGestureAndVoiceTest, ASaveConfirmsUntilTheNextMoveAndMovingBackDis
 
   section.saveButton()->click();
   rebuild();
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001).doubleClickMilliseconds, 350);
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001).doubleClickMilliseconds, 350);
   EXPECT_EQ(section.saveLine()->text().toStdString(), text("button_mapping.timing_saved"));
   EXPECT_FALSE(section.saveButton()->isEnabled());
 
@@ -302,7 +302,7 @@ TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
   coordinator.mapping.learningStatus = status;
   expectSection("gesture-timing-learning-step-2");
 
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
   view->loadGestureTimingDraft();
   view->mapping().gestureTimingSaveConfirmed = true;
   status.step = Step::complete;

@@ -339,7 +339,7 @@ class MappingGestureTimingActionsTest : public test::SettingsViewTest {
 };
 
 TEST_F(MappingGestureTimingActionsTest, TheSectionReadsTheWindowAndTheStore) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
   view->loadGestureTimingDraft();
   coordinator.connection.connectedIDs = {profileUuid(1)};
   coordinator.mapping.learningStatus = runAt(Step::singleClick, Model::rc001);
@@ -368,10 +368,10 @@ TEST_F(MappingGestureTimingActionsTest, AMoveEditsTheDraftAndASaveStoresItForThe
   gesture().longPressMoved(800.2);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{350, 800, std::nullopt}));
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
 
   gesture().savePressed();
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001),
             (RemoteButtonGestureTiming{350, 800, std::nullopt}));
   EXPECT_TRUE(page().gestureTimingSaveConfirmed.get());
   EXPECT_FALSE(gesture().section().saveEnabled);
@@ -383,7 +383,7 @@ TEST_F(MappingGestureTimingActionsTest, TheUnknownModelSavesNothing) {
   gesture().doubleClickMoved(400);
   gesture().savePressed();
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
 }
 
 TEST_F(MappingGestureTimingActionsTest, EitherLearningButtonDropsTheConfirmationAndStartsLearning) {

@@ -27,7 +27,7 @@ class MappingHoldEditorPresenterTest : public SettingsViewTest {
   MappingHoldEditorPresenterTest() {
     settings->remoteDeviceProfiles = {remoteProfile(1)};
     settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
   }
 
@@ -35,9 +35,9 @@ class MappingHoldEditorPresenterTest : public SettingsViewTest {
     settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   void storeMode(B button, Mode mode) {
-    auto interaction = settings->interactionSettings.get();
+    auto interaction = settings->interaction().interactionSettings.get();
     interaction.modes[std::string(lumaro::toRaw(button))] = std::string(lumaro::toRaw(mode));
-    settings->interactionSettings = interaction;
+    settings->interaction().interactionSettings = interaction;
   }
   MappingHoldEditorLayout layout(B button) {
     return mappingHoldEditorLayout(view->ports().mappingEditor->source, texts, button,
@@ -109,11 +109,11 @@ TEST_F(MappingHoldEditorPresenterTest, AnInvalidTimingBlocksEveryCardWithItsOneL
   // The selected remote's model keeps a double click of 320 ms, off the 50 ms steps.
   settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001)};
   settings->selectRemoteProfile(profileUuid(1));
-  auto timings = settings->buttonGestureTimingsByModel.get();
+  auto timings = settings->interaction().buttonGestureTimingsByModel.get();
   timings["rc001"] = RemoteButtonGestureTiming{.doubleClickMilliseconds = 320,
                                                .longPressMilliseconds = 550,
                                                .repeatSingleStartMilliseconds = std::nullopt};
-  settings->buttonGestureTimingsByModel = timings;
+  settings->interaction().buttonGestureTimingsByModel = timings;
   bind(B::left, T::singleClick, A::arrowLeft);
   bind(B::left, T::longPress, A::arrowLeft);
   const auto shown = layout(B::left);

@@ -112,7 +112,7 @@ TEST_F(SettingsChromecastMappingTest, TheHoldPillIsConfiguredUnlessTheModeIsOnce
   EXPECT_FALSE(once.isConfigured);
   EXPECT_EQ(once.text, editor().mappingHoldSummary(B::up, std::nullopt, true));
 
-  settings->setHoldMode(RemoteButtonHoldMode::repeatSingle, B::up);
+  settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, B::up);
   ASSERT_EQ(editor().mappingHoldMode(B::up), RemoteButtonHoldMode::repeatSingle);
   const Summary repeating = chromecast().chromecastHoldSummary("up");
   EXPECT_TRUE(repeating.isConfigured);

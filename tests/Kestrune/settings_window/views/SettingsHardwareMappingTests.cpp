@@ -441,8 +441,10 @@ TEST_F(SettingsHardwareMappingTest, TheCanvasRequestsWriteThePagesState) {
 // ---- The gesture timing draft and the learning result ----
 
 TEST_F(SettingsHardwareMappingTest, TheDraftComesFromTheStoreWithItsLastLearning) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, XiaomiRemoteModel::rc001);
-  settings->setButtonGestureLearning({120, 190, 640, 250, 700}, XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt},
+                                                 XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureLearning({120, 190, 640, 250, 700},
+                                                   XiaomiRemoteModel::rc001);
   showPage({}, true);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{250, 700, std::nullopt}));
   EXPECT_EQ(page().gestureTimingDraftModel.get(), XiaomiRemoteModel::rc001);
@@ -457,7 +459,8 @@ TEST_F(SettingsHardwareMappingTest, TheDraftComesFromTheStoreWithItsLastLearning
 }
 
 TEST_F(SettingsHardwareMappingTest, ALearningResultOfTheDraftsModelReplacesTheDraft) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt},
+                                                 XiaomiRemoteModel::rc001);
   showPage();
   page().gestureTimingSaveConfirmed = true;
   RemoteButtonGestureLearningStatus status;
@@ -467,9 +470,9 @@ TEST_F(SettingsHardwareMappingTest, ALearningResultOfTheDraftsModelReplacesTheDr
 
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(XiaomiRemoteModel::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(XiaomiRemoteModel::rc001),
             (RemoteButtonGestureTiming{250, 700, std::nullopt}));
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001),
             (StoredButtonGestureLearning{140, 180, 620, 200, 600}));
 }
 
@@ -481,15 +484,15 @@ TEST_F(SettingsHardwareMappingTest, AnotherModelsOrAClearedResultChangesNothing)
   coordinator.mapping.learningResult = suggesting(200, 600);
   coordinator.mapping.learningResult = std::nullopt;
   EXPECT_EQ(page().gestureTimingDraft.get(), RemoteButtonGestureTiming{});
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc003), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc003), std::nullopt);
 
   // Without a remote a result without a model still fills the draft, and nothing is stored.
   settings->selectedRemoteProfileID = std::nullopt;
   coordinator.mapping.learningStatus = RemoteButtonGestureLearningStatus{};
   coordinator.mapping.learningResult = suggesting(200, 600);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
 }
 
 // ---- The notices ----

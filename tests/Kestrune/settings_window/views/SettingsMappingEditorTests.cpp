@@ -101,7 +101,7 @@ class SettingsMappingEditorTest : public SettingsViewTest {
   SettingsMappingEditorTest() {
     settings->remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
     settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     macroCatalog = &catalog;
     makeView();
   }
@@ -111,9 +111,9 @@ class SettingsMappingEditorTest : public SettingsViewTest {
   std::string text(std::string_view key) { return texts.text(key); }
 
   void storeMode(B button, std::string_view mode) {
-    auto interaction = settings->interactionSettings.get();
+    auto interaction = settings->interaction().interactionSettings.get();
     interaction.modes[std::string(lumaro::toRaw(button))] = std::string(mode);
-    settings->interactionSettings = interaction;
+    settings->interaction().interactionSettings = interaction;
   }
 
   // The stored bindings replaced, on every later write, by these.
@@ -290,7 +290,7 @@ TEST_F(SettingsMappingEditorTest, ANewSingleClickActionClearsARepeatAndLogsTheFi
 TEST_F(SettingsMappingEditorTest, ARepeatableBindingGetsTheDefaultHoldModeUnlessOneIsStored) {
   // Up without a stored mode, its long press free: the new arrow can repeat on hold.
   editor().saveMappingBinding(configured(ButtonAction::arrowDown), B::up, T::singleClick);
-  EXPECT_EQ(settings->interactionSettings->modes.at("up"), "repeatSingle");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("up"), "repeatSingle");
   const auto lines = configurationLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[1].find("parent_operation_id=" + idOf(lines[0]) + " "), std::string::npos);
@@ -300,7 +300,7 @@ TEST_F(SettingsMappingEditorTest, ARepeatableBindingGetsTheDefaultHoldModeUnless
   // An explicit once survives the same change.
   storeMode(B::down, "once");
   editor().saveMappingBinding(configured(ButtonAction::arrowUp), B::down, T::singleClick);
-  EXPECT_EQ(settings->interactionSettings->modes.at("down"), "once");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("down"), "once");
   EXPECT_EQ(configurationLines().size(), 6u);
 }
 
@@ -444,8 +444,8 @@ TEST_F(SettingsMappingEditorTest, HoldDownModesAreRefusedOffLeftAndRight) {
 
   EXPECT_EQ(editor().setMappingHoldMode(Mode::singleHold, B::left, std::nullopt), Outcome::saved);
   EXPECT_EQ(editor().setMappingHoldMode(Mode::longHold, B::right, std::nullopt), Outcome::saved);
-  EXPECT_EQ(settings->interactionSettings->modes.at("left"), "singleHold");
-  EXPECT_EQ(settings->interactionSettings->modes.at("right"), "longHold");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("left"), "singleHold");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("right"), "longHold");
   const auto lines = configurationLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find(" parent_operation_id=none "), std::string::npos);
@@ -503,7 +503,7 @@ TEST_F(SettingsMappingEditorTest, AFailedHoldWriteKeepsItsRetryOnlyWhileNothingC
   failHold();
   editor().retryMappingSave(line.status());
   EXPECT_EQ(page().mappingHoldSave->outcome, Outcome::saved);
-  EXPECT_EQ(settings->interactionSettings->modes.at("ok"), "repeatSingle");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("ok"), "repeatSingle");
   expectButtonConfigurationLinesFit(configurationLines(), configurationLines().size());
 }
 
