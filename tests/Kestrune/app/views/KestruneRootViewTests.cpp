@@ -58,12 +58,14 @@ class KestruneRootViewTest : public testing::Test {
   std::unique_ptr<KestruneRootView> makeView(std::optional<SettingsSection> initial = {}) {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
-        application.settings(), application.notices(), application.localization(),
+        application.settings().onboarding(), application.notices(), application.localization(),
         application.preferredLanguageTexts(), [this] { ++starts_; },
-        [this] {
+        [this, &application] {
           ++controllersMade_;
           onboarding_.makeController(onboardingOptions_);
-          return std::move(onboarding_.controller);
+          return std::make_unique<OnboardingPageAdapter>(std::move(onboarding_.controller),
+                                                         application.settings(),
+                                                         application.localization());
         },
         [this](std::optional<SettingsSection> section) { return makeSettingsView(section); },
         icons_, std::move(initial));
