@@ -10,16 +10,18 @@ namespace kestrune {
 namespace key = settings_key;
 
 AppSettings::AppSettings(Services services)
-    : usage_({.defaults = services.defaults,
+    : voiceAudio_(services.defaults),
+      preferences_(services.defaults),
+      usage_({.defaults = services.defaults,
               .random = services.random,
               .clock = services.clock,
               .mainQueue = services.mainQueue}),
       onboarding_({.defaults = services.defaults,
                    .clock = services.clock,
-                   .voice = {.voiceKeyMode = voiceKeyMode,
-                             .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
-                             .chromecastVoiceMode = chromecastVoiceMode,
-                             .siriRemoteEnabled = siriRemoteEnabled}}),
+                   .voice = {.voiceKeyMode = voiceAudio_.voiceKeyMode,
+                             .voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled,
+                             .chromecastVoiceMode = voiceAudio_.chromecastVoiceMode,
+                             .siriRemoteEnabled = preferences_.siriRemoteEnabled}}),
       services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
@@ -41,19 +43,13 @@ void AppSettings::relayPublishedChanges() {
          properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
      ...);
   };
-  relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
-        customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
-        buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
-        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
-        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
-        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
-        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
-        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
-        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
+  voiceAudio_.forEachPublished(relay);
+  preferences_.forEachPublished(relay);
+  relay(unifiedBaseBindings, buttonBindings, buttonShortcuts, buttonApplicationProfileIDs,
+        secondaryButtonBindings, buttonRapidPressEnabled, interactionSettings,
+        buttonGestureTimingsByModel, buttonGestureLearningsByModel, customApplicationProfiles,
+        remoteDeviceProfiles, selectedRemoteProfileID, pendingOnboardingVoiceKeyMigration,
+        totalButtonPressCount, totalVoiceDuration, voiceSessionRanking, onboardingCompletedVersion,
         onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
         onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
         onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
@@ -133,7 +129,8 @@ std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
 }
 
 void AppSettings::observeStoredProperties() {
-  observeGeneralPreferences();
+  voiceAudio_.observeStoredProperties();
+  preferences_.observeStoredProperties();
   observeBindings();
   observeCustomApplicationProfiles();
   observeRemoteProfiles();

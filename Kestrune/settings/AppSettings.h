@@ -20,8 +20,9 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The usage statistics and the onboarding state are role stores that own their keys; the
-// members here forward to them, and a file that reads only one includes only its header.
+// The voice and audio settings, the general preferences, the usage statistics and the
+// onboarding state are role stores that own their keys; the members here forward to them, and a
+// file that reads only one includes only its header.
 
 #include <array>
 #include <cstdint>
@@ -59,9 +60,11 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
@@ -89,6 +92,8 @@ struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting {
   // The role stores, first so that the facade's references to their members can bind.
+  VoiceAudioSettingsStore voiceAudio_;
+  GeneralPreferencesStore preferences_;
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
 
@@ -125,18 +130,51 @@ class AppSettings final : public ApplicationLanguageSetting {
   // totals it changes with them.
   lumaro::Signal<> objectWillChange;
 
-  // Output level and audio devices.
-  // The level in percent, 0 to 1000 (100 is 0 dB). Kept as assigned; written clamped: a value
-  // that is not finite as 100, below 0 as 0, 1000 or more as 1000.
-  lumaro::Published<double> outputVolumePercent{100.0};
-  // The output device; a non-empty one also becomes the last known device.
-  lumaro::Published<std::string> selectedAudioDeviceUID;
-  lumaro::Published<std::string> macMicrophoneInputUID;
-  // Absent removes the key.
-  lumaro::Published<std::optional<CustomKeyboardShortcut>> macMicrophoneShortcut;
-  // The last non-empty output device the user selected.
-  const std::string& lastKnownAudioDeviceUID() const { return lastKnownAudioDeviceUID_; }
-  lumaro::Published<bool> customMappingEnabled{false};
+  // Output level, audio devices and voice (VoiceAudioSettingsStore.h).
+  VoiceAudioSettingsStore& voiceAudio() { return voiceAudio_; }
+  const VoiceAudioSettingsStore& voiceAudio() const { return voiceAudio_; }
+  lumaro::Published<double>& outputVolumePercent = voiceAudio_.outputVolumePercent;
+  lumaro::Published<std::string>& selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID;
+  lumaro::Published<std::string>& macMicrophoneInputUID = voiceAudio_.macMicrophoneInputUID;
+  lumaro::Published<std::optional<CustomKeyboardShortcut>>& macMicrophoneShortcut =
+      voiceAudio_.macMicrophoneShortcut;
+  const std::string& lastKnownAudioDeviceUID() const {
+    return voiceAudio_.lastKnownAudioDeviceUID();
+  }
+  lumaro::Published<bool>& experimentalContinuousRecordingEnabled =
+      voiceAudio_.experimentalContinuousRecordingEnabled;
+  lumaro::Published<bool>& voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled;
+  lumaro::Published<VoiceKeyMode>& voiceKeyMode = voiceAudio_.voiceKeyMode;
+  lumaro::Published<ChromecastVoiceMode>& chromecastVoiceMode = voiceAudio_.chromecastVoiceMode;
+  lumaro::Published<bool>& localTranscriptHistoryEnabled =
+      voiceAudio_.localTranscriptHistoryEnabled;
+  lumaro::Published<bool>& localOriginalAudioRecordingEnabled =
+      voiceAudio_.localOriginalAudioRecordingEnabled;
+
+  // Language, icon, windows, remote switches and trusted phones (GeneralPreferencesStore.h).
+  GeneralPreferencesStore& preferences() { return preferences_; }
+  const GeneralPreferencesStore& preferences() const { return preferences_; }
+  lumaro::Published<bool>& customMappingEnabled = preferences_.customMappingEnabled;
+  lumaro::Published<AppLanguage>& applicationLanguage = preferences_.applicationLanguage;
+  lumaro::Published<AppIconIdentifier>& appIconIdentifier = preferences_.appIconIdentifier;
+  lumaro::Published<bool>& showDockIcon = preferences_.showDockIcon;
+  lumaro::Published<bool>& showStatusBarIcon = preferences_.showStatusBarIcon;
+  lumaro::Published<bool>& openMainWindowAtLaunch = preferences_.openMainWindowAtLaunch;
+  lumaro::Published<bool>& chromecastAllowSystemReservedKeys =
+      preferences_.chromecastAllowSystemReservedKeys;
+  lumaro::Published<std::set<std::string>>& chromecastSystemReservedExceptions =
+      preferences_.chromecastSystemReservedExceptions;
+  lumaro::Published<bool>& siriRemoteScrollArrowReversed =
+      preferences_.siriRemoteScrollArrowReversed;
+  lumaro::Published<bool>& siriRemoteEnabled = preferences_.siriRemoteEnabled;
+  lumaro::Published<bool>& siriRemoteNeedsUserAction = preferences_.siriRemoteNeedsUserAction;
+  lumaro::Published<bool>& chromecastEnabled = preferences_.chromecastEnabled;
+  lumaro::Published<bool>& chromecastHCIButtonsEnabled = preferences_.chromecastHCIButtonsEnabled;
+  lumaro::Published<std::set<std::string>>& trustedPhoneIdentityFingerprints =
+      preferences_.trustedPhoneIdentityFingerprints;
+  void trustPhoneIdentity(const std::string& fingerprint) {
+    preferences_.trustPhoneIdentity(fingerprint);
+  }
 
   // Button bindings: the unified list, and the tables of the selected profile (its mirrors),
   // each copied back into that profile after every change.
@@ -241,28 +279,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   lumaro::Published<std::vector<RemoteDeviceProfile>> remoteDeviceProfiles;
   lumaro::Published<std::optional<lumaro::Uuid>> selectedRemoteProfileID;
 
-  // Language, icon, windows.
-  lumaro::Published<AppLanguage> applicationLanguage{AppLanguage::system};
-  lumaro::Published<AppIconIdentifier> appIconIdentifier{AppIconIdentifier::facetedDuck()};
-  lumaro::Published<bool> showDockIcon{true};
-  lumaro::Published<bool> showStatusBarIcon{true};
-  lumaro::Published<bool> openMainWindowAtLaunch{true};
-
-  // Voice and remote drivers.
-  lumaro::Published<bool> experimentalContinuousRecordingEnabled{false};
-  lumaro::Published<bool> voiceFnTapModeEnabled{false};
-  lumaro::Published<bool> chromecastAllowSystemReservedKeys{false};
-  // Written as the members in ascending order joined by ",".
-  lumaro::Published<std::set<std::string>> chromecastSystemReservedExceptions;
-  lumaro::Published<VoiceKeyMode> voiceKeyMode{VoiceKeyMode::function};
-  lumaro::Published<bool> siriRemoteScrollArrowReversed{false};
-  lumaro::Published<bool> siriRemoteEnabled{false};
-  lumaro::Published<bool> siriRemoteNeedsUserAction{false};
-  lumaro::Published<bool> chromecastEnabled{true};
-  lumaro::Published<bool> chromecastHCIButtonsEnabled{false};
-  lumaro::Published<ChromecastVoiceMode> chromecastVoiceMode{ChromecastVoiceMode::toggle};
-  lumaro::Published<bool> localTranscriptHistoryEnabled{false};
-  lumaro::Published<bool> localOriginalAudioRecordingEnabled{false};
   // The power button's binding that the continuous-recording experiment replaced. Not
   // published; written only by saveContinuousRecordingPowerBindingBackup().
   std::optional<ConfiguredButtonAction> continuousRecordingPowerBindingBackup;
@@ -274,9 +290,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   lumaro::Published<double>& totalVoiceDuration = usage_.totalVoiceDuration;
   lumaro::Published<std::vector<VoiceSessionUsageRecord>>& voiceSessionRanking =
       usage_.voiceSessionRanking;
-
-  // Phone identities the user allowed; written as a sorted array.
-  lumaro::Published<std::set<std::string>> trustedPhoneIdentityFingerprints;
 
   // Onboarding (OnboardingSettingsStore.h).
   OnboardingSettingsStore& onboarding() { return onboarding_; }
@@ -473,8 +486,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   bool isLoadingStoredSettings() const { return isLoadingStoredSettings_; }
   lumaro::platform::UserDefaults& defaults() const { return services_.defaults; }
 
-  // Adds a phone identity; an empty fingerprint changes and writes nothing.
-  void trustPhoneIdentity(const std::string& fingerprint);
   // Writes the power-binding backup, or removes its key when there is none; a backup that
   // cannot be encoded leaves the key as it was.
   void saveContinuousRecordingPowerBindingBackup();
@@ -558,9 +569,9 @@ class AppSettings final : public ApplicationLanguageSetting {
   AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
   void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
 
-  // The start value of outputVolumePercent: the stored level clamped to 0…1000 (100 when not
-  // finite); without one, the level of an older version's stored gain in decibels; else 100.
-  static double initialOutputVolumePercent(const lumaro::platform::UserDefaults& defaults);
+  static double initialOutputVolumePercent(const lumaro::platform::UserDefaults& defaults) {
+    return VoiceAudioSettingsStore::initialOutputVolumePercent(defaults);
+  }
 
   // The two words of a decode-failure report: the setting's category ("remote_profiles",
   // "button_mapping", "custom_apps", "usage", "onboarding", "other") and the reason.
@@ -607,15 +618,12 @@ class AppSettings final : public ApplicationLanguageSetting {
 
   // Loading, in order (AppSettingsLoading.cpp).
   void load();
-  void loadAudioPreferences(LoadRun& run);
-  void loadCustomMappingEnabled();
   void loadBindingMirrors(LoadRun& run);
   void loadCustomApplicationProfiles(LoadRun& run);
-  void loadInterfacePreferences();
+  // The voice and remote switches, stored among each other and read in their stored order.
   void loadVoiceAndRemotePreferences();
   void loadContinuousRecordingBackup(LoadRun& run);
   void loadUsageStatistics(LoadRun& run);
-  void loadTrustedPhoneIdentities();
   void loadInteractionSettings(LoadRun& run);
   RemoteDeviceMappings legacyMappings(const LoadRun& run) const;
   void loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy);
@@ -636,7 +644,6 @@ class AppSettings final : public ApplicationLanguageSetting {
 
   // The store's observers: what every assignment of a stored property writes, by role.
   void observeStoredProperties();
-  void observeGeneralPreferences();
   void observeBindings();
   void observeCustomApplicationProfiles();
   void observeRemoteProfiles();
@@ -741,7 +748,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::map<std::string, std::optional<std::string>, std::less<>> loadingWrites_;
   // The stored profile list that yielded no profile, kept until the first save.
   std::optional<lumaro::Bytes> unreadableStoredRemoteProfiles_;
-  std::string lastKnownAudioDeviceUID_;
   lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
