@@ -133,48 +133,10 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Output level, audio devices and voice (VoiceAudioSettingsStore.h).
   VoiceAudioSettingsStore& voiceAudio() { return voiceAudio_; }
   const VoiceAudioSettingsStore& voiceAudio() const { return voiceAudio_; }
-  lumaro::Published<double>& outputVolumePercent = voiceAudio_.outputVolumePercent;
-  lumaro::Published<std::string>& selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID;
-  lumaro::Published<std::string>& macMicrophoneInputUID = voiceAudio_.macMicrophoneInputUID;
-  lumaro::Published<std::optional<CustomKeyboardShortcut>>& macMicrophoneShortcut =
-      voiceAudio_.macMicrophoneShortcut;
-  const std::string& lastKnownAudioDeviceUID() const {
-    return voiceAudio_.lastKnownAudioDeviceUID();
-  }
-  lumaro::Published<bool>& experimentalContinuousRecordingEnabled =
-      voiceAudio_.experimentalContinuousRecordingEnabled;
-  lumaro::Published<bool>& voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled;
-  lumaro::Published<VoiceKeyMode>& voiceKeyMode = voiceAudio_.voiceKeyMode;
-  lumaro::Published<ChromecastVoiceMode>& chromecastVoiceMode = voiceAudio_.chromecastVoiceMode;
-  lumaro::Published<bool>& localTranscriptHistoryEnabled =
-      voiceAudio_.localTranscriptHistoryEnabled;
-  lumaro::Published<bool>& localOriginalAudioRecordingEnabled =
-      voiceAudio_.localOriginalAudioRecordingEnabled;
 
   // Language, icon, windows, remote switches and trusted phones (GeneralPreferencesStore.h).
   GeneralPreferencesStore& preferences() { return preferences_; }
   const GeneralPreferencesStore& preferences() const { return preferences_; }
-  lumaro::Published<bool>& customMappingEnabled = preferences_.customMappingEnabled;
-  lumaro::Published<AppLanguage>& applicationLanguage = preferences_.applicationLanguage;
-  lumaro::Published<AppIconIdentifier>& appIconIdentifier = preferences_.appIconIdentifier;
-  lumaro::Published<bool>& showDockIcon = preferences_.showDockIcon;
-  lumaro::Published<bool>& showStatusBarIcon = preferences_.showStatusBarIcon;
-  lumaro::Published<bool>& openMainWindowAtLaunch = preferences_.openMainWindowAtLaunch;
-  lumaro::Published<bool>& chromecastAllowSystemReservedKeys =
-      preferences_.chromecastAllowSystemReservedKeys;
-  lumaro::Published<std::set<std::string>>& chromecastSystemReservedExceptions =
-      preferences_.chromecastSystemReservedExceptions;
-  lumaro::Published<bool>& siriRemoteScrollArrowReversed =
-      preferences_.siriRemoteScrollArrowReversed;
-  lumaro::Published<bool>& siriRemoteEnabled = preferences_.siriRemoteEnabled;
-  lumaro::Published<bool>& siriRemoteNeedsUserAction = preferences_.siriRemoteNeedsUserAction;
-  lumaro::Published<bool>& chromecastEnabled = preferences_.chromecastEnabled;
-  lumaro::Published<bool>& chromecastHCIButtonsEnabled = preferences_.chromecastHCIButtonsEnabled;
-  lumaro::Published<std::set<std::string>>& trustedPhoneIdentityFingerprints =
-      preferences_.trustedPhoneIdentityFingerprints;
-  void trustPhoneIdentity(const std::string& fingerprint) {
-    preferences_.trustPhoneIdentity(fingerprint);
-  }
 
   // Button bindings: the unified list, and the tables of the selected profile (its mirrors),
   // each copied back into that profile after every change.
@@ -566,11 +528,11 @@ class AppSettings final : public ApplicationLanguageSetting {
   }
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
-  AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
-  void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
-
-  static double initialOutputVolumePercent(const lumaro::platform::UserDefaults& defaults) {
-    return VoiceAudioSettingsStore::initialOutputVolumePercent(defaults);
+  AppLanguage storedApplicationLanguage() const override {
+    return preferences_.applicationLanguage.get();
+  }
+  void storeApplicationLanguage(AppLanguage language) override {
+    preferences_.applicationLanguage = language;
   }
 
   // The two words of a decode-failure report: the setting's category ("remote_profiles",

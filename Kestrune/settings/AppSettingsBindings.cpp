@@ -481,7 +481,7 @@ void AppSettings::resetBindings() {
   buttonApplicationProfileIDs.set({});
   secondaryButtonBindings.set({});
   buttonRapidPressEnabled.set({});
-  if (experimentalContinuousRecordingEnabled.get()) {
+  if (voiceAudio_.experimentalContinuousRecordingEnabled.get()) {
     continuousRecordingPowerBindingBackup = actionOnly(ButtonAction::escape);
     saveContinuousRecordingPowerBindingBackup();
     setAction(ButtonAction::toggleLongRecording, RemoteButton::power, ButtonTrigger::singleClick);

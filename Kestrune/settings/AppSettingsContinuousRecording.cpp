@@ -25,15 +25,15 @@ void AppSettings::applyContinuousRecordingExperimentState(
     bool /*enabled*/, const std::optional<ConfiguredButtonAction>& backup) {
   // The experiment ends whatever it was: only the power button's binding depends on the backup.
   const auto powerBackup = backup;
-  experimentalContinuousRecordingEnabled = false;
+  voiceAudio_.experimentalContinuousRecordingEnabled = false;
   restorePowerButtonBinding(powerBackup);
   continuousRecordingPowerBindingBackup = std::nullopt;
   saveContinuousRecordingPowerBindingBackup();
 }
 
 EnvironmentSettingsValues AppSettings::environmentSettingsValues() const {
-  return {.applicationLanguage = std::string(lumaro::toRaw(applicationLanguage.get())),
-          .selectedAudioDeviceUID = selectedAudioDeviceUID.get(),
+  return {.applicationLanguage = std::string(lumaro::toRaw(preferences_.applicationLanguage.get())),
+          .selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID.get(),
           .onboardingVoiceTool = std::string(lumaro::toRaw(onboardingVoiceTool.get()))};
 }
 

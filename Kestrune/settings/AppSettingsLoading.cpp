@@ -60,7 +60,7 @@ void AppSettings::load() {
   loadRemoteProfiles(run, legacyMappings(run));
   loadGestureTimings(run);
   loadGestureLearnings(run);
-  applyContinuousRecordingExperimentState(experimentalContinuousRecordingEnabled.get(),
+  applyContinuousRecordingExperimentState(voiceAudio_.experimentalContinuousRecordingEnabled.get(),
                                           continuousRecordingPowerBindingBackup);
   loadUnifiedBaseBindings(run);
   finishLoading(run);

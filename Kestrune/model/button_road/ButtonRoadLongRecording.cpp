@@ -132,7 +132,7 @@ bool ButtonRoad::performInternalAction(ButtonAction action, std::string_view) {
       cancelPendingCommonPhraseButtonActions();
       return false;
     case ButtonAction::toggleLongRecording:
-      if (settings_.experimentalContinuousRecordingEnabled.get()) {
+      if (settings_.voiceAudio().experimentalContinuousRecordingEnabled.get()) {
         return toggleLongRecording();
       }
       lumaro::writeLog("LONG RECORDING ignored feature_enabled=false");

@@ -107,7 +107,7 @@ void CompanionRemotes::runPhoneApprovalDialog(std::string deviceName, std::strin
   }
   if (answer == 0) {
     if (identityFingerprint) {
-      settings_.trustPhoneIdentity(*identityFingerprint);
+      settings_.preferences().trustPhoneIdentity(*identityFingerprint);
     }
     completion(true);
     return;

@@ -71,7 +71,8 @@ class CompanionRemotes::NearbyRemoteEvents final : public core::PhoneRemoteListe
       : remotes_(remotes), voiceSource_(voiceSource), phraseSource_(std::move(phraseSource)) {}
 
   bool isIdentityTrusted(const std::string& identity) override {
-    return remotes_.settings_.trustedPhoneIdentityFingerprints.get().contains(identity);
+    return remotes_.settings_.preferences().trustedPhoneIdentityFingerprints.get().contains(
+        identity);
   }
 
   void connectionStateChanged(bool connected) override {

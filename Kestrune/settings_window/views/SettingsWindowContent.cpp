@@ -123,7 +123,8 @@ void SettingsWindowContent::rebuild(bool appearing) {
                               .supplementalPages = supplementalPages,
                               .version = view_.currentVersion()},
                              services.texts, FontMetricsSidebarMeasurer());
-  sidebar_->setContent(content, icons_.image(services.settings.appIconIdentifier.get()));
+  sidebar_->setContent(content,
+                       icons_.image(services.settings.preferences().appIconIdentifier.get()));
   sidebar_->setFixedWidth(points(content.width));
 
   const auto route = view_.selectedPage();

@@ -386,7 +386,7 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
 TEST_F(ChromecastMappingPageTest, WithoutTheChannelCandidateNoPartOfThePanelShows) {
   coordinator.chromecast.hciCandidate = false;
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   show();
   EXPECT_EQ(chromecast().hciControls(), nullptr);
   EXPECT_EQ(page().findChild<QWidget*>("chromecast.hci"), nullptr);
@@ -406,7 +406,7 @@ TEST_F(ChromecastMappingPageTest, ThePanelStandsAboveTheCanvasAndFollowsTheCoord
 
   // The switch is on and the channel usable: the panel is made again with its button.
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   settle();
   ASSERT_NE(chromecast().hciControls(), nullptr);
   auto* authorize = page().findChild<QWidget*>("chromecast.hci.authorize");
@@ -451,7 +451,7 @@ TEST_F(ChromecastMappingPageTest, RendersThePanelCardStatesAndAVoiceSession) {
   coordinator.chromecast.hciCandidate = true;
   coordinator.chromecast.hciUsable = true;
   coordinator.chromecast.hciStatus = K4T4THCIStatus::waitingForStream;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   coordinator.chromecast.activeChromecastControls = {"up", "home"};
   coordinator.chromecast.chromecastVoiceActive = true;
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
