@@ -48,6 +48,7 @@ class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
 class SiriRemoteAppSwitcher;
 class SiriRemoteCursorFeedbackController;
+class VoiceAudioSettingsStore;
 enum class ButtonTrigger;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
@@ -377,6 +378,8 @@ class ButtonRoad {
   void cancelLongRecordingTimers();
 
   AppSettings& settings_;
+  // The continuous-recording experiment a long press of the power button reads.
+  const VoiceAudioSettingsStore& voiceAudio_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
