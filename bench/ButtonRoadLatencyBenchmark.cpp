@@ -100,7 +100,7 @@ void okClickToReturnKey(benchmark::State& state) {
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
   kestrune::AppSettings& settings = application.settings();
-  settings.customMappingEnabled = true;
+  settings.preferences().customMappingEnabled = true;
   const std::optional<std::string> fingerprint = kestrune::hidRemoteFingerprint(device);
   const lumaro::Uuid profile = settings.registerBluetoothRemote(identifier);
   settings.bindHIDFingerprint(*fingerprint, profile);

@@ -124,7 +124,7 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
   for (const auto& profile : profiles) {
     require(profile.mappings.interactionSettings.has_value());
   }
-  require(!settings.experimentalContinuousRecordingEnabled.get());
+  require(!settings.voiceAudio().experimentalContinuousRecordingEnabled.get());
   require(!settings.continuousRecordingPowerBindingBackup.has_value());
   require(!stored.object("continuousRecordingPowerBindingBackup").has_value());
   const auto power = settings.buttonBindings->find(kestrune::RemoteButton::power);

@@ -112,8 +112,8 @@ AgentConfigurationResult AgentConfigurationCommand::verify() const {
   const AppSettings& settings = current.settings();
   const auto& binding = settings.stagedVoiceToolBinding.get();
   if (!binding || settings.onboardingStep.get() != OnboardingStep::voiceTest ||
-      settings.voiceKeyMode.get() != VoiceKeyMode::function ||
-      settings.selectedAudioDeviceUID.get().empty()) {
+      settings.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function ||
+      settings.voiceAudio().selectedAudioDeviceUID.get().empty()) {
     return {.status = Status::failed, .reason = "staged_configuration_missing"};
   }
   auto missing = missingPermissionReasons();

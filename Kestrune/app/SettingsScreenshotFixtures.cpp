@@ -241,7 +241,7 @@ std::optional<RemoteCardFixture> writeSettingsFixtures(AppSettings& settings,
     }
   }
   if (variables.applicationsFixture) {
-    const bool english = settings.applicationLanguage.get() == AppLanguage::english;
+    const bool english = settings.preferences().applicationLanguage.get() == AppLanguage::english;
     settings.addCustomApplicationProfile(
         applicationProfile(random, english ? "Notes" : "备忘录", "com.apple.Notes", ""));
     settings.addCustomApplicationProfile(applicationProfile(random, "Safari", "com.apple.Safari",
@@ -258,7 +258,7 @@ std::optional<RemoteCardFixture> writeSettingsFixtures(AppSettings& settings,
                             settings.selectedRemoteProfileID.get());
   }
   if (variables.appIcon) {
-    settings.appIconIdentifier = AppIconIdentifier{*variables.appIcon};
+    settings.preferences().appIconIdentifier = AppIconIdentifier{*variables.appIcon};
   }
   std::optional<RemoteCardFixture> cards;
   if (variables.remoteCards) {
@@ -268,13 +268,13 @@ std::optional<RemoteCardFixture> writeSettingsFixtures(AppSettings& settings,
     settings.selectRemoteProfile(settings.registerChromecastRemote());
   }
   if (variables.openShortcutEditor) {
-    settings.customMappingEnabled = true;
+    settings.preferences().customMappingEnabled = true;
     settings.setAction(ButtonAction::customShortcut, RemoteButton::ok, ButtonTrigger::singleClick);
     settings.setShortcut(shortcut(KeyboardShortcutPreset::spotlight), RemoteButton::ok,
                          ButtonTrigger::singleClick);
   }
   if (variables.voiceKeyMode) {
-    settings.voiceKeyMode = *variables.voiceKeyMode;
+    settings.voiceAudio().voiceKeyMode = *variables.voiceKeyMode;
   }
   return cards;
 }

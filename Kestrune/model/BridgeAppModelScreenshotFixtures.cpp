@@ -60,7 +60,7 @@ AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
 
 // The screenshot output selected and shown ready, and the voice key shown ready beside it.
 void showFixtureOutputAndVoiceKeyReady(const BridgeAppModelRoles& roles, AppSettings& settings) {
-  settings.selectedAudioDeviceUID = "screenshot-output";
+  settings.voiceAudio().selectedAudioDeviceUID = "screenshot-output";
   roles.audioPath.showScreenshotOutputs(
       std::vector<AudioDeviceInfo>{
           fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
@@ -94,11 +94,11 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{
       fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")});
-  settings().macMicrophoneInputUID = "screenshot-mic";
-  settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  settings().voiceAudio().macMicrophoneInputUID = "screenshot-mic";
+  settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   assembly_->roles().audioPath.showScreenshotOutputs(
       std::vector<AudioDeviceInfo>{
           fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
@@ -120,7 +120,7 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
         MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false);
   } else if (state == "no_device") {
     assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
-    settings().macMicrophoneInputUID = "";
+    settings().voiceAudio().macMicrophoneInputUID = "";
     assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::idle(),
                                                               false);
   } else {
@@ -133,15 +133,15 @@ void BridgeAppModel::configureVoiceOutputForSettingsScreenshot(std::string_view 
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   if (state == "missing") {
-    settings().selectedAudioDeviceUID = "";
+    settings().voiceAudio().selectedAudioDeviceUID = "";
     assembly_->roles().audioPath.showScreenshotOutputs(
         std::vector<AudioDeviceInfo>{
             fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")},
         fixtureMessage("audio.output.none_selected"));
   } else if (state == "compatible") {
-    settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     assembly_->roles().audioPath.showScreenshotOutputs(
         std::vector<AudioDeviceInfo>{
             fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
@@ -210,7 +210,7 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
       std::map<lumaro::Uuid, RemotePowerState>{
           {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}});
   assembly_->roles().bluetoothRemotes.showScreenshotSiriActivationNeeded(scenario == "activation");
-  settings().siriRemoteEnabled = scenario != "activation";
+  settings().preferences().siriRemoteEnabled = scenario != "activation";
   const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
   const bool connected = scenario != "offline" && scenario != "activation";
   // Selected first: a selection presents the remotes afresh from the bridges, which this canned
@@ -251,13 +251,13 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
   settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
   settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}},
       std::map<lumaro::Uuid, int>{{r, 81}},
       std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}});
   assembly_->roles().bluetoothRemotes.showScreenshotSiriComponentInstalled(state == "installed");
-  settings().siriRemoteEnabled = false;
+  settings().preferences().siriRemoteEnabled = false;
   selectRemoteProfile(r);
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       std::set<lumaro::Uuid>{}, fixtureMessage("connection.history.empty"));

@@ -182,7 +182,8 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
 
   // 11 and 12. The injected services were stored first; there is no base to initialise.
   // 13. The Siri Remote waits for the user when the settings say both.
-  if (settings.siriRemoteEnabled.get() && settings.siriRemoteNeedsUserAction.get()) {
+  if (settings.preferences().siriRemoteEnabled.get() &&
+      settings.preferences().siriRemoteNeedsUserAction.get()) {
     published_->siriRemoteAudioStatus =
         std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
   }
@@ -199,7 +200,10 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   audioPathPort_ = std::make_unique<AudioPathPortAdapter>(*this);
   audioPath_ = std::make_unique<AudioPath>(
       AudioPath::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
+          .preferences = settings.preferences(),
+          .onboarding = settings.onboarding(),
+          .defaults = settings.defaults(),
           .mainQueue = mainQueue,
           .devices = dependencies_.audioDevices,
           .hardware = platform.audioHardware,
@@ -336,7 +340,8 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   macMicrophoneFrontPort_ = std::make_unique<MacMicrophoneFrontPortAdapter>(*this);
   macMicrophoneFront_ = std::make_unique<MacMicrophoneFront>(
       MacMicrophoneFront::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
+          .onboarding = settings.onboarding(),
           .mainQueue = mainQueue,
           .devices = dependencies_.audioDevices,
           .audioHardware = platform.audioHardware,
@@ -359,7 +364,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   recordingsAndTranscriptsPort_ = std::make_unique<RecordingsAndTranscriptsPortAdapter>(*this);
   recordingsAndTranscripts_ = std::make_unique<RecordingsAndTranscripts>(
       RecordingsAndTranscripts::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
           .mainQueue = mainQueue,
           .platform = platform,
           .transcriptArchive = dependencies_.transcriptArchiveStore,

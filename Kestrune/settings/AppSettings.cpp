@@ -11,6 +11,8 @@ namespace key = settings_key;
 
 AppSettings::AppSettings(Services services)
     : json_(services.defaults),
+      voiceAudio_(services.defaults),
+      preferences_(services.defaults),
       profiles_({.defaults = services.defaults,
                  .json = json_,
                  .scrollRegionTargets = services.scrollRegionTargets,
@@ -23,10 +25,10 @@ AppSettings::AppSettings(Services services)
               .mainQueue = services.mainQueue}),
       onboarding_({.defaults = services.defaults,
                    .clock = services.clock,
-                   .voice = {.voiceKeyMode = voiceKeyMode,
-                             .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
-                             .chromecastVoiceMode = chromecastVoiceMode,
-                             .siriRemoteEnabled = siriRemoteEnabled}}),
+                   .voice = {.voiceKeyMode = voiceAudio_.voiceKeyMode,
+                             .voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled,
+                             .chromecastVoiceMode = voiceAudio_.chromecastVoiceMode,
+                             .siriRemoteEnabled = preferences_.siriRemoteEnabled}}),
       interaction_(
           {.defaults = services.defaults,
            .random = services.random,
@@ -59,24 +61,18 @@ void AppSettings::relayPublishedChanges() {
          properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
      ...);
   };
-  relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
-        customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
-        buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interaction_.interactionSettings, interaction_.buttonGestureTimingsByModel,
-        interaction_.buttonGestureLearningsByModel, customApplicationProfiles, remoteDeviceProfiles,
-        selectedRemoteProfileID, applicationLanguage, appIconIdentifier, showDockIcon,
-        showStatusBarIcon, openMainWindowAtLaunch, experimentalContinuousRecordingEnabled,
-        voiceFnTapModeEnabled, chromecastAllowSystemReservedKeys,
-        chromecastSystemReservedExceptions, voiceKeyMode, siriRemoteScrollArrowReversed,
-        siriRemoteEnabled, siriRemoteNeedsUserAction, chromecastEnabled,
-        chromecastHCIButtonsEnabled, chromecastVoiceMode, pendingOnboardingVoiceKeyMigration,
-        localTranscriptHistoryEnabled, localOriginalAudioRecordingEnabled, totalButtonPressCount,
-        totalVoiceDuration, voiceSessionRanking, trustedPhoneIdentityFingerprints,
-        onboardingCompletedVersion, onboardingStep, onboardingRemoteAvailability,
-        onboardingControlMethod, onboardingControlSource, onboardingAppleRemoteGeneration,
-        onboardingVoiceTool, onboardingVoiceBindingPreference, onboardingPreferredGesture,
-        verifiedVoiceToolBinding, stagedVoiceToolBinding, corruptedSettingKeys,
-        configurationImportNotice);
+  voiceAudio_.forEachPublished(relay);
+  preferences_.forEachPublished(relay);
+  relay(unifiedBaseBindings, buttonBindings, buttonShortcuts, buttonApplicationProfileIDs,
+        secondaryButtonBindings, buttonRapidPressEnabled, interaction_.interactionSettings,
+        interaction_.buttonGestureTimingsByModel, interaction_.buttonGestureLearningsByModel,
+        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
+        pendingOnboardingVoiceKeyMigration, totalButtonPressCount, totalVoiceDuration,
+        voiceSessionRanking, onboardingCompletedVersion, onboardingStep,
+        onboardingRemoteAvailability, onboardingControlMethod, onboardingControlSource,
+        onboardingAppleRemoteGeneration, onboardingVoiceTool, onboardingVoiceBindingPreference,
+        onboardingPreferredGesture, verifiedVoiceToolBinding, stagedVoiceToolBinding,
+        corruptedSettingKeys, configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
@@ -132,7 +128,8 @@ std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
 }
 
 void AppSettings::observeStoredProperties() {
-  observeGeneralPreferences();
+  voiceAudio_.observeStoredProperties();
+  preferences_.observeStoredProperties();
   profiles_.observeStoredProperties();
   observeInteraction();
   usage_.observeStoredProperties();

@@ -20,10 +20,10 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The remote profiles with their bindings and custom applications, the interaction settings,
-// the usage statistics and the onboarding state are role stores that own their keys; the
-// members here forward to them or hand them out, and a file that reads only one includes only
-// its header.
+// The voice and audio settings, the general preferences, the remote profiles with their
+// bindings and custom applications, the interaction settings, the usage statistics and the
+// onboarding state are role stores that own their keys; the members here forward to them or
+// hand them out, and a file that reads only one includes only its header.
 
 #include <array>
 #include <cstdint>
@@ -58,12 +58,14 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/StoredJsonWriter.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
@@ -95,6 +97,8 @@ class AppSettings final : public ApplicationLanguageSetting,
   // The role stores, first so that the facade's references to their members can bind, after
   // the JSON writes they share.
   StoredJsonWriter json_;
+  VoiceAudioSettingsStore voiceAudio_;
+  GeneralPreferencesStore preferences_;
   ProfileBindingStore profiles_;
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
@@ -133,18 +137,13 @@ class AppSettings final : public ApplicationLanguageSetting,
   // totals it changes with them.
   lumaro::Signal<> objectWillChange;
 
-  // Output level and audio devices.
-  // The level in percent, 0 to 1000 (100 is 0 dB). Kept as assigned; written clamped: a value
-  // that is not finite as 100, below 0 as 0, 1000 or more as 1000.
-  lumaro::Published<double> outputVolumePercent{100.0};
-  // The output device; a non-empty one also becomes the last known device.
-  lumaro::Published<std::string> selectedAudioDeviceUID;
-  lumaro::Published<std::string> macMicrophoneInputUID;
-  // Absent removes the key.
-  lumaro::Published<std::optional<CustomKeyboardShortcut>> macMicrophoneShortcut;
-  // The last non-empty output device the user selected.
-  const std::string& lastKnownAudioDeviceUID() const { return lastKnownAudioDeviceUID_; }
-  lumaro::Published<bool> customMappingEnabled{false};
+  // Output level, audio devices and voice (VoiceAudioSettingsStore.h).
+  VoiceAudioSettingsStore& voiceAudio() { return voiceAudio_; }
+  const VoiceAudioSettingsStore& voiceAudio() const { return voiceAudio_; }
+
+  // Language, icon, windows, remote switches and trusted phones (GeneralPreferencesStore.h).
+  GeneralPreferencesStore& preferences() { return preferences_; }
+  const GeneralPreferencesStore& preferences() const { return preferences_; }
 
   // Profiles, bindings and custom applications (ProfileBindingStore.h).
   ProfileBindingStore& profiles() { return profiles_; }
@@ -249,28 +248,6 @@ class AppSettings final : public ApplicationLanguageSetting,
     return profiles_.portableTransferPendingApplications();
   }
 
-  // Language, icon, windows.
-  lumaro::Published<AppLanguage> applicationLanguage{AppLanguage::system};
-  lumaro::Published<AppIconIdentifier> appIconIdentifier{AppIconIdentifier::facetedDuck()};
-  lumaro::Published<bool> showDockIcon{true};
-  lumaro::Published<bool> showStatusBarIcon{true};
-  lumaro::Published<bool> openMainWindowAtLaunch{true};
-
-  // Voice and remote drivers.
-  lumaro::Published<bool> experimentalContinuousRecordingEnabled{false};
-  lumaro::Published<bool> voiceFnTapModeEnabled{false};
-  lumaro::Published<bool> chromecastAllowSystemReservedKeys{false};
-  // Written as the members in ascending order joined by ",".
-  lumaro::Published<std::set<std::string>> chromecastSystemReservedExceptions;
-  lumaro::Published<VoiceKeyMode> voiceKeyMode{VoiceKeyMode::function};
-  lumaro::Published<bool> siriRemoteScrollArrowReversed{false};
-  lumaro::Published<bool> siriRemoteEnabled{false};
-  lumaro::Published<bool> siriRemoteNeedsUserAction{false};
-  lumaro::Published<bool> chromecastEnabled{true};
-  lumaro::Published<bool> chromecastHCIButtonsEnabled{false};
-  lumaro::Published<ChromecastVoiceMode> chromecastVoiceMode{ChromecastVoiceMode::toggle};
-  lumaro::Published<bool> localTranscriptHistoryEnabled{false};
-  lumaro::Published<bool> localOriginalAudioRecordingEnabled{false};
   // The power button's binding that the continuous-recording experiment replaced. Not
   // published; written only by saveContinuousRecordingPowerBindingBackup().
   std::optional<ConfiguredButtonAction> continuousRecordingPowerBindingBackup;
@@ -282,9 +259,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   lumaro::Published<double>& totalVoiceDuration = usage_.totalVoiceDuration;
   lumaro::Published<std::vector<VoiceSessionUsageRecord>>& voiceSessionRanking =
       usage_.voiceSessionRanking;
-
-  // Phone identities the user allowed; written as a sorted array.
-  lumaro::Published<std::set<std::string>> trustedPhoneIdentityFingerprints;
 
   // Onboarding (OnboardingSettingsStore.h).
   OnboardingSettingsStore& onboarding() { return onboarding_; }
@@ -443,8 +417,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   bool isLoadingStoredSettings() const { return json_.isLoading(); }
   lumaro::platform::UserDefaults& defaults() const { return services_.defaults; }
 
-  // Adds a phone identity; an empty fingerprint changes and writes nothing.
-  void trustPhoneIdentity(const std::string& fingerprint);
   // Writes the power-binding backup, or removes its key when there is none; a backup that
   // cannot be encoded leaves the key as it was.
   void saveContinuousRecordingPowerBindingBackup();
@@ -525,12 +497,12 @@ class AppSettings final : public ApplicationLanguageSetting,
   }
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
-  AppLanguage storedApplicationLanguage() const override { return applicationLanguage.get(); }
-  void storeApplicationLanguage(AppLanguage language) override { applicationLanguage = language; }
-
-  // The start value of outputVolumePercent: the stored level clamped to 0…1000 (100 when not
-  // finite); without one, the level of an older version's stored gain in decibels; else 100.
-  static double initialOutputVolumePercent(const lumaro::platform::UserDefaults& defaults);
+  AppLanguage storedApplicationLanguage() const override {
+    return preferences_.applicationLanguage.get();
+  }
+  void storeApplicationLanguage(AppLanguage language) override {
+    preferences_.applicationLanguage = language;
+  }
 
   // The two words of a decode-failure report: the setting's category ("remote_profiles",
   // "button_mapping", "custom_apps", "usage", "onboarding", "other") and the reason.
@@ -575,15 +547,12 @@ class AppSettings final : public ApplicationLanguageSetting,
 
   // Loading, in order (AppSettingsLoading.cpp).
   void load();
-  void loadAudioPreferences(LoadRun& run);
-  void loadCustomMappingEnabled();
   void loadBindingMirrors(LoadRun& run);
   void loadCustomApplicationProfiles(LoadRun& run);
-  void loadInterfacePreferences();
+  // The voice and remote switches, stored among each other and read in their stored order.
   void loadVoiceAndRemotePreferences();
   void loadContinuousRecordingBackup(LoadRun& run);
   void loadUsageStatistics(LoadRun& run);
-  void loadTrustedPhoneIdentities();
   void loadInteractionSettings(LoadRun& run);
   RemoteDeviceMappings legacyMappings(const LoadRun& run) const;
   void loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy);
@@ -603,7 +572,6 @@ class AppSettings final : public ApplicationLanguageSetting,
 
   // The store's observers: what every assignment of a stored property writes, by role.
   void observeStoredProperties();
-  void observeGeneralPreferences();
   // The selected profile takes the interaction settings after each of their writes.
   void observeInteraction();
   template <class T, class Observer>
@@ -644,7 +612,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   CompleteConfigurationPreferences completeConfigurationPreferences() const;
 
   Services services_;
-  std::string lastKnownAudioDeviceUID_;
   ConfigurationSupplement* configurationSupplement_ = nullptr;
   // Another process's changes of the user defaults, followed once loading is done.
   lumaro::Subscription storedChanges_;

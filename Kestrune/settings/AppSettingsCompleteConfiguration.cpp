@@ -48,15 +48,15 @@ ConfigurationResult<Json> preferencesJson(const CompleteConfigurationPreferences
 CompleteConfigurationPreferences AppSettings::completeConfigurationPreferences() const {
   return {remoteDeviceProfiles.get(),
           selectedRemoteProfileID.get(),
-          chromecastAllowSystemReservedKeys.get(),
-          chromecastSystemReservedExceptions.get(),
-          chromecastEnabled.get(),
-          chromecastVoiceMode.get(),
-          siriRemoteScrollArrowReversed.get(),
-          siriRemoteEnabled.get(),
-          siriRemoteNeedsUserAction.get(),
-          localTranscriptHistoryEnabled.get(),
-          localOriginalAudioRecordingEnabled.get(),
+          preferences_.chromecastAllowSystemReservedKeys.get(),
+          preferences_.chromecastSystemReservedExceptions.get(),
+          preferences_.chromecastEnabled.get(),
+          voiceAudio_.chromecastVoiceMode.get(),
+          preferences_.siriRemoteScrollArrowReversed.get(),
+          preferences_.siriRemoteEnabled.get(),
+          preferences_.siriRemoteNeedsUserAction.get(),
+          voiceAudio_.localTranscriptHistoryEnabled.get(),
+          voiceAudio_.localOriginalAudioRecordingEnabled.get(),
           onboardingVoiceTool.get()};
 }
 
@@ -282,19 +282,19 @@ ConfigurationResult<CheckedPortableSnapshot> checkedPortableSnapshot(
 // The output level and devices, each assigned only when it differs but the microphone's.
 void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& configuration) {
   if (const double percent = importedOutputVolumePercent(configuration);
-      percent != settings.outputVolumePercent.get()) {
-    settings.outputVolumePercent = percent;
+      percent != settings.voiceAudio().outputVolumePercent.get()) {
+    settings.voiceAudio().outputVolumePercent = percent;
   }
-  if (configuration.selectedAudioDeviceUID != settings.selectedAudioDeviceUID.get()) {
-    settings.selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
+  if (configuration.selectedAudioDeviceUID != settings.voiceAudio().selectedAudioDeviceUID.get()) {
+    settings.voiceAudio().selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
   }
-  settings.macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
-  settings.macMicrophoneShortcut =
+  settings.voiceAudio().macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
+  settings.voiceAudio().macMicrophoneShortcut =
       configuration.macMicrophoneShortcut
           ? AppSettings::validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
           : std::nullopt;
-  if (configuration.customMappingEnabled != settings.customMappingEnabled.get()) {
-    settings.customMappingEnabled = configuration.customMappingEnabled;
+  if (configuration.customMappingEnabled != settings.preferences().customMappingEnabled.get()) {
+    settings.preferences().customMappingEnabled = configuration.customMappingEnabled;
   }
 }
 
@@ -371,15 +371,18 @@ ConfigurationInterfacePreferences restoredInterfacePreferences(
 
 void applyRestoredDevicePreferences(AppSettings& settings,
                                     const CompleteConfigurationPreferences& preferences) {
-  settings.chromecastAllowSystemReservedKeys = preferences.chromecastAllowSystemReservedKeys;
-  settings.chromecastSystemReservedExceptions = preferences.chromecastSystemReservedExceptions;
-  settings.chromecastEnabled = preferences.chromecastEnabled;
-  settings.chromecastVoiceMode = preferences.chromecastVoiceMode;
-  settings.siriRemoteScrollArrowReversed = preferences.siriRemoteScrollArrowReversed;
-  settings.siriRemoteEnabled = preferences.siriRemoteEnabled;
-  settings.siriRemoteNeedsUserAction = preferences.siriRemoteNeedsUserAction;
-  settings.localTranscriptHistoryEnabled = preferences.localTranscriptHistoryEnabled;
-  settings.localOriginalAudioRecordingEnabled = preferences.localOriginalAudioRecordingEnabled;
+  settings.preferences().chromecastAllowSystemReservedKeys =
+      preferences.chromecastAllowSystemReservedKeys;
+  settings.preferences().chromecastSystemReservedExceptions =
+      preferences.chromecastSystemReservedExceptions;
+  settings.preferences().chromecastEnabled = preferences.chromecastEnabled;
+  settings.voiceAudio().chromecastVoiceMode = preferences.chromecastVoiceMode;
+  settings.preferences().siriRemoteScrollArrowReversed = preferences.siriRemoteScrollArrowReversed;
+  settings.preferences().siriRemoteEnabled = preferences.siriRemoteEnabled;
+  settings.preferences().siriRemoteNeedsUserAction = preferences.siriRemoteNeedsUserAction;
+  settings.voiceAudio().localTranscriptHistoryEnabled = preferences.localTranscriptHistoryEnabled;
+  settings.voiceAudio().localOriginalAudioRecordingEnabled =
+      preferences.localOriginalAudioRecordingEnabled;
   if (preferences.voiceTool) {
     settings.onboardingVoiceTool = *preferences.voiceTool;
   }

@@ -45,11 +45,11 @@ double importedOutputVolumePercent(const PersonalizedConfiguration& document) {
 ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() const {
   PersonalizedConfiguration document;
   document.formatVersion = 2;
-  document.gainDB = level::decibels(outputVolumePercent.get());
-  document.selectedAudioDeviceUID = selectedAudioDeviceUID.get();
-  document.macMicrophoneInputUID = macMicrophoneInputUID.get();
-  document.macMicrophoneShortcut = macMicrophoneShortcut.get();
-  document.customMappingEnabled = customMappingEnabled.get();
+  document.gainDB = level::decibels(voiceAudio_.outputVolumePercent.get());
+  document.selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID.get();
+  document.macMicrophoneInputUID = voiceAudio_.macMicrophoneInputUID.get();
+  document.macMicrophoneShortcut = voiceAudio_.macMicrophoneShortcut.get();
+  document.customMappingEnabled = preferences_.customMappingEnabled.get();
   document.buttonBindings = keyedByRawValue(buttonBindings.get());
   document.buttonShortcuts = keyedByRawValue(buttonShortcuts.get());
   document.unifiedBaseBindings = unifiedBaseBindings.get();
@@ -67,16 +67,17 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
     document.buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel.get();
   }
   document.customApplicationProfiles = customApplicationProfiles.get();
-  document.applicationLanguage = applicationLanguage.get();
-  document.appIconIdentifier = appIconIdentifier.get();
-  document.showDockIcon = showDockIcon.get();
-  document.showStatusBarIcon = showStatusBarIcon.get();
-  document.openMainWindowAtLaunch = openMainWindowAtLaunch.get();
-  document.experimentalContinuousRecordingEnabled = experimentalContinuousRecordingEnabled.get();
-  document.voiceFnTapModeEnabled = voiceFnTapModeEnabled.get();
-  document.voiceKeyMode = voiceKeyMode.get();
+  document.applicationLanguage = preferences_.applicationLanguage.get();
+  document.appIconIdentifier = preferences_.appIconIdentifier.get();
+  document.showDockIcon = preferences_.showDockIcon.get();
+  document.showStatusBarIcon = preferences_.showStatusBarIcon.get();
+  document.openMainWindowAtLaunch = preferences_.openMainWindowAtLaunch.get();
+  document.experimentalContinuousRecordingEnabled =
+      voiceAudio_.experimentalContinuousRecordingEnabled.get();
+  document.voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled.get();
+  document.voiceKeyMode = voiceAudio_.voiceKeyMode.get();
   document.continuousRecordingPowerBindingBackup = continuousRecordingPowerBindingBackup;
-  document.outputVolumePercent = outputVolumePercent.get();
+  document.outputVolumePercent = voiceAudio_.outputVolumePercent.get();
   auto text = lumaro::json::encode(document, {.pretty = true, .sortedKeys = true});
   if (!text) {
     return configurationFailure(text.error());
@@ -117,8 +118,9 @@ VoiceKeyConfigurationState importedVoiceKeyState(const PersonalizedConfiguration
 }  // namespace
 
 VoiceKeyConfigurationState AppSettings::voiceKeyConfigurationState() const {
-  return {voiceKeyMode.get(),
-          voiceFnTapModeEnabled.get() && voiceKeyMode.get() == VoiceKeyMode::function};
+  return {voiceAudio_.voiceKeyMode.get(),
+          voiceAudio_.voiceFnTapModeEnabled.get() &&
+              voiceAudio_.voiceKeyMode.get() == VoiceKeyMode::function};
 }
 
 ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurationState(
@@ -129,11 +131,11 @@ ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurati
 namespace {
 
 void applyImportedAudio(AppSettings& settings, ConfigurationImportPlan& plan) {
-  settings.outputVolumePercent = plan.outputVolumePercent;
-  settings.selectedAudioDeviceUID = std::move(plan.selectedAudioDeviceUID);
-  settings.macMicrophoneInputUID = std::move(plan.macMicrophoneInputUID);
-  settings.macMicrophoneShortcut = std::move(plan.macMicrophoneShortcut);
-  settings.customMappingEnabled = plan.customMappingEnabled;
+  settings.voiceAudio().outputVolumePercent = plan.outputVolumePercent;
+  settings.voiceAudio().selectedAudioDeviceUID = std::move(plan.selectedAudioDeviceUID);
+  settings.voiceAudio().macMicrophoneInputUID = std::move(plan.macMicrophoneInputUID);
+  settings.voiceAudio().macMicrophoneShortcut = std::move(plan.macMicrophoneShortcut);
+  settings.preferences().customMappingEnabled = plan.customMappingEnabled;
 }
 
 void applyImportedGestureTimings(AppSettings& settings, ImportedGestureTimings timings) {
@@ -159,19 +161,19 @@ std::string importFilteredLogLine(const ConfigurationImportReport& report) {
 
 void applyInterfacePreferences(AppSettings& settings,
                                const ConfigurationInterfacePreferences& preferences) {
-  settings.applicationLanguage = preferences.applicationLanguage;
+  settings.preferences().applicationLanguage = preferences.applicationLanguage;
   if (preferences.appIconIdentifier) {
-    settings.appIconIdentifier = *preferences.appIconIdentifier;
+    settings.preferences().appIconIdentifier = *preferences.appIconIdentifier;
   }
-  settings.showDockIcon = preferences.showDockIcon;
+  settings.preferences().showDockIcon = preferences.showDockIcon;
   if (preferences.showStatusBarIcon) {
-    settings.showStatusBarIcon = *preferences.showStatusBarIcon;
+    settings.preferences().showStatusBarIcon = *preferences.showStatusBarIcon;
   }
   if (preferences.openMainWindowAtLaunch) {
-    settings.openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
+    settings.preferences().openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
   }
-  settings.voiceKeyMode = preferences.voiceKeyMode;
-  settings.voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
+  settings.voiceAudio().voiceKeyMode = preferences.voiceKeyMode;
+  settings.voiceAudio().voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
 }
 
 ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {

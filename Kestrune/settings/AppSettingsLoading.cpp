@@ -38,15 +38,18 @@ void AppSettings::load() {
   LoadRun run;
   restoreInterruptedOnboardingTrial();
   // The profile list starts empty and nothing is selected: the initial values.
-  loadAudioPreferences(run);
-  loadCustomMappingEnabled();
+  voiceAudio_.installStoredAudio([this, &run] {
+    return decodeSetting(key::macMicrophoneShortcut, run.corruptedKeys,
+                         &json::decode<CustomKeyboardShortcut>);
+  });
+  preferences_.installStoredCustomMapping();
   loadBindingMirrors(run);
   loadCustomApplicationProfiles(run);
-  loadInterfacePreferences();
+  preferences_.installStoredInterface();
   loadVoiceAndRemotePreferences();
   loadContinuousRecordingBackup(run);
   loadUsageStatistics(run);
-  loadTrustedPhoneIdentities();
+  preferences_.installStoredTrustedPhones();
   onboarding_.installStoredChoices();
 
   // Every property has its value: from here on assignments write through their observers.
@@ -56,32 +59,10 @@ void AppSettings::load() {
   loadRemoteProfiles(run, legacyMappings(run));
   loadGestureTimings(run);
   loadGestureLearnings(run);
-  applyContinuousRecordingExperimentState(experimentalContinuousRecordingEnabled.get(),
+  applyContinuousRecordingExperimentState(voiceAudio_.experimentalContinuousRecordingEnabled.get(),
                                           continuousRecordingPowerBindingBackup);
   loadUnifiedBaseBindings(run);
   finishLoading(run);
-}
-
-void AppSettings::loadAudioPreferences(LoadRun& run) {
-  auto& defaults = services_.defaults;
-  outputVolumePercent.set(initialOutputVolumePercent(defaults));
-  selectedAudioDeviceUID.set(defaults.string(key::selectedAudioDeviceUID).value_or(""));
-  macMicrophoneInputUID.set(defaults.string(key::macMicrophoneInputUID).value_or(""));
-  macMicrophoneShortcut.set(decodeSetting(key::macMicrophoneShortcut, run.corruptedKeys,
-                                          &json::decode<CustomKeyboardShortcut>));
-  if (auto lastKnown = defaults.string(key::lastKnownAudioDeviceUID)) {
-    lastKnownAudioDeviceUID_ = *lastKnown;
-  } else {
-    lastKnownAudioDeviceUID_ = selectedAudioDeviceUID.get();
-    if (!lastKnownAudioDeviceUID_.empty()) {
-      defaults.set(key::lastKnownAudioDeviceUID, lastKnownAudioDeviceUID_);
-    }
-  }
-}
-
-void AppSettings::loadCustomMappingEnabled() {
-  // The older name stands in until the setting is next assigned; nothing is written.
-  customMappingEnabled.set(stored_values::customMappingEnabled(services_.defaults));
 }
 
 void AppSettings::loadBindingMirrors(LoadRun& run) {
@@ -116,32 +97,27 @@ void AppSettings::loadCustomApplicationProfiles(LoadRun& run) {
           .value_or(std::vector<CustomApplicationProfile>{}));
 }
 
-void AppSettings::loadInterfacePreferences() {
-  const auto& defaults = services_.defaults;
-  applicationLanguage.set(stored_values::applicationLanguage(defaults));
-  appIconIdentifier.set(stored_values::appIconIdentifier(defaults));
-  showDockIcon.set(stored_values::flag(defaults, key::showDockIcon, true));
-  showStatusBarIcon.set(stored_values::flag(defaults, key::showStatusBarIcon, true));
-  openMainWindowAtLaunch.set(stored_values::flag(defaults, key::openMainWindowAtLaunch, true));
-}
-
 void AppSettings::loadVoiceAndRemotePreferences() {
   const auto& defaults = services_.defaults;
-  experimentalContinuousRecordingEnabled.set(
+  auto& voice = voiceAudio_;
+  auto& remotes = preferences_;
+  voice.experimentalContinuousRecordingEnabled.set(
       defaults.boolean(key::experimentalContinuousRecordingEnabled));
-  voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
-  chromecastAllowSystemReservedKeys.set(defaults.boolean(key::chromecastAllowSystemReservedKeys));
-  chromecastSystemReservedExceptions.set(
+  voice.voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
+  remotes.chromecastAllowSystemReservedKeys.set(
+      defaults.boolean(key::chromecastAllowSystemReservedKeys));
+  remotes.chromecastSystemReservedExceptions.set(
       stored_values::chromecastSystemReservedExceptions(defaults));
-  voiceKeyMode.set(stored_values::voiceKeyMode(defaults));
-  siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
-  siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
-  siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
-  chromecastEnabled.set(stored_values::flag(defaults, key::chromecastEnabled, true));
-  chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
-  chromecastVoiceMode.set(stored_values::chromecastVoiceMode(defaults));
-  localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
-  localOriginalAudioRecordingEnabled.set(defaults.boolean(key::localOriginalAudioRecordingEnabled));
+  voice.voiceKeyMode.set(stored_values::voiceKeyMode(defaults));
+  remotes.siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
+  remotes.siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
+  remotes.siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
+  remotes.chromecastEnabled.set(stored_values::flag(defaults, key::chromecastEnabled, true));
+  remotes.chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
+  voice.chromecastVoiceMode.set(stored_values::chromecastVoiceMode(defaults));
+  voice.localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
+  voice.localOriginalAudioRecordingEnabled.set(
+      defaults.boolean(key::localOriginalAudioRecordingEnabled));
 }
 
 void AppSettings::loadContinuousRecordingBackup(LoadRun& run) {
@@ -163,11 +139,6 @@ void AppSettings::loadUsageStatistics(LoadRun& run) {
                  std::move(ranking).value_or(std::vector<VoiceSessionUsageRecord>{}));
 }
 
-void AppSettings::loadTrustedPhoneIdentities() {
-  trustedPhoneIdentityFingerprints.set(
-      stored_values::trustedPhoneIdentityFingerprints(services_.defaults));
-}
-
 void AppSettings::restoreInterruptedOnboardingTrial() {
   auto& defaults = services_.defaults;
   if (OnboardingSettingsStore::agentTrialPending(defaults)) {
@@ -175,10 +146,7 @@ void AppSettings::restoreInterruptedOnboardingTrial() {
   }
   const auto snapshot = OnboardingSettingsStore::interruptedTrial(defaults);
   if (snapshot) {
-    defaults.set(key::voiceKeyMode, std::string(lumaro::toRaw(snapshot->voiceKeyMode)));
-    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
-    defaults.set(key::chromecastVoiceMode,
-                 std::string(lumaro::toRaw(snapshot->chromecastVoiceMode)));
+    VoiceAudioSettingsStore::restoreVoiceConfiguration(defaults, *snapshot);
   }
   OnboardingSettingsStore::endInterruptedTrial(defaults, snapshot.has_value());
 }

@@ -45,7 +45,7 @@ bool MappingEditorAdapter::macroFeatureVisible() const {
 }
 
 bool MappingEditorAdapter::continuousRecordingExperimentEnabled() const {
-  return services_.settings.experimentalContinuousRecordingEnabled.get();
+  return services_.settings.voiceAudio().experimentalContinuousRecordingEnabled.get();
 }
 
 std::set<std::string> MappingEditorAdapter::installedApplications() const {

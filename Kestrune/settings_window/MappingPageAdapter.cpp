@@ -87,7 +87,7 @@ lumaro::Signal<const MappingScrollRequest&>& MappingPageAdapter::scrollRequested
 }
 
 bool MappingPageAdapter::isCustomMappingEnabled() const {
-  return services_.settings.customMappingEnabled.get();
+  return services_.settings.preferences().customMappingEnabled.get();
 }
 
 bool MappingPageAdapter::isProfileToolbarVisible() const {
@@ -171,15 +171,15 @@ SelectedRemoteVoiceCapabilities MappingPageAdapter::selectedRemoteVoiceCapabilit
 }
 
 VoiceKeyMode MappingPageAdapter::voiceKeyMode() const {
-  return services_.settings.voiceKeyMode.get();
+  return services_.settings.voiceAudio().voiceKeyMode.get();
 }
 
 bool MappingPageAdapter::isVoiceFnTapModeEnabled() const {
-  return services_.settings.voiceFnTapModeEnabled.get();
+  return services_.settings.voiceAudio().voiceFnTapModeEnabled.get();
 }
 
 bool MappingPageAdapter::isSiriRemoteScrollArrowReversed() const {
-  return services_.settings.siriRemoteScrollArrowReversed.get();
+  return services_.settings.preferences().siriRemoteScrollArrowReversed.get();
 }
 
 bool MappingPageAdapter::isRemoteConnected(const lumaro::Uuid& remoteID) const {
@@ -247,7 +247,7 @@ bool MappingPageAdapter::hasK4HCICandidate() const {
 }
 
 bool MappingPageAdapter::isChromecastHCIButtonsEnabled() const {
-  return services_.settings.chromecastHCIButtonsEnabled.get();
+  return services_.settings.preferences().chromecastHCIButtonsEnabled.get();
 }
 
 bool MappingPageAdapter::canUseK4HCI() const {
@@ -305,7 +305,7 @@ void MappingPageAdapter::setVoiceFnTapModeEnabled(bool enabled) {
 }
 
 void MappingPageAdapter::setSiriRemoteScrollArrowReversed(bool reversed) {
-  services_.settings.siriRemoteScrollArrowReversed = reversed;
+  services_.settings.preferences().siriRemoteScrollArrowReversed = reversed;
 }
 
 void MappingPageAdapter::restoreDefaultBindings() {

@@ -239,7 +239,7 @@ std::optional<XiaomiRemoteModel> SettingsHardwareMapping::selectedModel() const 
 void SettingsHardwareMapping::setCustomMappingEnabled(bool enabled) {
   auto& permissions = services_.permissions;
   permissions.refresh();
-  services_.settings.customMappingEnabled = enabled;
+  services_.settings.preferences().customMappingEnabled = enabled;
   if (enabled &&
       !(permissions.inputMonitoringGranted.get() && permissions.accessibilityGranted.get())) {
     permissions.isMappingPermissionAlertPresented = true;

@@ -44,7 +44,7 @@ std::string WindowPageAdapter::version() const {
 }
 
 AppIconIdentifier WindowPageAdapter::appIcon() const {
-  return view_.services().settings.appIconIdentifier.get();
+  return view_.services().settings.preferences().appIconIdentifier.get();
 }
 
 SettingsPageRoute WindowPageAdapter::selectedPage() const {

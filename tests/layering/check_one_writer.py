@@ -298,6 +298,24 @@ SELF_TEST_CASES = [
               "lumaro::Published<Settings>& settings = press_.settings;\n",
       f"{SETTINGS}/AppSettingsLoading.cpp": "x;\nif (!storeJsonAgain(key::settings)) {}\n"},
      [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
+    # A store reaches another store's values through references its Services hold; holding one by
+    # value declares it a second time. Loading that restores a store's key writes it outside.
+    (settings_store_violations,
+     {f"{SETTINGS}/VoiceAudioSettingsStore.h": "class VoiceAudioSettingsStore final {\n"
+                                               " lumaro::Published<VoiceKeyMode> voiceKeyMode{};\n"
+                                               "};\n",
+      f"{SETTINGS}/VoiceAudioSettingsStore.cpp": "defaults.set(key::voiceKeyMode, raw);\n",
+      f"{SETTINGS}/GeneralPreferencesStore.h": "class GeneralPreferencesStore final {\n"
+                                               " lumaro::Published<bool> siriRemoteEnabled{};\n"
+                                               "};\n",
+      f"{SETTINGS}/OnboardingSettingsStore.h": "class OnboardingSettingsStore final {\n"
+                                               " struct Voice {\n"
+                                               "  lumaro::Published<VoiceKeyMode>& voiceKeyMode;\n"
+                                               "  lumaro::Published<bool> siriRemoteEnabled;\n"
+                                               " };\n};\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "defaults.set(key::voiceKeyMode, restored);\n"},
+     [(f"{SETTINGS}/OnboardingSettingsStore.h:4", STORE_PUBLISHED_RULE),
+      (f"{SETTINGS}/AppSettingsLoading.cpp:1", STORE_KEY_RULE)]),
 ]
 
 

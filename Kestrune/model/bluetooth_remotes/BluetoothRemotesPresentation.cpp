@@ -277,7 +277,7 @@ std::optional<RemoteDeviceCardStatusDisplay> BluetoothRemotes::remoteCardStatusD
 RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
     const RemoteDeviceProfile& profile) const {
   const bool isChromecast = profile.model == XiaomiRemoteModel::chromecastVoiceRemote;
-  if (!settings_.customMappingEnabled.get()) {
+  if (!settings_.preferences().customMappingEnabled.get()) {
     // The system handles the buttons itself; only the Chromecast remote's may not arrive.
     return isChromecast ? CardReadiness::unknown : CardReadiness::ready;
   }
@@ -305,7 +305,7 @@ RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
 
 RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
     const RemoteDeviceProfile& profile) const {
-  if (settings_.selectedAudioDeviceUID->empty()) {
+  if (settings_.voiceAudio().selectedAudioDeviceUID->empty()) {
     return CardReadiness::failed;
   }
   const std::string& audioKey = published_.audioStatus->key;
@@ -314,8 +314,8 @@ RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
   }
   // A Xiaomi remote's voice reaches the tool only through its mapped voice key.
   if (!usesPrivateAdapter(profile.model)) {
-    const bool direct = (settings_.voiceKeyMode.get() == VoiceKeyMode::function &&
-                         !settings_.voiceFnTapModeEnabled.get()) ||
+    const bool direct = (settings_.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
+                         !settings_.voiceAudio().voiceFnTapModeEnabled.get()) ||
                         port_.voiceKeyNeutralized();
     if (!direct) {
       return port_.voiceMappingReadbackMatched() == false ? CardReadiness::failed

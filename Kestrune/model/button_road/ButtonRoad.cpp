@@ -51,6 +51,7 @@ ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& publish
                        ButtonRoadPort& port)
     : settings_(services.settings),
       profiles_(services.profiles),
+      voiceAudio_(services.settings.voiceAudio()),
       macroFeature_(services.macroFeature),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),

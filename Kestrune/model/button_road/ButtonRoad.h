@@ -49,6 +49,7 @@ class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
 class SiriRemoteAppSwitcher;
 class SiriRemoteCursorFeedbackController;
+class VoiceAudioSettingsStore;
 enum class ButtonTrigger;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
@@ -381,6 +382,8 @@ class ButtonRoad {
 
   AppSettings& settings_;
   ProfileBindingStore& profiles_;
+  // The continuous-recording experiment a long press of the power button reads.
+  const VoiceAudioSettingsStore& voiceAudio_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

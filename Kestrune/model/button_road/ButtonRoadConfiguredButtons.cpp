@@ -283,7 +283,7 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
   }
 
   std::optional<std::uint64_t> targetSwitch;
-  if (settings_.voiceFnTapModeEnabled.get()) {
+  if (settings_.voiceAudio().voiceFnTapModeEnabled.get()) {
     targetSwitch = port_.beginVoiceTargetSwitch(configured, profile);
   }
 

@@ -63,7 +63,7 @@ bool getsHIDMonitor(const RemoteDeviceProfile& profile) {
 
 // With custom mapping off, a user with a physical remote still gets its back button.
 bool backOnlyAllowed(const AppSettings& store) {
-  if (store.customMappingEnabled.get()) {
+  if (store.preferences().customMappingEnabled.get()) {
     return false;
   }
   if (store.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
@@ -96,7 +96,7 @@ HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
 void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
   stopHIDMonitors();
   const AppSettings& store = settings_;
-  const bool customMapping = store.customMappingEnabled.get();
+  const bool customMapping = store.preferences().customMappingEnabled.get();
   const bool allowBackOnly = backOnlyAllowed(store);
   hidPowerKeySuppressed_ = powerKeySuppressed;
   hidAllowedLocationIDs_.reset();
@@ -124,7 +124,8 @@ void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
 }
 
 void ButtonRoad::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
-  if ((!settings_.customMappingEnabled.get() && !allowBackOnly) || discoveryHIDMonitor_) {
+  if ((!settings_.preferences().customMappingEnabled.get() && !allowBackOnly) ||
+      discoveryHIDMonitor_) {
     return;
   }
   discoveryHIDMonitor_ = makeHIDMonitor(std::nullopt, std::nullopt);
@@ -322,7 +323,7 @@ void ButtonRoad::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
 }
 
 bool ButtonRoad::hidMonitorRebuildAllowedNow() {
-  if (!port_.started() || !settings_.customMappingEnabled.get()) {
+  if (!port_.started() || !settings_.preferences().customMappingEnabled.get()) {
     return false;
   }
   if (published_.isStreaming.get()) {
@@ -340,7 +341,7 @@ void ButtonRoad::refreshAppleRemoteHIDStatus() {
     return;
   }
   std::string key;
-  if (!settings_.customMappingEnabled.get()) {
+  if (!settings_.preferences().customMappingEnabled.get()) {
     key = "button_mapping.status.system_managed";
   } else if (!platform_.hidManagers.checkListenAccess()) {
     key = "button_mapping.permission.input_monitoring_required";
@@ -358,8 +359,8 @@ void ButtonRoad::refreshAppleRemoteHIDStatus() {
 void ButtonRoad::enableSiriRemoteForOnboarding() {
   AppSettings& store = settings_;
   store.beginOnboardingSiriRemoteTrial();
-  const bool wasEnabled = store.siriRemoteEnabled.get();
-  store.siriRemoteEnabled = true;
+  const bool wasEnabled = store.preferences().siriRemoteEnabled.get();
+  store.preferences().siriRemoteEnabled = true;
   lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
   if (!wasEnabled) {
     lumaro::writeLog("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");
@@ -381,7 +382,8 @@ void ButtonRoad::stopHIDMonitors() {
 }
 
 void ButtonRoad::resumeDeferredHIDMonitorRebuild() {
-  if (hidMonitorRebuildPending_ && port_.started() && settings_.customMappingEnabled.get()) {
+  if (hidMonitorRebuildPending_ && port_.started() &&
+      settings_.preferences().customMappingEnabled.get()) {
     scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   }
 }

@@ -122,7 +122,7 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
   AppSettings& settings = application.settings();
-  settings.customMappingEnabled = true;
+  settings.preferences().customMappingEnabled = true;
   const std::optional<std::string> fingerprint = hidRemoteFingerprint(device);
   ASSERT_TRUE(fingerprint.has_value());
   const lumaro::Uuid profile = settings.registerBluetoothRemote(identifier);

@@ -529,7 +529,7 @@ TEST(SettingsScreenshotSettingsFixturesTest, theApplicationsInOrderNamedInTheLan
                                         std::pair{AppLanguage::system, "备忘录"}}) {
     SCOPED_TRACE(notes);
     test::BridgeAppModelTestbed bed;
-    bed.settings().applicationLanguage = language;
+    bed.settings().preferences().applicationLanguage = language;
     lumaro::test::SequenceRandomSource random;
     EXPECT_FALSE(shot::writeSettingsFixtures(bed.settings(),
                                              variablesOf({{"APPLICATIONS_FIXTURE", "1"}}), random));
@@ -564,7 +564,7 @@ TEST(SettingsScreenshotSettingsFixturesTest, shortcutMissingCombinationsIconAndV
                                            {"APP_ICON", "no-such-icon"},
                                            {"VOICE_KEY_MODE", "right_command"}}),
                               random);
-  EXPECT_TRUE(settings.customMappingEnabled.get());
+  EXPECT_TRUE(settings.preferences().customMappingEnabled.get());
   const ConfiguredButtonAction ok =
       settings.configuredBaseAction(RemoteButton::ok, ButtonTrigger::singleClick);
   EXPECT_EQ(ok.action, ButtonAction::customShortcut);
@@ -573,8 +573,8 @@ TEST(SettingsScreenshotSettingsFixturesTest, shortcutMissingCombinationsIconAndV
       RemoteButton::up, ButtonTrigger::singleClick, settings.selectedRemoteProfileID.get());
   EXPECT_EQ(up.action, ButtonAction::combinationAction);
   EXPECT_EQ(up.macroID, "local.screenshot-missing");
-  EXPECT_EQ(settings.appIconIdentifier.get(), AppIconIdentifier{"no-such-icon"});
-  EXPECT_EQ(settings.voiceKeyMode.get(), VoiceKeyMode::rightCommand);
+  EXPECT_EQ(settings.preferences().appIconIdentifier.get(), AppIconIdentifier{"no-such-icon"});
+  EXPECT_EQ(settings.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightCommand);
 }
 
 TEST(SettingsScreenshotSettingsFixturesTest, holdFixturesOfTheHoldButton) {

@@ -351,7 +351,7 @@ TEST_F(HIDHoldTargetTest, AHeldKeyOutlastsAnAssignmentThatKeepsItsBinding) {
   resolveLeftArrow();
   report(0, {left});
   at(250);
-  settings->outputVolumePercent = 40;
+  settings->voiceAudio().outputVolumePercent = 40;
   bind(B::ok, A::commandPaste);
   at(650);
   EXPECT_EQ(linesStartingWith("endHold"), Timeline{});

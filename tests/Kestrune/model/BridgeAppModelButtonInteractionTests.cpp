@@ -79,7 +79,7 @@ class BridgeAppModelButtonInteractionTest : public ::testing::Test {
 TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhatHasNoProfile) {
   const lumaro::Uuid owner = testbed.settings().registerHIDRemote("owned");
   testbed.settings().updateRemoteProfileModel(owner, XiaomiRemoteModel::rc001);
-  testbed.settings().customMappingEnabled = true;
+  testbed.settings().preferences().customMappingEnabled = true;
   configuredSource("nearby_phone", std::nullopt);
   configuredSource("chromecast:owned", owner);
   // The remote's own monitor and the discovery monitor, each with a waiting interaction.

@@ -62,8 +62,8 @@ TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperatio
 
 TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   test::BridgeAppModelTestbed bed;
-  bed.settings().chromecastEnabled = true;
-  bed.settings().customMappingEnabled = true;
+  bed.settings().preferences().chromecastEnabled = true;
+  bed.settings().preferences().customMappingEnabled = true;
   bed.makeModel();
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
@@ -146,8 +146,8 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   bed.mainQueue().runDue();
 
   listener({AudioHardwareProperty::devices});
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   EXPECT_EQ(bed.mainQueue().pendingCount(), 0u);
   EXPECT_EQ(bed.workQueues().runDue(), 0u);
 }

@@ -451,7 +451,8 @@ TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
 TEST_F(BridgeAppModelCompanionTest, anIdentityIsTrustedOnceItsFingerprintIs) {
   core::PhoneRemoteListener& phone = companions().phoneRemoteListener();
   EXPECT_FALSE(phone.isIdentityTrusted("SHA256:abc"));
-  bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{"SHA256:abc"};
+  bed.settings().preferences().trustedPhoneIdentityFingerprints =
+      std::set<std::string>{"SHA256:abc"};
   EXPECT_TRUE(phone.isIdentityTrusted("SHA256:abc"));
   EXPECT_TRUE(companions().watchRemoteListener().isIdentityTrusted("SHA256:abc"));
 }

@@ -59,7 +59,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, withoutTheFolderVariableNothingChange
   runEveryHook(model);
   EXPECT_EQ(announcements, 0);
   EXPECT_EQ(bed.settings().remoteDeviceProfiles.get(), profiles);
-  EXPECT_EQ(bed.settings().selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(bed.settings().voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_FALSE(bed.model().screenshotSiriComponentInstalled());
 }
 
@@ -107,7 +107,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
        }) {
     SCOPED_TRACE(c.scenario);
     test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
-    bed.settings().siriRemoteEnabled = true;
+    bed.settings().preferences().siriRemoteEnabled = true;
     BridgeAppModel& model = bed.makeModel();
     model.configureUnifiedRemoteCardsForSettingsScreenshot(c.scenario);
     const lumaro::Uuid xiaomi = registeredProfile(bed, XiaomiRemoteModel::rc003);
@@ -125,7 +125,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
     EXPECT_EQ(model.published().connectionStatus->key,
               c.connected ? "common.status.connected" : "connection.history.empty");
     EXPECT_EQ(model.siriRemoteActivationNeeded(), c.scenario == "activation");
-    EXPECT_EQ(bed.settings().siriRemoteEnabled.get(), c.scenario != "activation");
+    EXPECT_EQ(bed.settings().preferences().siriRemoteEnabled.get(), c.scenario != "activation");
   }
 }
 
@@ -159,11 +159,11 @@ TEST(BridgeAppModelScreenshotFixturesTest, aMicrophoneWithoutDeviceKeepsTheOwnOu
   BridgeAppModel& model = bed.makeModel();
   model.configureMacMicrophoneForSettingsScreenshot("no_device");
   EXPECT_TRUE(model.published().macMicrophoneDevices->empty());
-  EXPECT_EQ(bed.settings().macMicrophoneInputUID.get(), "");
+  EXPECT_EQ(bed.settings().voiceAudio().macMicrophoneInputUID.get(), "");
   EXPECT_EQ(model.published().macMicrophoneState.get(), MacMicrophoneSessionState::idle());
   ASSERT_EQ(model.published().audioDevices->size(), 1u);
   EXPECT_EQ(model.published().audioDevices->front().uid, "Dunsalo2ch_UID");
-  EXPECT_EQ(bed.settings().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(bed.settings().voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
 
   model.configureMacMicrophoneForSettingsScreenshot("permission");
   EXPECT_EQ(model.published().macMicrophoneState.get(),

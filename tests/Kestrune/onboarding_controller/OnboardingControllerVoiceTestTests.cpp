@@ -637,7 +637,7 @@ TEST_F(VoiceTest, changingTheOutputVoidsOnlyTheMicrophoneConfirmation) {
                       .uid = std::string(kBlackHoleDeviceUID),
                       .name = std::string(kBlackHoleDeviceName)},
   };
-  window.settings->selectedAudioDeviceUID = std::string(kBlackHoleDeviceUID);
+  window.settings->voiceAudio().selectedAudioDeviceUID = std::string(kBlackHoleDeviceUID);
   controller().setExternalToolVoiceKeyConfirmed(true);
   controller().setExternalToolMicrophoneConfirmed(true);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_VOICE_KEY_CONFIRMATION"),

@@ -370,7 +370,7 @@ TEST_F(AppSettingsBindings, ResetShadowsSharedBindingsForTheSelectedProfileOnly)
 TEST_F(AppSettingsBindings, ResetDuringTheExperimentLendsThePowerButtonToLongRecording) {
   settings->unifiedBaseBindings.set(
       {binding(std::nullopt, B::power, T::singleClick, A::lockScreen)});
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   settings->resetBindings();
   EXPECT_EQ(settings->buttonBindings->at(B::power), A::toggleLongRecording);
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, configured(A::escape));
@@ -383,12 +383,12 @@ TEST(AppSettingsExperiment, TheNextLoadGivesThePowerButtonBackAndEndsTheExperime
   SettingsDomain domain;
   {
     auto settings = domain.load();
-    settings->experimentalContinuousRecordingEnabled = true;
+    settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
     settings->resetBindings();
     ASSERT_EQ(settings->configuredAction(B::power, T::singleClick).action, A::toggleLongRecording);
   }
   auto settings = domain.load();
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(domain.defaults.boolean("experimentalContinuousRecordingEnabled"), false);
   EXPECT_EQ(settings->configuredAction(B::power, T::singleClick).action, A::escape);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));

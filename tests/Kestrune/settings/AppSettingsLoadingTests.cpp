@@ -121,23 +121,24 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   const auto& s = *settings;
 
   EXPECT_FALSE(s.isLoadingStoredSettings());
-  EXPECT_EQ(s.outputVolumePercent.get(), 100);
-  EXPECT_EQ(s.selectedAudioDeviceUID.get(), "");
-  EXPECT_EQ(s.lastKnownAudioDeviceUID(), "");
-  EXPECT_EQ(s.macMicrophoneShortcut.get(), std::nullopt);
-  EXPECT_FALSE(s.customMappingEnabled.get());
+  EXPECT_EQ(s.voiceAudio().outputVolumePercent.get(), 100);
+  EXPECT_EQ(s.voiceAudio().selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(s.voiceAudio().lastKnownAudioDeviceUID(), "");
+  EXPECT_EQ(s.voiceAudio().macMicrophoneShortcut.get(), std::nullopt);
+  EXPECT_FALSE(s.preferences().customMappingEnabled.get());
   EXPECT_EQ(s.buttonBindings.get(), AppSettings::defaultBindings());
   EXPECT_TRUE(s.buttonShortcuts->empty());
   EXPECT_TRUE(s.secondaryButtonBindings->empty());
   // The first profile had no interaction settings: it gets those of the current form.
   EXPECT_EQ(s.interaction().interactionSettings.get(), test::migratedInteractionSettings());
-  EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::system);
-  EXPECT_EQ(s.appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
-  EXPECT_TRUE(s.showDockIcon.get() && s.showStatusBarIcon.get() && s.openMainWindowAtLaunch.get());
-  EXPECT_TRUE(s.chromecastEnabled.get());
-  EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
-  EXPECT_EQ(s.voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_EQ(s.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(s.preferences().applicationLanguage.get(), AppLanguage::system);
+  EXPECT_EQ(s.preferences().appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
+  EXPECT_TRUE(s.preferences().showDockIcon.get() && s.preferences().showStatusBarIcon.get() &&
+              s.preferences().openMainWindowAtLaunch.get());
+  EXPECT_TRUE(s.preferences().chromecastEnabled.get());
+  EXPECT_FALSE(s.voiceAudio().experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
   EXPECT_EQ(s.totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(s.corruptedSettingKeys->empty());
 
@@ -167,23 +168,26 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
   auto settings = domain.load();
   const auto& s = *settings;
 
-  EXPECT_NEAR(s.outputVolumePercent.get(), 50.1187, 1e-4);
-  EXPECT_EQ(s.lastKnownAudioDeviceUID(), "BlackHole2ch_UID");
+  EXPECT_NEAR(s.voiceAudio().outputVolumePercent.get(), 50.1187, 1e-4);
+  EXPECT_EQ(s.voiceAudio().lastKnownAudioDeviceUID(), "BlackHole2ch_UID");
   EXPECT_EQ(domain.defaults.string("lastKnownAudioDeviceUID"), "BlackHole2ch_UID");
-  EXPECT_EQ(s.macMicrophoneShortcut.get(), (CustomKeyboardShortcut{49, 524288, "Space"}));
-  EXPECT_TRUE(s.customMappingEnabled.get());
+  EXPECT_EQ(s.voiceAudio().macMicrophoneShortcut.get(),
+            (CustomKeyboardShortcut{49, 524288, "Space"}));
+  EXPECT_TRUE(s.preferences().customMappingEnabled.get());
   EXPECT_FALSE(domain.has("customMappingEnabled"));
-  EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::simplifiedChinese);
-  EXPECT_EQ(s.appIconIdentifier->rawValue, "midnight-owl");
-  EXPECT_FALSE(s.showDockIcon.get());
-  EXPECT_EQ(s.chromecastSystemReservedExceptions.get(), (std::set<std::string>{"com.b", "com.a "}));
-  EXPECT_EQ(s.voiceKeyMode.get(), VoiceKeyMode::rightOption);
-  EXPECT_EQ(s.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(s.preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(s.preferences().appIconIdentifier->rawValue, "midnight-owl");
+  EXPECT_FALSE(s.preferences().showDockIcon.get());
+  EXPECT_EQ(s.preferences().chromecastSystemReservedExceptions.get(),
+            (std::set<std::string>{"com.b", "com.a "}));
+  EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
   EXPECT_EQ(s.totalButtonPressCount.get(), 42u);
   EXPECT_EQ(s.totalVoiceDuration.get(), 0);
   ASSERT_EQ(s.voiceSessionRanking->size(), 1u);
   EXPECT_EQ(s.voiceSessionRanking->front().source, UsageEventSource::bluetoothRemote);
-  EXPECT_EQ(s.trustedPhoneIdentityFingerprints.get(), (std::set<std::string>{"a1", "b2"}));
+  EXPECT_EQ(s.preferences().trustedPhoneIdentityFingerprints.get(),
+            (std::set<std::string>{"a1", "b2"}));
   ASSERT_TRUE(domain.scrollRegions.target("com.apple.Notes"));
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes")->identifier, "notes");
 
@@ -205,7 +209,7 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
             test::migratedInteractionSettings());
   // The experiment ends and its backup goes; the invalid and unknown timings are dropped, and
   // rc003 takes the times of its (selected) profile.
-  EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(s.voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(s.continuousRecordingPowerBindingBackup, std::nullopt);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
   EXPECT_EQ(s.interaction().buttonGestureTimingsByModel.get(),
@@ -249,7 +253,7 @@ TEST(AppSettingsLoading, OutputLevelFromTheLevelOrTheOlderGain) {
     if (c.gainDecibels) {
       domain.defaults.set("gainDB", *c.gainDecibels);
     }
-    EXPECT_EQ(domain.load()->outputVolumePercent.get(), c.expected);
+    EXPECT_EQ(domain.load()->voiceAudio().outputVolumePercent.get(), c.expected);
     EXPECT_FALSE(domain.has("outputVolumePercent") && !c.level);
   }
 }
@@ -257,32 +261,32 @@ TEST(AppSettingsLoading, OutputLevelFromTheLevelOrTheOlderGain) {
 TEST(AppSettingsLoading, LastKnownDeviceIsSeededFromTheSelectedOne) {
   SettingsDomain selected;
   selected.defaults.set("selectedAudioDeviceUID", "X");
-  EXPECT_EQ(selected.load()->lastKnownAudioDeviceUID(), "X");
+  EXPECT_EQ(selected.load()->voiceAudio().lastKnownAudioDeviceUID(), "X");
   EXPECT_EQ(selected.defaults.string("lastKnownAudioDeviceUID"), "X");
 
   SettingsDomain none;
-  EXPECT_EQ(none.load()->lastKnownAudioDeviceUID(), "");
+  EXPECT_EQ(none.load()->voiceAudio().lastKnownAudioDeviceUID(), "");
   EXPECT_FALSE(none.has("lastKnownAudioDeviceUID"));
 
   SettingsDomain both;
   both.defaults.set("selectedAudioDeviceUID", "X");
   both.defaults.set("lastKnownAudioDeviceUID", "Y");
-  EXPECT_EQ(both.load()->lastKnownAudioDeviceUID(), "Y");
+  EXPECT_EQ(both.load()->voiceAudio().lastKnownAudioDeviceUID(), "Y");
 }
 
 TEST(AppSettingsLoading, CustomMappingSwitchFallsBackToItsOlderName) {
   SettingsDomain older;
   older.defaults.set("exclusiveHID", true);
   auto settings = older.load();
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
   EXPECT_FALSE(older.has("customMappingEnabled"));
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   EXPECT_EQ(older.defaults.object("customMappingEnabled"), lumaro::platform::PropertyList(true));
 
   SettingsDomain current;
   current.defaults.set("exclusiveHID", true);
   current.defaults.set("customMappingEnabled", false);
-  EXPECT_FALSE(current.load()->customMappingEnabled.get());
+  EXPECT_FALSE(current.load()->preferences().customMappingEnabled.get());
 }
 
 TEST(AppSettingsLoading, FlatTablesDropWhatNamesNoButtonOrTrigger) {
@@ -317,10 +321,10 @@ TEST(AppSettingsLoading, ScalarsReadWithTheDefaultsConversions) {
                       lumaro::platform::PropertyListArray{"a", 1});
   auto settings = domain.load();
   EXPECT_EQ(settings->totalButtonPressCount.get(), 0u);
-  EXPECT_TRUE(settings->siriRemoteEnabled.get());
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_EQ(settings->applicationLanguage.get(), AppLanguage::system);
-  EXPECT_TRUE(settings->trustedPhoneIdentityFingerprints->empty());
+  EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(settings->preferences().applicationLanguage.get(), AppLanguage::system);
+  EXPECT_TRUE(settings->preferences().trustedPhoneIdentityFingerprints->empty());
 }
 
 TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {

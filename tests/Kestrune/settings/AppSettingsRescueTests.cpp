@@ -110,7 +110,7 @@ TEST(AppSettingsRescue, ReasonWordsFollowTheKindOfDecodeError) {
     domain.setJson("macMicrophoneShortcut", c.stored);
     lumaro::ScopedLogCapture log;
     auto settings = domain.load();
-    EXPECT_EQ(settings->macMicrophoneShortcut.get(), std::nullopt);
+    EXPECT_EQ(settings->voiceAudio().macMicrophoneShortcut.get(), std::nullopt);
     ASSERT_EQ(log.linesStartingWith("SETTINGS decode_failed").size(), 1u);
     EXPECT_EQ(log.linesStartingWith("SETTINGS decode_failed").front(),
               "SETTINGS decode_failed category=other bytes=" +

@@ -58,10 +58,10 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   settings.remoteDeviceProfiles = {rc003, siri};
   settings.selectRemoteProfile(rc003.id);
 
-  settings.outputVolumePercent = 400;
-  settings.selectedAudioDeviceUID = "USBHeadset";
-  settings.macMicrophoneInputUID = "BuiltInMic";
-  settings.customMappingEnabled = true;
+  settings.voiceAudio().outputVolumePercent = 400;
+  settings.voiceAudio().selectedAudioDeviceUID = "USBHeadset";
+  settings.voiceAudio().macMicrophoneInputUID = "BuiltInMic";
+  settings.preferences().customMappingEnabled = true;
   settings.setAction(ButtonAction::commandCopy, RemoteButton::ok);
   settings.setAction(ButtonAction::pageDown, RemoteButton::down, ButtonTrigger::longPress);
   settings.setAllowsRapidPress(true, RemoteButton::volumeDown);
@@ -89,27 +89,27 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   settings.customApplicationProfiles = {recorded, shortcut};
   settings.setApplicationProfileID(kShortcutApp, RemoteButton::input, ButtonTrigger::singleClick);
 
-  settings.applicationLanguage = AppLanguage::english;
-  settings.appIconIdentifier = AppIconIdentifier::standard();
-  settings.showDockIcon = false;
-  settings.showStatusBarIcon = false;
-  settings.openMainWindowAtLaunch = false;
-  settings.voiceKeyMode = VoiceKeyMode::function;
-  settings.voiceFnTapModeEnabled = true;
-  settings.experimentalContinuousRecordingEnabled = true;
-  settings.chromecastAllowSystemReservedKeys = true;
-  settings.chromecastSystemReservedExceptions = {"home", "back"};
-  settings.chromecastEnabled = false;
-  settings.chromecastVoiceMode = ChromecastVoiceMode::hold;
-  settings.siriRemoteScrollArrowReversed = true;
-  settings.siriRemoteEnabled = true;
-  settings.siriRemoteNeedsUserAction = true;
-  settings.localTranscriptHistoryEnabled = true;
-  settings.localOriginalAudioRecordingEnabled = true;
+  settings.preferences().applicationLanguage = AppLanguage::english;
+  settings.preferences().appIconIdentifier = AppIconIdentifier::standard();
+  settings.preferences().showDockIcon = false;
+  settings.preferences().showStatusBarIcon = false;
+  settings.preferences().openMainWindowAtLaunch = false;
+  settings.voiceAudio().voiceKeyMode = VoiceKeyMode::function;
+  settings.voiceAudio().voiceFnTapModeEnabled = true;
+  settings.voiceAudio().experimentalContinuousRecordingEnabled = true;
+  settings.preferences().chromecastAllowSystemReservedKeys = true;
+  settings.preferences().chromecastSystemReservedExceptions = {"home", "back"};
+  settings.preferences().chromecastEnabled = false;
+  settings.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
+  settings.preferences().siriRemoteScrollArrowReversed = true;
+  settings.preferences().siriRemoteEnabled = true;
+  settings.preferences().siriRemoteNeedsUserAction = true;
+  settings.voiceAudio().localTranscriptHistoryEnabled = true;
+  settings.voiceAudio().localOriginalAudioRecordingEnabled = true;
   settings.onboardingVoiceTool = OnboardingVoiceTool::typeless;
   settings.onboardingStep = OnboardingStep::remoteAvailability;
   settings.totalButtonPressCount = 12;
-  settings.trustPhoneIdentity("phone-fingerprint");
+  settings.preferences().trustPhoneIdentity("phone-fingerprint");
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{kShortcutApp.uuidString()});
 }
@@ -158,10 +158,10 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.remoteDeviceProfiles.get(), portableProfiles(source.remoteDeviceProfiles.get()));
   EXPECT_EQ(target.remoteDeviceProfiles->front().hardwareIdentity, test::kSerialToken);
   EXPECT_EQ(target.selectedRemoteProfileID.get(), source.selectedRemoteProfileID.get());
-  EXPECT_EQ(target.outputVolumePercent.get(), 400);
-  EXPECT_EQ(target.selectedAudioDeviceUID.get(), "USBHeadset");
-  EXPECT_EQ(target.macMicrophoneInputUID.get(), "BuiltInMic");
-  EXPECT_TRUE(target.customMappingEnabled.get());
+  EXPECT_EQ(target.voiceAudio().outputVolumePercent.get(), 400);
+  EXPECT_EQ(target.voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
+  EXPECT_EQ(target.voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
+  EXPECT_TRUE(target.preferences().customMappingEnabled.get());
   EXPECT_EQ(target.buttonBindings.get(), source.buttonBindings.get());
   EXPECT_EQ(target.buttonShortcuts.get(), source.buttonShortcuts.get());
   EXPECT_EQ(target.buttonApplicationProfileIDs.get(), source.buttonApplicationProfileIDs.get());
@@ -172,21 +172,23 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
             source.interaction().interactionSettings.get());
   EXPECT_EQ(target.interaction().buttonGestureTimingsByModel.get(),
             source.interaction().buttonGestureTimingsByModel.get());
-  EXPECT_EQ(target.applicationLanguage.get(), AppLanguage::english);
-  EXPECT_EQ(target.appIconIdentifier.get(), AppIconIdentifier::standard());
-  EXPECT_FALSE(target.showDockIcon.get() || target.showStatusBarIcon.get() ||
-               target.openMainWindowAtLaunch.get());
-  EXPECT_EQ(target.voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_TRUE(target.voiceFnTapModeEnabled.get());
-  EXPECT_TRUE(target.chromecastAllowSystemReservedKeys.get());
-  EXPECT_EQ(target.chromecastSystemReservedExceptions.get(),
+  EXPECT_EQ(target.preferences().applicationLanguage.get(), AppLanguage::english);
+  EXPECT_EQ(target.preferences().appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(target.preferences().showDockIcon.get() ||
+               target.preferences().showStatusBarIcon.get() ||
+               target.preferences().openMainWindowAtLaunch.get());
+  EXPECT_EQ(target.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_TRUE(target.voiceAudio().voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(target.preferences().chromecastAllowSystemReservedKeys.get());
+  EXPECT_EQ(target.preferences().chromecastSystemReservedExceptions.get(),
             (std::set<std::string>{"back", "home"}));
-  EXPECT_FALSE(target.chromecastEnabled.get());
-  EXPECT_EQ(target.chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
-  EXPECT_TRUE(target.siriRemoteScrollArrowReversed.get() && target.siriRemoteEnabled.get() &&
-              target.siriRemoteNeedsUserAction.get());
-  EXPECT_TRUE(target.localTranscriptHistoryEnabled.get() &&
-              target.localOriginalAudioRecordingEnabled.get());
+  EXPECT_FALSE(target.preferences().chromecastEnabled.get());
+  EXPECT_EQ(target.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_TRUE(target.preferences().siriRemoteScrollArrowReversed.get() &&
+              target.preferences().siriRemoteEnabled.get() &&
+              target.preferences().siriRemoteNeedsUserAction.get());
+  EXPECT_TRUE(target.voiceAudio().localTranscriptHistoryEnabled.get() &&
+              target.voiceAudio().localOriginalAudioRecordingEnabled.get());
   EXPECT_EQ(target.onboardingVoiceTool.get(), OnboardingVoiceTool::typeless);
 
   // What does not travel, or is deliberately not applied.
@@ -199,10 +201,10 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.portableTransferPendingApplications(),
             std::vector<std::string>{kRecordedApp.uuidString()});
   EXPECT_TRUE(target.interaction().buttonGestureLearningsByModel->empty());
-  EXPECT_FALSE(target.experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(target.voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(target.onboardingStep.get(), OnboardingStep::welcome);
   EXPECT_EQ(target.totalButtonPressCount.get(), 0u);
-  EXPECT_TRUE(target.trustedPhoneIdentityFingerprints->empty());
+  EXPECT_TRUE(target.preferences().trustedPhoneIdentityFingerprints->empty());
   EXPECT_EQ(target.configurationImportNotice.get(), std::nullopt);
 }
 
@@ -398,7 +400,7 @@ TEST_F(CompleteConfiguration, SnapshotCheckRefusesWhatIsOutOfShape) {
 
 TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   settings = domain.loadWithProfiles({}, std::nullopt);
-  settings->showDockIcon = false;
+  settings->preferences().showDockIcon = false;
   Json snapshot = parsedJson(*settings->portableLocalSnapshot());
   EXPECT_EQ(snapshot["selectedRemoteProfileID"], "");
   snapshot["configuration"]["showDockIcon"] = true;
@@ -436,7 +438,7 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
     } else {
       EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(applied.error()));
     }
-    EXPECT_FALSE(settings->showDockIcon.get());
+    EXPECT_FALSE(settings->preferences().showDockIcon.get());
   }
 
   // Without preferences it applies only while the selection it names is the current one.
@@ -444,19 +446,19 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   withoutPreferences.erase("preferences");
   withoutPreferences["supplement"] = "not base64!";
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(withoutPreferences)));
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(CompleteConfiguration, APortableSnapshotAppliedBackKeepsThePendingListAndEndsTheExperiment) {
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{"B", "A", "B"});
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   auto snapshot = settings->portableLocalSnapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(parsedJson(*snapshot)["pendingApplications"], (Json{"A", "B"}));
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(*snapshot));
   EXPECT_EQ(settings->portableTransferPendingApplications(), (std::vector<std::string>{"A", "B"}));
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
 }
 
 TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
@@ -474,10 +476,10 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration.erase("voiceKeyMode");
   configuration["buttonBindings"] = {{"ok", "commandCopy"}, {"jog", "escape"}};
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(snapshot)));
-  EXPECT_EQ(settings->outputVolumePercent.get(), 0);
+  EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 0);
   EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel->size(), 1u);
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   // No default bindings under the configuration's: only "ok" is bound.
   EXPECT_EQ(settings->buttonBindings.get(),
             (std::map<RemoteButton, ButtonAction>{{RemoteButton::ok, ButtonAction::commandCopy}}));
@@ -488,8 +490,8 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration["voiceKeyMode"] = "left_option";
   configuration["voiceFnTapModeEnabled"] = true;
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(snapshot)));
-  EXPECT_EQ(settings->outputVolumePercent.get(), 1000);
-  EXPECT_TRUE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 1000);
+  EXPECT_TRUE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   const std::map<std::string, RemoteButtonGestureTiming> timings{
       {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
   EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), timings);
@@ -520,8 +522,8 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   // The backup carries the feature's data as common phrases, checked and turned back.
   SettingsDomain other;
   auto source = other.load();
-  source->showDockIcon = false;
-  source->siriRemoteEnabled = true;
+  source->preferences().showDockIcon = false;
+  source->preferences().siriRemoteEnabled = true;
   test::StubConfigurationSupplement sourceSupplement;
   sourceSupplement.snapshotAnswer = supplement.snapshotAnswer;
   source->setConfigurationSupplement(&sourceSupplement);
@@ -539,12 +541,12 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   EXPECT_EQ(restored.error(),
             ConfigurationFailure(ConfigurationSupplementError{"phrases are locked"}));
   // The settings changed before the supplement failed; the rollback puts them back.
-  EXPECT_FALSE(settings->showDockIcon.get());
-  EXPECT_TRUE(settings->siriRemoteEnabled.get());
+  EXPECT_FALSE(settings->preferences().showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
   applyFails = false;
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(*rollback));
-  EXPECT_TRUE(settings->showDockIcon.get());
-  EXPECT_FALSE(settings->siriRemoteEnabled.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
+  EXPECT_FALSE(settings->preferences().siriRemoteEnabled.get());
   EXPECT_EQ(lumaro::stringOf(featureData), R"({"phrases":["hello"]})");
 
   applyFails = false;

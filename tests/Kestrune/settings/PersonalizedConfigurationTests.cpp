@@ -90,7 +90,7 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
       {"wrong type", bytesOf(wrongType)},
       {"deep nesting", lumaro::bytesOf(std::string(300, '[') + std::string(300, ']'))},
   };
-  settings->showDockIcon = true;
+  settings->preferences().showDockIcon = true;
   const ConfigurationImportReport earlier{{"buttonBindings"}, {}};
   settings->configurationImportNotice = earlier;
   for (const auto& [name, bytes] : cases) {
@@ -100,7 +100,7 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
     EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(imported.error()));
     EXPECT_FALSE(settings->voiceKeyConfigurationState(bytes));
   }
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
   EXPECT_EQ(settings->configurationImportNotice.get(), earlier);
 }
 
@@ -113,30 +113,30 @@ TEST_F(PersonalizedConfiguration, ADocumentPastTheSizeLimitIsRefusedBeforeParsin
   ASSERT_TRUE(settings->voiceKeyConfigurationState(large));  // at the limit it is read
 
   large.insert(large.end() - 1, ' ');
-  settings->showDockIcon = true;
+  settings->preferences().showDockIcon = true;
   auto imported = settings->importConfiguration(large);
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error(), ConfigurationFailure(AppConfigurationError::invalidValues));
   EXPECT_FALSE(settings->voiceKeyConfigurationState(large));
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
-  settings->outputVolumePercent = 250;
-  settings->selectedAudioDeviceUID = "USBHeadset";
-  settings->macMicrophoneInputUID = "BuiltInMic";
-  settings->macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
+  settings->voiceAudio().outputVolumePercent = 250;
+  settings->voiceAudio().selectedAudioDeviceUID = "USBHeadset";
+  settings->voiceAudio().macMicrophoneInputUID = "BuiltInMic";
+  settings->voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
       49, ModifierFlags::control | ModifierFlags::option, "Space");
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   settings->setAction(ButtonAction::commandCopy, RemoteButton::ok);
   settings->setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
   settings->setAction(ButtonAction::pageUp, RemoteButton::up, ButtonTrigger::doubleClick);
   settings->setAllowsRapidPress(true, RemoteButton::volumeUp);
-  settings->applicationLanguage = AppLanguage::simplifiedChinese;
-  settings->appIconIdentifier = AppIconIdentifier::standard();
-  settings->showDockIcon = false;
-  settings->showStatusBarIcon = false;
-  settings->voiceKeyMode = VoiceKeyMode::rightOption;
+  settings->preferences().applicationLanguage = AppLanguage::simplifiedChinese;
+  settings->preferences().appIconIdentifier = AppIconIdentifier::standard();
+  settings->preferences().showDockIcon = false;
+  settings->preferences().showStatusBarIcon = false;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
 
   auto exported = settings->exportedConfigurationData();
   ASSERT_TRUE(exported);
@@ -153,10 +153,11 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   auto restored = other.load();
   ASSERT_TRUE(restored->importConfiguration(*exported));
   EXPECT_EQ(restored->configurationImportNotice.get(), std::nullopt);
-  EXPECT_EQ(restored->outputVolumePercent.get(), 250);
-  EXPECT_EQ(restored->selectedAudioDeviceUID.get(), "USBHeadset");
-  EXPECT_EQ(restored->macMicrophoneInputUID.get(), "BuiltInMic");
-  EXPECT_EQ(restored->macMicrophoneShortcut.get(), settings->macMicrophoneShortcut.get());
+  EXPECT_EQ(restored->voiceAudio().outputVolumePercent.get(), 250);
+  EXPECT_EQ(restored->voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
+  EXPECT_EQ(restored->voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
+  EXPECT_EQ(restored->voiceAudio().macMicrophoneShortcut.get(),
+            settings->voiceAudio().macMicrophoneShortcut.get());
   EXPECT_EQ(restored->buttonBindings.get(), settings->buttonBindings.get());
   EXPECT_EQ(restored->buttonShortcuts.get(), settings->buttonShortcuts.get());
   EXPECT_EQ(restored->secondaryButtonBindings.get(), settings->secondaryButtonBindings.get());
@@ -164,11 +165,11 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   EXPECT_EQ(restored->unifiedBaseBindings.get(), settings->unifiedBaseBindings.get());
   EXPECT_EQ(restored->interaction().interactionSettings.get(),
             settings->interaction().interactionSettings.get());
-  EXPECT_EQ(restored->applicationLanguage.get(), AppLanguage::simplifiedChinese);
-  EXPECT_EQ(restored->appIconIdentifier.get(), AppIconIdentifier::standard());
-  EXPECT_FALSE(restored->showDockIcon.get());
-  EXPECT_FALSE(restored->showStatusBarIcon.get());
-  EXPECT_EQ(restored->voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(restored->preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(restored->preferences().appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(restored->preferences().showDockIcon.get());
+  EXPECT_FALSE(restored->preferences().showStatusBarIcon.get());
+  EXPECT_EQ(restored->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
 }
 
 TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAbsentMaps) {
@@ -181,14 +182,14 @@ TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAb
     Json document = minimalConfigurationDocument();
     document["gainDB"] = gain;
     ASSERT_TRUE(import(document));
-    EXPECT_EQ(settings->outputVolumePercent.get(), level);
+    EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), level);
   }
   EXPECT_TRUE(settings->customApplicationProfiles.get().empty());
   EXPECT_TRUE(settings->unifiedBaseBindings.get().empty());
   EXPECT_TRUE(settings->buttonApplicationProfileIDs.get().empty());
   EXPECT_TRUE(settings->buttonRapidPressEnabled.get().empty());
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_FALSE(settings->showDockIcon.get());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesReported) {
@@ -301,7 +302,7 @@ TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
   ASSERT_TRUE(state);
   EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::leftOption, false}));
   ASSERT_TRUE(import(document));
-  EXPECT_FALSE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_EQ(settings->voiceKeyConfigurationState(), *state);
 
   document.erase("voiceKeyMode");
@@ -317,9 +318,9 @@ TEST_F(PersonalizedConfiguration, TheExperimentIsOffAfterEveryImport) {
   document["continuousRecordingPowerBindingBackup"] = {{"action", "commandCopy"}};
   document["selectedAudioDeviceUID"] = std::string(257, 'u');
   ASSERT_TRUE(import(document));
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
-  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(settings->voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"selectedAudioDeviceUID"});
 
   document["continuousRecordingPowerBindingBackup"] = {{"action", "combinationAction"}};

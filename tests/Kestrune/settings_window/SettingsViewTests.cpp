@@ -339,7 +339,7 @@ TEST_F(SettingsViewTest, HooksHidingTheirPagesSendTheWindowToAbout) {
 
 TEST_F(SettingsViewTest, ThePromptsButtonsWaitOrSwitchCustomMappingOff) {
   showView(SettingsSection::mapping());
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   view->permissions().isMappingPermissionAlertPresented = true;
   auto waiting = view->permissions().isWaitingForMappingPermissions.onDidChange(
       [this](const bool& value) { calls.push_back(value ? "waiting" : "not waiting"); });
@@ -351,13 +351,13 @@ TEST_F(SettingsViewTest, ThePromptsButtonsWaitOrSwitchCustomMappingOff) {
   EXPECT_EQ(calls.back(), "applyHIDSettings(true, true)");
   EXPECT_EQ(view->selectedPage().page, SettingsPage::about);
   EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
 
   calls.clear();
   view->permissions().isMappingPermissionAlertPresented = true;
   view->permissionPromptCancelChosen();
   EXPECT_EQ(calls, Calls{"applyHIDSettings(true, true)"});
-  EXPECT_FALSE(settings->customMappingEnabled.get());
+  EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
   EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
 }
 

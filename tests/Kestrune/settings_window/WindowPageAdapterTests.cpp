@@ -52,14 +52,14 @@ TEST_F(WindowPageAdapterTest, TheSourceReadsTheViewAndTheStore) {
   EXPECT_EQ(source.selectedPage().page, SettingsPage::connection);
   EXPECT_EQ(source.visibleSections(), view->visibleSections());
   EXPECT_EQ(source.version(), texts.text("common.value.unknown"));
-  EXPECT_EQ(source.appIcon(), settings->appIconIdentifier.get());
+  EXPECT_EQ(source.appIcon(), settings->preferences().appIconIdentifier.get());
   EXPECT_EQ(source.minimumContentSize(), SettingsContentSize{});
   EXPECT_TRUE(source.supplementalPages().empty());
   EXPECT_FALSE(source.mappingPermissionAlertPresented());
 
   settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
   settings->selectRemoteProfile(profileUuid(1));
-  settings->appIconIdentifier = AppIconIdentifier::standard();
+  settings->preferences().appIconIdentifier = AppIconIdentifier::standard();
   view->permissions().isMappingPermissionAlertPresented = true;
   view->navigation().selectedSection = SettingsSection::mapping();
   EXPECT_EQ(source.selectedRemoteModel(), XiaomiRemoteModel::chromecastVoiceRemote);
@@ -80,13 +80,13 @@ TEST_F(WindowPageAdapterTest, EachFollowedAnnouncementIsOneChangeATurnLater) {
   };
   const Case cases[] = {
       {"the view's roles", [this] { view->connection().showsPreviouslyConnectedDevices = false; }},
-      {"the settings store", [this] { settings->customMappingEnabled = true; }},
+      {"the settings store", [this] { settings->preferences().customMappingEnabled = true; }},
       {"the coordinator", [this] { coordinator.window.objectWillChange().emit(); }},
       {"the Finder request", [this] { requestConfigurationImport(); }},
       {"all of them at once",
        [this] {
          view->navigation().selectedSection = SettingsSection::about();
-         settings->customMappingEnabled = true;
+         settings->preferences().customMappingEnabled = true;
          coordinator.window.objectWillChange().emit();
          requestConfigurationImport();
        }},
@@ -102,7 +102,7 @@ TEST_F(WindowPageAdapterTest, EachFollowedAnnouncementIsOneChangeATurnLater) {
     EXPECT_EQ(announcements, 1);
     queue.runDue();
     EXPECT_EQ(announcements, 1) << "announced with nothing changed";
-    settings->customMappingEnabled = false;
+    settings->preferences().customMappingEnabled = false;
     importRequests.pendingRequest = std::nullopt;
     queue.runDue();
   }
@@ -131,7 +131,7 @@ TEST_F(WindowPageAdapterTest, TheRequestsReachTheView) {
   // The alert's cancel switches custom mapping off; its open waits for the permissions.
   for (const bool opens : {false, true}) {
     SCOPED_TRACE(opens ? "open" : "cancel");
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
     view->permissions().isMappingPermissionAlertPresented = true;
     if (opens) {
       requests.permissionPromptOpenChosen();
@@ -140,7 +140,7 @@ TEST_F(WindowPageAdapterTest, TheRequestsReachTheView) {
     }
     EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
     EXPECT_EQ(view->permissions().isWaitingForMappingPermissions.get(), opens);
-    EXPECT_EQ(settings->customMappingEnabled.get(), opens);
+    EXPECT_EQ(settings->preferences().customMappingEnabled.get(), opens);
     EXPECT_EQ(selected() == SettingsSection::permissions(), opens);
   }
 }

@@ -136,8 +136,8 @@ TEST_F(BridgeAppModelConnectionCommandTest, ACardWaitsFiveSecondsAfterAManualRec
 
 TEST_F(BridgeAppModelConnectionCommandTest, ASiriCardWithoutActivationNeedOpensBluetoothSettings) {
   markStarted();
-  testbed.settings().siriRemoteEnabled = true;
-  testbed.settings().siriRemoteNeedsUserAction = false;
+  testbed.settings().preferences().siriRemoteEnabled = true;
+  testbed.settings().preferences().siriRemoteNeedsUserAction = false;
   ASSERT_FALSE(remotes().siriRemoteActivationNeeded());
   remotes().connectRemoteProfile(kSiriProfile);
   EXPECT_EQ(cardActions(),
@@ -145,7 +145,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, ASiriCardWithoutActivationNeedOpensB
   EXPECT_EQ(testbed.workspace().openedURLs(), Lines{kBluetoothPane});
   EXPECT_TRUE(testbed.alerts().shown().empty());
 
-  testbed.settings().siriRemoteNeedsUserAction = true;
+  testbed.settings().preferences().siriRemoteNeedsUserAction = true;
   EXPECT_TRUE(remotes().siriRemoteActivationNeeded()) << "installed but waiting for the user";
 }
 
@@ -155,7 +155,7 @@ TEST_F(BridgeAppModelConnectionCommandTest,
   placeSiriRemoteReceipt();
   ASSERT_TRUE(remotes().siriRemoteActivationNeeded());
   remotes().connectRemoteProfile(kSiriProfile);
-  EXPECT_TRUE(testbed.settings().siriRemoteEnabled.get());
+  EXPECT_TRUE(testbed.settings().preferences().siriRemoteEnabled.get());
   EXPECT_EQ(log.lines(), (Lines{"REMOTE CARD_ACTION phase=requested action=enable source=user",
                                 "SIRI REMOTE ACTIVATION phase=changed enabled=true"}));
   EXPECT_TRUE(testbed.alerts().shown().empty());
@@ -183,7 +183,8 @@ TEST_F(BridgeAppModelConnectionCommandTest, ActivationWithoutTheReceiptOffersThe
              "REMOTE CARD_ACTION phase=completed action=enable result=installer_page_opened"}));
   ASSERT_EQ(testbed.workspace().openedURLs().size(), 1u);
   EXPECT_TRUE(testbed.workspace().openedURLs()[0].starts_with("https://"));
-  EXPECT_FALSE(testbed.settings().siriRemoteEnabled.get()) << "never without its component";
+  EXPECT_FALSE(testbed.settings().preferences().siriRemoteEnabled.get())
+      << "never without its component";
 
   // Nothing while a voice session streams.
   log.clear();

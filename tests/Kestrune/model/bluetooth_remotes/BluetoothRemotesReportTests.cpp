@@ -311,8 +311,8 @@ class RemoteCardStatusTest : public BridgeReportTest {
  protected:
   RemoteCardStatusTest() {
     report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-    settings().selectedAudioDeviceUID = kReportOutputUID;
-    settings().customMappingEnabled = false;
+    settings().voiceAudio().selectedAudioDeviceUID = kReportOutputUID;
+    settings().preferences().customMappingEnabled = false;
     published().audioStatus = LocalizedMessage{"audio.output.current_format", {}};
     published().isAudioOutputReady = true;
     published().chromecastStatus = ChromecastLinkStatus::Connected{"Chromecast"};
@@ -340,18 +340,18 @@ TEST_F(RemoteCardStatusTest, ConnectedCardsCombineTheirButtonsAndVoice) {
   EXPECT_EQ(cardStatus(kChromecastCard), RemoteDeviceCardStatus::confirming);
 
   // No selected output fails the voice of every remote.
-  settings().selectedAudioDeviceUID = std::string();
+  settings().voiceAudio().selectedAudioDeviceUID = std::string();
   EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::voiceFailed);
-  settings().selectedAudioDeviceUID = kReportOutputUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kReportOutputUID;
 
   // A voice key other than Fn, not neutralized, with the readback not known yet.
-  settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::checking);
   EXPECT_EQ(cardStatus(kSiriCard), RemoteDeviceCardStatus::connected) << "no mapped voice key";
-  settings().voiceKeyMode = VoiceKeyMode::function;
+  settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
 
   // Mapping on with input monitoring missing, and the output failed.
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   port().permissions =
       HIDPermissionSnapshot{.inputMonitoringGranted = false, .accessibilityGranted = true};
   published().audioStatus = LocalizedMessage{"audio.output.configure_failed", {}};
@@ -422,11 +422,11 @@ TEST_F(BridgeReportTest, AnUnchangedComponentStateIsLoggedOnlyWhenForced) {
   const std::string absent =
       "build_supported=false installer_receipt_present=false helper_present=false "
       "launch_daemon_present=false component_installed=false";
-  settings().siriRemoteEnabled = false;
+  settings().preferences().siriRemoteEnabled = false;
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   remotes().logSiriRemoteComponentState("diagnostics", true);
-  settings().siriRemoteEnabled = true;
+  settings().preferences().siriRemoteEnabled = true;
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   EXPECT_EQ(log.linesStartingWith("SIRI REMOTE COMPONENT"),
             (ReportLines{"SIRI REMOTE COMPONENT state trigger=onboarding_failure " + absent +

@@ -426,7 +426,7 @@ TEST_F(ConfiguredButtonTest, aRecordedTargetAwaitingVerificationOpensWithoutFocu
 }
 
 TEST_F(ConfiguredButtonTest, unperformableActionsShowTheNoticeWithoutSending) {
-  settings().voiceFnTapModeEnabled = true;
+  settings().voiceAudio().voiceFnTapModeEnabled = true;
   const CustomApplicationProfile uninstalled =
       customApplication("0A1B2C3D-0000-4000-8000-0000000000CC", "com.example.gone",
                         CustomApplicationFocusStrategy::none);
@@ -500,7 +500,7 @@ TEST_F(ConfiguredButtonTest, twoFailuresShowTheNoticeTwice) {
 }
 
 TEST_F(ConfiguredButtonTest, aFailedSendFailsItsOwnTargetSwitch) {
-  settings().voiceFnTapModeEnabled = true;
+  settings().voiceAudio().voiceFnTapModeEnabled = true;
   senderSucceeds = false;
   port().nextTargetSwitch = 7;
 
@@ -515,7 +515,7 @@ TEST_F(ConfiguredButtonTest, aFailedSendFailsItsOwnTargetSwitch) {
   EXPECT_EQ(port().calls, std::vector<std::string>{"beginVoiceTargetSwitch"});
 
   // Without the tap mode no switch is begun at all.
-  settings().voiceFnTapModeEnabled = false;
+  settings().voiceAudio().voiceFnTapModeEnabled = false;
   port().calls.clear();
   EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
   EXPECT_TRUE(port().calls.empty());

@@ -68,7 +68,7 @@ class ButtonRoadHIDMonitorTest : public ::testing::Test {
   // The remotes above, with custom mapping on.
   void storeRemotes() {
     storeMonitoredRemotes(testbed.settings());
-    testbed.settings().customMappingEnabled = true;
+    testbed.settings().preferences().customMappingEnabled = true;
   }
   // The road of a started coordinator.
   ButtonRoad& makeStartedRoad() {
@@ -137,7 +137,7 @@ TEST_F(ButtonRoadHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
     if (c.storedRemotes) {
       storeMonitoredRemotes(bed.settings());
     }
-    bed.settings().customMappingEnabled = c.customMapping;
+    bed.settings().preferences().customMappingEnabled = c.customMapping;
     bed.settings().onboardingControlMethod = c.controlMethod;
     kestrune::test::ButtonRoadTestbed own(bed);
     ButtonRoad& fresh = own.make();
@@ -397,14 +397,14 @@ TEST_F(ButtonRoadHIDMonitorTest, TheOnboardingTrialSwitchesTheSiriRemoteOn) {
   for (const bool enabledBefore : {false, true}) {
     SCOPED_TRACE(enabledBefore);
     kestrune::test::BridgeAppModelTestbed bed;
-    bed.settings().siriRemoteEnabled = enabledBefore;
+    bed.settings().preferences().siriRemoteEnabled = enabledBefore;
     kestrune::test::ButtonRoadTestbed own(bed);
     ButtonRoad& fresh = own.make();
     lumaro::ScopedLogCapture trialLog;
 
     fresh.enableSiriRemoteForOnboarding();
 
-    EXPECT_TRUE(bed.settings().siriRemoteEnabled.get());
+    EXPECT_TRUE(bed.settings().preferences().siriRemoteEnabled.get());
     Lines expected{"SIRI REMOTE ACTIVATION phase=changed enabled=true"};
     if (!enabledBefore) {
       expected.push_back("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");

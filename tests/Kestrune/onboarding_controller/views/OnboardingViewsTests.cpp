@@ -250,7 +250,7 @@ class OnboardingViewTest : public ::testing::Test {
     window_.coordinator.connectedSources = {Source::xiaomiRemote};
     window_.coordinator.devices = std::vector{kBlackHole};
     window_.coordinator.audioReady = true;
-    settings().selectedAudioDeviceUID = kBlackHole.uid;
+    settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
     settings().setOnboardingStep(Step::complete);
   }
 
@@ -1216,7 +1216,7 @@ TEST_F(OnboardingRightPaneTest, theAudioChecklistNamesTheOutputByTheControl) {
   makeView();
   settings().setOnboardingControlSource(Source::webRemote);
   window_.coordinator.devices = std::vector{kBlackHole};
-  settings().selectedAudioDeviceUID = kBlackHole.uid;
+  settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   settings().setOnboardingStep(Step::audio);
   settle();
   EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{

@@ -385,7 +385,7 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
 TEST_F(ChromecastMappingPageTest, WithoutTheChannelCandidateNoPartOfThePanelShows) {
   coordinator.chromecast.hciCandidate = false;
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   show();
   EXPECT_EQ(chromecast().hciControls(), nullptr);
   EXPECT_EQ(page().findChild<QWidget*>("chromecast.hci"), nullptr);
@@ -405,7 +405,7 @@ TEST_F(ChromecastMappingPageTest, ThePanelStandsAboveTheCanvasAndFollowsTheCoord
 
   // The switch is on and the channel usable: the panel is made again with its button.
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   settle();
   ASSERT_NE(chromecast().hciControls(), nullptr);
   auto* authorize = page().findChild<QWidget*>("chromecast.hci.authorize");
@@ -450,7 +450,7 @@ TEST_F(ChromecastMappingPageTest, RendersThePanelCardStatesAndAVoiceSession) {
   coordinator.chromecast.hciCandidate = true;
   coordinator.chromecast.hciUsable = true;
   coordinator.chromecast.hciStatus = K4T4THCIStatus::waitingForStream;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   coordinator.chromecast.activeChromecastControls = {"up", "home"};
   coordinator.chromecast.chromecastVoiceActive = true;
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {

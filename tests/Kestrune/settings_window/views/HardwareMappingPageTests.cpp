@@ -219,7 +219,7 @@ TEST_F(HardwareMappingPageTest, TheSwitchGoesThroughTheWindowsPermissionCheck) {
   HardwareMappingPage& shown = show();
   calls.clear();
   shown.customMappingSwitch()->click();
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
   EXPECT_TRUE(view->permissions().isMappingPermissionAlertPresented.get());
   EXPECT_EQ(calls, std::vector<std::string>{"permissions"});
   settle();

@@ -285,7 +285,7 @@ TEST_F(MappingBindingEditorPanelTest, HidingTheWindowWhileListeningStopsTheTap) 
 }
 
 TEST_F(MappingBindingEditorPanelTest, TheManagedPowerClickDisablesEverythingButTheLink) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   view->mapping().mappingActionFilter = F::customShortcuts;
   auto managed = showPanel({B::power, T::singleClick});
   EXPECT_FALSE(managed->disableSwitch()->isEnabled());
@@ -446,7 +446,7 @@ TEST_F(MappingBindingEditorRenderTest, TheThreeFeedbackLabels) {
 }
 
 TEST_F(MappingBindingEditorRenderTest, TheManagedPowerPanel) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   view->mapping().mappingActionFilter = F::systemAndMedia;
   expectRender(
       [this](QWidget* page) {

@@ -281,7 +281,7 @@ TEST_F(MappingBindingEditorLayoutTest, TheSwitchReadsAnExplicitDisabledOnlyAndFo
 }
 
 TEST_F(MappingBindingEditorLayoutTest, TheExperimentManagesOnlyThePowerButtonsSingleClick) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   const auto managed = layout(B::power, T::singleClick);
   EXPECT_TRUE(managed.managedPowerAction);
   EXPECT_FALSE(managed.switchEnabled);

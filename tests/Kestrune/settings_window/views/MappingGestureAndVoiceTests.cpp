@@ -55,14 +55,14 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     view->loadGestureTimingDraft();
     // The coordinator stores what it is asked, as the real one does when it accepts.
     coordinator.mapping.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
-      settings->voiceKeyMode = mode;
+      settings->voiceAudio().voiceKeyMode = mode;
       if (mode != VoiceKeyMode::function) {
-        settings->voiceFnTapModeEnabled = false;
+        settings->voiceAudio().voiceFnTapModeEnabled = false;
       }
     };
     coordinator.mapping.decideVoiceFnTapMode = [this](bool enabled) {
-      settings->voiceFnTapModeEnabled =
-          enabled && settings->voiceKeyMode.get() == VoiceKeyMode::function;
+      settings->voiceAudio().voiceFnTapModeEnabled =
+          enabled && settings->voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function;
     };
   }
 
@@ -182,7 +182,7 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
 // ---- The voice settings panel ----
 
 TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSwitch) {
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
   MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   ASSERT_NE(panel.mismatchNotice(), nullptr);
   EXPECT_EQ(panel.mismatchNotice()->tier(), NoticeTier::warning);
@@ -206,7 +206,7 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
   panel.fnTapSwitch()->click();
   rebuild();
   EXPECT_EQ(calls.back(), "setVoiceFnTapModeEnabled(true)");
-  EXPECT_TRUE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_TRUE(panel.fnTapSwitch()->isOn());
 }
 
@@ -248,7 +248,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
     EXPECT_EQ(panel.scrollArrowSwitch() != nullptr, c.scrollArrow);
     if (c.scrollArrow) {
       panel.scrollArrowSwitch()->click();
-      EXPECT_TRUE(settings->siriRemoteScrollArrowReversed.get());
+      EXPECT_TRUE(settings->preferences().siriRemoteScrollArrowReversed.get());
     }
   }
 }
@@ -319,7 +319,7 @@ TEST_F(MappingGestureAndVoiceRenderTest, VoiceSettingsPanel) {
   expectPanel("voice-panel-chromecast-toggle");
   select(1);
   coordinator.mapping.voiceCapabilities = {};
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
   expectPanel("voice-panel-left-option");
 }
 

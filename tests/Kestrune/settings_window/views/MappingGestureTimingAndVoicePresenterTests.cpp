@@ -401,11 +401,11 @@ TEST_F(MappingGestureTimingActionsTest, TheVoiceControlsAskTheCoordinator) {
             (std::vector<std::string>{"setVoiceKeyMode(right_command)", "setVoiceKeyMode(fn)",
                                       "setVoiceFnTapModeEnabled(true)"}));
   // The coordinator decides: nothing was stored here.
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_FALSE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings->voiceAudio().voiceFnTapModeEnabled.get());
 
   voice().scrollArrowSwitched(true);
-  EXPECT_TRUE(settings->siriRemoteScrollArrowReversed.get());
+  EXPECT_TRUE(settings->preferences().siriRemoteScrollArrowReversed.get());
   EXPECT_EQ(voice().mismatchTitle(VoiceKeyMode::leftOption),
             texts.formatted("connection.voice_key_mode.mismatch.title",
                             {texts.text("connection.voice_key.mode.left_option")}));

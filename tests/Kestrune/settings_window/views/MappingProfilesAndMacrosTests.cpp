@@ -181,7 +181,7 @@ TEST_F(MappingProfilesTest, AnnouncedChangesAreFollowedOneTurnLaterByTheHoldRetr
   profiles().toolbarShown();
   // A failed hold write of a profile no longer edited: the check drops it.
   page().mappingHoldSave = reportedMappingRecord(profileUuid(11), profileUuid(1));
-  settings->showDockIcon = !settings->showDockIcon.get();
+  settings->preferences().showDockIcon = !settings->preferences().showDockIcon.get();
   macroFeature.isEditorActive = true;
   EXPECT_TRUE(page().mappingHoldSave->outcome.has_value());
   EXPECT_EQ(queue.runDue(), 1u);

@@ -295,7 +295,7 @@ TEST_F(SettingsAboutPageTest, SwitchesGoToTheirOwnersAndShowTheStoredValues) {
   EXPECT_TRUE(page->statusBarIconSwitch()->isOn());
   EXPECT_TRUE(page->dockIconSwitch()->isOn());
   click(page->openMainWindowSwitch());
-  EXPECT_FALSE(settings->openMainWindowAtLaunch.get());
+  EXPECT_FALSE(settings->preferences().openMainWindowAtLaunch.get());
   EXPECT_FALSE(page->openMainWindowSwitch()->isOn());
 }
 
@@ -306,8 +306,8 @@ TEST_F(SettingsAboutPageTest, LanguageSegmentsSelectAndTheChosenOneChangesNothin
   EXPECT_EQ(segments[0]->text().toStdString(), texts.text("language.system"));
   EXPECT_EQ(segments[2]->text(), "English");
   int changes = 0;
-  auto counting =
-      settings->applicationLanguage.onWillChange([&](const AppLanguage&) { ++changes; });
+  auto counting = settings->preferences().applicationLanguage.onWillChange(
+      [&](const AppLanguage&) { ++changes; });
   const std::size_t chosen = texts.language() == AppLanguage::english ? 2 : 0;
   click(segments[chosen]);
   EXPECT_EQ(changes, 0);

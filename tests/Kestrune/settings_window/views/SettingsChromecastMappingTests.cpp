@@ -135,8 +135,8 @@ TEST_F(SettingsChromecastMappingTest, AProfileReservesEveryCardButKeepsTheSummar
   page().editingMappingProfileID = std::nullopt;
   EXPECT_TRUE(chromecast().chromecastReservedControlIDs().empty());
   // The system keeps nothing, whatever the user's switch and exceptions say.
-  settings->chromecastAllowSystemReservedKeys = true;
-  settings->chromecastSystemReservedExceptions = {"home"};
+  settings->preferences().chromecastAllowSystemReservedKeys = true;
+  settings->preferences().chromecastSystemReservedExceptions = {"home"};
   EXPECT_TRUE(chromecast().chromecastReservedControlIDs().empty());
 }
 

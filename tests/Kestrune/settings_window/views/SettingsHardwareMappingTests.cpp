@@ -285,7 +285,7 @@ TEST_F(SettingsHardwareMappingTest, SwitchingOnWithoutAPermissionRaisesThePrompt
     permissionState.accessibility = accessibility;
     showPage();
     view->setCustomMappingEnabled(true);
-    EXPECT_TRUE(settings->customMappingEnabled.get());
+    EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
     EXPECT_TRUE(view->permissions().isMappingPermissionAlertPresented.get());
     EXPECT_EQ(calls, std::vector<std::string>{"permissions"});
   }
@@ -298,7 +298,7 @@ TEST_F(SettingsHardwareMappingTest, SwitchingOffOrOnWithBothPermissionsAppliesTh
     showPage();
     view->permissions().isWaitingForMappingPermissions = true;
     view->setCustomMappingEnabled(false);
-    EXPECT_FALSE(settings->customMappingEnabled.get());
+    EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
     EXPECT_FALSE(view->permissions().isWaitingForMappingPermissions.get());
     EXPECT_EQ(calls, (std::vector<std::string>{"permissions", "applyHIDSettings(true, true)"}));
   }

@@ -254,7 +254,8 @@ TEST_F(SettingsWindowContentTest, AnotherRemoteModelReplacesTheMappingPage) {
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::remote);
   EXPECT_EQ(frame(), nullptr);
   // A change that keeps the page keeps its instance.
-  settings->customMappingEnabled = !settings->customMappingEnabled.get();
+  settings->preferences().customMappingEnabled =
+      !settings->preferences().customMappingEnabled.get();
   settle();
   EXPECT_EQ(content->page(), xiaomi);
 
@@ -355,7 +356,7 @@ TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRefreshOnce) {
   show("connection");
   int rebuilds = 0;
   const auto counting = view->ports().window->source.changed().connect([&] { ++rebuilds; });
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   view->connection().showsPreviouslyConnectedDevices = false;
   coordinator.window.objectWillChange().emit();
   EXPECT_EQ(rebuilds, 0);
@@ -402,7 +403,7 @@ TEST_F(SettingsWindowContentTest, TheAlertsOpenShowsThePermissionsOnTheAboutPage
 TEST_F(SettingsWindowContentTest, EscapeOrClosingTheAlertSwitchesCustomMappingOff) {
   for (const bool closes : {false, true}) {
     SCOPED_TRACE(closes ? "closed" : "escape");
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
     show("mapping");
     view->permissions().isMappingPermissionAlertPresented = true;
     settle();
@@ -415,7 +416,7 @@ TEST_F(SettingsWindowContentTest, EscapeOrClosingTheAlertSwitchesCustomMappingOf
       QApplication::sendEvent(content->permissionAlert(), &escape);
     }
     settle();
-    EXPECT_FALSE(settings->customMappingEnabled.get());
+    EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
     EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "applyHIDSettings(true, true)"), 1);
     EXPECT_EQ(selected(), SettingsSection::mapping());
