@@ -405,7 +405,7 @@ std::unique_ptr<RemoteNativeKeyMapper> CoordinatorAssembly::makeNativeKeyMapper(
 void CoordinatorAssembly::installCallbacks() {
   // 2. The application switcher's logger was given to it when it was made.
   // 3.
-  interactionModeChanges_ = dependencies_.settings.interactionModeChanged().connect(
+  interactionModeChanges_ = dependencies_.settings.profiles().interactionModeChanged().connect(
       [this](const std::optional<lumaro::Uuid>& profile) {
         buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
       });

@@ -49,22 +49,24 @@ void AppSettings::relayPublishedChanges() {
      ...);
   };
   relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
-        customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
-        buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
-        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
-        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
-        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
-        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
-        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
-        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
-        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
-        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
-        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
+        customMappingEnabled, profiles_.unifiedBaseBindings, profiles_.buttonBindings,
+        profiles_.buttonShortcuts, profiles_.buttonApplicationProfileIDs,
+        profiles_.secondaryButtonBindings, profiles_.buttonRapidPressEnabled, interactionSettings,
+        buttonGestureTimingsByModel, buttonGestureLearningsByModel,
+        profiles_.customApplicationProfiles, profiles_.remoteDeviceProfiles,
+        profiles_.selectedRemoteProfileID, applicationLanguage, appIconIdentifier, showDockIcon,
+        showStatusBarIcon, openMainWindowAtLaunch, experimentalContinuousRecordingEnabled,
+        voiceFnTapModeEnabled, chromecastAllowSystemReservedKeys,
+        chromecastSystemReservedExceptions, voiceKeyMode, siriRemoteScrollArrowReversed,
+        siriRemoteEnabled, siriRemoteNeedsUserAction, chromecastEnabled,
+        chromecastHCIButtonsEnabled, chromecastVoiceMode, pendingOnboardingVoiceKeyMigration,
+        localTranscriptHistoryEnabled, localOriginalAudioRecordingEnabled, totalButtonPressCount,
+        totalVoiceDuration, voiceSessionRanking, trustedPhoneIdentityFingerprints,
+        onboardingCompletedVersion, onboardingStep, onboardingRemoteAvailability,
+        onboardingControlMethod, onboardingControlSource, onboardingAppleRemoteGeneration,
+        onboardingVoiceTool, onboardingVoiceBindingPreference, onboardingPreferredGesture,
+        verifiedVoiceToolBinding, stagedVoiceToolBinding, corruptedSettingKeys,
+        configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {

@@ -21,8 +21,9 @@
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
 // The remote profiles with their bindings and custom applications, the usage statistics and
-// the onboarding state are role stores that own their keys; the members here forward to them,
-// and a file that reads only one includes only its header.
+// the onboarding state are role stores that own their keys; the profiles are reached through
+// profiles(), the members here forward to the other two, and a file that reads only one
+// includes only its header.
 
 #include <array>
 #include <cstdint>
@@ -148,107 +149,12 @@ class AppSettings final : public ApplicationLanguageSetting,
   // Profiles, bindings and custom applications (ProfileBindingStore.h).
   ProfileBindingStore& profiles() { return profiles_; }
   const ProfileBindingStore& profiles() const { return profiles_; }
-  lumaro::Published<std::vector<UnifiedButtonBinding>>& unifiedBaseBindings =
-      profiles_.unifiedBaseBindings;
-  lumaro::Published<std::map<RemoteButton, ButtonAction>>& buttonBindings =
-      profiles_.buttonBindings;
-  lumaro::Published<std::map<RemoteButton, CustomKeyboardShortcut>>& buttonShortcuts =
-      profiles_.buttonShortcuts;
-  lumaro::Published<std::map<RemoteButton, lumaro::Uuid>>& buttonApplicationProfileIDs =
-      profiles_.buttonApplicationProfileIDs;
-  lumaro::Published<std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>>&
-      secondaryButtonBindings = profiles_.secondaryButtonBindings;
-  lumaro::Published<std::map<RemoteButton, bool>>& buttonRapidPressEnabled =
-      profiles_.buttonRapidPressEnabled;
-  lumaro::Published<std::vector<CustomApplicationProfile>>& customApplicationProfiles =
-      profiles_.customApplicationProfiles;
-  lumaro::Published<std::vector<RemoteDeviceProfile>>& remoteDeviceProfiles =
-      profiles_.remoteDeviceProfiles;
-  lumaro::Published<std::optional<lumaro::Uuid>>& selectedRemoteProfileID =
-      profiles_.selectedRemoteProfileID;
-  lumaro::Signal<>& portableTransferPendingChanged = profiles_.portableTransferPendingChanged;
   // Press timings and hold modes of the selected profile.
   lumaro::Published<RemoteButtonInteractionSettings> interactionSettings;
   // Press timing and learned timing per remote model raw value ("unknown" never a key).
   lumaro::Published<std::map<std::string, RemoteButtonGestureTiming>> buttonGestureTimingsByModel;
   lumaro::Published<std::map<std::string, StoredButtonGestureLearning>>
       buttonGestureLearningsByModel;
-  static const std::map<RemoteButton, ButtonAction>& defaultBindings() {
-    return ProfileBindingStore::defaultBindings();
-  }
-  using MappingProfileSnapshot = ProfileBindingStore::MappingProfileSnapshot;
-  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger,
-                                              const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.configuredBaseAction(button, trigger, profileID);
-  }
-  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger) const {
-    return profiles_.configuredBaseAction(button, trigger);
-  }
-  ConfiguredButtonAction configuredAction(RemoteButton button, ButtonTrigger trigger) const {
-    return profiles_.configuredAction(button, trigger);
-  }
-  ButtonAction action(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.action(button, profileID);
-  }
-  bool hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
-                              const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.hasExplicitBaseBinding(button, trigger, profileID);
-  }
-  bool allowsRapidPress(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.allowsRapidPress(button, profileID);
-  }
-  MappingProfileSnapshot mappingProfileSnapshot(
-      const std::optional<lumaro::Uuid>& deviceID,
-      const std::function<bool(std::string_view)>& supports) const {
-    return profiles_.mappingProfileSnapshot(deviceID, supports);
-  }
-  void setBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                      ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID) {
-    profiles_.setBaseBinding(configured, button, trigger, profileID);
-  }
-  bool writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                        ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID) {
-    return profiles_.writeBaseBinding(configured, button, trigger, profileID);
-  }
-  bool reloadBaseMapping() { return profiles_.reloadBaseMapping(); }
-  void setAction(ButtonAction action, RemoteButton button) { profiles_.setAction(action, button); }
-  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button) {
-    profiles_.setShortcut(shortcut, button);
-  }
-  void setAction(ButtonAction action, RemoteButton button, ButtonTrigger trigger) {
-    profiles_.setAction(action, button, trigger);
-  }
-  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button,
-                   ButtonTrigger trigger) {
-    profiles_.setShortcut(shortcut, button, trigger);
-  }
-  void setApplicationProfileID(const std::optional<lumaro::Uuid>& id, RemoteButton button,
-                               ButtonTrigger trigger) {
-    profiles_.setApplicationProfileID(id, button, trigger);
-  }
-  void setAllowsRapidPress(bool allowed, RemoteButton button) {
-    profiles_.setAllowsRapidPress(allowed, button);
-  }
-  void resetBindings() { profiles_.resetBindings(); }
-  std::optional<CustomApplicationProfile> customApplicationProfile(
-      const std::optional<lumaro::Uuid>& id) const {
-    return profiles_.customApplicationProfile(id);
-  }
-  lumaro::Uuid addCustomApplicationProfile(const CustomApplicationProfile& profile) {
-    return profiles_.addCustomApplicationProfile(profile);
-  }
-  void updateCustomApplicationProfile(const CustomApplicationProfile& profile) {
-    profiles_.updateCustomApplicationProfile(profile);
-  }
-  void removeCustomApplicationProfile(const lumaro::Uuid& id) {
-    profiles_.removeCustomApplicationProfile(id);
-  }
-  void markPortableApplicationVerified(const lumaro::Uuid& id) {
-    profiles_.markPortableApplicationVerified(id);
-  }
-  std::vector<std::string> portableTransferPendingApplications() const {
-    return profiles_.portableTransferPendingApplications();
-  }
 
   // Language, icon, windows.
   lumaro::Published<AppLanguage> applicationLanguage{AppLanguage::system};
@@ -317,19 +223,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  lumaro::Signal<std::optional<lumaro::Uuid>>& interactionModeChanged() {
-    return profiles_.interactionModeChanged();
-  }
-
-  void setButtonOverrides(const ButtonOverrides* overrides) {
-    profiles_.setButtonOverrides(overrides);
-  }
-  bool hasButtonOverrides() const { return profiles_.buttonOverrides() != nullptr; }
-  std::optional<ConfiguredButtonAction> configuredActionOverride(
-      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-      ButtonTrigger trigger) const {
-    return profiles_.configuredActionOverride(profileID, button, trigger);
-  }
   // The installed overrides' hold mode; none without overrides.
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
                                                      RemoteButton button) const;
@@ -391,52 +284,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the remotes it knows put back. Changes nothing.
   ConfigurationResult<lumaro::Bytes> validatedCompleteConfigurationSnapshot(
       std::span<const std::uint8_t> bytes) const;
-
-  std::optional<RemoteDeviceProfile> selectedRemoteProfile() const {
-    return profiles_.selectedRemoteProfile();
-  }
-  void selectRemoteProfile(const lumaro::Uuid& id) { profiles_.selectRemoteProfile(id); }
-  lumaro::Uuid registerBluetoothRemote(const lumaro::Uuid& identifier) {
-    return profiles_.registerBluetoothRemote(identifier);
-  }
-  lumaro::Uuid registerHIDRemote(const std::string& fingerprint) {
-    return profiles_.registerHIDRemote(fingerprint);
-  }
-  lumaro::Uuid registerChromecastRemote() { return profiles_.registerChromecastRemote(); }
-  std::optional<lumaro::Uuid> profileID(const lumaro::Uuid& bluetoothIdentifier) const {
-    return profiles_.profileID(bluetoothIdentifier);
-  }
-  std::optional<lumaro::Uuid> profileID(std::string_view hidFingerprint) const {
-    return profiles_.profileID(hidFingerprint);
-  }
-  void bindHIDFingerprint(const std::string& fingerprint, const lumaro::Uuid& profileID) {
-    profiles_.bindHIDFingerprint(fingerprint, profileID);
-  }
-  bool updateRemoteProfileSystemName(const lumaro::Uuid& profileID,
-                                     const std::optional<std::string>& name,
-                                     const std::optional<std::string>& serialNumber) {
-    return profiles_.updateRemoteProfileSystemName(profileID, name, serialNumber);
-  }
-  bool updateRemoteProfileHardwareIdentity(const lumaro::Uuid& profileID,
-                                           const std::optional<std::string>& serialNumber) {
-    return profiles_.updateRemoteProfileHardwareIdentity(profileID, serialNumber);
-  }
-  void updateRemoteProfileModel(const lumaro::Uuid& profileID, XiaomiRemoteModel model) {
-    profiles_.updateRemoteProfileModel(profileID, model);
-  }
-  std::optional<XiaomiRemoteModel> settingsModel(
-      const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.settingsModel(profileID);
-  }
-  std::map<lumaro::Uuid, lumaro::Uuid> collapseDuplicateRemoteProfiles(
-      const std::set<lumaro::Uuid>& preferredProfileIDs) {
-    return profiles_.collapseDuplicateRemoteProfiles(preferredProfileIDs);
-  }
-  std::map<lumaro::Uuid, lumaro::Uuid> reconcileComplementaryRemoteProfiles(
-      const std::set<lumaro::Uuid>& connectedProfileIDs,
-      const std::set<lumaro::Uuid>& activeHIDProfileIDs) {
-    return profiles_.reconcileComplementaryRemoteProfiles(connectedProfileIDs, activeHIDProfileIDs);
-  }
 
   // Hold modes, press timings and the snapshot a press reads (AppSettingsInteraction.cpp).
   // The selected profile's mode of a button; a hold-down mode off left and right becomes once.
@@ -645,12 +492,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   template <class T, class Observer>
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
-  }
-  // Tells the interaction mode's subscribers the selected profile.
-  void tellInteractionModeChanged() const { profiles_.tellInteractionModeChanged(); }
-  void saveSelectedRemoteProfileMappings() { profiles_.saveSelectedRemoteProfileMappings(); }
-  std::optional<std::size_t> remoteProfileIndex(const std::optional<lumaro::Uuid>& id) const {
-    return profiles_.remoteProfileIndex(id);
   }
 
   // Puts the power button's single click back when the continuous-recording experiment ends.

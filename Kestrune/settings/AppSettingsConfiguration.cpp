@@ -50,23 +50,24 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
   document.macMicrophoneInputUID = macMicrophoneInputUID.get();
   document.macMicrophoneShortcut = macMicrophoneShortcut.get();
   document.customMappingEnabled = customMappingEnabled.get();
-  document.buttonBindings = keyedByRawValue(buttonBindings.get());
-  document.buttonShortcuts = keyedByRawValue(buttonShortcuts.get());
-  document.unifiedBaseBindings = unifiedBaseBindings.get();
-  document.buttonApplicationProfileIDs = keyedByRawValue(buttonApplicationProfileIDs.get());
-  for (const auto& [button, triggers] : secondaryButtonBindings.get()) {
+  document.buttonBindings = keyedByRawValue(profiles_.buttonBindings.get());
+  document.buttonShortcuts = keyedByRawValue(profiles_.buttonShortcuts.get());
+  document.unifiedBaseBindings = profiles_.unifiedBaseBindings.get();
+  document.buttonApplicationProfileIDs =
+      keyedByRawValue(profiles_.buttonApplicationProfileIDs.get());
+  for (const auto& [button, triggers] : profiles_.secondaryButtonBindings.get()) {
     document.secondaryButtonBindings.emplace(std::string(lumaro::toRaw(button)),
                                              keyedByRawValue(triggers));
   }
-  if (!buttonRapidPressEnabled.get().empty()) {
-    document.buttonRapidPressEnabled = keyedByRawValue(buttonRapidPressEnabled.get());
+  if (!profiles_.buttonRapidPressEnabled.get().empty()) {
+    document.buttonRapidPressEnabled = keyedByRawValue(profiles_.buttonRapidPressEnabled.get());
   }
   document.interactionSettings = interactionSettings.get();
   document.buttonGestureTimingsByModel = buttonGestureTimingsByModel.get();
   if (!buttonGestureLearningsByModel.get().empty()) {
     document.buttonGestureLearningsByModel = buttonGestureLearningsByModel.get();
   }
-  document.customApplicationProfiles = customApplicationProfiles.get();
+  document.customApplicationProfiles = profiles_.customApplicationProfiles.get();
   document.applicationLanguage = applicationLanguage.get();
   document.appIconIdentifier = appIconIdentifier.get();
   document.showDockIcon = showDockIcon.get();
@@ -179,8 +180,8 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
-  auto plan =
-      decideConfigurationImport(*checked, {settingsModel(std::nullopt), services_.workspace});
+  auto plan = decideConfigurationImport(
+      *checked, {profiles_.settingsModel(std::nullopt), services_.workspace});
   // Applying, in order; every assignment publishes and writes its key.
   applyImportedAudio(*this, plan);
   profiles_.restoreMirrors({.bindings = std::move(plan.buttonBindings),
@@ -191,7 +192,7 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
                             .unified = std::move(plan.unifiedBaseBindings)});
   interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
-  customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  profiles_.customApplicationProfiles = std::move(plan.customApplicationProfiles);
   applyInterfacePreferences(*this, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
   applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);

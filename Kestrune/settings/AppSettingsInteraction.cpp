@@ -49,13 +49,13 @@ void AppSettings::observeInteraction() {
       }));
   observe(interactionSettings, [this](const RemoteButtonInteractionSettings& settings) {
     if (interactionModesChanging_) {
-      tellInteractionModeChanged();
+      profiles_.tellInteractionModeChanged();
     }
     if (!writtenInteractionSettings_ || writtenInteractionSettings_->first != settings) {
       writtenInteractionSettings_.emplace(settings, encodedJson(settings));
     }
     storeJson(key::interactionSettings, writtenInteractionSettings_->second);
-    saveSelectedRemoteProfileMappings();
+    profiles_.saveSelectedRemoteProfileMappings();
   });
   observe(buttonGestureTimingsByModel, [this](const auto& timings) {
     storeJson(key::buttonGestureTimingsByModel, encodedJson(timings));
@@ -71,7 +71,7 @@ void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
   const auto effective =
       isHoldDown(mode) && !allowsKeyHold(button) ? RemoteButtonHoldMode::once : mode;
   const std::string raw(lumaro::toRaw(button));
-  tellInteractionModeChanged();
+  profiles_.tellInteractionModeChanged();
   // The user's choice: the button is no longer one the migration gave its mode.
   auto settings = interactionSettings.get();
   if (settings.migratedRepeatButtons) {
@@ -89,7 +89,7 @@ void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
 
 bool AppSettings::writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
                                 const std::optional<Uuid>& profileID) {
-  if (profileID != selectedRemoteProfileID.get()) {
+  if (profileID != profiles_.selectedRemoteProfileID.get()) {
     return false;
   }
   setHoldMode(mode, button);
@@ -129,14 +129,14 @@ void AppSettings::dropUnrunnableHoldMode(RemoteButton button) {
 RemoteButtonInteractionSettings AppSettings::buttonInteractionSettings(
     const std::optional<Uuid>& profileID) const {
   RemoteButtonInteractionSettings settings;
-  if (!profileID || profileID == selectedRemoteProfileID.get()) {
+  if (!profileID || profileID == profiles_.selectedRemoteProfileID.get()) {
     settings = interactionSettings.get();
-  } else if (auto index = remoteProfileIndex(profileID)) {
-    settings = remoteDeviceProfiles->at(*index).mappings.interactionSettings.value_or(
+  } else if (auto index = profiles_.remoteProfileIndex(profileID)) {
+    settings = profiles_.remoteDeviceProfiles->at(*index).mappings.interactionSettings.value_or(
         RemoteButtonInteractionSettings{});
   }
   // A profile's times are its model's; only without a profile do the settings' own stay.
-  if (auto model = settingsModel(profileID)) {
+  if (auto model = profiles_.settingsModel(profileID)) {
     const auto timing = buttonGestureTiming(*model);
     settings.doubleClickMilliseconds = timing.doubleClickMilliseconds;
     settings.longPressMilliseconds = timing.longPressMilliseconds;
@@ -195,9 +195,9 @@ void AppSettings::ensureGestureTiming(XiaomiRemoteModel model, const Uuid& profi
   if (!isKnownModel(model) || buttonGestureTimingsByModel->contains(raw)) {
     return;
   }
-  auto index = remoteProfileIndex(profileID);
+  auto index = profiles_.remoteProfileIndex(profileID);
   auto timings = buttonGestureTimingsByModel.get();
-  timings[raw] = timingOfProfile(index ? &remoteDeviceProfiles->at(*index) : nullptr);
+  timings[raw] = timingOfProfile(index ? &profiles_.remoteDeviceProfiles->at(*index) : nullptr);
   buttonGestureTimingsByModel = std::move(timings);
 }
 
@@ -207,14 +207,14 @@ void AppSettings::watchStoredInteractionInputs() {
   // Connected before loading, so that they run ahead of every other observer.
   auto forget = [this](const auto&) { storedInteractions_.clear(); };
   observe(interactionSettings, forget);
-  observe(selectedRemoteProfileID, forget);
-  observe(remoteDeviceProfiles, forget);
+  observe(profiles_.selectedRemoteProfileID, forget);
+  observe(profiles_.remoteDeviceProfiles, forget);
   observe(buttonGestureTimingsByModel, forget);
-  observe(unifiedBaseBindings, forget);
-  observe(buttonBindings, forget);
-  observe(buttonShortcuts, forget);
-  observe(buttonApplicationProfileIDs, forget);
-  observe(secondaryButtonBindings, forget);
+  observe(profiles_.unifiedBaseBindings, forget);
+  observe(profiles_.buttonBindings, forget);
+  observe(profiles_.buttonShortcuts, forget);
+  observe(profiles_.buttonApplicationProfileIDs, forget);
+  observe(profiles_.secondaryButtonBindings, forget);
 }
 
 const AppSettings::StoredInteraction& AppSettings::storedInteraction(
@@ -226,7 +226,7 @@ const AppSettings::StoredInteraction& AppSettings::storedInteraction(
     return *kept;
   }
   auto binding = [&](ButtonTrigger trigger) {
-    return configuredBaseAction(button, trigger, profileID).normalizedForExecution();
+    return profiles_.configuredBaseAction(button, trigger, profileID).normalizedForExecution();
   };
   StoredInteraction stored{button,
                            profileID,
@@ -234,7 +234,7 @@ const AppSettings::StoredInteraction& AppSettings::storedInteraction(
                            {binding(ButtonTrigger::singleClick),
                             binding(ButtonTrigger::doubleClick), binding(ButtonTrigger::longPress)},
                            std::nullopt};
-  if (auto model = settingsModel(profileID)) {
+  if (auto model = profiles_.settingsModel(profileID)) {
     stored.repeatSingleStartMilliseconds =
         buttonGestureTiming(*model).repeatSingleStartMilliseconds;
   }
@@ -246,7 +246,7 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
     const std::function<bool(ButtonTrigger)>& opaque) const {
   using Mode = RemoteButtonHoldMode;
   const std::string raw(lumaro::toRaw(button));
-  const auto owner = profileID ? profileID : selectedRemoteProfileID.get();
+  const auto owner = profileID ? profileID : profiles_.selectedRemoteProfileID.get();
   auto overriddenMode = [&]() -> std::optional<std::string> {
     return interactionModeOverride(owner, button);
   };
@@ -264,7 +264,7 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   // The override's answer, else the stored binding, as executedAction() gives them.
   auto executed = [&](ButtonTrigger trigger, ConfiguredButtonAction& binding) {
     const std::optional<ConfiguredButtonAction> overridden =
-        configuredActionOverride(profileID, button, trigger);
+        profiles_.configuredActionOverride(profileID, button, trigger);
     return overridden ? overridden->normalizedForExecution() : std::move(binding);
   };
   const auto overridden = overriddenMode();
@@ -311,9 +311,10 @@ RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile 
     const auto secondary = mappings.parsedSecondaryButtonBindings();
     for (RemoteButton button : repeatable) {
       ConfiguredButtonAction single;
-      single.action = bindings.contains(button)            ? bindings.at(button)
-                      : defaultBindings().contains(button) ? defaultBindings().at(button)
-                                                           : ButtonAction::disabled;
+      single.action = bindings.contains(button) ? bindings.at(button)
+                      : ProfileBindingStore::defaultBindings().contains(button)
+                          ? ProfileBindingStore::defaultBindings().at(button)
+                          : ButtonAction::disabled;
       if (shortcuts.contains(button)) {
         single.shortcut = shortcuts.at(button);
       }
