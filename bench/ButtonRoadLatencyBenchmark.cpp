@@ -102,11 +102,11 @@ void okClickToReturnKey(benchmark::State& state) {
   kestrune::AppSettings& settings = application.settings();
   settings.preferences().customMappingEnabled = true;
   const std::optional<std::string> fingerprint = kestrune::hidRemoteFingerprint(device);
-  const lumaro::Uuid profile = settings.registerBluetoothRemote(identifier);
-  settings.bindHIDFingerprint(*fingerprint, profile);
-  settings.selectRemoteProfile(profile);
-  settings.setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
-                     kestrune::ButtonTrigger::doubleClick);
+  const lumaro::Uuid profile = settings.profiles().registerBluetoothRemote(identifier);
+  settings.profiles().bindHIDFingerprint(*fingerprint, profile);
+  settings.profiles().selectRemoteProfile(profile);
+  settings.profiles().setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
+                                kestrune::ButtonTrigger::doubleClick);
 
   auto assembly =
       std::make_unique<kestrune::CoordinatorAssembly>(kestrune::bridgeAppModelDependencies(

@@ -145,7 +145,7 @@ void notificationToOutput(benchmark::State& state) {
   auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
       application, coordinatorRun.workQueues.factory(), "bench-boot"));
   model->startIfNeeded();
-  settings.registerBluetoothRemote(identifier);
+  settings.profiles().registerBluetoothRemote(identifier);
   model->connectBluetoothIdentifier(identifier, false);
   coordinatorRun.run(lumaro::fromSeconds(2));
   remote.askToOpenMicrophone();

@@ -49,8 +49,8 @@ AgentConfigurationResult AgentConfigurationCommand::configure(const Options& opt
   if (candidates.empty()) {
     return {.status = Status::notFound, .reason = "connected_remote", .remaining = {"remote"}};
   }
-  const auto sourceChoice =
-      chooseControlSource(options.controlSource, settings.selectedRemoteProfile(), candidates);
+  const auto sourceChoice = chooseControlSource(
+      options.controlSource, settings.profiles().selectedRemoteProfile(), candidates);
   if (const auto* open = std::get_if<OpenChoice>(&sourceChoice)) {
     return {
         .status = Status::needsChoice, .reason = "control_source", .candidates = open->candidates};

@@ -370,7 +370,7 @@ StartupPermissionInputs ApplicationShellController::startupInputs() const {
       .webRemoteState = model_->webRemoteState(),
       .hasK4HCICandidate = model_->chromecastFeature().hasK4HCICandidate(),
   };
-  for (const auto& profile : settings.remoteDeviceProfiles.get()) {
+  for (const auto& profile : settings.profiles().remoteDeviceProfiles.get()) {
     inputs.storedRemoteModels.push_back(profile.model);
   }
   if (const auto& root = application_->host().systemRoot) {

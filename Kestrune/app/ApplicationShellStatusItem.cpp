@@ -208,7 +208,7 @@ void ApplicationShellController::statusMenuWillOpen(std::uint64_t menuID,
   // Before it opens: the battery rows, before the audio line.
   const BridgeAppModelPublished& published = model_->published();
   const auto titles = StatusMenuBatterySection::titles(
-      application_->settings().remoteDeviceProfiles.get(),
+      application_->settings().profiles().remoteDeviceProfiles.get(),
       published.connectedRemoteProfileIDs.get(), published.remoteBatteryLevels.get(),
       published.remotePowerStates.get(), application_->localization());
   if (StatusMenuBatterySection::update(statusMenu_, MenuEntryRole::audioLine, titles)) {

@@ -244,14 +244,14 @@ void KestruneAppDelegate::observePhoneRemoteButtonTitles() {
   auto push = [this](const auto&) {
     const AppSettings& current = application_.settings();
     model_->updatePhoneRemoteButtonTitles(
-        current.buttonBindings.get(), current.buttonShortcuts.get(),
-        current.buttonApplicationProfileIDs.get(), current.customApplicationProfiles.get(),
-        application_.localization());
+        current.profiles().buttonBindings.get(), current.profiles().buttonShortcuts.get(),
+        current.profiles().buttonApplicationProfileIDs.get(),
+        current.profiles().customApplicationProfiles.get(), application_.localization());
   };
-  subscriptions_.push_back(settings.buttonBindings.onDidChange(push));
-  subscriptions_.push_back(settings.buttonShortcuts.onDidChange(push));
-  subscriptions_.push_back(settings.buttonApplicationProfileIDs.onDidChange(push));
-  subscriptions_.push_back(settings.customApplicationProfiles.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonBindings.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonShortcuts.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonApplicationProfileIDs.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().customApplicationProfiles.onDidChange(push));
   subscriptions_.push_back(application_.localization().subscribeLocale(push));
 }
 

@@ -342,10 +342,10 @@ void writeOnboardingState(AppSettings& settings, const RunVariables& run) {
   const OnboardingControlSource source = run.resolvedControlSource();
   settings.setOnboardingControlSource(source);
   if (run.remoteModel) {
-    const lumaro::Uuid profile = settings.registerHIDRemote(
+    const lumaro::Uuid profile = settings.profiles().registerHIDRemote(
         "onboarding-screenshot-" + std::string(lumaro::toRaw(*run.remoteModel)));
-    settings.updateRemoteProfileModel(profile, *run.remoteModel);
-    settings.selectRemoteProfile(profile);
+    settings.profiles().updateRemoteProfileModel(profile, *run.remoteModel);
+    settings.profiles().selectRemoteProfile(profile);
   }
   if (source == OnboardingControlSource::siriRemote) {
     settings.setOnboardingAppleRemoteGeneration(

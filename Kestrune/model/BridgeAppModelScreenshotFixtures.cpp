@@ -153,12 +153,12 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid a = settings().registerBluetoothRemote(
+  const lumaro::Uuid a = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  const lumaro::Uuid b = settings().registerBluetoothRemote(
+  const lumaro::Uuid b = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
-  settings().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
+  settings().profiles().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
+  settings().profiles().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
   selectRemoteProfile(a);
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}},
@@ -196,13 +196,13 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid x = settings().registerBluetoothRemote(
+  const lumaro::Uuid x = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
-  settings().bindHIDFingerprint("settings-unified-xiaomi", x);
-  const lumaro::Uuid s = settings().registerHIDRemote("settings-unified-apple");
-  settings().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
-  const lumaro::Uuid c = settings().registerChromecastRemote();
+  settings().profiles().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
+  settings().profiles().bindHIDFingerprint("settings-unified-xiaomi", x);
+  const lumaro::Uuid s = settings().profiles().registerHIDRemote("settings-unified-apple");
+  settings().profiles().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
+  const lumaro::Uuid c = settings().profiles().registerChromecastRemote();
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{
           {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}},
@@ -247,10 +247,10 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid r = settings().registerBluetoothRemote(
+  const lumaro::Uuid r = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
-  settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
+  settings().profiles().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
+  settings().profiles().bindHIDFingerprint("settings-component-entry-xiaomi", r);
   const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}},

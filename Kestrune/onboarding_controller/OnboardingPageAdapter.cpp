@@ -51,8 +51,8 @@ void OnboardingPageAdapter::observe() {
   follow(settings_.voiceAudio().selectedAudioDeviceUID);
   follow(settings_.preferences().siriRemoteNeedsUserAction);
   follow(settings_.preferences().customMappingEnabled);
-  follow(settings_.selectedRemoteProfileID);
-  follow(settings_.remoteDeviceProfiles);
+  follow(settings_.profiles().selectedRemoteProfileID);
+  follow(settings_.profiles().remoteDeviceProfiles);
   follow(settings_.preferences().chromecastHCIButtonsEnabled);
   // A new language publishes its locale after it, whether or not that changed; the first call
   // delivers the locale the pages have read already.
@@ -110,7 +110,7 @@ OnboardingVoiceTool OnboardingPageAdapter::voiceTool() const {
 }
 
 std::optional<XiaomiRemoteModel> OnboardingPageAdapter::selectedRemoteModel() const {
-  const std::optional<RemoteDeviceProfile> profile = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = settings_.profiles().selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 

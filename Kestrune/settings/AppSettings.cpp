@@ -63,16 +63,17 @@ void AppSettings::relayPublishedChanges() {
   };
   voiceAudio_.forEachPublished(relay);
   preferences_.forEachPublished(relay);
-  relay(unifiedBaseBindings, buttonBindings, buttonShortcuts, buttonApplicationProfileIDs,
-        secondaryButtonBindings, buttonRapidPressEnabled, interaction_.interactionSettings,
+  relay(profiles_.unifiedBaseBindings, profiles_.buttonBindings, profiles_.buttonShortcuts,
+        profiles_.buttonApplicationProfileIDs, profiles_.secondaryButtonBindings,
+        profiles_.buttonRapidPressEnabled, interaction_.interactionSettings,
         interaction_.buttonGestureTimingsByModel, interaction_.buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        pendingOnboardingVoiceKeyMigration, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, onboardingCompletedVersion, onboardingStep,
-        onboardingRemoteAvailability, onboardingControlMethod, onboardingControlSource,
-        onboardingAppleRemoteGeneration, onboardingVoiceTool, onboardingVoiceBindingPreference,
-        onboardingPreferredGesture, verifiedVoiceToolBinding, stagedVoiceToolBinding,
-        corruptedSettingKeys, configurationImportNotice);
+        profiles_.customApplicationProfiles, profiles_.remoteDeviceProfiles,
+        profiles_.selectedRemoteProfileID, pendingOnboardingVoiceKeyMigration,
+        totalButtonPressCount, totalVoiceDuration, voiceSessionRanking, onboardingCompletedVersion,
+        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
+        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
+        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
+        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {

@@ -148,105 +148,9 @@ class AppSettings final : public ApplicationLanguageSetting,
   // Profiles, bindings and custom applications (ProfileBindingStore.h).
   ProfileBindingStore& profiles() { return profiles_; }
   const ProfileBindingStore& profiles() const { return profiles_; }
-  lumaro::Published<std::vector<UnifiedButtonBinding>>& unifiedBaseBindings =
-      profiles_.unifiedBaseBindings;
-  lumaro::Published<std::map<RemoteButton, ButtonAction>>& buttonBindings =
-      profiles_.buttonBindings;
-  lumaro::Published<std::map<RemoteButton, CustomKeyboardShortcut>>& buttonShortcuts =
-      profiles_.buttonShortcuts;
-  lumaro::Published<std::map<RemoteButton, lumaro::Uuid>>& buttonApplicationProfileIDs =
-      profiles_.buttonApplicationProfileIDs;
-  lumaro::Published<std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>>&
-      secondaryButtonBindings = profiles_.secondaryButtonBindings;
-  lumaro::Published<std::map<RemoteButton, bool>>& buttonRapidPressEnabled =
-      profiles_.buttonRapidPressEnabled;
-  lumaro::Published<std::vector<CustomApplicationProfile>>& customApplicationProfiles =
-      profiles_.customApplicationProfiles;
-  lumaro::Published<std::vector<RemoteDeviceProfile>>& remoteDeviceProfiles =
-      profiles_.remoteDeviceProfiles;
-  lumaro::Published<std::optional<lumaro::Uuid>>& selectedRemoteProfileID =
-      profiles_.selectedRemoteProfileID;
-  lumaro::Signal<>& portableTransferPendingChanged = profiles_.portableTransferPendingChanged;
   // Interaction settings and press timings (InteractionSettingsStore.h).
   InteractionSettingsStore& interaction() { return interaction_; }
   const InteractionSettingsStore& interaction() const { return interaction_; }
-  static const std::map<RemoteButton, ButtonAction>& defaultBindings() {
-    return ProfileBindingStore::defaultBindings();
-  }
-  using MappingProfileSnapshot = ProfileBindingStore::MappingProfileSnapshot;
-  ConfiguredButtonAction configuredBaseAction(
-      RemoteButton button, ButtonTrigger trigger,
-      const std::optional<lumaro::Uuid>& profileID) const override {
-    return profiles_.configuredBaseAction(button, trigger, profileID);
-  }
-  ConfiguredButtonAction configuredBaseAction(RemoteButton button, ButtonTrigger trigger) const {
-    return profiles_.configuredBaseAction(button, trigger);
-  }
-  ConfiguredButtonAction configuredAction(RemoteButton button, ButtonTrigger trigger) const {
-    return profiles_.configuredAction(button, trigger);
-  }
-  ButtonAction action(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.action(button, profileID);
-  }
-  bool hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
-                              const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.hasExplicitBaseBinding(button, trigger, profileID);
-  }
-  bool allowsRapidPress(RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-    return profiles_.allowsRapidPress(button, profileID);
-  }
-  MappingProfileSnapshot mappingProfileSnapshot(
-      const std::optional<lumaro::Uuid>& deviceID,
-      const std::function<bool(std::string_view)>& supports) const {
-    return profiles_.mappingProfileSnapshot(deviceID, supports);
-  }
-  void setBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                      ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID) {
-    profiles_.setBaseBinding(configured, button, trigger, profileID);
-  }
-  bool writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                        ButtonTrigger trigger, const std::optional<lumaro::Uuid>& profileID) {
-    return profiles_.writeBaseBinding(configured, button, trigger, profileID);
-  }
-  bool reloadBaseMapping() { return profiles_.reloadBaseMapping(); }
-  void setAction(ButtonAction action, RemoteButton button) { profiles_.setAction(action, button); }
-  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button) {
-    profiles_.setShortcut(shortcut, button);
-  }
-  void setAction(ButtonAction action, RemoteButton button, ButtonTrigger trigger) {
-    profiles_.setAction(action, button, trigger);
-  }
-  void setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut, RemoteButton button,
-                   ButtonTrigger trigger) {
-    profiles_.setShortcut(shortcut, button, trigger);
-  }
-  void setApplicationProfileID(const std::optional<lumaro::Uuid>& id, RemoteButton button,
-                               ButtonTrigger trigger) {
-    profiles_.setApplicationProfileID(id, button, trigger);
-  }
-  void setAllowsRapidPress(bool allowed, RemoteButton button) {
-    profiles_.setAllowsRapidPress(allowed, button);
-  }
-  void resetBindings() { profiles_.resetBindings(); }
-  std::optional<CustomApplicationProfile> customApplicationProfile(
-      const std::optional<lumaro::Uuid>& id) const {
-    return profiles_.customApplicationProfile(id);
-  }
-  lumaro::Uuid addCustomApplicationProfile(const CustomApplicationProfile& profile) {
-    return profiles_.addCustomApplicationProfile(profile);
-  }
-  void updateCustomApplicationProfile(const CustomApplicationProfile& profile) {
-    profiles_.updateCustomApplicationProfile(profile);
-  }
-  void removeCustomApplicationProfile(const lumaro::Uuid& id) {
-    profiles_.removeCustomApplicationProfile(id);
-  }
-  void markPortableApplicationVerified(const lumaro::Uuid& id) {
-    profiles_.markPortableApplicationVerified(id);
-  }
-  std::vector<std::string> portableTransferPendingApplications() const {
-    return profiles_.portableTransferPendingApplications();
-  }
 
   // The power button's binding that the continuous-recording experiment replaced. Not
   // published; written only by saveContinuousRecordingPowerBindingBackup().
@@ -290,15 +194,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  void setButtonOverrides(const ButtonOverrides* overrides) {
-    profiles_.setButtonOverrides(overrides);
-  }
-  bool hasButtonOverrides() const { return profiles_.buttonOverrides() != nullptr; }
-  std::optional<ConfiguredButtonAction> configuredActionOverride(
-      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-      ButtonTrigger trigger) const override {
-    return profiles_.configuredActionOverride(profileID, button, trigger);
-  }
   // The installed overrides' hold mode; none without overrides.
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
                                                      RemoteButton button) const override;
@@ -361,56 +256,10 @@ class AppSettings final : public ApplicationLanguageSetting,
   ConfigurationResult<lumaro::Bytes> validatedCompleteConfigurationSnapshot(
       std::span<const std::uint8_t> bytes) const;
 
-  std::optional<RemoteDeviceProfile> selectedRemoteProfile() const {
-    return profiles_.selectedRemoteProfile();
-  }
-  void selectRemoteProfile(const lumaro::Uuid& id) { profiles_.selectRemoteProfile(id); }
-  lumaro::Uuid registerBluetoothRemote(const lumaro::Uuid& identifier) {
-    return profiles_.registerBluetoothRemote(identifier);
-  }
-  lumaro::Uuid registerHIDRemote(const std::string& fingerprint) {
-    return profiles_.registerHIDRemote(fingerprint);
-  }
-  lumaro::Uuid registerChromecastRemote() { return profiles_.registerChromecastRemote(); }
-  std::optional<lumaro::Uuid> profileID(const lumaro::Uuid& bluetoothIdentifier) const {
-    return profiles_.profileID(bluetoothIdentifier);
-  }
-  std::optional<lumaro::Uuid> profileID(std::string_view hidFingerprint) const {
-    return profiles_.profileID(hidFingerprint);
-  }
-  void bindHIDFingerprint(const std::string& fingerprint, const lumaro::Uuid& profileID) {
-    profiles_.bindHIDFingerprint(fingerprint, profileID);
-  }
-  bool updateRemoteProfileSystemName(const lumaro::Uuid& profileID,
-                                     const std::optional<std::string>& name,
-                                     const std::optional<std::string>& serialNumber) {
-    return profiles_.updateRemoteProfileSystemName(profileID, name, serialNumber);
-  }
-  bool updateRemoteProfileHardwareIdentity(const lumaro::Uuid& profileID,
-                                           const std::optional<std::string>& serialNumber) {
-    return profiles_.updateRemoteProfileHardwareIdentity(profileID, serialNumber);
-  }
-  void updateRemoteProfileModel(const lumaro::Uuid& profileID, XiaomiRemoteModel model) {
-    profiles_.updateRemoteProfileModel(profileID, model);
-  }
-  std::optional<XiaomiRemoteModel> settingsModel(
-      const std::optional<lumaro::Uuid>& profileID) const override {
-    return profiles_.settingsModel(profileID);
-  }
-  std::map<lumaro::Uuid, lumaro::Uuid> collapseDuplicateRemoteProfiles(
-      const std::set<lumaro::Uuid>& preferredProfileIDs) {
-    return profiles_.collapseDuplicateRemoteProfiles(preferredProfileIDs);
-  }
-  std::map<lumaro::Uuid, lumaro::Uuid> reconcileComplementaryRemoteProfiles(
-      const std::set<lumaro::Uuid>& connectedProfileIDs,
-      const std::set<lumaro::Uuid>& activeHIDProfileIDs) {
-    return profiles_.reconcileComplementaryRemoteProfiles(connectedProfileIDs, activeHIDProfileIDs);
-  }
-
   // A profile migrated to the current interaction form, reading the default bindings it lacks.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
-    return InteractionSettingsStore::migratingButtonInteraction(std::move(profile),
-                                                                defaultBindings());
+    return InteractionSettingsStore::migratingButtonInteraction(
+        std::move(profile), ProfileBindingStore::defaultBindings());
   }
 
   // True from the first loading step to the end of loading, never again.
@@ -589,6 +438,21 @@ class AppSettings final : public ApplicationLanguageSetting,
   // ProfileBindingStore::Neighbours: a reset of the bindings while the continuous-recording
   // experiment runs gives the power button the long recording again, behind a backup.
   void bindingsReset() override;
+  // InteractionSettingsStore::ProfileQueries, answered by the profile store.
+  ConfiguredButtonAction configuredBaseAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const override {
+    return profiles_.configuredBaseAction(button, trigger, profileID);
+  }
+  std::optional<XiaomiRemoteModel> settingsModel(
+      const std::optional<lumaro::Uuid>& profileID) const override {
+    return profiles_.settingsModel(profileID);
+  }
+  std::optional<ConfiguredButtonAction> configuredActionOverride(
+      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+      ButtonTrigger trigger) const override {
+    return profiles_.configuredActionOverride(profileID, button, trigger);
+  }
   void announceInteractionModeChange(const std::optional<lumaro::Uuid>& profileID) override {
     interaction_.interactionModeChanged().emit(profileID);
   }

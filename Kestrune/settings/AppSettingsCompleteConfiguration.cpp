@@ -46,8 +46,8 @@ ConfigurationResult<Json> preferencesJson(const CompleteConfigurationPreferences
 }  // namespace
 
 CompleteConfigurationPreferences AppSettings::completeConfigurationPreferences() const {
-  return {remoteDeviceProfiles.get(),
-          selectedRemoteProfileID.get(),
+  return {profiles_.remoteDeviceProfiles.get(),
+          profiles_.selectedRemoteProfileID.get(),
           preferences_.chromecastAllowSystemReservedKeys.get(),
           preferences_.chromecastSystemReservedExceptions.get(),
           preferences_.chromecastEnabled.get(),
@@ -73,9 +73,9 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   if (!preferences) {
     return configurationFailure(std::move(preferences.error()));
   }
-  const auto stored = portableTransferPendingApplications();
+  const auto stored = profiles_.portableTransferPendingApplications();
   const std::set<std::string> pending(stored.begin(), stored.end());
-  const auto& selected = selectedRemoteProfileID.get();
+  const auto& selected = profiles_.selectedRemoteProfileID.get();
 
   Json snapshot = Json::object();
   snapshot["configuration"] = std::move(*configuration);
@@ -177,7 +177,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
   }
   snapshot["preferences"] = std::move(*preferencesObject);
   snapshot["pendingApplications"] =
-      Json(applicationsToRecordAgain(customApplicationProfiles.get()));
+      Json(applicationsToRecordAgain(profiles_.customApplicationProfiles.get()));
   if (auto carried = carrySupplementAsCommonPhrases(snapshot); !carried) {
     return configurationFailure(std::move(carried.error()));
   }
@@ -345,7 +345,7 @@ void applyRestoredInteraction(AppSettings& settings,
   if (!restored) {
     return;
   }
-  if (auto model = settings.settingsModel(std::nullopt);
+  if (auto model = settings.profiles().settingsModel(std::nullopt);
       model && *model != XiaomiRemoteModel::unknown &&
       isValidGestureTiming(restored->doubleClickMilliseconds, restored->longPressMilliseconds)) {
     auto timings = settings.interaction().buttonGestureTimingsByModel.get();
@@ -411,8 +411,8 @@ ConfigurationResult<void> applySnapshotSupplement(ConfigurationSupplement* hook,
 
 ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
     std::span<const std::uint8_t> bytes) {
-  auto checked =
-      checkedPortableSnapshot(bytes, selectedRemoteProfileID.get(), configurationSupplement_);
+  auto checked = checkedPortableSnapshot(bytes, profiles_.selectedRemoteProfileID.get(),
+                                         configurationSupplement_);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
@@ -424,11 +424,11 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
                               preferences->selectedRemoteProfileID);
   }
   applyRestoredAudio(*this, configuration);
-  unifiedBaseBindings =
+  profiles_.unifiedBaseBindings =
       configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
   profiles_.restoreMirrors(restoredButtonTables(configuration));
   applyRestoredInteraction(*this, configuration);
-  customApplicationProfiles =
+  profiles_.customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
   applyInterfacePreferences(*this, restoredInterfacePreferences(configuration));
   applyContinuousRecordingExperimentState(false,

@@ -50,23 +50,24 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
   document.macMicrophoneInputUID = voiceAudio_.macMicrophoneInputUID.get();
   document.macMicrophoneShortcut = voiceAudio_.macMicrophoneShortcut.get();
   document.customMappingEnabled = preferences_.customMappingEnabled.get();
-  document.buttonBindings = keyedByRawValue(buttonBindings.get());
-  document.buttonShortcuts = keyedByRawValue(buttonShortcuts.get());
-  document.unifiedBaseBindings = unifiedBaseBindings.get();
-  document.buttonApplicationProfileIDs = keyedByRawValue(buttonApplicationProfileIDs.get());
-  for (const auto& [button, triggers] : secondaryButtonBindings.get()) {
+  document.buttonBindings = keyedByRawValue(profiles_.buttonBindings.get());
+  document.buttonShortcuts = keyedByRawValue(profiles_.buttonShortcuts.get());
+  document.unifiedBaseBindings = profiles_.unifiedBaseBindings.get();
+  document.buttonApplicationProfileIDs =
+      keyedByRawValue(profiles_.buttonApplicationProfileIDs.get());
+  for (const auto& [button, triggers] : profiles_.secondaryButtonBindings.get()) {
     document.secondaryButtonBindings.emplace(std::string(lumaro::toRaw(button)),
                                              keyedByRawValue(triggers));
   }
-  if (!buttonRapidPressEnabled.get().empty()) {
-    document.buttonRapidPressEnabled = keyedByRawValue(buttonRapidPressEnabled.get());
+  if (!profiles_.buttonRapidPressEnabled.get().empty()) {
+    document.buttonRapidPressEnabled = keyedByRawValue(profiles_.buttonRapidPressEnabled.get());
   }
   document.interactionSettings = interaction_.interactionSettings.get();
   document.buttonGestureTimingsByModel = interaction_.buttonGestureTimingsByModel.get();
   if (!interaction_.buttonGestureLearningsByModel.get().empty()) {
     document.buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel.get();
   }
-  document.customApplicationProfiles = customApplicationProfiles.get();
+  document.customApplicationProfiles = profiles_.customApplicationProfiles.get();
   document.applicationLanguage = preferences_.applicationLanguage.get();
   document.appIconIdentifier = preferences_.appIconIdentifier.get();
   document.showDockIcon = preferences_.showDockIcon.get();
@@ -181,8 +182,8 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
-  auto plan =
-      decideConfigurationImport(*checked, {settingsModel(std::nullopt), services_.workspace});
+  auto plan = decideConfigurationImport(
+      *checked, {profiles_.settingsModel(std::nullopt), services_.workspace});
   // Applying, in order; every assignment publishes and writes its key.
   applyImportedAudio(*this, plan);
   profiles_.restoreMirrors({.bindings = std::move(plan.buttonBindings),
@@ -193,7 +194,7 @@ ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::
                             .unified = std::move(plan.unifiedBaseBindings)});
   interaction_.interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
-  customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  profiles_.customApplicationProfiles = std::move(plan.customApplicationProfiles);
   applyInterfacePreferences(*this, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
   applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);

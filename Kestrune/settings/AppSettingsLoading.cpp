@@ -189,9 +189,10 @@ RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
     settings = run.interactionSettingsUndecodable ? RemoteButtonInteractionSettings{}
                                                   : interaction_.interactionSettings.get();
   }
-  return RemoteDeviceMappings::make(
-      buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), settings);
+  return RemoteDeviceMappings::make(profiles_.buttonBindings.get(), profiles_.buttonShortcuts.get(),
+                                    profiles_.buttonApplicationProfileIDs.get(),
+                                    profiles_.secondaryButtonBindings.get(),
+                                    profiles_.buttonRapidPressEnabled.get(), settings);
 }
 
 void AppSettings::loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy) {
@@ -219,20 +220,20 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
   for (auto& profile : result.profiles) {
     migrated.push_back(migratingButtonInteraction(std::move(profile)));
   }
-  remoteDeviceProfiles = std::move(migrated);
+  profiles_.remoteDeviceProfiles = std::move(migrated);
   if (!result.replacements.empty()) {
     lumaro::writeLog(deduplicatedLogLine(result));
   }
   recordLoadEvent("completed", "loaded", "remote_profiles");
 
-  const auto& list = remoteDeviceProfiles.get();
+  const auto& list = profiles_.remoteDeviceProfiles.get();
   auto named = [&](const std::optional<Uuid>& id) {
     return std::find_if(list.begin(), list.end(),
                         [&](const RemoteDeviceProfile& profile) { return profile.id == id; });
   };
-  selectedRemoteProfileID =
+  profiles_.selectedRemoteProfileID =
       named(result.selectedProfileID) != list.end() ? result.selectedProfileID : list.front().id;
-  if (auto selected = named(selectedRemoteProfileID.get()); selected != list.end()) {
+  if (auto selected = named(profiles_.selectedRemoteProfileID.get()); selected != list.end()) {
     // A copy: the assignments' observers may change the list.
     const RemoteDeviceMappings mappings = selected->mappings;
     profiles_.loadSelectedProfileMirrors(mappings);
@@ -261,8 +262,8 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
   interaction_.interactionSettings =
       profile.mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   const Uuid id = profile.id;
-  remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
-  selectedRemoteProfileID = id;
+  profiles_.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
+  profiles_.selectedRemoteProfileID = id;
 }
 
 void AppSettings::loadGestureTimings(LoadRun& run) {
@@ -278,7 +279,8 @@ void AppSettings::loadGestureTimings(LoadRun& run) {
     run.corruptedKeys.emplace_back(key::buttonGestureTimingsByModel);
   }
   interaction_.buttonGestureTimingsByModel = InteractionSettingsStore::migratedGestureTimings(
-      std::move(stored), remoteDeviceProfiles.get(), selectedRemoteProfileID.get());
+      std::move(stored), profiles_.remoteDeviceProfiles.get(),
+      profiles_.selectedRemoteProfileID.get());
 }
 
 void AppSettings::loadGestureLearnings(LoadRun& run) {
@@ -300,7 +302,7 @@ void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
     return;
   }
   if (auto decoded = json::decode<std::vector<UnifiedButtonBinding>>(lumaro::stringOf(*data))) {
-    unifiedBaseBindings = std::move(*decoded);
+    profiles_.unifiedBaseBindings = std::move(*decoded);
   } else {
     run.corruptedKeys.emplace_back(key::unifiedBaseBindings);
   }

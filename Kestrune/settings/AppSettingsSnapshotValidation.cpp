@@ -295,7 +295,8 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
     return configurationFailure(AppConfigurationError::invalidValues);
   }
 
-  putBackLocalRemoteIdentifiers(preferences.remoteDeviceProfiles, remoteDeviceProfiles.get());
+  putBackLocalRemoteIdentifiers(preferences.remoteDeviceProfiles,
+                                profiles_.remoteDeviceProfiles.get());
   auto preferencesObject = lumaro::json::toJson(preferences);
   if (!preferencesObject) {
     return configurationFailure(preferencesObject.error());

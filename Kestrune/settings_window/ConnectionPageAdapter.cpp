@@ -183,15 +183,15 @@ void ConnectionPageAdapter::refreshVoiceKeyCompatibilityWarning() {
 // ---- RemoteDevicesSource ----
 
 std::vector<RemoteDeviceProfile> ConnectionPageAdapter::remoteDeviceProfiles() const {
-  return services_.settings.remoteDeviceProfiles.get();
+  return services_.settings.profiles().remoteDeviceProfiles.get();
 }
 
 std::optional<lumaro::Uuid> ConnectionPageAdapter::selectedRemoteProfileID() const {
-  return services_.settings.selectedRemoteProfileID.get();
+  return services_.settings.profiles().selectedRemoteProfileID.get();
 }
 
 std::optional<RemoteDeviceProfile> ConnectionPageAdapter::selectedRemoteProfile() const {
-  return services_.settings.selectedRemoteProfile();
+  return services_.settings.profiles().selectedRemoteProfile();
 }
 
 std::set<lumaro::Uuid> ConnectionPageAdapter::connectedRemoteProfileIDs() const {

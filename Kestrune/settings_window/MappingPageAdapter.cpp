@@ -48,7 +48,7 @@ void MappingPageAdapter::follow() {
   if (!followed_.empty()) {
     return;
   }
-  announcedRemoteID_ = services_.settings.selectedRemoteProfileID.get();
+  announcedRemoteID_ = services_.settings.profiles().selectedRemoteProfileID.get();
   const auto schedule = [this](const auto&...) { scheduleChanged(); };
   followed_.push_back(services_.windowStateChanged.connect(schedule));
   followed_.push_back(services_.settings.objectWillChange.connect(schedule));
@@ -72,7 +72,7 @@ void MappingPageAdapter::scheduleChanged() {
 
 void MappingPageAdapter::announce() {
   changePending_ = false;
-  auto remoteID = services_.settings.selectedRemoteProfileID.get();
+  auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
   if (remoteID != announcedRemoteID_) {
     announcedRemoteID_ = std::move(remoteID);
     selectedRemoteChanged_.emit();
@@ -95,7 +95,7 @@ bool MappingPageAdapter::isProfileToolbarVisible() const {
 }
 
 std::optional<MappingPageRemote> MappingPageAdapter::selectedRemote() const {
-  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto profile = services_.settings.profiles().selectedRemoteProfile();
   if (!profile) {
     return std::nullopt;
   }
@@ -309,7 +309,7 @@ void MappingPageAdapter::setSiriRemoteScrollArrowReversed(bool reversed) {
 }
 
 void MappingPageAdapter::restoreDefaultBindings() {
-  services_.settings.resetBindings();
+  services_.settings.profiles().resetBindings();
 }
 
 void MappingPageAdapter::setGestureTimingDraft(const RemoteButtonGestureTiming& draft) {

@@ -40,7 +40,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       section_(std::make_unique<SettingsSectionState>(
           options.initialSection.value_or(SettingsSection::mapping()))),
       mapping_(std::make_unique<SettingsMappingPage>(
-          options, services_.settings.selectedRemoteProfileID.get(), services_.random)),
+          options, services_.settings.profiles().selectedRemoteProfileID.get(), services_.random)),
       connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator.audio)),
       applications_(std::make_unique<SettingsApplicationsPage>()),
       statistics_(std::make_unique<SettingsStatisticsPage>()),
@@ -248,7 +248,7 @@ std::vector<SettingsSection> SettingsView::visibleSections() const {
 }
 
 SettingsPageRoute SettingsView::selectedPage() const {
-  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto profile = services_.settings.profiles().selectedRemoteProfile();
   const auto& pending = services_.importRequests.pendingRequest.get();
   return SettingsPageRouting::route(
       section_->selectedSection.get(), profile ? std::optional(profile->model) : std::nullopt,

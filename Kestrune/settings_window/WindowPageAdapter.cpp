@@ -52,7 +52,7 @@ SettingsPageRoute WindowPageAdapter::selectedPage() const {
 }
 
 std::optional<XiaomiRemoteModel> WindowPageAdapter::selectedRemoteModel() const {
-  const auto profile = view_.services().settings.selectedRemoteProfile();
+  const auto profile = view_.services().settings.profiles().selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 

@@ -57,7 +57,7 @@ bool isUnreservedAnchor(std::string_view anchor) {
 
 std::optional<RemoteDeviceProfile> storedProfile(const AppSettings& settings,
                                                  const lumaro::Uuid& profileID) {
-  for (const RemoteDeviceProfile& profile : settings.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : settings.profiles().remoteDeviceProfiles.get()) {
     if (profile.id == profileID) {
       return profile;
     }
@@ -76,7 +76,7 @@ void BluetoothRemotes::reconnect() {
   if (!port_.started()) {
     return;
   }
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
   if ((selected && selected->model == XiaomiRemoteModel::chromecastVoiceRemote) ||
       settings_.onboardingControlSource.get() == OnboardingControlSource::chromecastRemote) {
     port_.reconnectChromecastRemote();

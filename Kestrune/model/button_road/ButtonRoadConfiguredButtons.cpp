@@ -141,9 +141,9 @@ ConfiguredButtonAction ButtonRoad::resolvedConfiguredAction(
     RemoteButton button, ButtonTrigger trigger,
     const std::optional<lumaro::Uuid>& profileID) const {
   std::optional<ConfiguredButtonAction> resolved =
-      settings_.configuredActionOverride(profileID, button, trigger);
+      settings_.profiles().configuredActionOverride(profileID, button, trigger);
   if (!resolved) {
-    resolved = settings_.configuredBaseAction(button, trigger, profileID);
+    resolved = settings_.profiles().configuredBaseAction(button, trigger, profileID);
   }
   return resolved->normalizedForExecution();
 }
@@ -257,7 +257,7 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
     return false;
   }
   const std::optional<CustomApplicationProfile> profile =
-      settings_.customApplicationProfile(configured.applicationProfileID);
+      settings_.profiles().customApplicationProfile(configured.applicationProfileID);
 
   bool focusCustomApplication = true;
   if (configured.action == ButtonAction::openCustomApplication) {
@@ -270,7 +270,8 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
     }
     // An application brought from another computer whose recorded input target must be
     // recorded again here: opened, but not focused by that target.
-    const std::vector<std::string> pending = settings_.portableTransferPendingApplications();
+    const std::vector<std::string> pending =
+        settings_.profiles().portableTransferPendingApplications();
     const bool verificationPending =
         profile->focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility &&
         std::ranges::find(pending, profile->id.uuidString()) != pending.end();

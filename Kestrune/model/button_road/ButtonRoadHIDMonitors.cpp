@@ -70,7 +70,7 @@ bool backOnlyAllowed(const AppSettings& store) {
       store.onboardingRemoteAvailability.get() == OnboardingRemoteAvailability::hasRemote) {
     return true;
   }
-  const std::vector<RemoteDeviceProfile>& profiles = store.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile>& profiles = store.profiles().remoteDeviceProfiles.get();
   return std::ranges::any_of(profiles, [](const RemoteDeviceProfile& profile) {
     return profile.hidFingerprint.has_value();
   });
@@ -111,7 +111,7 @@ void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
     hidEventSuppressor_->start();
   }
   // A copy: a monitor's first status may change the stored profiles.
-  const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile> profiles = store.profiles().remoteDeviceProfiles.get();
   for (const RemoteDeviceProfile& profile : profiles) {
     if (!getsHIDMonitor(profile)) {
       continue;
@@ -168,7 +168,7 @@ class ButtonRoad::HIDMonitorEvents final : public HIDRemoteMonitorListener {
   }
   void hidMonitorActiveButtonsDidChange(ProfileID profileID,
                                         const std::set<RemoteButton>& buttons) override {
-    if (profileID == road_.settings_.selectedRemoteProfileID.get()) {
+    if (profileID == road_.settings_.profiles().selectedRemoteProfileID.get()) {
       road_.writes_.activeRemoteButtons = buttons;
     }
   }
@@ -233,7 +233,7 @@ void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profi
     port_.remoteButtonReadinessDidChange();
   }
   if (profileID && status.key.starts_with("button_mapping.status.connected")) {
-    const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+    const std::vector<RemoteDeviceProfile> profiles = store.profiles().remoteDeviceProfiles.get();
     const auto found = std::ranges::find(profiles, *profileID, &RemoteDeviceProfile::id);
     if (found != profiles.end() && !usesPrivateAdapter(found->model) &&
         found->bluetoothIdentifier) {
@@ -241,11 +241,11 @@ void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profi
     }
   }
   // The Siri Remote's own status line stands while it is the selected remote.
-  if (const auto selected = store.selectedRemoteProfile();
+  if (const auto selected = store.profiles().selectedRemoteProfile();
       selected && isAppleSiriRemote(selected->model)) {
     return;
   }
-  if (!profileID || profileID == store.selectedRemoteProfileID.get()) {
+  if (!profileID || profileID == store.profiles().selectedRemoteProfileID.get()) {
     writes_.hidStatus = status;
     refreshVoiceKeyCompatibilityWarning();
   }
@@ -267,10 +267,10 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
   AppSettings& store = settings_;
   std::optional<lumaro::Uuid> resolved = profileID;
   if (!resolved) {
-    resolved = store.profileID(std::string_view(fingerprint));
+    resolved = store.profiles().profileID(std::string_view(fingerprint));
   }
   if (!resolved) {
-    resolved = store.registerHIDRemote(fingerprint);
+    resolved = store.profiles().registerHIDRemote(fingerprint);
     monitor.setProfileID(*resolved);
     if (discoveryHIDMonitor_.get() == &monitor) {
       // The discovery monitor becomes the remote's own; the rebuild makes a new discovery one.
@@ -283,10 +283,10 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
   // show (what they read announces its own changes); only a learning run of another remote
   // ends, as selecting this one would end it. A Siri Remote's status also reads the
   // permissions, which nothing announces: its presses refresh it as a selection does.
-  const auto& profiles = store.remoteDeviceProfiles.get();
+  const auto& profiles = store.profiles().remoteDeviceProfiles.get();
   const auto pressed = std::ranges::find(profiles, profile, &RemoteDeviceProfile::id);
   const bool siriRemote = pressed != profiles.end() && isAppleSiriRemote(pressed->model);
-  if (store.selectedRemoteProfileID.get() != profile || siriRemote) {
+  if (store.profiles().selectedRemoteProfileID.get() != profile || siriRemote) {
     port_.selectRemoteProfile(profile);
   } else if (buttonGestureLearningProfileID_ && *buttonGestureLearningProfileID_ != profile) {
     cancelButtonGestureLearning("remote_changed");
@@ -336,7 +336,7 @@ bool ButtonRoad::hidMonitorRebuildAllowedNow() {
 }
 
 void ButtonRoad::refreshAppleRemoteHIDStatus() {
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
   if (!selected || !isAppleSiriRemote(selected->model)) {
     return;
   }
@@ -347,7 +347,7 @@ void ButtonRoad::refreshAppleRemoteHIDStatus() {
     key = "button_mapping.permission.input_monitoring_required";
   } else if (!platform_.accessibility.isProcessTrusted()) {
     key = "button_mapping.permission.accessibility_required";
-  } else if (const auto& id = settings_.selectedRemoteProfileID.get();
+  } else if (const auto& id = settings_.profiles().selectedRemoteProfileID.get();
              id && port_.connectedSiriRemoteProfileIDs().contains(*id)) {
     key = "button_mapping.status.connected";
   } else {

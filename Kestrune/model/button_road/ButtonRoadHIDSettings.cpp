@@ -211,7 +211,7 @@ void ButtonRoad::refreshHIDAfterPermissionChange() {
 }
 
 void ButtonRoad::refreshVoiceKeyCompatibilityWarning() {
-  const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> selected = settings_.profiles().selectedRemoteProfile();
   const bool privateAdapter = selected && usesPrivateAdapter(selected->model);
   const std::string& hidKey = writes_.hidStatus->key;
   const std::string& shortcutKey = published_.voiceShortcutStatus->key;

@@ -198,7 +198,7 @@ void ChromecastRemote::handleStatusChange(const ChromecastLinkStatus& status) {
       std::string name = RemoteDeviceNamePolicy::normalizedName(connected->displayName);
       if (!name.empty()) {
         port_.publishSystemDeviceName(profile, name);
-        settings_.updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
+        settings_.profiles().updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
       }
       lumaro::writeLog("CHROMECAST REMOTE phase=completed result=profile_ready");
       port_.ensureOutputReady("chromecast_link_ready");
@@ -241,11 +241,11 @@ void ChromecastRemote::syncRuntimeState() {
 
 lumaro::Uuid ChromecastRemote::ensureProfile() {
   if (!profileID_) {
-    profileID_ = settings_.registerChromecastRemote();
+    profileID_ = settings_.profiles().registerChromecastRemote();
   }
   const lumaro::Uuid profile = *profileID_;
   connectedProfileIDs_.insert(profile);
-  if (!settings_.selectedRemoteProfileID.get()) {
+  if (!settings_.profiles().selectedRemoteProfileID.get()) {
     port_.selectRemoteProfile(profile);
   } else {
     port_.refreshBluetoothPresentation();

@@ -143,8 +143,9 @@ bool ChromecastRemote::performConfiguredAction(
     chosen = *captured;
   } else {
     const std::optional<ConfiguredButtonAction> overridden =
-        settings_.configuredActionOverride(profileID, button, trigger);
-    chosen = overridden ? *overridden : settings_.configuredBaseAction(button, trigger, profileID);
+        settings_.profiles().configuredActionOverride(profileID, button, trigger);
+    chosen = overridden ? *overridden
+                        : settings_.profiles().configuredBaseAction(button, trigger, profileID);
     if (chosen.action == ButtonAction::customShortcut && !chosen.shortcut) {
       chosen = ConfiguredButtonAction::disabled();
     }

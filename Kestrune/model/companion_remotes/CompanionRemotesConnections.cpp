@@ -433,7 +433,8 @@ bool CompanionRemotes::isOnboardingControlSourceConnected(OnboardingControlSourc
     case OnboardingControlSource::unselected:
       return false;
     case OnboardingControlSource::xiaomiRemote: {
-      const std::vector<RemoteDeviceProfile>& profiles = settings_.remoteDeviceProfiles.get();
+      const std::vector<RemoteDeviceProfile>& profiles =
+          settings_.profiles().remoteDeviceProfiles.get();
       for (const lumaro::Uuid& identifier : published_.connectedRemoteProfileIDs.get()) {
         for (const RemoteDeviceProfile& profile : profiles) {
           if (profile.id == identifier && !isAppleSiriRemote(profile.model) &&

@@ -313,7 +313,7 @@ void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
   VoiceKeySessionState& voiceKey = *voiceKey_;
   XiaomiRemoteModel model = XiaomiRemoteModel::unknown;
   if (profileID) {
-    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+    for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
       if (profile.id == *profileID) {
         model = profile.model;
         break;

@@ -476,7 +476,7 @@ TEST_F(ApplicationShellControllerTest, batteryRowsAreInsertedBeforeTheAudioLineA
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("6F1F5A3E-2B1C-4D5E-8F90-A1B2C3D4E5F6");
   remote.model = XiaomiRemoteModel::rc003;
-  settings().remoteDeviceProfiles = std::vector{remote};
+  settings().profiles().remoteDeviceProfiles = std::vector{remote};
   testbed_.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{remote.id});
   testbed_.roles().bluetoothRemotes.showScreenshotTelemetry(
       {}, std::map<lumaro::Uuid, int>{{remote.id, 80}}, std::nullopt);

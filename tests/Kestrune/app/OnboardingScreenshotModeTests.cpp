@@ -259,7 +259,7 @@ class OnboardingScreenshotRecordingSurface final : public OnboardingScreenshotSu
     generation = page.settings.onboardingAppleRemoteGeneration.get();
     siriRemoteEnabled = page.settings.preferences().siriRemoteEnabled.get();
     siriRemoteNeedsUserAction = page.settings.preferences().siriRemoteNeedsUserAction.get();
-    if (const auto profile = page.settings.selectedRemoteProfile()) {
+    if (const auto profile = page.settings.profiles().selectedRemoteProfile()) {
       remoteModel = profile->model;
     }
     if (page.file.filename() == failingFile) {

@@ -107,9 +107,10 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     bind(B::ok, T::singleClick, row.single);
-    settings->buttonRapidPressEnabled = std::map<RemoteButton, bool>{{B::ok, row.rapidPress}};
+    settings->profiles().buttonRapidPressEnabled =
+        std::map<RemoteButton, bool>{{B::ok, row.rapidPress}};
     if (row.overrideDouble) {
-      settings->setButtonOverrides(&overrides);
+      settings->profiles().setButtonOverrides(&overrides);
       overrides.configuredActionAnswer =
           [](auto, RemoteButton, ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
         if (trigger == T::doubleClick) {
@@ -118,7 +119,7 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
         return std::nullopt;
       };
     } else {
-      settings->setButtonOverrides(nullptr);
+      settings->profiles().setButtonOverrides(nullptr);
     }
     monitor = makeMonitor(test::profileUuid(1));
     actions.performed.clear();
@@ -210,7 +211,7 @@ TEST_F(HIDButtonStateMachineTest, TheCoordinatorMayTakeAPressEdge) {
 }
 
 TEST_F(HIDButtonStateMachineTest, ASingleClickOverrideIsRoutedAndPerformed) {
-  settings->setButtonOverrides(&overrides);
+  settings->profiles().setButtonOverrides(&overrides);
   overrides.configuredActionAnswer =
       [](auto, RemoteButton button,
          ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
@@ -276,7 +277,7 @@ TEST_F(HIDButtonStateMachineTest, AResetSwallowsTheUpOfKeysOnlyWhereTheSystemMis
 class HIDHoldTargetTest : public test::HIDButtonFixture {
  public:
   HIDHoldTargetTest() {
-    settings->setButtonOverrides(&overrides);
+    settings->profiles().setButtonOverrides(&overrides);
     holdLeftByOverride();
     bind(B::left, A::commandCopy);
   }
@@ -464,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       false},
                       PassthroughCase{"hold_mode_overridden",
                                       [](Fixture& f) {
-                                        f.settings->setButtonOverrides(&f.overrides);
+                                        f.settings->profiles().setButtonOverrides(&f.overrides);
                                         f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
                                           return std::optional<std::string>("once");
                                         };

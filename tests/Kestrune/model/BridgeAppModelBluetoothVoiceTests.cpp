@@ -123,8 +123,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
                                  XiaomiRemoteModel model = XiaomiRemoteModel::rc001) {
     remotes.push_back(std::make_unique<VoiceRemote>(bed.bluetooth(),
                                                     VoiceRemote::Setup{.identifier = identifier}));
-    const lumaro::Uuid profileID = bed.settings().registerBluetoothRemote(identifier);
-    bed.settings().updateRemoteProfileModel(profileID, model);
+    const lumaro::Uuid profileID = bed.settings().profiles().registerBluetoothRemote(identifier);
+    bed.settings().profiles().updateRemoteProfileModel(profileID, model);
     bed.model().connectBluetoothIdentifier(identifier, false);
     XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(identifier);
     EXPECT_TRUE(

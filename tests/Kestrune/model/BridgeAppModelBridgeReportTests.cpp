@@ -55,7 +55,7 @@ const std::string kRoadOutputUID(lumaro::platform::kDunsaloDeviceUID);
 class BridgeReportRoadTest : public ::testing::Test {
  protected:
   BridgeReportRoadTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kRoadProfile, XiaomiRemoteModel::rc001, kRoadPeripheral)};
     testbed.holdBluetoothAnswers();
     testbed.makeModel();

@@ -101,9 +101,10 @@ TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {
                                     << c.chromecastDeclared << " " << c.siriDeclared);
     test::BridgeAppModelTestbed bed;
     if (c.selected) {
-      const lumaro::Uuid profile = bed.settings().registerHIDRemote("capabilities-remote");
-      bed.settings().updateRemoteProfileModel(profile, *c.selected);
-      bed.settings().selectRemoteProfile(profile);
+      const lumaro::Uuid profile =
+          bed.settings().profiles().registerHIDRemote("capabilities-remote");
+      bed.settings().profiles().updateRemoteProfileModel(profile, *c.selected);
+      bed.settings().profiles().selectRemoteProfile(profile);
     }
     BridgeAppModel& model = bed.makeModel();
     // The Chromecast remote declares its capabilities through its facade; nothing in the system

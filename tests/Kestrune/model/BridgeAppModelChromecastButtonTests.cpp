@@ -90,7 +90,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPresses
             std::set<std::string>{"select"});
   EXPECT_EQ(peer().model().published().lastRemoteButtonPress.get(), RemoteButton::ok);
   ASSERT_TRUE(remote().profileID().has_value());
-  EXPECT_EQ(settings().selectedRemoteProfileID.get(), remote().profileID());
+  EXPECT_EQ(settings().profiles().selectedRemoteProfileID.get(), remote().profileID());
 
   edge(ChromecastRemoteControl::select, Phase::ended);
   EXPECT_TRUE(peer().model().published().activeChromecastControlIDs->empty());
@@ -175,7 +175,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
        1},
   };
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   for (const ActionCase& row : cases) {
     SCOPED_TRACE(row.name);
     log.clear();

@@ -69,8 +69,8 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
   // Gives the coordinator a HID monitor, of a remote known by its HID fingerprint, whose OK
   // button is held in a press.
   HIDRemoteMonitor& addMonitorHoldingOK() {
-    if (!testbed.settings().profileID(std::string_view("remote"))) {
-      testbed.settings().registerHIDRemote("remote");
+    if (!testbed.settings().profiles().profileID(std::string_view("remote"))) {
+      testbed.settings().profiles().registerHIDRemote("remote");
     }
     testbed.settings().preferences().customMappingEnabled = true;
     buttons().startHIDMonitors(false);
@@ -235,9 +235,11 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   ASSERT_TRUE(published().isAudioOutputReady.get());
   // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
   // ready.
-  testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
+  testbed.settings().profiles().selectRemoteProfile(
+      *testbed.settings().profiles().profileID(std::string_view("remote")));
   test::HIDMonitorCalls(*buttons().hidMonitor("remote"))
-      .onActiveButtons(testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
+      .onActiveButtons(testbed.settings().profiles().selectedRemoteProfileID.get(),
+                       {RemoteButton::ok});
   ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
   buttons().markRemoteButtonsReady(remote);
   peer().showTestTonePlaying();

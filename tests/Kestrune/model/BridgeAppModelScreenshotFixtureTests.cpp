@@ -31,7 +31,7 @@ constexpr const char* kFolderVariable = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
 
 // The profile of the given model that the fixtures registered.
 lumaro::Uuid registeredProfile(test::BridgeAppModelTestbed& bed, XiaomiRemoteModel model) {
-  for (const auto& profile : bed.settings().remoteDeviceProfiles.get()) {
+  for (const auto& profile : bed.settings().profiles().remoteDeviceProfiles.get()) {
     if (profile.model == model) {
       return profile.id;
     }
@@ -55,10 +55,10 @@ TEST(BridgeAppModelScreenshotFixturesTest, withoutTheFolderVariableNothingChange
   BridgeAppModel& model = bed.makeModel();
   int announcements = 0;
   auto counted = model.objectWillChange().connect([&] { ++announcements; });
-  const auto profiles = bed.settings().remoteDeviceProfiles.get();
+  const auto profiles = bed.settings().profiles().remoteDeviceProfiles.get();
   runEveryHook(model);
   EXPECT_EQ(announcements, 0);
-  EXPECT_EQ(bed.settings().remoteDeviceProfiles.get(), profiles);
+  EXPECT_EQ(bed.settings().profiles().remoteDeviceProfiles.get(), profiles);
   EXPECT_EQ(bed.settings().voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_FALSE(bed.model().screenshotSiriComponentInstalled());
 }
@@ -115,7 +115,8 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
     const lumaro::Uuid focus = c.appleFocus ? apple : xiaomi;
     EXPECT_EQ(model.published().connectedRemoteProfileIDs.get(),
               c.connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{});
-    const std::vector<RemoteDeviceProfile> profiles = bed.settings().remoteDeviceProfiles.get();
+    const std::vector<RemoteDeviceProfile> profiles =
+        bed.settings().profiles().remoteDeviceProfiles.get();
     const auto focused = std::ranges::find(profiles, focus, &RemoteDeviceProfile::id);
     ASSERT_NE(focused, profiles.end());
     EXPECT_EQ(model.remoteCardStatus(*focused, true), c.status);

@@ -31,7 +31,7 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
       lumaro::Uuid::parse("22222222-2222-4222-8222-222222222222").value();
   const lumaro::Uuid deleted = lumaro::Uuid::parse("33333333-3333-4333-8333-333333333333").value();
   test::BridgeAppModelTestbed bed;
-  bed.settings().remoteDeviceProfiles =
+  bed.settings().profiles().remoteDeviceProfiles =
       std::vector{test::remoteProfile(xiaomi, XiaomiRemoteModel::unknown),
                   test::remoteProfile(chromecast, XiaomiRemoteModel::chromecastVoiceRemote)};
   BridgeAppModel& model = bed.makeModel();

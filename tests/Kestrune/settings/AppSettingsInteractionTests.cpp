@@ -59,13 +59,13 @@ TEST(AppSettingsHoldModes, HoldDownModesRunOnlyOnLeftAndRight) {
     const std::string operation = nextOperationId(domain);
     lumaro::ScopedLogCapture log;
 
-    EXPECT_EQ(settings->interaction().writeHoldMode(c.requested, c.button,
-                                                    settings->selectedRemoteProfileID.get()),
+    EXPECT_EQ(settings->interaction().writeHoldMode(
+                  c.requested, c.button, settings->profiles().selectedRemoteProfileID.get()),
               c.confirmed);
     EXPECT_EQ(settings->interaction().interactionSettings->modes.at(raw), c.stored);
     EXPECT_NE(domain.json("buttonInteractionSettings")->find('"' + raw + "\":\"" + c.stored + '"'),
               std::string::npos);
-    EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings,
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.interactionSettings,
               settings->interaction().interactionSettings.get());
     // The user's choice: the button leaves the migrated list.
     EXPECT_EQ(std::ranges::count(
@@ -78,7 +78,7 @@ TEST(AppSettingsHoldModes, HoldDownModesRunOnlyOnLeftAndRight) {
                                  " requested_mode=" + std::string(lumaro::toRaw(c.requested)) +
                                  " mode=" + c.stored});
     EXPECT_FALSE(told.empty());
-    EXPECT_EQ(told.front(), settings->selectedRemoteProfileID.get());
+    EXPECT_EQ(told.front(), settings->profiles().selectedRemoteProfileID.get());
   }
 }
 
@@ -105,7 +105,7 @@ TEST(AppSettingsHoldModes, WritesForAnotherProfileOrUnreadableStorageAreNotConfi
   EXPECT_TRUE(settings->interaction().reloadBaseHoldModes());
   EXPECT_EQ(settings->interaction().interactionSettings.get(),
             (RemoteButtonInteractionSettings{400, 700, {{"up", "once"}}, std::nullopt}));
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings,
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.interactionSettings,
             settings->interaction().interactionSettings.get());
 }
 
@@ -130,7 +130,7 @@ TEST(AppSettingsSnapshot, AMigratedRepeatYieldsWhileAChosenOneFacesOnlyTheVeto) 
             Mode::repeatSingle);
 
   // Any other use of the button takes back a repeat the migration gave it.
-  settings->setAction(A::commandCopy, B::up, T::doubleClick);
+  settings->profiles().setAction(A::commandCopy, B::up, T::doubleClick);
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::up, std::nullopt).mode, Mode::once);
   auto opaqueDouble = [](T trigger) { return trigger == T::doubleClick; };
   const auto down =
@@ -141,7 +141,7 @@ TEST(AppSettingsSnapshot, AMigratedRepeatYieldsWhileAChosenOneFacesOnlyTheVeto) 
   settings->interaction().setHoldMode(Mode::repeatSingle, B::up);
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::up, std::nullopt).mode,
             Mode::repeatSingle);
-  settings->setAction(A::commandCopy, B::up, T::longPress);
+  settings->profiles().setAction(A::commandCopy, B::up, T::longPress);
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::up, std::nullopt).mode, Mode::once);
   EXPECT_EQ(settings->interaction().interactionSettings->modes.at("up"),
             "repeatSingle");  // stored as chosen
@@ -156,21 +156,21 @@ TEST(AppSettingsSnapshot, AMigratedRepeatYieldsWhileAChosenOneFacesOnlyTheVeto) 
 TEST(AppSettingsSnapshot, TheOverrideHoldsAKeyDownDespiteTheVeto) {
   SettingsDomain domain;
   auto settings = domain.load();
-  settings->setAction(A::disabled, B::left);
+  settings->profiles().setAction(A::disabled, B::left);
   settings->interaction().setHoldMode(Mode::singleHold, B::left);
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::left, std::nullopt).mode, Mode::once);
 
   std::vector<std::optional<Uuid>> asked;
   std::optional<std::string> answer = "singleHold";
   test::StubButtonOverrides overrides;
-  settings->setButtonOverrides(&overrides);
+  settings->profiles().setButtonOverrides(&overrides);
   overrides.interactionModeAnswer = [&](std::optional<Uuid> id, B) {
     asked.push_back(id);
     return answer;
   };
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::left, std::nullopt).mode,
             Mode::singleHold);
-  EXPECT_EQ(asked.front(), settings->selectedRemoteProfileID.get());
+  EXPECT_EQ(asked.front(), settings->profiles().selectedRemoteProfileID.get());
   answer = "repeatSingle";  // not a held key: the veto holds
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::left, std::nullopt).mode, Mode::once);
   answer = "nonsense";
@@ -254,7 +254,7 @@ TEST(AppSettingsTimings, AProfileTakesItsModelsTimes) {
   // No profile at all: the settings' own times stay.
   EXPECT_EQ(settings->interaction().buttonInteractionSettings(profileUuid(9)),
             RemoteButtonInteractionSettings{});
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(settings->interaction().buttonInteractionSettings(std::nullopt), times(400, 700));
   EXPECT_EQ(settings->interaction().interactionSnapshot(B::ok, std::nullopt).settings,
             times(400, 700));
@@ -279,14 +279,14 @@ TEST(AppSettingsSnapshot, ReadsEveryAssignmentOfWhatItIsMadeOf) {
        },
        [](const Snapshot& snapshot) { return snapshot.mode == std::nullopt; }},
       {"selected profile", std::nullopt,
-       [](AppSettings& s) { s.selectedRemoteProfileID = profileUuid(2); },
+       [](AppSettings& s) { s.profiles().selectedRemoteProfileID = profileUuid(2); },
        [](const Snapshot& snapshot) { return snapshot.repeatSingleStartMilliseconds == 150; }},
       {"profile list", profileUuid(2),
        [](AppSettings& s) {
-         auto profiles = s.remoteDeviceProfiles.get();
+         auto profiles = s.profiles().remoteDeviceProfiles.get();
          profiles.at(1).mappings.secondaryButtonBindings["up"]["doubleClick"] =
              configured(A::commandCopy);
-         s.remoteDeviceProfiles = std::move(profiles);
+         s.profiles().remoteDeviceProfiles = std::move(profiles);
        },
        [](const Snapshot& snapshot) { return snapshot.doubleClick.action == A::commandCopy; }},
       {"timings by model", profileUuid(2),
@@ -296,32 +296,32 @@ TEST(AppSettingsSnapshot, ReadsEveryAssignmentOfWhatItIsMadeOf) {
        [](const Snapshot& snapshot) { return snapshot.repeatSingleStartMilliseconds == 200; }},
       {"unified bindings", profileUuid(2),
        [](AppSettings& s) {
-         s.unifiedBaseBindings = std::vector<UnifiedButtonBinding>{
+         s.profiles().unifiedBaseBindings = std::vector<UnifiedButtonBinding>{
              {std::nullopt, B::up, T::longPress, configured(A::commandCopy)}};
        },
        [](const Snapshot& snapshot) { return snapshot.longPress.action == A::commandCopy; }},
       {"bindings", std::nullopt,
        [](AppSettings& s) {
-         auto bindings = s.buttonBindings.get();
+         auto bindings = s.profiles().buttonBindings.get();
          bindings[B::up] = A::commandCopy;
-         s.buttonBindings = std::move(bindings);
+         s.profiles().buttonBindings = std::move(bindings);
        },
        [](const Snapshot& snapshot) { return snapshot.single.action == A::commandCopy; }},
       {"shortcuts", std::nullopt,
        [&](AppSettings& s) {
-         s.buttonShortcuts = std::map<B, CustomKeyboardShortcut>{{B::up, space}};
+         s.profiles().buttonShortcuts = std::map<B, CustomKeyboardShortcut>{{B::up, space}};
        },
        [&](const Snapshot& snapshot) { return snapshot.single.shortcut == space; }},
       {"application profiles", std::nullopt,
        [](AppSettings& s) {
-         s.buttonApplicationProfileIDs = std::map<B, Uuid>{{B::up, profileUuid(7)}};
+         s.profiles().buttonApplicationProfileIDs = std::map<B, Uuid>{{B::up, profileUuid(7)}};
        },
        [](const Snapshot& snapshot) {
          return snapshot.single.applicationProfileID == profileUuid(7);
        }},
       {"secondary bindings", std::nullopt,
        [](AppSettings& s) {
-         s.secondaryButtonBindings = std::map<B, std::map<T, ConfiguredButtonAction>>{
+         s.profiles().secondaryButtonBindings = std::map<B, std::map<T, ConfiguredButtonAction>>{
              {B::up, {{T::doubleClick, configured(A::commandCopy)}}}};
        },
        [](const Snapshot& snapshot) { return snapshot.doubleClick.action == A::commandCopy; }},
@@ -412,7 +412,7 @@ TEST(AppSettingsMigrations, LoadingMigratesStoredProfilesAfterOneBackup) {
 
   auto settings = domain.load();
   EXPECT_EQ(domain.json("buttonInteractionMigrationBackup"), stored);
-  const auto& profiles = settings->remoteDeviceProfiles.get();
+  const auto& profiles = settings->profiles().remoteDeviceProfiles.get();
   auto rc001 = test::migratedInteractionSettings();
   rc001.modes.erase("up");
   std::erase(*rc001.migratedRepeatButtons, "up");
@@ -425,7 +425,7 @@ TEST(AppSettingsMigrations, LoadingMigratesStoredProfilesAfterOneBackup) {
   // The next load finds the current form: nothing changes, the backup stays the first list.
   const auto migrated = profiles;
   auto again = domain.load();
-  EXPECT_EQ(again->remoteDeviceProfiles.get(), migrated);
+  EXPECT_EQ(again->profiles().remoteDeviceProfiles.get(), migrated);
   EXPECT_EQ(domain.json("buttonInteractionMigrationBackup"), stored);
 }
 

@@ -126,9 +126,9 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_EQ(s.voiceAudio().lastKnownAudioDeviceUID(), "");
   EXPECT_EQ(s.voiceAudio().macMicrophoneShortcut.get(), std::nullopt);
   EXPECT_FALSE(s.preferences().customMappingEnabled.get());
-  EXPECT_EQ(s.buttonBindings.get(), AppSettings::defaultBindings());
-  EXPECT_TRUE(s.buttonShortcuts->empty());
-  EXPECT_TRUE(s.secondaryButtonBindings->empty());
+  EXPECT_EQ(s.profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  EXPECT_TRUE(s.profiles().buttonShortcuts->empty());
+  EXPECT_TRUE(s.profiles().secondaryButtonBindings->empty());
   // The first profile had no interaction settings: it gets those of the current form.
   EXPECT_EQ(s.interaction().interactionSettings.get(), test::migratedInteractionSettings());
   EXPECT_EQ(s.preferences().applicationLanguage.get(), AppLanguage::system);
@@ -142,13 +142,13 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_EQ(s.totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(s.corruptedSettingKeys->empty());
 
-  ASSERT_EQ(s.remoteDeviceProfiles->size(), 1u);
-  const auto& profile = s.remoteDeviceProfiles->front();
+  ASSERT_EQ(s.profiles().remoteDeviceProfiles->size(), 1u);
+  const auto& profile = s.profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.model, XiaomiRemoteModel::unknown);
   EXPECT_EQ(profile.customName, "");
   EXPECT_EQ(profile.bluetoothIdentifier, std::nullopt);
   EXPECT_EQ(profile.mappings.interactionSettings, test::migratedInteractionSettings());
-  EXPECT_EQ(s.selectedRemoteProfileID.get(), profile.id);
+  EXPECT_EQ(s.profiles().selectedRemoteProfileID.get(), profile.id);
   EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), profile.id.uuidString());
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
             R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{"back":)"
@@ -193,19 +193,19 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
 
   // The stored profiles are kept, the selection with them, and the selected profile's own
   // tables replace the flat ones of the older version.
-  ASSERT_EQ(s.remoteDeviceProfiles->size(), 2u);
-  EXPECT_EQ(s.selectedRemoteProfileID.get(), kBedroomRemote);
-  EXPECT_EQ(s.buttonBindings->at(RemoteButton::ok), ButtonAction::escape);
-  EXPECT_EQ(s.buttonBindings->at(RemoteButton::home), ButtonAction::showDesktop);
-  EXPECT_EQ(s.buttonRapidPressEnabled.get(),
+  ASSERT_EQ(s.profiles().remoteDeviceProfiles->size(), 2u);
+  EXPECT_EQ(s.profiles().selectedRemoteProfileID.get(), kBedroomRemote);
+  EXPECT_EQ(s.profiles().buttonBindings->at(RemoteButton::ok), ButtonAction::escape);
+  EXPECT_EQ(s.profiles().buttonBindings->at(RemoteButton::home), ButtonAction::showDesktop);
+  EXPECT_EQ(s.profiles().buttonRapidPressEnabled.get(),
             (std::map<RemoteButton, bool>{{RemoteButton::up, true}}));
-  EXPECT_TRUE(s.secondaryButtonBindings->empty());
+  EXPECT_TRUE(s.profiles().secondaryButtonBindings->empty());
   EXPECT_EQ(s.interaction().interactionSettings->doubleClickMilliseconds, 400);
   EXPECT_TRUE(domain.has("buttonInteractionMigrationBackup"));
-  EXPECT_EQ(s.unifiedBaseBindings->size(), 1u);
+  EXPECT_EQ(s.profiles().unifiedBaseBindings->size(), 1u);
 
   // The living-room remote had no interaction settings: it gets those of the current form.
-  EXPECT_EQ(s.remoteDeviceProfiles->front().mappings.interactionSettings,
+  EXPECT_EQ(s.profiles().remoteDeviceProfiles->front().mappings.interactionSettings,
             test::migratedInteractionSettings());
   // The experiment ends and its backup goes; the invalid and unknown timings are dropped, and
   // rc003 takes the times of its (selected) profile.
@@ -300,11 +300,11 @@ TEST(AppSettingsLoading, FlatTablesDropWhatNamesNoButtonOrTrigger) {
                  R"("back":{"longPress":{"action":"volumeMute"},"hold":{"action":"escape"}}})");
   auto settings = domain.load();
 
-  auto expectedBindings = AppSettings::defaultBindings();
+  auto expectedBindings = ProfileBindingStore::defaultBindings();
   expectedBindings[RemoteButton::ok] = ButtonAction::commandCopy;
-  EXPECT_EQ(settings->buttonBindings.get(), expectedBindings);
-  EXPECT_EQ(settings->buttonApplicationProfileIDs->size(), 1u);
-  EXPECT_EQ(settings->secondaryButtonBindings.get(),
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), expectedBindings);
+  EXPECT_EQ(settings->profiles().buttonApplicationProfileIDs->size(), 1u);
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings.get(),
             (std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>{
                 {RemoteButton::back,
                  {{ButtonTrigger::longPress, test::configured(ButtonAction::volumeMute)}}}}));
@@ -332,7 +332,7 @@ TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {
   domain.setJson("remoteDeviceProfiles", "[]");
   lumaro::ScopedLogCapture log;
   auto settings = domain.load();
-  EXPECT_EQ(settings->remoteDeviceProfiles->size(), 1u);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), "[]");
   EXPECT_EQ(log.linesStartingWith("SETTINGS REMOTE_PROFILES"),
             (std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
@@ -341,9 +341,9 @@ TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {
 
   // The first save moves the kept bytes aside before the list is written.
   log.clear();
-  auto profiles = settings->remoteDeviceProfiles.get();
+  auto profiles = settings->profiles().remoteDeviceProfiles.get();
   profiles.front().customName = "Desk";
-  settings->remoteDeviceProfiles = profiles;
+  settings->profiles().remoteDeviceProfiles = profiles;
   EXPECT_EQ(domain.json("remoteDeviceProfilesUnreadableBackup"), "[]");
   EXPECT_NE(domain.json("remoteDeviceProfiles")->find("\"customName\":\"Desk\""),
             std::string::npos);
@@ -363,8 +363,8 @@ TEST(AppSettingsLoading, FirstProfileCarriesTheOlderSingleRemoteSettings) {
       R"({"doubleClickMilliseconds":250,"longPressMilliseconds":800,"modes":{"up":"repeatSingle"}})");
   auto settings = domain.load();
 
-  ASSERT_EQ(settings->remoteDeviceProfiles->size(), 1u);
-  const auto& profile = settings->remoteDeviceProfiles->front();
+  ASSERT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
+  const auto& profile = settings->profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.bluetoothIdentifier, peripheral);
   EXPECT_EQ(profile.mappings.buttonBindings.at("ok"), ButtonAction::commandCopy);
   EXPECT_EQ(profile.mappings.buttonBindings.at("home"), ButtonAction::showDesktop);
@@ -376,7 +376,8 @@ TEST(AppSettingsLoading, FirstProfileCarriesTheOlderSingleRemoteSettings) {
 
   SettingsDomain unparsable;
   unparsable.defaults.set("peripheralIdentifier", "not-a-uuid");
-  EXPECT_EQ(unparsable.load()->remoteDeviceProfiles->front().bluetoothIdentifier, std::nullopt);
+  EXPECT_EQ(unparsable.load()->profiles().remoteDeviceProfiles->front().bluetoothIdentifier,
+            std::nullopt);
 }
 
 // The settings that stood in for unreadable interaction settings (a 0 ms double click) must
@@ -386,7 +387,7 @@ TEST(AppSettingsLoading, UnreadableInteractionSettingsGiveTheFirstProfileInitial
   domain.setJson("buttonInteractionSettings", "not json");
   auto settings = domain.load();
 
-  const auto& profile = settings->remoteDeviceProfiles->front();
+  const auto& profile = settings->profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.mappings.interactionSettings, RemoteButtonInteractionSettings{});
   EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
@@ -403,10 +404,10 @@ TEST(AppSettingsLoading, SelectionHintThatNamesNoProfileSelectsTheFirst) {
     fillOlderVersionDomain(domain);
     domain.defaults.set("selectedRemoteProfileID", hint);
     auto settings = domain.load();
-    EXPECT_EQ(settings->selectedRemoteProfileID.get(), kLivingRoomRemote);
+    EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), kLivingRoomRemote);
     EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), kLivingRoomRemote.uuidString());
     // The living-room remote binds nothing of its own: its tables are the defaults.
-    EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
+    EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
     EXPECT_EQ(settings->interaction().interactionSettings.get(),
               test::migratedInteractionSettings());
   }

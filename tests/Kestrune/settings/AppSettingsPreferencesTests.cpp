@@ -84,7 +84,7 @@ TEST_F(AppSettingsPreferences, ChangeSignalPrecedesEveryPublishedChange) {
   EXPECT_EQ(seen, (std::vector<std::string>{"mapping off"}));
 
   seen.clear();
-  settings->resetBindings();
+  settings->profiles().resetBindings();
   EXPECT_FALSE(seen.empty());
 }
 
@@ -159,19 +159,19 @@ TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   std::vector<std::optional<lumaro::Uuid>> told;
   const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<lumaro::Uuid> id) { told.push_back(id); });
-  const auto selected = settings->selectedRemoteProfileID.get();
+  const auto selected = settings->profiles().selectedRemoteProfileID.get();
 
-  auto bindings = settings->buttonBindings.get();
+  auto bindings = settings->profiles().buttonBindings.get();
   bindings[RemoteButton::ok] = ButtonAction::commandCopy;
-  settings->buttonBindings = bindings;
+  settings->profiles().buttonBindings = bindings;
   EXPECT_EQ(operations(),
             (std::vector<std::string>{"write buttonBindings", "write remoteDeviceProfiles"}));
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.buttonBindings.at("ok"),
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("ok"),
             ButtonAction::commandCopy);
   EXPECT_EQ(told, std::vector<std::optional<lumaro::Uuid>>{selected});
 
   // Rapid-press flags change no hold mode; times alone neither.
-  settings->buttonRapidPressEnabled.set({{RemoteButton::up, true}});
+  settings->profiles().buttonRapidPressEnabled.set({{RemoteButton::up, true}});
   auto timing = settings->interaction().interactionSettings.get();
   timing.longPressMilliseconds = 700;
   settings->interaction().interactionSettings = timing;
@@ -180,10 +180,10 @@ TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   modes.modes["ok"] = "repeatLong";
   settings->interaction().interactionSettings = modes;
   EXPECT_EQ(told.size(), 2u);
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings, modes);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.interactionSettings, modes);
 
   // A change of selection tells the profile selected before.
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(told.back(), selected);
   EXPECT_FALSE(domain.has("selectedRemoteProfileID"));
 }
@@ -195,9 +195,9 @@ TEST_F(AppSettingsPreferences, CustomApplicationsRefreshTheScrollRegions) {
   region.role = "AXScrollArea";
   region.identifier = "notes";
   notes.scrollRegionTarget = region;
-  settings->customApplicationProfiles.set({notes});
+  settings->profiles().customApplicationProfiles.set({notes});
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), notes.scrollRegionTarget);
-  settings->customApplicationProfiles.set({});
+  settings->profiles().customApplicationProfiles.set({});
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), std::nullopt);
   EXPECT_EQ(domain.json("customApplicationProfiles"), "[]");
 }
@@ -223,19 +223,20 @@ void assignEverySetting(AppSettings& s) {
   s.voiceAudio().macMicrophoneInputUID = "BuiltInMicrophone";
   s.voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x100000, "Space"};
   s.preferences().customMappingEnabled = true;
-  s.unifiedBaseBindings.set(
+  s.profiles().unifiedBaseBindings.set(
       {UnifiedButtonBinding{std::nullopt, RemoteButton::home, ButtonTrigger::longPress,
                             test::configured(ButtonAction::volumeMute)}});
-  auto bindings = s.buttonBindings.get();
+  auto bindings = s.profiles().buttonBindings.get();
   bindings[RemoteButton::youtube] = ButtonAction::customShortcut;
-  s.buttonBindings = bindings;
-  s.buttonShortcuts.set({{RemoteButton::youtube, CustomKeyboardShortcut{0, 0x100000, "A"}}});
-  s.buttonApplicationProfileIDs.set(
+  s.profiles().buttonBindings = bindings;
+  s.profiles().buttonShortcuts.set(
+      {{RemoteButton::youtube, CustomKeyboardShortcut{0, 0x100000, "A"}}});
+  s.profiles().buttonApplicationProfileIDs.set(
       {{RemoteButton::netflix, *lumaro::Uuid::parse("A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6")}});
-  s.secondaryButtonBindings.set(
+  s.profiles().secondaryButtonBindings.set(
       {{RemoteButton::ok,
         {{ButtonTrigger::doubleClick, test::configured(ButtonAction::playPause)}}}});
-  s.buttonRapidPressEnabled.set({{RemoteButton::down, true}});
+  s.profiles().buttonRapidPressEnabled.set({{RemoteButton::down, true}});
   s.interaction().interactionSettings =
       RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
   s.interaction().buttonGestureTimingsByModel.set(
@@ -246,7 +247,7 @@ void assignEverySetting(AppSettings& s) {
   notes.id = *lumaro::Uuid::parse("0B1C2D3E-4F50-4162-8394-A5B6C7D8E9F0");
   notes.displayName = "Notes";
   notes.bundleIdentifier = "com.apple.Notes";
-  s.customApplicationProfiles.set({notes});
+  s.profiles().customApplicationProfiles.set({notes});
   s.preferences().applicationLanguage = AppLanguage::english;
   s.preferences().appIconIdentifier = AppIconIdentifier::standard();
   s.preferences().showDockIcon = false;
@@ -281,20 +282,22 @@ void expectSameSettings(const AppSettings& a, const AppSettings& b) {
   EXPECT_EQ(a.voiceAudio().macMicrophoneInputUID.get(), b.voiceAudio().macMicrophoneInputUID.get());
   EXPECT_EQ(a.voiceAudio().macMicrophoneShortcut.get(), b.voiceAudio().macMicrophoneShortcut.get());
   EXPECT_EQ(a.preferences().customMappingEnabled.get(), b.preferences().customMappingEnabled.get());
-  EXPECT_EQ(a.unifiedBaseBindings.get(), b.unifiedBaseBindings.get());
-  EXPECT_EQ(a.buttonBindings.get(), b.buttonBindings.get());
-  EXPECT_EQ(a.buttonShortcuts.get(), b.buttonShortcuts.get());
-  EXPECT_EQ(a.buttonApplicationProfileIDs.get(), b.buttonApplicationProfileIDs.get());
-  EXPECT_EQ(a.secondaryButtonBindings.get(), b.secondaryButtonBindings.get());
-  EXPECT_EQ(a.buttonRapidPressEnabled.get(), b.buttonRapidPressEnabled.get());
+  EXPECT_EQ(a.profiles().unifiedBaseBindings.get(), b.profiles().unifiedBaseBindings.get());
+  EXPECT_EQ(a.profiles().buttonBindings.get(), b.profiles().buttonBindings.get());
+  EXPECT_EQ(a.profiles().buttonShortcuts.get(), b.profiles().buttonShortcuts.get());
+  EXPECT_EQ(a.profiles().buttonApplicationProfileIDs.get(),
+            b.profiles().buttonApplicationProfileIDs.get());
+  EXPECT_EQ(a.profiles().secondaryButtonBindings.get(), b.profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(a.profiles().buttonRapidPressEnabled.get(), b.profiles().buttonRapidPressEnabled.get());
   EXPECT_EQ(a.interaction().interactionSettings.get(), b.interaction().interactionSettings.get());
   EXPECT_EQ(a.interaction().buttonGestureTimingsByModel.get(),
             b.interaction().buttonGestureTimingsByModel.get());
   EXPECT_EQ(a.interaction().buttonGestureLearningsByModel.get(),
             b.interaction().buttonGestureLearningsByModel.get());
-  EXPECT_EQ(a.customApplicationProfiles.get(), b.customApplicationProfiles.get());
-  EXPECT_EQ(a.remoteDeviceProfiles.get(), b.remoteDeviceProfiles.get());
-  EXPECT_EQ(a.selectedRemoteProfileID.get(), b.selectedRemoteProfileID.get());
+  EXPECT_EQ(a.profiles().customApplicationProfiles.get(),
+            b.profiles().customApplicationProfiles.get());
+  EXPECT_EQ(a.profiles().remoteDeviceProfiles.get(), b.profiles().remoteDeviceProfiles.get());
+  EXPECT_EQ(a.profiles().selectedRemoteProfileID.get(), b.profiles().selectedRemoteProfileID.get());
   EXPECT_EQ(a.preferences().applicationLanguage.get(), b.preferences().applicationLanguage.get());
   EXPECT_EQ(a.preferences().appIconIdentifier.get(), b.preferences().appIconIdentifier.get());
   EXPECT_EQ(a.preferences().showDockIcon.get(), b.preferences().showDockIcon.get());
@@ -351,7 +354,7 @@ TEST(AppSettingsPersistence, ADomainWrittenByTheStoreIsReadBackEqual) {
   lumaro::platform::UserDefaults read(reading, SettingsDomain::kDomain);
   AppSettings second({read, scrollRegions, events, random, clock, workspace});
   expectSameSettings(first, second);
-  EXPECT_EQ(second.remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
+  EXPECT_EQ(second.profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
             ButtonAction::customShortcut);
   EXPECT_TRUE(second.corruptedSettingKeys->empty());
 }

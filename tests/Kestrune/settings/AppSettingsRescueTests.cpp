@@ -82,11 +82,11 @@ TEST(AppSettingsRescue, EveryUndecodableValueIsCopiedListedAndReported) {
   }
 
   // Defaults took their places; the unreadable profile list is kept as it was.
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-  EXPECT_TRUE(settings->unifiedBaseBindings->empty());
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  EXPECT_TRUE(settings->profiles().unifiedBaseBindings->empty());
   EXPECT_EQ(domain.json("unifiedBaseBindings"), kNotJson);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), kNotJson);
-  EXPECT_EQ(settings->remoteDeviceProfiles->size(), 1u);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
   EXPECT_EQ(log.linesStartingWith("SETTINGS REMOTE_PROFILES"),
             (std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
                                       "result=preserved_unreadable reason=stored_decode_failed"}));

@@ -55,18 +55,19 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   rc003.lastKnownBluetoothName = "Xiaomi RC";
   rc003.customName = "Living room";
   auto siri = test::remoteProfile(2, XiaomiRemoteModel::appleSiriRemoteA2854);
-  settings.remoteDeviceProfiles = {rc003, siri};
-  settings.selectRemoteProfile(rc003.id);
+  settings.profiles().remoteDeviceProfiles = {rc003, siri};
+  settings.profiles().selectRemoteProfile(rc003.id);
 
   settings.voiceAudio().outputVolumePercent = 400;
   settings.voiceAudio().selectedAudioDeviceUID = "USBHeadset";
   settings.voiceAudio().macMicrophoneInputUID = "BuiltInMic";
   settings.preferences().customMappingEnabled = true;
-  settings.setAction(ButtonAction::commandCopy, RemoteButton::ok);
-  settings.setAction(ButtonAction::pageDown, RemoteButton::down, ButtonTrigger::longPress);
-  settings.setAllowsRapidPress(true, RemoteButton::volumeDown);
-  settings.setBaseBinding(test::configured(ButtonAction::pageUp), RemoteButton::up,
-                          ButtonTrigger::doubleClick, rc003.id);
+  settings.profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok);
+  settings.profiles().setAction(ButtonAction::pageDown, RemoteButton::down,
+                                ButtonTrigger::longPress);
+  settings.profiles().setAllowsRapidPress(true, RemoteButton::volumeDown);
+  settings.profiles().setBaseBinding(test::configured(ButtonAction::pageUp), RemoteButton::up,
+                                     ButtonTrigger::doubleClick, rc003.id);
   settings.interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
   settings.interaction().buttonGestureTimingsByModel = {{"rc003", {350, 600, 100}}};
   settings.interaction().buttonGestureLearningsByModel = {{"rc003", StoredButtonGestureLearning{}}};
@@ -86,8 +87,9 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   shortcut.focusStrategy = CustomApplicationFocusStrategy::keyboardShortcut;
   shortcut.focusShortcut =
       CustomKeyboardShortcut::withModifierFlags(37, ModifierFlags::command, "L");
-  settings.customApplicationProfiles = {recorded, shortcut};
-  settings.setApplicationProfileID(kShortcutApp, RemoteButton::input, ButtonTrigger::singleClick);
+  settings.profiles().customApplicationProfiles = {recorded, shortcut};
+  settings.profiles().setApplicationProfileID(kShortcutApp, RemoteButton::input,
+                                              ButtonTrigger::singleClick);
 
   settings.preferences().applicationLanguage = AppLanguage::english;
   settings.preferences().appIconIdentifier = AppIconIdentifier::standard();
@@ -155,19 +157,25 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
 
   const auto& source = *settings;
   const auto& target = *restored;
-  EXPECT_EQ(target.remoteDeviceProfiles.get(), portableProfiles(source.remoteDeviceProfiles.get()));
-  EXPECT_EQ(target.remoteDeviceProfiles->front().hardwareIdentity, test::kSerialToken);
-  EXPECT_EQ(target.selectedRemoteProfileID.get(), source.selectedRemoteProfileID.get());
+  EXPECT_EQ(target.profiles().remoteDeviceProfiles.get(),
+            portableProfiles(source.profiles().remoteDeviceProfiles.get()));
+  EXPECT_EQ(target.profiles().remoteDeviceProfiles->front().hardwareIdentity, test::kSerialToken);
+  EXPECT_EQ(target.profiles().selectedRemoteProfileID.get(),
+            source.profiles().selectedRemoteProfileID.get());
   EXPECT_EQ(target.voiceAudio().outputVolumePercent.get(), 400);
   EXPECT_EQ(target.voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
   EXPECT_EQ(target.voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
   EXPECT_TRUE(target.preferences().customMappingEnabled.get());
-  EXPECT_EQ(target.buttonBindings.get(), source.buttonBindings.get());
-  EXPECT_EQ(target.buttonShortcuts.get(), source.buttonShortcuts.get());
-  EXPECT_EQ(target.buttonApplicationProfileIDs.get(), source.buttonApplicationProfileIDs.get());
-  EXPECT_EQ(target.secondaryButtonBindings.get(), source.secondaryButtonBindings.get());
-  EXPECT_EQ(target.buttonRapidPressEnabled.get(), source.buttonRapidPressEnabled.get());
-  EXPECT_EQ(target.unifiedBaseBindings.get(), source.unifiedBaseBindings.get());
+  EXPECT_EQ(target.profiles().buttonBindings.get(), source.profiles().buttonBindings.get());
+  EXPECT_EQ(target.profiles().buttonShortcuts.get(), source.profiles().buttonShortcuts.get());
+  EXPECT_EQ(target.profiles().buttonApplicationProfileIDs.get(),
+            source.profiles().buttonApplicationProfileIDs.get());
+  EXPECT_EQ(target.profiles().secondaryButtonBindings.get(),
+            source.profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(target.profiles().buttonRapidPressEnabled.get(),
+            source.profiles().buttonRapidPressEnabled.get());
+  EXPECT_EQ(target.profiles().unifiedBaseBindings.get(),
+            source.profiles().unifiedBaseBindings.get());
   EXPECT_EQ(target.interaction().interactionSettings.get(),
             source.interaction().interactionSettings.get());
   EXPECT_EQ(target.interaction().buttonGestureTimingsByModel.get(),
@@ -192,13 +200,14 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.onboardingVoiceTool.get(), OnboardingVoiceTool::typeless);
 
   // What does not travel, or is deliberately not applied.
-  ASSERT_EQ(target.customApplicationProfiles->size(), 2u);
-  const auto& recorded = target.customApplicationProfiles->at(0);
+  ASSERT_EQ(target.profiles().customApplicationProfiles->size(), 2u);
+  const auto& recorded = target.profiles().customApplicationProfiles->at(0);
   EXPECT_EQ(recorded.applicationPath, "");
   EXPECT_EQ(recorded.accessibilityTarget, std::nullopt);
   EXPECT_EQ(recorded.scrollRegionTarget, std::nullopt);
-  EXPECT_EQ(target.customApplicationProfiles->at(1), source.customApplicationProfiles->at(1));
-  EXPECT_EQ(target.portableTransferPendingApplications(),
+  EXPECT_EQ(target.profiles().customApplicationProfiles->at(1),
+            source.profiles().customApplicationProfiles->at(1));
+  EXPECT_EQ(target.profiles().portableTransferPendingApplications(),
             std::vector<std::string>{kRecordedApp.uuidString()});
   EXPECT_TRUE(target.interaction().buttonGestureLearningsByModel->empty());
   EXPECT_FALSE(target.voiceAudio().experimentalContinuousRecordingEnabled.get());
@@ -457,7 +466,8 @@ TEST_F(CompleteConfiguration, APortableSnapshotAppliedBackKeepsThePendingListAnd
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(parsedJson(*snapshot)["pendingApplications"], (Json{"A", "B"}));
   ASSERT_TRUE(settings->applyPortableLocalSnapshot(*snapshot));
-  EXPECT_EQ(settings->portableTransferPendingApplications(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(settings->profiles().portableTransferPendingApplications(),
+            (std::vector<std::string>{"A", "B"}));
   EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
 }
 
@@ -481,7 +491,7 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel->size(), 1u);
   EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   // No default bindings under the configuration's: only "ok" is bound.
-  EXPECT_EQ(settings->buttonBindings.get(),
+  EXPECT_EQ(settings->profiles().buttonBindings.get(),
             (std::map<RemoteButton, ButtonAction>{{RemoteButton::ok, ButtonAction::commandCopy}}));
 
   configuration["outputVolumePercent"] = 1500;

@@ -128,10 +128,11 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   settings->voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
       49, ModifierFlags::control | ModifierFlags::option, "Space");
   settings->preferences().customMappingEnabled = true;
-  settings->setAction(ButtonAction::commandCopy, RemoteButton::ok);
-  settings->setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
-  settings->setAction(ButtonAction::pageUp, RemoteButton::up, ButtonTrigger::doubleClick);
-  settings->setAllowsRapidPress(true, RemoteButton::volumeUp);
+  settings->profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok);
+  settings->profiles().setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
+  settings->profiles().setAction(ButtonAction::pageUp, RemoteButton::up,
+                                 ButtonTrigger::doubleClick);
+  settings->profiles().setAllowsRapidPress(true, RemoteButton::volumeUp);
   settings->preferences().applicationLanguage = AppLanguage::simplifiedChinese;
   settings->preferences().appIconIdentifier = AppIconIdentifier::standard();
   settings->preferences().showDockIcon = false;
@@ -158,11 +159,14 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   EXPECT_EQ(restored->voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
   EXPECT_EQ(restored->voiceAudio().macMicrophoneShortcut.get(),
             settings->voiceAudio().macMicrophoneShortcut.get());
-  EXPECT_EQ(restored->buttonBindings.get(), settings->buttonBindings.get());
-  EXPECT_EQ(restored->buttonShortcuts.get(), settings->buttonShortcuts.get());
-  EXPECT_EQ(restored->secondaryButtonBindings.get(), settings->secondaryButtonBindings.get());
-  EXPECT_EQ(restored->buttonRapidPressEnabled.get(), settings->buttonRapidPressEnabled.get());
-  EXPECT_EQ(restored->unifiedBaseBindings.get(), settings->unifiedBaseBindings.get());
+  EXPECT_EQ(restored->profiles().buttonBindings.get(), settings->profiles().buttonBindings.get());
+  EXPECT_EQ(restored->profiles().buttonShortcuts.get(), settings->profiles().buttonShortcuts.get());
+  EXPECT_EQ(restored->profiles().secondaryButtonBindings.get(),
+            settings->profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(restored->profiles().buttonRapidPressEnabled.get(),
+            settings->profiles().buttonRapidPressEnabled.get());
+  EXPECT_EQ(restored->profiles().unifiedBaseBindings.get(),
+            settings->profiles().unifiedBaseBindings.get());
   EXPECT_EQ(restored->interaction().interactionSettings.get(),
             settings->interaction().interactionSettings.get());
   EXPECT_EQ(restored->preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
@@ -173,10 +177,11 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
 }
 
 TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAbsentMaps) {
-  settings->setAllowsRapidPress(true, RemoteButton::up);
-  settings->addCustomApplicationProfile(CustomApplicationProfile{});
-  settings->setApplicationProfileID(lumaro::Uuid::parse("6A2F41A3-C54C-4A5C-9B1B-4A4C1E2D3F00"),
-                                    RemoteButton::input, ButtonTrigger::singleClick);
+  settings->profiles().setAllowsRapidPress(true, RemoteButton::up);
+  settings->profiles().addCustomApplicationProfile(CustomApplicationProfile{});
+  settings->profiles().setApplicationProfileID(
+      lumaro::Uuid::parse("6A2F41A3-C54C-4A5C-9B1B-4A4C1E2D3F00"), RemoteButton::input,
+      ButtonTrigger::singleClick);
   for (auto [gain, level] : {std::pair{0.0, 100.0}, {-60.0, 0.0}, {24.0, 1000.0}}) {
     SCOPED_TRACE(gain);
     Json document = minimalConfigurationDocument();
@@ -184,10 +189,10 @@ TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAb
     ASSERT_TRUE(import(document));
     EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), level);
   }
-  EXPECT_TRUE(settings->customApplicationProfiles.get().empty());
-  EXPECT_TRUE(settings->unifiedBaseBindings.get().empty());
-  EXPECT_TRUE(settings->buttonApplicationProfileIDs.get().empty());
-  EXPECT_TRUE(settings->buttonRapidPressEnabled.get().empty());
+  EXPECT_TRUE(settings->profiles().customApplicationProfiles.get().empty());
+  EXPECT_TRUE(settings->profiles().unifiedBaseBindings.get().empty());
+  EXPECT_TRUE(settings->profiles().buttonApplicationProfileIDs.get().empty());
+  EXPECT_TRUE(settings->profiles().buttonRapidPressEnabled.get().empty());
   EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   EXPECT_FALSE(settings->preferences().showDockIcon.get());
 }
@@ -210,15 +215,15 @@ TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesRep
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(import(document));
 
-  auto expected = AppSettings::defaultBindings();
+  auto expected = ProfileBindingStore::defaultBindings();
   expected[RemoteButton::ok] = ButtonAction::commandCopy;
-  EXPECT_EQ(settings->buttonBindings.get(), expected);
-  EXPECT_FALSE(settings->buttonBindings.get().contains(RemoteButton::youtube));
-  EXPECT_TRUE(settings->buttonShortcuts.get().empty());
-  EXPECT_FALSE(settings->secondaryButtonBindings.get().contains(RemoteButton::up));
-  EXPECT_EQ(settings->secondaryButtonBindings.get().at(RemoteButton::down).size(), 1u);
-  ASSERT_EQ(settings->unifiedBaseBindings.get().size(), 2u);
-  for (const auto& binding : settings->unifiedBaseBindings.get()) {
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), expected);
+  EXPECT_FALSE(settings->profiles().buttonBindings.get().contains(RemoteButton::youtube));
+  EXPECT_TRUE(settings->profiles().buttonShortcuts.get().empty());
+  EXPECT_FALSE(settings->profiles().secondaryButtonBindings.get().contains(RemoteButton::up));
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings.get().at(RemoteButton::down).size(), 1u);
+  ASSERT_EQ(settings->profiles().unifiedBaseBindings.get().size(), 2u);
+  for (const auto& binding : settings->profiles().unifiedBaseBindings.get()) {
     EXPECT_EQ(binding.configured, ConfiguredButtonAction::disabled());
   }
   const std::vector<std::string> keys{"buttonBindings", "buttonShortcuts",
@@ -257,7 +262,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(import(document));
   std::vector<std::string> names;
-  for (const auto& profile : settings->customApplicationProfiles.get()) {
+  for (const auto& profile : settings->profiles().customApplicationProfiles.get()) {
     names.push_back(profile.displayName);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Notes", "Bear"}));

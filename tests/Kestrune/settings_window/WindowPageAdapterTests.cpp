@@ -57,8 +57,9 @@ TEST_F(WindowPageAdapterTest, TheSourceReadsTheViewAndTheStore) {
   EXPECT_TRUE(source.supplementalPages().empty());
   EXPECT_FALSE(source.mappingPermissionAlertPresented());
 
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
-  settings->selectRemoteProfile(profileUuid(1));
+  settings->profiles().remoteDeviceProfiles = {
+      remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
+  settings->profiles().selectRemoteProfile(profileUuid(1));
   settings->preferences().appIconIdentifier = AppIconIdentifier::standard();
   view->permissions().isMappingPermissionAlertPresented = true;
   view->navigation().selectedSection = SettingsSection::mapping();
@@ -69,7 +70,7 @@ TEST_F(WindowPageAdapterTest, TheSourceReadsTheViewAndTheStore) {
   EXPECT_EQ(source.selectedPage().page, SettingsPage::mapping);
   EXPECT_EQ(source.selectedPage().canvas, SettingsMappingCanvas::chromecast);
 
-  settings->remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{};
+  settings->profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{};
   EXPECT_EQ(source.selectedRemoteModel(), std::nullopt);
 }
 

@@ -74,7 +74,7 @@ class VoiceRoadScenario {
     bed_.makeModel();
     // The application's own start: audio devices, the output, the HID settings and monitors.
     bed_.model().startIfNeeded();
-    bed_.settings().registerBluetoothRemote(remoteIdentifier());
+    bed_.settings().profiles().registerBluetoothRemote(remoteIdentifier());
     bed_.model().connectBluetoothIdentifier(remoteIdentifier(), false);
     bridge_ = bed_.roles().bluetoothRemotes.bluetoothBridge(remoteIdentifier());
     ready_ =

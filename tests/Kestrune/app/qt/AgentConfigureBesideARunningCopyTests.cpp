@@ -53,8 +53,8 @@ class AgentConfigureBesideARunningCopy : public ::testing::Test {
   void setUp(AppSettings& settings) {
     auto remote = test::remoteProfile(1, XiaomiRemoteModel::rc001);
     remote.hidFingerprint = "vendor=0x2717 product=0x32b9";
-    settings.remoteDeviceProfiles = std::vector{remote};
-    settings.selectedRemoteProfileID = remote.id;
+    settings.profiles().remoteDeviceProfiles = std::vector{remote};
+    settings.profiles().selectedRemoteProfileID = remote.id;
     settings.onboardingStep = OnboardingStep::complete;
     settings.onboardingCompletedVersion = 1;
     settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;

@@ -42,7 +42,7 @@ constexpr const char* kBluetoothPrivacyPane =
 class BridgeAppModelConnectionCommandTest : public ::testing::Test {
  protected:
   BridgeAppModelConnectionCommandTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kXiaomiProfile, XiaomiRemoteModel::rc001, kCommandRemote),
         kestrune::test::remoteProfile(kSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540,
                                       std::nullopt)};
@@ -77,7 +77,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, ReconnectFollowsTheChosenRemote) {
   ASSERT_NE(discovery, nullptr);
 
   // The Chromecast remote chosen during onboarding is reconnected even with a Xiaomi selected.
-  testbed.settings().selectedRemoteProfileID = kXiaomiProfile;
+  testbed.settings().profiles().selectedRemoteProfileID = kXiaomiProfile;
   testbed.settings().onboardingControlSource = OnboardingControlSource::chromecastRemote;
   remotes().reconnect();
   EXPECT_EQ(bluetooth.port().calls, Lines{"reconnectChromecastRemote"});

@@ -55,7 +55,7 @@ const std::string kReportOutputUID(lumaro::platform::kDunsaloDeviceUID);
 class BridgeReportTest : public ::testing::Test {
  protected:
   BridgeReportTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kReportingProfile, XiaomiRemoteModel::rc001,
                                       kReportingPeripheral),
         kestrune::test::remoteProfile(kChromecastCard, XiaomiRemoteModel::chromecastVoiceRemote),
@@ -194,13 +194,13 @@ TEST_F(BridgeReportTest, TelemetryBeforeTheProfileIsBufferedAndShownOnceReady) {
                          "reason=handshake_pending kind=battery",
                          "REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
                          "reason=handshake_pending kind=model"}));
-  EXPECT_FALSE(settings().profileID(kUnknownPeripheral).has_value());
+  EXPECT_FALSE(settings().profiles().profileID(kUnknownPeripheral).has_value());
 
   report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
+  const auto profileID = settings().profiles().profileID(kUnknownPeripheral);
   ASSERT_TRUE(profileID.has_value());
   EXPECT_EQ(published().remoteBatteryLevels.get().at(*profileID), 80);
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(settings().profiles().settingsModel(*profileID), XiaomiRemoteModel::rc003);
 }
 
 TEST_F(BridgeReportTest, TelemetryOfARemoteThatDropsBeforeReadyIsDiscarded) {
@@ -218,11 +218,11 @@ TEST_F(BridgeReportTest, TelemetryOfARemoteThatDropsBeforeReadyIsDiscarded) {
                          "reason=bridge_not_ready battery=true power=false model=true"}));
 
   report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
+  const auto profileID = settings().profiles().profileID(kUnknownPeripheral);
   ASSERT_TRUE(profileID.has_value());
   EXPECT_TRUE(published().remoteBatteryLevels->empty());
   EXPECT_TRUE(published().remotePowerStates->empty());
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::unknown);
+  EXPECT_EQ(settings().profiles().settingsModel(*profileID), XiaomiRemoteModel::unknown);
 }
 
 TEST_F(BridgeReportTest, ShownLevelsAreClampedAndGoneWhenAbsentOrNoLongerReady) {
@@ -323,7 +323,7 @@ class RemoteCardStatusTest : public BridgeReportTest {
         LocalizedMessage{"common.status.connected", {}});
   }
   RemoteDeviceCardStatus cardStatus(const lumaro::Uuid& profileID, bool history = true) {
-    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+    for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
       if (profile.id == profileID) {
         return remotes().remoteCardStatus(profile, history);
       }

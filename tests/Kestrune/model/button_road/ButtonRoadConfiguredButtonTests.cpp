@@ -87,7 +87,7 @@ class ConfiguredButtonTest : public ::testing::Test {
     settings().interaction().interactionSettings = interaction;
   }
   void bind(RemoteButton button, ButtonTrigger trigger, ConfiguredButtonAction configured) {
-    settings().setBaseBinding(configured, button, trigger, std::nullopt);
+    settings().profiles().setBaseBinding(configured, button, trigger, std::nullopt);
   }
 
   // Presses the button on the source, holds it for `held` and lets it go; the triggers the
@@ -144,7 +144,7 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
   // hold down. The settings keep a hook's hold-down mode; the press runs once.
   bind(RemoteButton::right, ButtonTrigger::singleClick, bound(ButtonAction::playPause));
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   overrides.interactionModeAnswer = [](std::optional<lumaro::Uuid>, RemoteButton button) {
     return button == RemoteButton::right ? std::optional<std::string>("singleHold") : std::nullopt;
   };
@@ -188,7 +188,7 @@ TEST_F(ConfiguredButtonTest, theModeHookDecidesACompanionButtonsMode) {
   storeModes({{"up", "once"}}, std::vector<std::string>{"up"});
   std::string answer;
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   overrides.interactionModeAnswer = [&answer](std::optional<lumaro::Uuid>, RemoteButton) {
     return std::optional(answer);
   };
@@ -403,8 +403,8 @@ TEST_F(ConfiguredButtonTest, aRecordedTargetAwaitingVerificationOpensWithoutFocu
   const CustomApplicationProfile byShortcut =
       customApplication("0A1B2C3D-0000-4000-8000-0000000000BB", "com.example.notes",
                         CustomApplicationFocusStrategy::keyboardShortcut);
-  settings().addCustomApplicationProfile(recorded);
-  settings().addCustomApplicationProfile(byShortcut);
+  settings().profiles().addCustomApplicationProfile(recorded);
+  settings().profiles().addCustomApplicationProfile(byShortcut);
   bed.defaults().set(
       "portableTransferPendingApplications",
       std::vector<std::string>{recorded.id.uuidString(), byShortcut.id.uuidString()});
@@ -430,7 +430,7 @@ TEST_F(ConfiguredButtonTest, unperformableActionsShowTheNoticeWithoutSending) {
   const CustomApplicationProfile uninstalled =
       customApplication("0A1B2C3D-0000-4000-8000-0000000000CC", "com.example.gone",
                         CustomApplicationFocusStrategy::none);
-  settings().addCustomApplicationProfile(uninstalled);
+  settings().profiles().addCustomApplicationProfile(uninstalled);
   struct Case {
     const char* name;
     ConfiguredButtonAction configured;

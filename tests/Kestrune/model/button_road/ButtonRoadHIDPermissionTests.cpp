@@ -283,7 +283,7 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
   const lumaro::Uuid siri = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A1");
   const lumaro::Uuid xiaomi = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A2");
   auto& settings = bed.settings();
-  settings.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+  settings.profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
       kestrune::test::remoteProfile(siri, XiaomiRemoteModel::appleSiriRemoteA2854),
       kestrune::test::remoteProfile(xiaomi, XiaomiRemoteModel::rc001)};
 
@@ -301,7 +301,7 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
       {true, true, true, true, "button_mapping.status.connected"},
       {true, true, true, false, "button_mapping.status.waiting_for_device"},
   };
-  settings.selectedRemoteProfileID = siri;
+  settings.profiles().selectedRemoteProfileID = siri;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     settings.preferences().customMappingEnabled = c.customMapping;
@@ -313,7 +313,7 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
     EXPECT_EQ(buttons.published().hidStatus.get(), (LocalizedMessage{c.key, {}}));
   }
 
-  settings.selectedRemoteProfileID = xiaomi;
+  settings.profiles().selectedRemoteProfileID = xiaomi;
   settings.preferences().customMappingEnabled = false;
   road().refreshAppleRemoteHIDStatus();
   EXPECT_EQ(buttons.published().hidStatus->key, "button_mapping.status.waiting_for_device")

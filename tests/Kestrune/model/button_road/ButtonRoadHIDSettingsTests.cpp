@@ -30,8 +30,8 @@ using Testbed = kestrune::test::BridgeAppModelTestbed;
 
 // The road of a selected remote with a HID monitor, whose monitor has reported `hidStatus`.
 ButtonRoad& roadShowing(Testbed& bed, test::ButtonRoadTestbed& buttons, const char* hidStatus) {
-  const lumaro::Uuid remote = bed.settings().registerHIDRemote("aa01");
-  bed.settings().selectRemoteProfile(remote);
+  const lumaro::Uuid remote = bed.settings().profiles().registerHIDRemote("aa01");
+  bed.settings().profiles().selectRemoteProfile(remote);
   ButtonRoad& road = buttons.make();
   road.startHIDMonitors(false);
   bed.mainQueue().runDue();

@@ -145,7 +145,7 @@ TEST_F(ChromecastRemoteRuntimeTest, AConnectedLinkStoresOnlyANameThatIsNotBlank)
     EXPECT_EQ(own.port().callsStartingWith("publishSystemDeviceName"),
               c.stored ? Lines{"publishSystemDeviceName " + profile.uuidString() + " " + *c.stored}
                        : Lines{});
-    const auto profiles = bed.settings().remoteDeviceProfiles.get();
+    const auto profiles = bed.settings().profiles().remoteDeviceProfiles.get();
     const auto record = std::find_if(profiles.begin(), profiles.end(),
                                      [&](const auto& p) { return p.id == profile; });
     ASSERT_NE(record, profiles.end());

@@ -71,7 +71,7 @@ class CompanionApprovalTest : public ::testing::Test {
   void bind(RemoteButton button, ButtonTrigger trigger, ButtonAction action) {
     ConfiguredButtonAction configured;
     configured.action = action;
-    bed.settings().setBaseBinding(configured, button, trigger, std::nullopt);
+    bed.settings().profiles().setBaseBinding(configured, button, trigger, std::nullopt);
   }
   std::uint64_t pressesToday() {
     return bed.settings()

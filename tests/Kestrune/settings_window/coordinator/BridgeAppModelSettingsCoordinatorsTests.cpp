@@ -71,8 +71,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, EnteringTheMappingPageForgetsAMan
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000001");
   remote.model = XiaomiRemoteModel::rc001;
-  testbed.settings().remoteDeviceProfiles = {remote};
-  testbed.settings().selectedRemoteProfileID = remote.id;
+  testbed.settings().profiles().remoteDeviceProfiles = {remote};
+  testbed.settings().profiles().selectedRemoteProfileID = remote.id;
   model().noteManualRemoteProfileSelection();
   ports().window.noteMappingPageVisibility(true);
   ports().window.noteMappingPageEntered();
@@ -169,7 +169,7 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheRemoteCardsReadWhatTheCoordina
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000002");
   remote.model = XiaomiRemoteModel::rc003;
   remote.bluetoothIdentifier = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
-  testbed.settings().remoteDeviceProfiles = {remote};
+  testbed.settings().profiles().remoteDeviceProfiles = {remote};
   const LocalizationStore& texts = testbed.application().localization();
 
   EXPECT_EQ(ports().connection.connectedRemoteProfileIDs(),
@@ -195,7 +195,7 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheRemoteCardsReadWhatTheCoordina
 
   ports().connection.noteManualRemoteProfileSelection();
   ports().connection.selectRemoteProfile(remote.id);
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), remote.id);
+  EXPECT_EQ(testbed.settings().profiles().selectedRemoteProfileID.get(), remote.id);
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheDiscoveryButtonOpensAWindowOnlyOnceStarted) {
@@ -289,8 +289,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoiceKeyWarningReachesTheWindo
   // A connected remote whose HID monitor finds its device held by another tool, Karabiner-Elements
   // running.
   testbed.settings().preferences().customMappingEnabled = true;
-  const lumaro::Uuid remote = testbed.settings().registerHIDRemote("aa01");
-  testbed.settings().selectRemoteProfile(remote);
+  const lumaro::Uuid remote = testbed.settings().profiles().registerHIDRemote("aa01");
+  testbed.settings().profiles().selectRemoteProfile(remote);
   testbed.workspace().launchApplication(
       lumaro::platform::RunningApplication{.processIdentifier = 7,
                                            .bundleIdentifier = "org.pqrs.Karabiner-Elements",
@@ -330,8 +330,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoicePanelAndTheLearningCardRe
   RemoteDeviceProfile siri;
   siri.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
   siri.model = XiaomiRemoteModel::appleSiriRemoteA2854;
-  testbed.settings().remoteDeviceProfiles = {siri};
-  testbed.settings().selectedRemoteProfileID = siri.id;
+  testbed.settings().profiles().remoteDeviceProfiles = {siri};
+  testbed.settings().profiles().selectedRemoteProfileID = siri.id;
   EXPECT_EQ(ports().mapping.selectedRemoteVoiceCapabilities(),
             (SelectedRemoteVoiceCapabilities{false, true}))
       << "a Siri Remote that declared nothing has a touch surface";

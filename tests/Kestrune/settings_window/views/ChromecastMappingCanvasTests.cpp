@@ -324,9 +324,9 @@ class ChromecastPages final : public SettingsPageSlots {
 class ChromecastMappingPageTest : public test::SettingsViewTest {
  protected:
   ChromecastMappingPageTest() {
-    settings->remoteDeviceProfiles = {
+    settings->profiles().remoteDeviceProfiles = {
         test::remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
-    settings->selectRemoteProfile(test::profileUuid(1));
+    settings->profiles().selectRemoteProfile(test::profileUuid(1));
   }
 
   HardwareMappingPage& show(Appearance appearance = Appearance::light, int height = 1180) {

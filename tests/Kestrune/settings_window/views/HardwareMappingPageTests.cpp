@@ -111,9 +111,9 @@ class MappingPages final : public SettingsPageSlots {
 class HardwareMappingPageTest : public test::SettingsViewTest {
  protected:
   HardwareMappingPageTest() {
-    settings->remoteDeviceProfiles = {test::remoteProfile(1, XiaomiRemoteModel::rc001),
-                                      test::remoteProfile(2, XiaomiRemoteModel::rc003)};
-    settings->selectRemoteProfile(test::profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {test::remoteProfile(1, XiaomiRemoteModel::rc001),
+                                                 test::remoteProfile(2, XiaomiRemoteModel::rc003)};
+    settings->profiles().selectRemoteProfile(test::profileUuid(1));
   }
 
   // The window on the mapping page, laid out and settled in the appearance.
@@ -192,7 +192,7 @@ class HardwareMappingPageTest : public test::SettingsViewTest {
 };
 
 TEST_F(HardwareMappingPageTest, WithoutARemoteThePageShowsItsFrameAndACanvasWithoutModel) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   HardwareMappingPage& shown = show();
   EXPECT_TRUE(shown.headerBand()->isVisible());
   EXPECT_EQ(shown.hairline()->height(), 1);
@@ -258,7 +258,7 @@ TEST_F(HardwareMappingPageTest, AnotherRemoteGetsNewContentAtTheTop) {
   shown.scrollView()->verticalScrollBar()->setValue(200);
   EXPECT_TRUE(view->mapping().mappingContentIsScrolled.get());
 
-  settings->selectRemoteProfile(test::profileUuid(2));
+  settings->profiles().selectRemoteProfile(test::profileUuid(2));
   settle();
   EXPECT_NE(shown.content(), before);
   EXPECT_EQ(scrollValue(), 0);
@@ -370,7 +370,7 @@ TEST_F(HardwareMappingPageTest, NoticesAndTheToolbarComeAndGoWithTheirValues) {
 // ---- Renders ----
 
 TEST_F(HardwareMappingPageTest, RendersWithoutARemote) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
     show({}, appearance);
     expectMatchesReference("no-remote", appearance);

@@ -66,8 +66,8 @@ InputEvent keyDown(std::uint16_t keyCode, std::uint64_t flags) {
 class MappingBindingEditorPanelTest : public SettingsViewTest {
  protected:
   MappingBindingEditorPanelTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     accessibility = &sim;
     shortcutCapture.emplace(ShortcutCaptureMonitor::Dependencies{session, runLoop, queue, sim});
     makeView();
@@ -91,10 +91,10 @@ class MappingBindingEditorPanelTest : public SettingsViewTest {
     QApplication::processEvents();
   }
   ConfiguredButtonAction stored(B button = B::ok, T trigger = T::singleClick) {
-    return settings->configuredBaseAction(button, trigger, profileUuid(1));
+    return settings->profiles().configuredBaseAction(button, trigger, profileUuid(1));
   }
   void store(ConfiguredButtonAction binding, B button = B::ok, T trigger = T::singleClick) {
-    settings->setBaseBinding(binding, button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(binding, button, trigger, profileUuid(1));
   }
   std::string presented(const lumaro::Uuid& id) const {
     return "BUTTON MAPPING operation_id=" + id.uuidString() +

@@ -51,14 +51,14 @@ CustomApplicationProfile application(int number, std::string name, std::string i
 class MappingEditorPanelsTest : public test::SettingsViewTest {
  protected:
   MappingEditorPanelsTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
   }
 
   void bind(B button, T trigger, A action) {
-    settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   std::string storedMode(B button) {
     const auto& modes = settings->interaction().interactionSettings->modes;
@@ -156,7 +156,7 @@ TEST_F(MappingEditorPanelsTest, TheRapidPressSwitchWritesTheButtonsFlag) {
   EXPECT_EQ(panel.singleClickHelp(), nullptr);
   EXPECT_FALSE(panel.rapidPressSwitch()->isOn());
   panel.rapidPressSwitch()->click();
-  EXPECT_TRUE(settings->buttonRapidPressEnabled->at(B::menu));
+  EXPECT_TRUE(settings->profiles().buttonRapidPressEnabled->at(B::menu));
 }
 
 TEST_F(MappingEditorPanelsTest, HoldEditorRenders) {
@@ -187,8 +187,8 @@ TEST_F(MappingEditorPanelsTest, HoldEditorRenders) {
 
 TEST_F(MappingEditorPanelsTest, ThePickersCardsAddButtonAndLinkWrite) {
   bind(B::ok, T::doubleClick, A::openCustomApplication);
-  settings->customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
-                                         application(2, "Mail", "org.example.Mail")};
+  settings->profiles().customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
+                                                    application(2, "Mail", "org.example.Mail")};
   auto& picker =
       host(new ApplicationTargetPicker(view->ports().applications, {B::ok, T::doubleClick}));
   ASSERT_EQ(picker.cards().size(), 2u);
@@ -223,11 +223,12 @@ TEST_F(MappingEditorPanelsTest, TargetPickerRenders) {
   EXPECT_EQ(empty.status()->text().toStdString(), texts.text("custom_application.not_configured"));
   expectMatchesReference("target-picker-empty");
 
-  settings->customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
-                                         application(2, "Google Chrome", "com.google.Chrome")};
+  settings->profiles().customApplicationProfiles = {
+      application(1, "Editor", "org.example.Editor"),
+      application(2, "Google Chrome", "com.google.Chrome")};
   ConfiguredButtonAction opening = configured(A::openCustomApplication);
   opening.applicationProfileID = profileUuid(42);
-  settings->setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
   host(new ApplicationTargetPicker(view->ports().applications, {B::ok, T::doubleClick}));
   expectMatchesReference("target-picker-two");
 }

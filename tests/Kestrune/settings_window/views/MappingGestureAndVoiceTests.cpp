@@ -47,10 +47,10 @@ using test::remoteProfile;
 class MappingGestureAndVoiceTest : public test::SettingsViewTest {
  protected:
   MappingGestureAndVoiceTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
-                                      remoteProfile(2, Model::chromecastVoiceRemote),
-                                      remoteProfile(3, Model::appleSiriRemoteA2854)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
+                                                 remoteProfile(2, Model::chromecastVoiceRemote),
+                                                 remoteProfile(3, Model::appleSiriRemoteA2854)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
     // The coordinator stores what it is asked, as the real one does when it accepts.
@@ -73,7 +73,7 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     QApplication::processEvents();
   }
   void select(int profile) {
-    settings->selectRemoteProfile(profileUuid(profile));
+    settings->profiles().selectRemoteProfile(profileUuid(profile));
     view->loadGestureTimingDraft();
   }
   std::string text(const char* key) { return texts.text(key); }
@@ -85,7 +85,7 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
 // ---- The gesture timing section ----
 
 TEST_F(MappingGestureAndVoiceTest, WithoutARemoteNothingCanBeSavedOrLearned) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   MappingGestureTimingSection section(ports());
   EXPECT_EQ(section.doubleClickSlider()->valueText()->text().toStdString(), "300 ms");
@@ -239,7 +239,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
            {"no remote", std::nullopt, {}, true, false, true, false},
        }) {
     SCOPED_TRACE(c.name);
-    settings->selectedRemoteProfileID =
+    settings->profiles().selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
     coordinator.mapping.voiceCapabilities = c.capabilities;
     MappingVoiceSettingsPanel panel(ports(), view->ports().connection, c.includeSiriScrollArrow);
@@ -289,7 +289,7 @@ class MappingGestureAndVoiceRenderTest : public MappingGestureAndVoiceTest {
 };
 
 TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   expectSection("gesture-timing-no-remote");
 

@@ -322,9 +322,9 @@ TEST(GestureTimingAndVoiceKeys, EveryKeyTheTablesFormIsInBothStringTables) {
 class MappingGestureTimingActionsTest : public test::SettingsViewTest {
  protected:
   MappingGestureTimingActionsTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
-                                      remoteProfile(2, Model::unknown)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
+                                                 remoteProfile(2, Model::unknown)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
   }
@@ -352,7 +352,7 @@ TEST_F(MappingGestureTimingActionsTest, TheSectionReadsTheWindowAndTheStore) {
   EXPECT_EQ(gesture().tileTitle(gesture().section().tiles[1]), "2/3 · Double click");
   EXPECT_EQ(gesture().millisecondsText(250), "250 ms");
 
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   inputs = gesture().inputs();
   EXPECT_EQ(inputs.model, std::nullopt);
@@ -378,7 +378,7 @@ TEST_F(MappingGestureTimingActionsTest, AMoveEditsTheDraftAndASaveStoresItForThe
 }
 
 TEST_F(MappingGestureTimingActionsTest, TheUnknownModelSavesNothing) {
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   view->loadGestureTimingDraft();
   gesture().doubleClickMoved(400);
   gesture().savePressed();
@@ -413,25 +413,28 @@ TEST_F(MappingGestureTimingActionsTest, TheVoiceControlsAskTheCoordinator) {
 
 TEST_F(MappingGestureTimingActionsTest, RestoreDefaultsResetsTheBindingsUnlessAProfileIsEdited) {
   const ButtonAction defaultAction =
-      settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action;
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action;
   ConfiguredButtonAction copy;
   copy.action = ButtonAction::commandCopy;
-  settings->setBaseBinding(copy, RemoteButton::ok, ButtonTrigger::singleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(copy, RemoteButton::ok, ButtonTrigger::singleClick,
+                                      profileUuid(1));
   page().selectedRemoteButton = RemoteButton::up;
   page().editingMappingProfileID = profileUuid(9);
   EXPECT_FALSE(voice().panel(false).restoreDefaultsEnabled);
   voice().restoreDefaultsPressed();
   EXPECT_EQ(page().selectedRemoteButton.get(), RemoteButton::up);
-  EXPECT_EQ(settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
-            ButtonAction::commandCopy);
+  EXPECT_EQ(
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
+      ButtonAction::commandCopy);
 
   page().editingMappingProfileID = std::nullopt;
   log.clear();
   EXPECT_TRUE(voice().panel(false).restoreDefaultsEnabled);
   voice().restoreDefaultsPressed();
   EXPECT_EQ(page().selectedRemoteButton.get(), RemoteButton::ok);
-  EXPECT_EQ(settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
-            defaultAction);
+  EXPECT_EQ(
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
+      defaultAction);
   EXPECT_TRUE(log.lines().empty());
 }
 

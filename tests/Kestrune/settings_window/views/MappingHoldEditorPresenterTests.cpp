@@ -25,14 +25,14 @@ using T = ButtonTrigger;
 class MappingHoldEditorPresenterTest : public SettingsViewTest {
  protected:
   MappingHoldEditorPresenterTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
   }
 
   void bind(B button, T trigger, A action) {
-    settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   void storeMode(B button, Mode mode) {
     auto interaction = settings->interaction().interactionSettings.get();
@@ -107,8 +107,8 @@ TEST_F(MappingHoldEditorPresenterTest, NoStoredModeOrOnceSelectsNoCardAndCannotB
 
 TEST_F(MappingHoldEditorPresenterTest, AnInvalidTimingBlocksEveryCardWithItsOneLine) {
   // The selected remote's model keeps a double click of 320 ms, off the 50 ms steps.
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001)};
-  settings->selectRemoteProfile(profileUuid(1));
+  settings->profiles().remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001)};
+  settings->profiles().selectRemoteProfile(profileUuid(1));
   auto timings = settings->interaction().buttonGestureTimingsByModel.get();
   timings["rc001"] = RemoteButtonGestureTiming{.doubleClickMilliseconds = 320,
                                                .longPressMilliseconds = 550,
@@ -132,7 +132,7 @@ TEST_F(MappingHoldEditorPresenterTest, AConfiguredLongPressBlocksTheRepeatUntilT
   ConfiguredButtonAction longPress = configured(A::customShortcut);
   longPress.shortcut = CustomKeyboardShortcut{0, 0, "A"};
   longPress.applicationProfileID = profileUuid(4);
-  settings->setBaseBinding(longPress, B::ok, T::longPress, profileUuid(1));
+  settings->profiles().setBaseBinding(longPress, B::ok, T::longPress, profileUuid(1));
   const std::string longSummary = view->mappingEditor().actionSummary(longPress);
 
   const auto blocked = card(layout(B::ok), Mode::repeatSingle);
@@ -169,7 +169,7 @@ TEST_F(MappingHoldEditorPresenterTest, TheSingleClickDecidesTheRowUnderTheStatus
   // The switch shows the stored flag and writes it.
   EXPECT_FALSE(layout(B::menu).rapidPressOn);
   EXPECT_TRUE(layout(B::menu).rapidPressEnabled);
-  settings->setAllowsRapidPress(true, B::menu);
+  settings->profiles().setAllowsRapidPress(true, B::menu);
   EXPECT_TRUE(layout(B::menu).rapidPressOn);
 }
 

@@ -45,8 +45,8 @@ ButtonLibraryAction toolbarMacro(int number, std::string name, int steps) {
 class MappingProfileToolbarTest : public test::SettingsViewTest {
  protected:
   MappingProfileToolbarTest() {
-    settings->remoteDeviceProfiles = {test::remoteProfile(1), test::remoteProfile(2)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {test::remoteProfile(1), test::remoteProfile(2)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     macroCatalog = &catalog;
     macroFeature.isButtonProfilesVisible = true;
     macroFeature.isFeatureVisible = true;
@@ -95,7 +95,7 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
   void bindMacro(const std::optional<std::string>& id) {
     ConfiguredButtonAction macro = test::configured(ButtonAction::combinationAction);
     macro.macroID = id;
-    settings->setBaseBinding(macro, B::ok, T::singleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(macro, B::ok, T::singleClick, profileUuid(1));
   }
 
   test::MappingProfilesCatalog catalog;
@@ -233,7 +233,7 @@ TEST_F(MappingProfileToolbarTest, ACardBindsItsMacroAndManagingLeadsToTheMacros)
   EXPECT_NE(shown.manageButton(), nullptr);
   EXPECT_EQ(shown.missingMacroWarning(), nullptr);
   QTest::mouseClick(shown.cards()[1], Qt::LeftButton);
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick).macroID, "macro-2");
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick).macroID, "macro-2");
   settle();
   EXPECT_TRUE(shown.cards()[1]->isSelected());
   shown.manageButton()->click();

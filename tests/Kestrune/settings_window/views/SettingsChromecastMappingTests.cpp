@@ -25,8 +25,9 @@ using Summary = ChromecastMappingSlotSummary;
 class SettingsChromecastMappingTest : public SettingsViewTest {
  protected:
   SettingsChromecastMappingTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {
+        remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
   }
 
@@ -37,7 +38,7 @@ class SettingsChromecastMappingTest : public SettingsViewTest {
   void bind(ButtonAction action, B button, T trigger) {
     ConfiguredButtonAction configured;
     configured.action = action;
-    ASSERT_TRUE(settings->writeBaseBinding(configured, button, trigger, profileUuid(1)));
+    ASSERT_TRUE(settings->profiles().writeBaseBinding(configured, button, trigger, profileUuid(1)));
   }
 
   std::set<std::string> allIDs() {

@@ -246,9 +246,10 @@ TEST_F(SettingsWindowContentTest, OnlyTheAreaUnderTheHeaderScrollsTallContent) {
 // ---- The page area ----
 
 TEST_F(SettingsWindowContentTest, AnotherRemoteModelReplacesTheMappingPage) {
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
-                                    remoteProfile(2, XiaomiRemoteModel::rc003)};
-  settings->selectedRemoteProfileID = profileUuid(2);
+  settings->profiles().remoteDeviceProfiles = {
+      remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
+      remoteProfile(2, XiaomiRemoteModel::rc003)};
+  settings->profiles().selectedRemoteProfileID = profileUuid(2);
   show("mapping");
   QWidget* xiaomi = content->page();
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::remote);
@@ -259,11 +260,11 @@ TEST_F(SettingsWindowContentTest, AnotherRemoteModelReplacesTheMappingPage) {
   settle();
   EXPECT_EQ(content->page(), xiaomi);
 
-  settings->selectedRemoteProfileID = profileUuid(1);
+  settings->profiles().selectedRemoteProfileID = profileUuid(1);
   settle();
   EXPECT_NE(content->page(), xiaomi);
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::chromecast);
-  settings->selectedRemoteProfileID = profileUuid(2);
+  settings->profiles().selectedRemoteProfileID = profileUuid(2);
   settle();
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::remote);
   EXPECT_EQ(slots.made, (std::vector<std::string>{"mapping", "mapping", "mapping"}));
