@@ -140,7 +140,7 @@ void AppSettings::observeStoredProperties() {
 void AppSettings::observeInteraction() {
   interaction_.observeStoredProperties();
   observe(interaction_.interactionSettings,
-          [this](const auto&) { saveSelectedRemoteProfileMappings(); });
+          [this](const auto&) { profiles_.saveSelectedRemoteProfileMappings(); });
 }
 
 std::optional<std::string> AppSettings::interactionModeOverride(

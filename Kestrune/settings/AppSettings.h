@@ -427,11 +427,6 @@ class AppSettings final : public ApplicationLanguageSetting,
   void observe(lumaro::Published<T>& property, Observer observer) {
     observers_.push_back(property.onDidChange(std::move(observer)));
   }
-  void tellInteractionModeChanged() const { interaction_.tellInteractionModeChanged(); }
-  void saveSelectedRemoteProfileMappings() { profiles_.saveSelectedRemoteProfileMappings(); }
-  std::optional<std::size_t> remoteProfileIndex(const std::optional<lumaro::Uuid>& id) const {
-    return profiles_.remoteProfileIndex(id);
-  }
 
   // Puts the power button's single click back when the continuous-recording experiment ends.
   void restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup);
