@@ -20,6 +20,7 @@ AppSettings::AppSettings(Services services)
                              .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
                              .chromecastVoiceMode = chromecastVoiceMode,
                              .siriRemoteEnabled = siriRemoteEnabled}}),
+      configuration_(*this, services.workspace),
       services_(services) {
   relayPublishedChanges();
   watchStoredInteractionInputs();
@@ -57,7 +58,7 @@ void AppSettings::relayPublishedChanges() {
         onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
         onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
         onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
+        stagedVoiceToolBinding, corruptedSettingKeys, configuration_.configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {

@@ -21,7 +21,8 @@
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
 // The usage statistics and the onboarding state are role stores that own their keys; the
-// members here forward to them, and a file that reads only one includes only its header.
+// members here forward to them, and a file that reads only one includes only its header. The
+// exchange with configuration files (ConfigurationExchange) acts through the public members.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +31,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +59,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
@@ -85,12 +86,12 @@ namespace kestrune {
 class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
-struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting {
   // The role stores, first so that the facade's references to their members can bind.
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
+  ConfigurationExchange configuration_;
 
  public:
   // What the store works with; every one outlives the store.
@@ -325,63 +326,23 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
                                                      RemoteButton button) const;
 
-  // A feature's own data carried in complete configuration snapshots. None is installed in this
-  // system; a snapshot that carries a supplement is then refused. Null removes it; it outlives
-  // the settings or is removed first.
-  void setConfigurationSupplement(ConfigurationSupplement* supplement) {
-    configurationSupplement_ = supplement;
-  }
-
-  // The personalised configuration (AppSettingsConfiguration.cpp): the user's own settings as
-  // one document, pretty printed with sorted keys; nothing is filtered on export.
-  ConfigurationResult<lumaro::Bytes> exportedConfigurationData() const;
-  // The whole-document check: refuses a document past kConfigurationFileSizeLimit before
-  // reading it (invalidValues), decodes, then refuses a version other than 1 or 2 and levels
-  // out of range. Changes nothing.
-  static ConfigurationResult<PersonalizedConfiguration> validatedConfiguration(
-      std::span<const std::uint8_t> bytes);
-  // Applies a checked document entry by entry, dropping or neutralising what fails its checks
-  // and reporting it in configurationImportNotice. A refused document changes nothing.
-  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> bytes);
-  // The last import's report of what it dropped; not stored. The settings window clears it.
-  lumaro::Published<std::optional<ConfigurationImportReport>> configurationImportNotice;
-  VoiceKeyConfigurationState voiceKeyConfigurationState() const;
-  // What an import of the document would leave.
-  ConfigurationResult<VoiceKeyConfigurationState> voiceKeyConfigurationState(
-      std::span<const std::uint8_t> bytes) const;
-
-  // Checks of single imported entries (AppSettingsImportValidators.cpp). Pure: they look only at
-  // the value, and the application check at the workspace; texts count user-perceived
-  // characters.
-  static std::optional<ConfiguredButtonAction> validatedConfiguredAction(
-      const ConfiguredButtonAction& action);
-  static ImportedApplicationProfile validatedApplicationProfile(
-      const CustomApplicationProfile& profile, const lumaro::platform::Workspace& workspace);
-  static bool isWellFormedBundleIdentifier(std::string_view identifier);
-  static bool isWellFormedApplicationBundlePath(std::string_view path);
-  static std::optional<AccessibilityFocusTarget> validatedAccessibilityTarget(
-      const AccessibilityFocusTarget& target);
-  static std::optional<ScrollRegionTarget> validatedScrollRegionTarget(
-      const ScrollRegionTarget& target);
-  static bool gestureTimingsAreWellFormed(
-      const std::map<std::string, RemoteButtonGestureTiming>& timings);
-  static std::optional<CustomKeyboardShortcut> validatedMacMicrophoneShortcut(
-      const CustomKeyboardShortcut& shortcut);
-
-  // Complete configuration snapshots (AppSettingsCompleteConfiguration.cpp), compact JSON with
-  // sorted keys. The portable snapshot holds everything a restore can set, as it stands here;
-  // the complete one is what a backup carries, without what identifies things on this computer.
-  ConfigurationResult<lumaro::Bytes> portableLocalSnapshot() const;
-  ConfigurationResult<lumaro::Bytes> completeConfigurationSnapshot() const;
-  // Checks the snapshot whole, then sets the settings from it in a fixed order. Only the
-  // supplement hooks can fail once the first setting has changed; the caller then applies the
-  // portable snapshot it took before.
-  ConfigurationResult<void> applyPortableLocalSnapshot(std::span<const std::uint8_t> bytes);
-  // Checks a snapshot read from a backup file whole (AppSettingsSnapshotValidation.cpp) and
-  // returns it normalised for applyPortableLocalSnapshot, with this computer's identifiers of
-  // the remotes it knows put back. Changes nothing.
-  ConfigurationResult<lumaro::Bytes> validatedCompleteConfigurationSnapshot(
-      std::span<const std::uint8_t> bytes) const;
+  // The exchange with configuration files: export, import and the snapshots of a backup
+  // (ConfigurationExchange.h).
+  ConfigurationExchange& configuration() { return configuration_; }
+  const ConfigurationExchange& configuration() const { return configuration_; }
+  // What an import and a restore do beside assigning the selected profile's tables: each
+  // table's key written again after its assignment, and the tables copied into the selected
+  // profile (nothing while loading).
+  void saveBindings();
+  void saveShortcuts();
+  void saveButtonApplicationProfileIDs();
+  void saveSecondaryBindings();
+  void saveButtonRapidPressEnabled();
+  void saveSelectedRemoteProfileMappings();
+  // Assigns the registry and the selected id as a restore brings them, without copying the
+  // mirrors into the profile then selected.
+  void assignRestoredRemoteProfiles(std::vector<RemoteDeviceProfile> profiles,
+                                    std::optional<lumaro::Uuid> selectedID);
 
   // The remote registry (AppSettingsProfiles.cpp). Every change of a profile assigns the
   // whole list, which saves it.
@@ -649,14 +610,7 @@ class AppSettings final : public ApplicationLanguageSetting {
   void tellInteractionModeChanged() const;
 
   // Bindings (AppSettingsBindings.cpp).
-  void saveBindings();
-  void saveShortcuts();
-  void saveButtonApplicationProfileIDs();
-  void saveSecondaryBindings();
-  void saveButtonRapidPressEnabled();
-  // Copies the mirrors and interaction settings into the selected profile and saves the list;
-  // nothing while stored settings or a profile are being loaded.
-  void saveSelectedRemoteProfileMappings();
+  // Copies the mirrors and interaction settings into the selected profile and saves the list.
   void copyMirrorsIntoSelectedProfile();
   // Puts the power button's single click back when the continuous-recording experiment ends.
   void restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup);
@@ -729,9 +683,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The preferred gesture and the two bindings, through their observers.
   void loadOnboardingBindings(LoadRun& run);
 
-  // The device switches and registry that a complete snapshot carries.
-  CompleteConfigurationPreferences completeConfigurationPreferences() const;
-
   Services services_;
   bool isLoadingStoredSettings_ = true;
   bool isLoadingRemoteProfile_ = false;
@@ -744,7 +695,6 @@ class AppSettings final : public ApplicationLanguageSetting {
   std::string lastKnownAudioDeviceUID_;
   lumaro::Signal<std::optional<lumaro::Uuid>> interactionModeChanged_;
   const ButtonOverrides* buttonOverrides_ = nullptr;
-  ConfigurationSupplement* configurationSupplement_ = nullptr;
   // Carried from an assignment's announcement to its observer.
   std::optional<lumaro::Uuid> previouslySelectedProfileID_;
   bool interactionModesChanging_ = false;

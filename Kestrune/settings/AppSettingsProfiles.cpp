@@ -117,6 +117,14 @@ void AppSettings::selectRemoteProfile(const Uuid& id) {
   isLoadingRemoteProfile_ = false;
 }
 
+void AppSettings::assignRestoredRemoteProfiles(std::vector<RemoteDeviceProfile> profiles,
+                                               std::optional<Uuid> selectedID) {
+  isLoadingRemoteProfile_ = true;
+  remoteDeviceProfiles = std::move(profiles);
+  selectedRemoteProfileID = selectedID;
+  isLoadingRemoteProfile_ = false;
+}
+
 Uuid AppSettings::registerBluetoothRemote(const Uuid& identifier) {
   if (auto known = profileID(identifier)) {
     return *known;

@@ -3,6 +3,8 @@
 // (ConfigurationImportDecision.h): entry by entry, with what failed its checks dropped or
 // neutralised and reported.
 
+#include "Kestrune/settings/ConfigurationExchange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
 
@@ -42,41 +45,43 @@ double importedOutputVolumePercent(const PersonalizedConfiguration& document) {
   return std::clamp(percent, 0.0, 1000.0);
 }
 
-ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::exportedConfigurationData() const {
   PersonalizedConfiguration document;
   document.formatVersion = 2;
-  document.gainDB = level::decibels(outputVolumePercent.get());
-  document.selectedAudioDeviceUID = selectedAudioDeviceUID.get();
-  document.macMicrophoneInputUID = macMicrophoneInputUID.get();
-  document.macMicrophoneShortcut = macMicrophoneShortcut.get();
-  document.customMappingEnabled = customMappingEnabled.get();
-  document.buttonBindings = keyedByRawValue(buttonBindings.get());
-  document.buttonShortcuts = keyedByRawValue(buttonShortcuts.get());
-  document.unifiedBaseBindings = unifiedBaseBindings.get();
-  document.buttonApplicationProfileIDs = keyedByRawValue(buttonApplicationProfileIDs.get());
-  for (const auto& [button, triggers] : secondaryButtonBindings.get()) {
+  document.gainDB = level::decibels(settings_.outputVolumePercent.get());
+  document.selectedAudioDeviceUID = settings_.selectedAudioDeviceUID.get();
+  document.macMicrophoneInputUID = settings_.macMicrophoneInputUID.get();
+  document.macMicrophoneShortcut = settings_.macMicrophoneShortcut.get();
+  document.customMappingEnabled = settings_.customMappingEnabled.get();
+  document.buttonBindings = keyedByRawValue(settings_.buttonBindings.get());
+  document.buttonShortcuts = keyedByRawValue(settings_.buttonShortcuts.get());
+  document.unifiedBaseBindings = settings_.unifiedBaseBindings.get();
+  document.buttonApplicationProfileIDs =
+      keyedByRawValue(settings_.buttonApplicationProfileIDs.get());
+  for (const auto& [button, triggers] : settings_.secondaryButtonBindings.get()) {
     document.secondaryButtonBindings.emplace(std::string(lumaro::toRaw(button)),
                                              keyedByRawValue(triggers));
   }
-  if (!buttonRapidPressEnabled.get().empty()) {
-    document.buttonRapidPressEnabled = keyedByRawValue(buttonRapidPressEnabled.get());
+  if (!settings_.buttonRapidPressEnabled.get().empty()) {
+    document.buttonRapidPressEnabled = keyedByRawValue(settings_.buttonRapidPressEnabled.get());
   }
-  document.interactionSettings = interactionSettings.get();
-  document.buttonGestureTimingsByModel = buttonGestureTimingsByModel.get();
-  if (!buttonGestureLearningsByModel.get().empty()) {
-    document.buttonGestureLearningsByModel = buttonGestureLearningsByModel.get();
+  document.interactionSettings = settings_.interactionSettings.get();
+  document.buttonGestureTimingsByModel = settings_.buttonGestureTimingsByModel.get();
+  if (!settings_.buttonGestureLearningsByModel.get().empty()) {
+    document.buttonGestureLearningsByModel = settings_.buttonGestureLearningsByModel.get();
   }
-  document.customApplicationProfiles = customApplicationProfiles.get();
-  document.applicationLanguage = applicationLanguage.get();
-  document.appIconIdentifier = appIconIdentifier.get();
-  document.showDockIcon = showDockIcon.get();
-  document.showStatusBarIcon = showStatusBarIcon.get();
-  document.openMainWindowAtLaunch = openMainWindowAtLaunch.get();
-  document.experimentalContinuousRecordingEnabled = experimentalContinuousRecordingEnabled.get();
-  document.voiceFnTapModeEnabled = voiceFnTapModeEnabled.get();
-  document.voiceKeyMode = voiceKeyMode.get();
-  document.continuousRecordingPowerBindingBackup = continuousRecordingPowerBindingBackup;
-  document.outputVolumePercent = outputVolumePercent.get();
+  document.customApplicationProfiles = settings_.customApplicationProfiles.get();
+  document.applicationLanguage = settings_.applicationLanguage.get();
+  document.appIconIdentifier = settings_.appIconIdentifier.get();
+  document.showDockIcon = settings_.showDockIcon.get();
+  document.showStatusBarIcon = settings_.showStatusBarIcon.get();
+  document.openMainWindowAtLaunch = settings_.openMainWindowAtLaunch.get();
+  document.experimentalContinuousRecordingEnabled =
+      settings_.experimentalContinuousRecordingEnabled.get();
+  document.voiceFnTapModeEnabled = settings_.voiceFnTapModeEnabled.get();
+  document.voiceKeyMode = settings_.voiceKeyMode.get();
+  document.continuousRecordingPowerBindingBackup = settings_.continuousRecordingPowerBindingBackup;
+  document.outputVolumePercent = settings_.outputVolumePercent.get();
   auto text = lumaro::json::encode(document, {.pretty = true, .sortedKeys = true});
   if (!text) {
     return configurationFailure(text.error());
@@ -84,7 +89,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
   return lumaro::bytesOf(*text);
 }
 
-ConfigurationResult<PersonalizedConfiguration> AppSettings::validatedConfiguration(
+ConfigurationResult<PersonalizedConfiguration> ConfigurationExchange::validatedConfiguration(
     std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kConfigurationFileSizeLimit) {
     return configurationFailure(AppConfigurationError::invalidValues);
@@ -116,12 +121,16 @@ VoiceKeyConfigurationState importedVoiceKeyState(const PersonalizedConfiguration
 
 }  // namespace
 
-VoiceKeyConfigurationState AppSettings::voiceKeyConfigurationState() const {
-  return {voiceKeyMode.get(),
-          voiceFnTapModeEnabled.get() && voiceKeyMode.get() == VoiceKeyMode::function};
+ConfigurationExchange::ConfigurationExchange(AppSettings& settings,
+                                             const lumaro::platform::Workspace& workspace)
+    : settings_(settings), workspace_(workspace) {}
+
+VoiceKeyConfigurationState ConfigurationExchange::voiceKeyConfigurationState() const {
+  const VoiceKeyMode mode = settings_.voiceKeyMode.get();
+  return {mode, settings_.voiceFnTapModeEnabled.get() && mode == VoiceKeyMode::function};
 }
 
-ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurationState(
+ConfigurationResult<VoiceKeyConfigurationState> ConfigurationExchange::voiceKeyConfigurationState(
     std::span<const std::uint8_t> bytes) const {
   return validatedConfiguration(bytes).map(importedVoiceKeyState);
 }
@@ -174,33 +183,38 @@ void applyInterfacePreferences(AppSettings& settings,
   settings.voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
 }
 
-ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {
+void ConfigurationExchange::applyImportedButtonTables(ConfigurationImportPlan& plan) {
+  settings_.buttonBindings = std::move(plan.buttonBindings);
+  settings_.saveBindings();
+  settings_.buttonShortcuts = std::move(plan.buttonShortcuts);
+  settings_.saveShortcuts();
+  settings_.unifiedBaseBindings = std::move(plan.unifiedBaseBindings);
+  settings_.buttonApplicationProfileIDs = std::move(plan.buttonApplicationProfileIDs);
+  settings_.saveButtonApplicationProfileIDs();
+  settings_.secondaryButtonBindings = std::move(plan.secondaryButtonBindings);
+  settings_.saveSecondaryBindings();
+  settings_.buttonRapidPressEnabled = std::move(plan.buttonRapidPressEnabled);
+  settings_.saveButtonRapidPressEnabled();
+  settings_.saveSelectedRemoteProfileMappings();
+}
+
+ConfigurationResult<void> ConfigurationExchange::importConfiguration(
+    std::span<const std::uint8_t> bytes) {
   auto checked = validatedConfiguration(bytes);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
   auto plan =
-      decideConfigurationImport(*checked, {settingsModel(std::nullopt), services_.workspace});
+      decideConfigurationImport(*checked, {settings_.settingsModel(std::nullopt), workspace_});
   // Applying, in order; every assignment publishes and writes its key.
-  applyImportedAudio(*this, plan);
-  buttonBindings = std::move(plan.buttonBindings);
-  saveBindings();
-  buttonShortcuts = std::move(plan.buttonShortcuts);
-  saveShortcuts();
-  unifiedBaseBindings = std::move(plan.unifiedBaseBindings);
-  buttonApplicationProfileIDs = std::move(plan.buttonApplicationProfileIDs);
-  saveButtonApplicationProfileIDs();
-  secondaryButtonBindings = std::move(plan.secondaryButtonBindings);
-  saveSecondaryBindings();
-  buttonRapidPressEnabled = std::move(plan.buttonRapidPressEnabled);
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
-  interactionSettings = std::move(plan.interactionSettings);
-  applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
-  customApplicationProfiles = std::move(plan.customApplicationProfiles);
-  applyInterfacePreferences(*this, plan.interfacePreferences);
+  applyImportedAudio(settings_, plan);
+  applyImportedButtonTables(plan);
+  settings_.interactionSettings = std::move(plan.interactionSettings);
+  applyImportedGestureTimings(settings_, std::move(plan.gestureTimings));
+  settings_.customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  applyInterfacePreferences(settings_, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
-  applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
+  settings_.applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
   if (plan.report) {
     lumaro::writeLog(importFilteredLogLine(*plan.report));
   }

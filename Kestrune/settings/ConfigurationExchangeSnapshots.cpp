@@ -2,6 +2,8 @@
 // complete snapshot a backup file carries (without what identifies things on this computer),
 // and the restore that checks a snapshot whole before it changes the first setting.
 
+#include "Kestrune/settings/ConfigurationExchange.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -45,22 +48,22 @@ ConfigurationResult<Json> preferencesJson(const CompleteConfigurationPreferences
 
 }  // namespace
 
-CompleteConfigurationPreferences AppSettings::completeConfigurationPreferences() const {
-  return {remoteDeviceProfiles.get(),
-          selectedRemoteProfileID.get(),
-          chromecastAllowSystemReservedKeys.get(),
-          chromecastSystemReservedExceptions.get(),
-          chromecastEnabled.get(),
-          chromecastVoiceMode.get(),
-          siriRemoteScrollArrowReversed.get(),
-          siriRemoteEnabled.get(),
-          siriRemoteNeedsUserAction.get(),
-          localTranscriptHistoryEnabled.get(),
-          localOriginalAudioRecordingEnabled.get(),
-          onboardingVoiceTool.get()};
+CompleteConfigurationPreferences ConfigurationExchange::completeConfigurationPreferences() const {
+  return {settings_.remoteDeviceProfiles.get(),
+          settings_.selectedRemoteProfileID.get(),
+          settings_.chromecastAllowSystemReservedKeys.get(),
+          settings_.chromecastSystemReservedExceptions.get(),
+          settings_.chromecastEnabled.get(),
+          settings_.chromecastVoiceMode.get(),
+          settings_.siriRemoteScrollArrowReversed.get(),
+          settings_.siriRemoteEnabled.get(),
+          settings_.siriRemoteNeedsUserAction.get(),
+          settings_.localTranscriptHistoryEnabled.get(),
+          settings_.localOriginalAudioRecordingEnabled.get(),
+          settings_.onboardingVoiceTool.get()};
 }
 
-ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::portableLocalSnapshot() const {
   auto exported = exportedConfigurationData();
   if (!exported) {
     return configurationFailure(std::move(exported.error()));
@@ -73,17 +76,17 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   if (!preferences) {
     return configurationFailure(std::move(preferences.error()));
   }
-  const auto stored = portableTransferPendingApplications();
+  const auto stored = settings_.portableTransferPendingApplications();
   const std::set<std::string> pending(stored.begin(), stored.end());
-  const auto& selected = selectedRemoteProfileID.get();
+  const auto& selected = settings_.selectedRemoteProfileID.get();
 
   Json snapshot = Json::object();
   snapshot["configuration"] = std::move(*configuration);
   snapshot["selectedRemoteProfileID"] = selected ? selected->uuidString() : std::string();
   snapshot["pendingApplications"] = Json(std::vector<std::string>(pending.begin(), pending.end()));
   snapshot["preferences"] = std::move(*preferences);
-  if (configurationSupplement_ != nullptr) {
-    auto supplement = configurationSupplement_->snapshot();
+  if (supplement_ != nullptr) {
+    auto supplement = supplement_->snapshot();
     if (!supplement) {
       return configurationFailure(supplement.error());
     }
@@ -155,7 +158,7 @@ ConfigurationResult<void> carrySupplementAsCommonPhrases(Json& snapshot) {
 
 }  // namespace
 
-ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::completeConfigurationSnapshot() const {
   auto portable = portableLocalSnapshot();
   if (!portable) {
     return configurationFailure(std::move(portable.error()));
@@ -177,7 +180,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
   }
   snapshot["preferences"] = std::move(*preferencesObject);
   snapshot["pendingApplications"] =
-      Json(applicationsToRecordAgain(customApplicationProfiles.get()));
+      Json(applicationsToRecordAgain(settings_.customApplicationProfiles.get()));
   if (auto carried = carrySupplementAsCommonPhrases(snapshot); !carried) {
     return configurationFailure(std::move(carried.error()));
   }
@@ -291,7 +294,7 @@ void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& 
   settings.macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
   settings.macMicrophoneShortcut =
       configuration.macMicrophoneShortcut
-          ? AppSettings::validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
+          ? validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
           : std::nullopt;
   if (configuration.customMappingEnabled != settings.customMappingEnabled.get()) {
     settings.customMappingEnabled = configuration.customMappingEnabled;
@@ -412,10 +415,28 @@ ConfigurationResult<void> applySnapshotSupplement(ConfigurationSupplement* hook,
 
 }  // namespace
 
-ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
+void ConfigurationExchange::applyRestoredButtonTables(
+    const PersonalizedConfiguration& configuration) {
+  settings_.unifiedBaseBindings =
+      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
+  auto tables = restoredButtonTables(configuration);
+  settings_.buttonBindings = std::move(tables.bindings);
+  settings_.saveBindings();
+  settings_.buttonShortcuts = std::move(tables.shortcuts);
+  settings_.saveShortcuts();
+  settings_.buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
+  settings_.saveButtonApplicationProfileIDs();
+  settings_.secondaryButtonBindings = std::move(tables.secondary);
+  settings_.saveSecondaryBindings();
+  settings_.buttonRapidPressEnabled = std::move(tables.rapidPress);
+  settings_.saveButtonRapidPressEnabled();
+  settings_.saveSelectedRemoteProfileMappings();
+}
+
+ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
     std::span<const std::uint8_t> bytes) {
   auto checked =
-      checkedPortableSnapshot(bytes, selectedRemoteProfileID.get(), configurationSupplement_);
+      checkedPortableSnapshot(bytes, settings_.selectedRemoteProfileID.get(), supplement_);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
@@ -423,43 +444,27 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   const auto& preferences = checked->preferences;
   // Applying, in order; every assignment publishes and writes its key.
   if (preferences) {
-    isLoadingRemoteProfile_ = true;
-    remoteDeviceProfiles = preferences->remoteDeviceProfiles;
-    selectedRemoteProfileID = preferences->selectedRemoteProfileID;
-    isLoadingRemoteProfile_ = false;
+    settings_.assignRestoredRemoteProfiles(preferences->remoteDeviceProfiles,
+                                           preferences->selectedRemoteProfileID);
   }
-  applyRestoredAudio(*this, configuration);
-  unifiedBaseBindings =
-      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
-  auto tables = restoredButtonTables(configuration);
-  buttonBindings = std::move(tables.bindings);
-  saveBindings();
-  buttonShortcuts = std::move(tables.shortcuts);
-  saveShortcuts();
-  buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
-  saveButtonApplicationProfileIDs();
-  secondaryButtonBindings = std::move(tables.secondary);
-  saveSecondaryBindings();
-  buttonRapidPressEnabled = std::move(tables.rapidPress);
-  saveButtonRapidPressEnabled();
-  saveSelectedRemoteProfileMappings();
-  applyRestoredInteraction(*this, configuration);
-  customApplicationProfiles =
+  applyRestoredAudio(settings_, configuration);
+  applyRestoredButtonTables(configuration);
+  applyRestoredInteraction(settings_, configuration);
+  settings_.customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-  applyInterfacePreferences(*this, restoredInterfacePreferences(configuration));
-  applyContinuousRecordingExperimentState(false,
-                                          configuration.continuousRecordingPowerBindingBackup);
+  applyInterfacePreferences(settings_, restoredInterfacePreferences(configuration));
+  settings_.applyContinuousRecordingExperimentState(
+      false, configuration.continuousRecordingPowerBindingBackup);
   if (preferences) {
-    applyRestoredDevicePreferences(*this, *preferences);
+    applyRestoredDevicePreferences(settings_, *preferences);
   }
   if (checked->supplement) {
-    if (auto applied = applySnapshotSupplement(configurationSupplement_, *checked->supplement);
-        !applied) {
+    if (auto applied = applySnapshotSupplement(supplement_, *checked->supplement); !applied) {
       return applied;
     }
   }
-  services_.defaults.set(settings_key::portableTransferPendingApplications,
-                         checked->pendingApplications);
+  settings_.defaults().set(settings_key::portableTransferPendingApplications,
+                           checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }
