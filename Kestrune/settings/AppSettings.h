@@ -233,6 +233,8 @@ class AppSettings final : public ApplicationLanguageSetting {
   // The ids of the entries brought from another computer whose accessibility target must be
   // recorded again, as stored (upper-case UUID texts).
   std::vector<std::string> portableTransferPendingApplications() const;
+  // Writes the list a restore brings, as it is; announces nothing.
+  void restorePortableTransferPendingApplications(const std::vector<std::string>& ids);
   // Announced after a mark or a removal, whether or not the pending list changed.
   lumaro::Signal<> portableTransferPendingChanged;
 

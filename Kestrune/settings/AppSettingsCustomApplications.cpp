@@ -89,6 +89,10 @@ void AppSettings::markPortableApplicationVerified(const Uuid& id) {
   portableTransferPendingChanged.emit();
 }
 
+void AppSettings::restorePortableTransferPendingApplications(const std::vector<std::string>& ids) {
+  services_.defaults.set(key::portableTransferPendingApplications, ids);
+}
+
 std::vector<std::string> AppSettings::portableTransferPendingApplications() const {
   return services_.defaults.stringArray(key::portableTransferPendingApplications)
       .value_or(std::vector<std::string>{});

@@ -12,12 +12,10 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
-#include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
@@ -463,8 +461,7 @@ ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
       return applied;
     }
   }
-  settings_.defaults().set(settings_key::portableTransferPendingApplications,
-                           checked->pendingApplications);
+  settings_.restorePortableTransferPendingApplications(checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }
