@@ -100,13 +100,13 @@ void okClickToReturnKey(benchmark::State& state) {
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
   kestrune::AppSettings& settings = application.settings();
-  settings.customMappingEnabled = true;
+  settings.preferences().customMappingEnabled = true;
   const std::optional<std::string> fingerprint = kestrune::hidRemoteFingerprint(device);
-  const lumaro::Uuid profile = settings.registerBluetoothRemote(identifier);
-  settings.bindHIDFingerprint(*fingerprint, profile);
-  settings.selectRemoteProfile(profile);
-  settings.setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
-                     kestrune::ButtonTrigger::doubleClick);
+  const lumaro::Uuid profile = settings.profiles().registerBluetoothRemote(identifier);
+  settings.profiles().bindHIDFingerprint(*fingerprint, profile);
+  settings.profiles().selectRemoteProfile(profile);
+  settings.profiles().setAction(kestrune::ButtonAction::commandCopy, kestrune::RemoteButton::ok,
+                                kestrune::ButtonTrigger::doubleClick);
 
   auto assembly =
       std::make_unique<kestrune::CoordinatorAssembly>(kestrune::bridgeAppModelDependencies(

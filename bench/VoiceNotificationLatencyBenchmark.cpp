@@ -134,9 +134,9 @@ void notificationToOutput(benchmark::State& state) {
   std::unique_ptr<kestrune::Host> host = coordinatorRun.makeHost();
   kestrune::Application application(std::move(host), lumaro::threadWorkQueues(), [] {});
   kestrune::AppSettings& settings = application.settings();
-  settings.voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
-  settings.voiceFnTapModeEnabled = false;
-  settings.selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  settings.voiceAudio().voiceKeyMode = kestrune::VoiceKeyMode::rightOption;
+  settings.voiceAudio().voiceFnTapModeEnabled = false;
+  settings.voiceAudio().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
 
   const lumaro::Uuid identifier = *lumaro::Uuid::parse("5A1E0000-0000-4000-8000-0000000000C3");
   lumaro::platform::SimXiaomiVoiceRemote remote(
@@ -145,7 +145,7 @@ void notificationToOutput(benchmark::State& state) {
   auto model = std::make_unique<kestrune::BridgeAppModel>(kestrune::bridgeAppModelDependencies(
       application, coordinatorRun.workQueues.factory(), "bench-boot"));
   model->startIfNeeded();
-  settings.registerBluetoothRemote(identifier);
+  settings.profiles().registerBluetoothRemote(identifier);
   model->connectBluetoothIdentifier(identifier, false);
   coordinatorRun.run(lumaro::fromSeconds(2));
   remote.askToOpenMicrophone();

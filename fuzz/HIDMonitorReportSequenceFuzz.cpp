@@ -29,7 +29,8 @@ lumaro::fuzz::FuzzSettingsStore& sequenceFuzzStore() {
   // Never destroyed: it outlives every input, and the process ends right after the last.
   static auto* workspace = new lumaro::fuzz::FuzzWorkspace();
   static auto* store = new lumaro::fuzz::FuzzSettingsStore(
-      *workspace, [](kestrune::AppSettings& settings) { settings.customMappingEnabled = true; });
+      *workspace,
+      [](kestrune::AppSettings& settings) { settings.preferences().customMappingEnabled = true; });
   return *store;
 }
 

@@ -102,21 +102,22 @@ bool isKnownModel(const std::string& key) {
 
 void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDefaults& stored) {
   require(!settings.isLoadingStoredSettings());
-  const auto& profiles = settings.remoteDeviceProfiles.get();
+  const auto& profiles = settings.profiles().remoteDeviceProfiles.get();
   require(!profiles.empty());
   bool selectedFound = false;
   for (const auto& profile : profiles) {
-    selectedFound = selectedFound || profile.id == settings.selectedRemoteProfileID.get();
+    selectedFound =
+        selectedFound || profile.id == settings.profiles().selectedRemoteProfileID.get();
   }
   require(selectedFound);
   std::set<std::string> identities;
   for (const auto& profile : profiles) {
     require(identities.insert(kestrune::RemoteDeviceIdentity::key(profile)).second);
   }
-  for (const auto& [model, timing] : settings.buttonGestureTimingsByModel.get()) {
+  for (const auto& [model, timing] : settings.interaction().buttonGestureTimingsByModel.get()) {
     require(isKnownModel(model) && timing.isValid());
   }
-  for (const auto& [model, learning] : settings.buttonGestureLearningsByModel.get()) {
+  for (const auto& [model, learning] : settings.interaction().buttonGestureLearningsByModel.get()) {
     require(isKnownModel(model));
   }
   // Every profile has interaction settings of the current form; the continuous-recording
@@ -124,11 +125,11 @@ void checkInvariants(const AppSettings& settings, const lumaro::platform::UserDe
   for (const auto& profile : profiles) {
     require(profile.mappings.interactionSettings.has_value());
   }
-  require(!settings.experimentalContinuousRecordingEnabled.get());
+  require(!settings.voiceAudio().experimentalContinuousRecordingEnabled.get());
   require(!settings.continuousRecordingPowerBindingBackup.has_value());
   require(!stored.object("continuousRecordingPowerBindingBackup").has_value());
-  const auto power = settings.buttonBindings->find(kestrune::RemoteButton::power);
-  require(power == settings.buttonBindings->end() ||
+  const auto power = settings.profiles().buttonBindings->find(kestrune::RemoteButton::power);
+  require(power == settings.profiles().buttonBindings->end() ||
           power->second != kestrune::ButtonAction::toggleLongRecording);
   // Each listed key held a value when it was read: it still does, or its copy does (the
   // power-binding backup is removed when the experiment ends).
@@ -169,22 +170,29 @@ LUMARO_FUZZ_TARGET(settings_load)(const std::uint8_t* data, std::size_t size) {
   auto second = std::make_unique<AppSettings>(services);
   checkInvariants(*second, defaults);
 
-  require(effective(second->remoteDeviceProfiles.get()) ==
-          effective(first->remoteDeviceProfiles.get()));
-  require(second->selectedRemoteProfileID.get() == first->selectedRemoteProfileID.get());
-  require(second->buttonBindings.get() == first->buttonBindings.get());
-  require(second->buttonShortcuts.get() == first->buttonShortcuts.get());
-  require(second->buttonApplicationProfileIDs.get() == first->buttonApplicationProfileIDs.get());
-  require(second->secondaryButtonBindings.get() == first->secondaryButtonBindings.get());
+  require(effective(second->profiles().remoteDeviceProfiles.get()) ==
+          effective(first->profiles().remoteDeviceProfiles.get()));
+  require(second->profiles().selectedRemoteProfileID.get() ==
+          first->profiles().selectedRemoteProfileID.get());
+  require(second->profiles().buttonBindings.get() == first->profiles().buttonBindings.get());
+  require(second->profiles().buttonShortcuts.get() == first->profiles().buttonShortcuts.get());
+  require(second->profiles().buttonApplicationProfileIDs.get() ==
+          first->profiles().buttonApplicationProfileIDs.get());
+  require(second->profiles().secondaryButtonBindings.get() ==
+          first->profiles().secondaryButtonBindings.get());
   // A profile keeps only the buttons whose rapid presses are on; off reads as absent.
-  require(enabledButtons(second->buttonRapidPressEnabled.get()) ==
-          enabledButtons(first->buttonRapidPressEnabled.get()));
-  require(second->interactionSettings.get() == first->interactionSettings.get());
-  require(second->buttonGestureTimingsByModel.get() == first->buttonGestureTimingsByModel.get());
-  require(second->buttonGestureLearningsByModel.get() ==
-          first->buttonGestureLearningsByModel.get());
-  require(second->unifiedBaseBindings.get() == first->unifiedBaseBindings.get());
-  require(second->customApplicationProfiles.get() == first->customApplicationProfiles.get());
+  require(enabledButtons(second->profiles().buttonRapidPressEnabled.get()) ==
+          enabledButtons(first->profiles().buttonRapidPressEnabled.get()));
+  require(second->interaction().interactionSettings.get() ==
+          first->interaction().interactionSettings.get());
+  require(second->interaction().buttonGestureTimingsByModel.get() ==
+          first->interaction().buttonGestureTimingsByModel.get());
+  require(second->interaction().buttonGestureLearningsByModel.get() ==
+          first->interaction().buttonGestureLearningsByModel.get());
+  require(second->profiles().unifiedBaseBindings.get() ==
+          first->profiles().unifiedBaseBindings.get());
+  require(second->profiles().customApplicationProfiles.get() ==
+          first->profiles().customApplicationProfiles.get());
   require(second->voiceSessionRanking.get() == first->voiceSessionRanking.get());
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVoiceTools.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/text/TextServices.h"
 
@@ -53,9 +53,9 @@ bool namesBlackHole(std::string_view name) {
 }  // namespace
 
 std::vector<AgentConfigurationCommand::RemoteCandidate>
-AgentConfigurationCommand::connectedRemoteCandidates(const AppSettings& settings) {
+AgentConfigurationCommand::connectedRemoteCandidates(const ProfileBindingStore& profiles) {
   std::vector<RemoteCandidate> candidates;
-  for (const RemoteDeviceProfile& profile : settings.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : profiles.remoteDeviceProfiles.get()) {
     if (profile.bluetoothIdentifier || profile.hidFingerprint) {
       candidates.push_back({profile.id, controlSourceOf(profile.model)});
     }

@@ -45,12 +45,12 @@ AgentConfigurationResult AgentConfigurationCommand::configure(const Options& opt
   const InMemorySettingsCopy current(context_, context_.events, prior);
   const AppSettings& settings = current.settings();
 
-  const auto candidates = connectedRemoteCandidates(settings);
+  const auto candidates = connectedRemoteCandidates(settings.profiles());
   if (candidates.empty()) {
     return {.status = Status::notFound, .reason = "connected_remote", .remaining = {"remote"}};
   }
-  const auto sourceChoice =
-      chooseControlSource(options.controlSource, settings.selectedRemoteProfile(), candidates);
+  const auto sourceChoice = chooseControlSource(
+      options.controlSource, settings.profiles().selectedRemoteProfile(), candidates);
   if (const auto* open = std::get_if<OpenChoice>(&sourceChoice)) {
     return {
         .status = Status::needsChoice, .reason = "control_source", .candidates = open->candidates};
@@ -112,8 +112,8 @@ AgentConfigurationResult AgentConfigurationCommand::verify() const {
   const AppSettings& settings = current.settings();
   const auto& binding = settings.stagedVoiceToolBinding.get();
   if (!binding || settings.onboardingStep.get() != OnboardingStep::voiceTest ||
-      settings.voiceKeyMode.get() != VoiceKeyMode::function ||
-      settings.selectedAudioDeviceUID.get().empty()) {
+      settings.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function ||
+      settings.voiceAudio().selectedAudioDeviceUID.get().empty()) {
     return {.status = Status::failed, .reason = "staged_configuration_missing"};
   }
   auto missing = missingPermissionReasons();

@@ -36,7 +36,7 @@
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 struct RemoteDeviceProfile;
 
 class AgentConfigurationCommand final {
@@ -94,7 +94,8 @@ class AgentConfigurationCommand final {
 
   // The choices (AgentConfigurationChoices.cpp); each reads the current state once.
   // The stored profiles with a Bluetooth identifier or a HID fingerprint, in stored order.
-  static std::vector<RemoteCandidate> connectedRemoteCandidates(const AppSettings& settings);
+  static std::vector<RemoteCandidate> connectedRemoteCandidates(
+      const ProfileBindingStore& profiles);
   // Of doubao, weixin, typeless and melra, in that order, those installed.
   std::vector<OnboardingVoiceTool> availableVoiceTools() const;
   // "other" always, "unselected" never, any other tool when installed.

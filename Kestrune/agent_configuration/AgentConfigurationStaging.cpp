@@ -79,7 +79,7 @@ void AgentConfigurationCommand::applyStagedConfiguration(lumaro::platform::UserD
   settings.setOnboardingVoiceTool(staged.tool);
   settings.setOnboardingPreferredGesture(staged.plan.binding.gestureMode);
   settings.beginOnboardingVoiceTrial(staged.plan);
-  settings.selectedAudioDeviceUID = staged.deviceUID;
+  settings.voiceAudio().selectedAudioDeviceUID = staged.deviceUID;
   settings.setOnboardingStep(OnboardingStep::voiceTest);
 }
 
@@ -100,8 +100,8 @@ bool AgentConfigurationCommand::readsBack(const std::optional<PropertyListDictio
          settings.onboardingControlSource.get() == staged.source &&
          settings.onboardingVoiceTool.get() == staged.tool &&
          settings.stagedVoiceToolBinding.get() == staged.plan.binding &&
-         settings.voiceKeyMode.get() == VoiceKeyMode::function &&
-         settings.selectedAudioDeviceUID.get() == staged.deviceUID;
+         settings.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
+         settings.voiceAudio().selectedAudioDeviceUID.get() == staged.deviceUID;
 }
 
 void AgentConfigurationCommand::discardStage(lumaro::platform::UserDefaults& stage) const {

@@ -84,7 +84,7 @@ void ApplicationShellController::updateDockActivationPolicy(std::string_view sou
   const std::uint64_t operation = ++entryPointOperationID_;
   const auto started = uptime();
   AppSettings& settings = application_->settings();
-  const bool showDock = settings.showDockIcon.get();
+  const bool showDock = settings.preferences().showDockIcon.get();
   const auto target = showDock || isSettingsWindowOpen_ ? ApplicationActivationPolicy::regular
                                                         : ApplicationActivationPolicy::accessory;
   const std::string fields =
@@ -97,7 +97,8 @@ void ApplicationShellController::updateDockActivationPolicy(std::string_view sou
   std::string_view reason = "policy_active";
   if (surfaces_.activationPolicy() != target) {
     if (surfaces_.setActivationPolicy(target)) {
-      surfaces_.applyApplicationIcon(settings.appIconIdentifier.get(), "activation_policy");
+      surfaces_.applyApplicationIcon(settings.preferences().appIconIdentifier.get(),
+                                     "activation_policy");
     } else {
       result = "failed";
       reason = "appkit_rejected";
@@ -151,7 +152,7 @@ void ApplicationShellController::settingsWindowWillClose() {
 
 void ApplicationShellController::settingsWindowMiniaturizedChanged(bool miniaturized) {
   scope_->post([this, miniaturized] {
-    surfaces_.applyApplicationIcon(application_->settings().appIconIdentifier.get(),
+    surfaces_.applyApplicationIcon(application_->settings().preferences().appIconIdentifier.get(),
                                    miniaturized ? "window_miniaturized" : "window_deminiaturized");
   });
 }
@@ -167,18 +168,18 @@ void ApplicationShellController::endBindingEditing() {
 }
 
 void ApplicationShellController::setDockIconVisible(bool visible) {
-  application_->settings().showDockIcon = visible;
+  application_->settings().preferences().showDockIcon = visible;
   updateDockActivationPolicy("dock_toggle");
 }
 
 void ApplicationShellController::setStatusBarIconVisible(bool visible) {
-  application_->settings().showStatusBarIcon = visible;
+  application_->settings().preferences().showStatusBarIcon = visible;
   applyStatusBarIconVisibility(visible, "status_bar_toggle");
 }
 
 void ApplicationShellController::syncEntryPointVisibility() {
   updateDockActivationPolicy("configuration_import");
-  applyStatusBarIconVisibility(application_->settings().showStatusBarIcon.get(),
+  applyStatusBarIconVisibility(application_->settings().preferences().showStatusBarIcon.get(),
                                "configuration_import");
 }
 
@@ -358,18 +359,18 @@ StartupPermissionInputs ApplicationShellController::startupInputs() const {
   const AppSettings& settings = application_->settings();
   StartupPermissionInputs inputs{
       .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
-      .customMappingEnabled = settings.customMappingEnabled.get(),
-      .voiceFnTapModeEnabled = settings.voiceFnTapModeEnabled.get(),
-      .voiceKeyMode = settings.voiceKeyMode.get(),
-      .chromecastEnabled = settings.chromecastEnabled.get(),
-      .chromecastHCIButtonsEnabled = settings.chromecastHCIButtonsEnabled.get(),
-      .siriRemoteEnabled = settings.siriRemoteEnabled.get(),
+      .customMappingEnabled = settings.preferences().customMappingEnabled.get(),
+      .voiceFnTapModeEnabled = settings.voiceAudio().voiceFnTapModeEnabled.get(),
+      .voiceKeyMode = settings.voiceAudio().voiceKeyMode.get(),
+      .chromecastEnabled = settings.preferences().chromecastEnabled.get(),
+      .chromecastHCIButtonsEnabled = settings.preferences().chromecastHCIButtonsEnabled.get(),
+      .siriRemoteEnabled = settings.preferences().siriRemoteEnabled.get(),
       .onboardingControlSource = settings.onboardingControlSource.get(),
       .isPhoneRemoteConnectionEnabled = model_->published().isPhoneRemoteConnectionEnabled.get(),
       .webRemoteState = model_->webRemoteState(),
       .hasK4HCICandidate = model_->chromecastFeature().hasK4HCICandidate(),
   };
-  for (const auto& profile : settings.remoteDeviceProfiles.get()) {
+  for (const auto& profile : settings.profiles().remoteDeviceProfiles.get()) {
     inputs.storedRemoteModels.push_back(profile.model);
   }
   if (const auto& root = application_->host().systemRoot) {

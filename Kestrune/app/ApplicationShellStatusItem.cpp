@@ -55,7 +55,8 @@ void ApplicationShellController::applyStatusBarIconVisibility(bool visible,
   const std::string head = "UI ENTRY_POINT operation_id=" + std::to_string(operation);
   const std::string visibility = " show_status_bar=" + std::string(statusBoolText(visible));
   lumaro::writeLog(head + " phase=requested source=" + std::string(source) + " show_dock=" +
-                   std::string(statusBoolText(settings.showDockIcon.get())) + visibility);
+                   std::string(statusBoolText(settings.preferences().showDockIcon.get())) +
+                   visibility);
   std::string_view change = "none";
   if (visible) {
     if (configureStatusItem()) {
@@ -64,9 +65,10 @@ void ApplicationShellController::applyStatusBarIconVisibility(bool visible,
   } else if (removeStatusItem()) {
     change = "removed";
   }
-  lumaro::writeLog(head + " phase=completed result=passed source=" + std::string(source) +
-                   " show_dock=" + std::string(statusBoolText(settings.showDockIcon.get())) +
-                   visibility + " change=" + std::string(change));
+  lumaro::writeLog(
+      head + " phase=completed result=passed source=" + std::string(source) +
+      " show_dock=" + std::string(statusBoolText(settings.preferences().showDockIcon.get())) +
+      visibility + " change=" + std::string(change));
 }
 
 StatusItemPresentation ApplicationShellController::currentPresentation() const {
@@ -206,7 +208,7 @@ void ApplicationShellController::statusMenuWillOpen(std::uint64_t menuID,
   // Before it opens: the battery rows, before the audio line.
   const BridgeAppModelPublished& published = model_->published();
   const auto titles = StatusMenuBatterySection::titles(
-      application_->settings().remoteDeviceProfiles.get(),
+      application_->settings().profiles().remoteDeviceProfiles.get(),
       published.connectedRemoteProfileIDs.get(), published.remoteBatteryLevels.get(),
       published.remotePowerStates.get(), application_->localization());
   if (StatusMenuBatterySection::update(statusMenu_, MenuEntryRole::audioLine, titles)) {

@@ -95,7 +95,7 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
   installTerminationSignalHandlers();
   shell_.configureApplicationMenu();
   shell_.installApplicationKeyboardShortcuts();
-  shell_.applyStatusBarIconVisibility(settings.showStatusBarIcon.get(), "launch");
+  shell_.applyStatusBarIconVisibility(settings.preferences().showStatusBarIcon.get(), "launch");
   observeModel();
   observeLocalization();
   observePhoneRemoteButtonTitles();
@@ -105,9 +105,9 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
       permissionPromptDeferral(
           {
               .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
-              .customMappingEnabled = settings.customMappingEnabled.get(),
-              .voiceFnTapModeEnabled = settings.voiceFnTapModeEnabled.get(),
-              .voiceKeyMode = settings.voiceKeyMode.get(),
+              .customMappingEnabled = settings.preferences().customMappingEnabled.get(),
+              .voiceFnTapModeEnabled = settings.voiceAudio().voiceFnTapModeEnabled.get(),
+              .voiceKeyMode = settings.voiceAudio().voiceKeyMode.get(),
               .startupSoftwareVoiceRequired = shell_.startupSoftwareVoiceRequired(),
               .startupBluetoothPermissionRequired = shell_.startupBluetoothPermissionRequired(),
           })
@@ -123,9 +123,9 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
 
   const auto entry = entryWindowDecision({
       .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
-      .openMainWindowAtLaunch = settings.openMainWindowAtLaunch.get(),
-      .showDockIcon = settings.showDockIcon.get(),
-      .showStatusBarIcon = settings.showStatusBarIcon.get(),
+      .openMainWindowAtLaunch = settings.preferences().openMainWindowAtLaunch.get(),
+      .showDockIcon = settings.preferences().showDockIcon.get(),
+      .showStatusBarIcon = settings.preferences().showStatusBarIcon.get(),
   });
   if (entry.recoveryLogLine) {
     lumaro::writeLog(*entry.recoveryLogLine);
@@ -184,7 +184,7 @@ void KestruneAppDelegate::applicationWillTerminate() {
 void KestruneAppDelegate::observeAppIconPreference() {
   std::optional<AppIconIdentifier> applied;
   // The current choice arrives at once, so the icon is applied at launch; a repeat is not.
-  subscriptions_.push_back(application_.settings().appIconIdentifier.subscribe(
+  subscriptions_.push_back(application_.settings().preferences().appIconIdentifier.subscribe(
       [this, applied](const AppIconIdentifier& choice) mutable {
         if (std::exchange(applied, choice) != choice) {
           shell_.applyApplicationIcon(choice, "preference");
@@ -244,14 +244,14 @@ void KestruneAppDelegate::observePhoneRemoteButtonTitles() {
   auto push = [this](const auto&) {
     const AppSettings& current = application_.settings();
     model_->updatePhoneRemoteButtonTitles(
-        current.buttonBindings.get(), current.buttonShortcuts.get(),
-        current.buttonApplicationProfileIDs.get(), current.customApplicationProfiles.get(),
-        application_.localization());
+        current.profiles().buttonBindings.get(), current.profiles().buttonShortcuts.get(),
+        current.profiles().buttonApplicationProfileIDs.get(),
+        current.profiles().customApplicationProfiles.get(), application_.localization());
   };
-  subscriptions_.push_back(settings.buttonBindings.onDidChange(push));
-  subscriptions_.push_back(settings.buttonShortcuts.onDidChange(push));
-  subscriptions_.push_back(settings.buttonApplicationProfileIDs.onDidChange(push));
-  subscriptions_.push_back(settings.customApplicationProfiles.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonBindings.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonShortcuts.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().buttonApplicationProfileIDs.onDidChange(push));
+  subscriptions_.push_back(settings.profiles().customApplicationProfiles.onDidChange(push));
   subscriptions_.push_back(application_.localization().subscribeLocale(push));
 }
 

@@ -70,8 +70,8 @@ bool KestruneAppDelegate::applicationShouldHandleReopen() {
   lumaro::writeLog(
       std::string("UI ENTRY_POINT phase=completed result=passed source=application_reopen "
                   "show_dock=") +
-      flagText(settings.showDockIcon.get()) +
-      " show_status_bar=" + flagText(settings.showStatusBarIcon.get()) + " decision=open_settings");
+      flagText(settings.preferences().showDockIcon.get()) + " show_status_bar=" +
+      flagText(settings.preferences().showStatusBarIcon.get()) + " decision=open_settings");
   return true;
 }
 

@@ -336,16 +336,16 @@ OnboardingController::Options controllerOptions(const RunVariables& run,
 
 void writeOnboardingState(AppSettings& settings, const RunVariables& run) {
   if (run.voiceKeyMode) {
-    settings.voiceKeyMode = *run.voiceKeyMode;
+    settings.voiceAudio().voiceKeyMode = *run.voiceKeyMode;
   }
   settings.setOnboardingVoiceTool(run.voiceTool.value_or(OnboardingVoiceTool::doubao));
   const OnboardingControlSource source = run.resolvedControlSource();
   settings.setOnboardingControlSource(source);
   if (run.remoteModel) {
-    const lumaro::Uuid profile = settings.registerHIDRemote(
+    const lumaro::Uuid profile = settings.profiles().registerHIDRemote(
         "onboarding-screenshot-" + std::string(lumaro::toRaw(*run.remoteModel)));
-    settings.updateRemoteProfileModel(profile, *run.remoteModel);
-    settings.selectRemoteProfile(profile);
+    settings.profiles().updateRemoteProfileModel(profile, *run.remoteModel);
+    settings.profiles().selectRemoteProfile(profile);
   }
   if (source == OnboardingControlSource::siriRemote) {
     settings.setOnboardingAppleRemoteGeneration(
@@ -353,11 +353,11 @@ void writeOnboardingState(AppSettings& settings, const RunVariables& run) {
   }
   if (run.siriRemoteTrial) {
     settings.beginOnboardingSiriRemoteTrial();
-    settings.siriRemoteEnabled = true;
+    settings.preferences().siriRemoteEnabled = true;
   }
   if (source == OnboardingControlSource::siriRemote && run.voiceAuthorizationRequired) {
-    settings.siriRemoteEnabled = true;
-    settings.siriRemoteNeedsUserAction = true;
+    settings.preferences().siriRemoteEnabled = true;
+    settings.preferences().siriRemoteNeedsUserAction = true;
   }
 }
 
@@ -455,7 +455,8 @@ lumaro::Expected<void, RenderingError> renderAll(const fs::path& folder,
   };
   for (const OnboardingScreenshotPage& page :
        pages(run.controlMethod.value_or(OnboardingControlMethod::physicalRemote))) {
-    settings.selectedAudioDeviceUID = selectedAudioDevice(page.step, run.audioSelected);
+    settings.voiceAudio().selectedAudioDeviceUID =
+        selectedAudioDevice(page.step, run.audioSelected);
     settings.setOnboardingStep(page.step);
     const OnboardingController::Options options =
         controllerOptions(run, PageVariables::read(hostRef.process.variables));

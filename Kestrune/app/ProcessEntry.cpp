@@ -176,7 +176,7 @@ std::unique_ptr<ScriptedRun> startScriptedRun(PreparedScenario scenario, Applica
   std::printf(
       "SCENARIO every peer is simulated: the remotes, the desktop, the audio devices and the "
       "voice tool; the phrase the voice tool types is a stand-in's, not a transcription\n");
-  seedScenarioRemotes(scenario.scenario, application.settings());
+  seedScenarioRemotes(scenario.scenario, application.settings().profiles());
   return std::make_unique<ScriptedRun>(
       std::move(scenario), *devices, application.host().mainQueue(), *logFolder / "scenario", log);
 }

@@ -118,13 +118,14 @@ CustomApplicationProfile applicationProfile(lumaro::platform::RandomSource& rand
 }
 
 RemoteCardFixture registerRemoteCards(AppSettings& settings) {
-  const Uuid xiaomi = settings.registerBluetoothRemote(*Uuid::parse(kCardBluetoothIdentifier));
-  settings.updateRemoteProfileModel(xiaomi, XiaomiRemoteModel::rc003);
-  settings.bindHIDFingerprint(std::string(kCardXiaomiFingerprint), xiaomi);
-  const Uuid apple = settings.registerHIDRemote(std::string(kCardAppleFingerprint));
-  settings.updateRemoteProfileModel(apple, XiaomiRemoteModel::appleSiriRemoteA2854);
-  const Uuid chromecast = settings.registerChromecastRemote();
-  settings.selectRemoteProfile(apple);
+  const Uuid xiaomi =
+      settings.profiles().registerBluetoothRemote(*Uuid::parse(kCardBluetoothIdentifier));
+  settings.profiles().updateRemoteProfileModel(xiaomi, XiaomiRemoteModel::rc003);
+  settings.profiles().bindHIDFingerprint(std::string(kCardXiaomiFingerprint), xiaomi);
+  const Uuid apple = settings.profiles().registerHIDRemote(std::string(kCardAppleFingerprint));
+  settings.profiles().updateRemoteProfileModel(apple, XiaomiRemoteModel::appleSiriRemoteA2854);
+  const Uuid chromecast = settings.profiles().registerChromecastRemote();
+  settings.profiles().selectRemoteProfile(apple);
   return RemoteCardFixture{
       .profileIDs = {xiaomi, apple, chromecast},
       .names = {{xiaomi, "书房遥控器"}, {apple, "客厅 Apple TV"}, {chromecast, "Bedroom Remote"}},
@@ -230,51 +231,54 @@ std::optional<RemoteCardFixture> writeSettingsFixtures(AppSettings& settings,
                                                        const FixtureVariables& variables,
                                                        lumaro::platform::RandomSource& random) {
   if (variables.remoteModel) {
-    const Uuid profile = settings.registerHIDRemote(
+    const Uuid profile = settings.profiles().registerHIDRemote(
         "settings-screenshot-" + std::string(lumaro::toRaw(*variables.remoteModel)));
-    settings.updateRemoteProfileModel(profile, *variables.remoteModel);
-    settings.selectRemoteProfile(profile);
+    settings.profiles().updateRemoteProfileModel(profile, *variables.remoteModel);
+    settings.profiles().selectRemoteProfile(profile);
   }
   if (variables.gestureTiming) {
-    if (const std::optional<Uuid> selected = settings.selectedRemoteProfileID.get()) {
-      settings.updateRemoteProfileModel(*selected, XiaomiRemoteModel::rc003);
+    if (const std::optional<Uuid> selected = settings.profiles().selectedRemoteProfileID.get()) {
+      settings.profiles().updateRemoteProfileModel(*selected, XiaomiRemoteModel::rc003);
     }
   }
   if (variables.applicationsFixture) {
-    const bool english = settings.applicationLanguage.get() == AppLanguage::english;
-    settings.addCustomApplicationProfile(
+    const bool english = settings.preferences().applicationLanguage.get() == AppLanguage::english;
+    settings.profiles().addCustomApplicationProfile(
         applicationProfile(random, english ? "Notes" : "备忘录", "com.apple.Notes", ""));
-    settings.addCustomApplicationProfile(applicationProfile(random, "Safari", "com.apple.Safari",
-                                                            "/Applications/Does Not Exist.app"));
-    settings.addCustomApplicationProfile(applicationProfile(random, "Finder", "com.apple.finder",
-                                                            "/Applications/Does Not Exist.app"));
+    settings.profiles().addCustomApplicationProfile(applicationProfile(
+        random, "Safari", "com.apple.Safari", "/Applications/Does Not Exist.app"));
+    settings.profiles().addCustomApplicationProfile(applicationProfile(
+        random, "Finder", "com.apple.finder", "/Applications/Does Not Exist.app"));
   }
   if (variables.missingRoutine) {
-    settings.setBaseBinding(missingCombination(), RemoteButton::up, ButtonTrigger::singleClick,
-                            settings.selectedRemoteProfileID.get());
+    settings.profiles().setBaseBinding(missingCombination(), RemoteButton::up,
+                                       ButtonTrigger::singleClick,
+                                       settings.profiles().selectedRemoteProfileID.get());
   }
   if (variables.missingMacroOnOk) {
-    settings.setBaseBinding(missingCombination(), RemoteButton::ok, ButtonTrigger::singleClick,
-                            settings.selectedRemoteProfileID.get());
+    settings.profiles().setBaseBinding(missingCombination(), RemoteButton::ok,
+                                       ButtonTrigger::singleClick,
+                                       settings.profiles().selectedRemoteProfileID.get());
   }
   if (variables.appIcon) {
-    settings.appIconIdentifier = AppIconIdentifier{*variables.appIcon};
+    settings.preferences().appIconIdentifier = AppIconIdentifier{*variables.appIcon};
   }
   std::optional<RemoteCardFixture> cards;
   if (variables.remoteCards) {
     cards = registerRemoteCards(settings);
   }
   if (variables.chromecast) {
-    settings.selectRemoteProfile(settings.registerChromecastRemote());
+    settings.profiles().selectRemoteProfile(settings.profiles().registerChromecastRemote());
   }
   if (variables.openShortcutEditor) {
-    settings.customMappingEnabled = true;
-    settings.setAction(ButtonAction::customShortcut, RemoteButton::ok, ButtonTrigger::singleClick);
-    settings.setShortcut(shortcut(KeyboardShortcutPreset::spotlight), RemoteButton::ok,
-                         ButtonTrigger::singleClick);
+    settings.preferences().customMappingEnabled = true;
+    settings.profiles().setAction(ButtonAction::customShortcut, RemoteButton::ok,
+                                  ButtonTrigger::singleClick);
+    settings.profiles().setShortcut(shortcut(KeyboardShortcutPreset::spotlight), RemoteButton::ok,
+                                    ButtonTrigger::singleClick);
   }
   if (variables.voiceKeyMode) {
-    settings.voiceKeyMode = *variables.voiceKeyMode;
+    settings.voiceAudio().voiceKeyMode = *variables.voiceKeyMode;
   }
   return cards;
 }
@@ -285,16 +289,16 @@ void writeHoldFixtures(AppSettings& settings, const FixtureVariables& variables)
                               ? *variables.holdMode == RemoteButtonHoldMode::repeatLong
                               : variables.openHoldEditor;
   if (repeatLong) {
-    settings.setAction(ButtonAction::returnKey, button, ButtonTrigger::longPress);
-    settings.setHoldMode(RemoteButtonHoldMode::repeatLong, button);
+    settings.profiles().setAction(ButtonAction::returnKey, button, ButtonTrigger::longPress);
+    settings.interaction().setHoldMode(RemoteButtonHoldMode::repeatLong, button);
   } else if (variables.holdMode) {
-    settings.setHoldMode(*variables.holdMode, button);
+    settings.interaction().setHoldMode(*variables.holdMode, button);
   }
   if (variables.holdAction) {
-    settings.setAction(*variables.holdAction, button, ButtonTrigger::longPress);
+    settings.profiles().setAction(*variables.holdAction, button, ButtonTrigger::longPress);
   }
   if (variables.holdSingleAction) {
-    settings.setAction(*variables.holdSingleAction, button, ButtonTrigger::singleClick);
+    settings.profiles().setAction(*variables.holdSingleAction, button, ButtonTrigger::singleClick);
   }
 }
 
@@ -409,8 +413,9 @@ void writeCoordinatorFixtures(BridgeAppModel& model, const FixtureVariables& var
                               const std::optional<RemoteCardFixture>& cards) {
   AppSettings& settings = model.settings();
   if (variables.remoteModel) {
-    const Uuid profile = settings.registerHIDRemote("settings-screenshot-selected-remote");
-    settings.updateRemoteProfileModel(profile, *variables.remoteModel);
+    const Uuid profile =
+        settings.profiles().registerHIDRemote("settings-screenshot-selected-remote");
+    settings.profiles().updateRemoteProfileModel(profile, *variables.remoteModel);
     model.selectRemoteProfile(profile);
   }
   if (variables.macMicrophone) {

@@ -411,7 +411,7 @@ lumaro::Expected<void, RenderingError> renderAll(const RenderRequest& request,
   writeHoldFixtures(settings, fixtures);
 
   SettingsScreenshotSurface& surface = services.surface;
-  surface.applyApplicationIcon(settings.appIconIdentifier.get());
+  surface.applyApplicationIcon(settings.preferences().appIconIdentifier.get());
   SettingsViewShared shared(*model, *application,
                             switches.sidebarFixture
                                 ? services.sidebarProviders

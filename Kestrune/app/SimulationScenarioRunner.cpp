@@ -15,7 +15,7 @@
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
@@ -181,29 +181,29 @@ lumaro::platform::HidDeviceProperties scenarioRemoteProperties(const ScenarioRem
   return device;
 }
 
-void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settings) {
+void seedScenarioRemotes(const SimulationScenario& scenario, ProfileBindingStore& profiles) {
   std::optional<lumaro::Uuid> first;
   for (std::size_t i = 0; i < scenario.remotes.size(); ++i) {
     const ScenarioRemote& remote = scenario.remotes[i];
     if (!remote.profile) {
       continue;
     }
-    const lumaro::Uuid id = settings.registerBluetoothRemote(remote.bluetoothIdentifier);
+    const lumaro::Uuid id = profiles.registerBluetoothRemote(remote.bluetoothIdentifier);
     if (const auto fingerprint = hidRemoteFingerprint(scenarioRemoteProperties(remote, i))) {
-      settings.bindHIDFingerprint(*fingerprint, id);
+      profiles.bindHIDFingerprint(*fingerprint, id);
     }
-    settings.updateRemoteProfileModel(id, remote.model);
-    settings.updateRemoteProfileSystemName(id, remote.advertisedName, remote.serial);
-    settings.updateRemoteProfileHardwareIdentity(id, remote.serial);
+    profiles.updateRemoteProfileModel(id, remote.model);
+    profiles.updateRemoteProfileSystemName(id, remote.advertisedName, remote.serial);
+    profiles.updateRemoteProfileHardwareIdentity(id, remote.serial);
     // A profile's bindings change through the selected profile's tables.
-    settings.selectRemoteProfile(id);
+    profiles.selectRemoteProfile(id);
     for (const ScenarioBinding& binding : remote.bindings) {
-      settings.setAction(binding.action, binding.button, binding.trigger);
+      profiles.setAction(binding.action, binding.button, binding.trigger);
     }
     first = first.value_or(id);
   }
   if (first) {
-    settings.selectRemoteProfile(*first);
+    profiles.selectRemoteProfile(*first);
   }
 }
 

@@ -45,7 +45,7 @@ class UserDefaults;
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class VoiceToolStandIn;
 struct Host;
 
@@ -80,7 +80,7 @@ lumaro::platform::HidDeviceProperties scenarioRemoteProperties(const ScenarioRem
 // profile of its model that knows its Bluetooth identifier and its HID device's fingerprint, with
 // the remote's bindings; the first one selected. The others are left for the application to
 // register when they connect.
-void seedScenarioRemotes(const SimulationScenario& scenario, AppSettings& settings);
+void seedScenarioRemotes(const SimulationScenario& scenario, ProfileBindingStore& profiles);
 
 class SimulationScenarioRunner final {
  public:

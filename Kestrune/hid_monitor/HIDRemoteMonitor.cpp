@@ -149,7 +149,7 @@ std::optional<std::string> HIDRemoteMonitor::fingerprint(
 }
 
 PrearmRouting HIDRemoteMonitor::makePrearmRouting() const {
-  return PrearmRouting{.enabled = dependencies_.settings.customMappingEnabled.get(),
+  return PrearmRouting{.enabled = dependencies_.settings.preferences().customMappingEnabled.get(),
                        .activeFingerprint = deviceFingerprint_,
                        .targetFingerprint = dependencies_.targetFingerprint,
                        .excludedFingerprints = listener_->hidMonitorExcludedFingerprints(*this),

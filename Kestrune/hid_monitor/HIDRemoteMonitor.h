@@ -53,6 +53,7 @@ class AppSettings;
 class AppSwitcherSession;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
+class ProfileBindingStore;
 
 class HIDRemoteMonitor;
 
@@ -99,6 +100,8 @@ class HIDRemoteMonitor final {
   // What the monitor is built on; everything referenced outlives the monitor.
   struct Dependencies {
     AppSettings& settings;
+    // The stored bindings, in the settings above.
+    const ProfileBindingStore& profiles;
     // The profile whose bindings apply and the device it is bound to; both none for discovery.
     std::optional<lumaro::Uuid> profileID;
     std::optional<std::string> targetFingerprint;

@@ -3,7 +3,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
@@ -37,11 +37,11 @@ bool HIDRemoteMonitor::performConfiguredAction(
   if (captured) {
     configured = *captured;
   } else {
-    const AppSettings& settings = dependencies_.settings;
+    const ProfileBindingStore& profiles = dependencies_.profiles;
     const std::optional<ConfiguredButtonAction> overridden =
-        settings.configuredActionOverride(profileID, button, trigger);
+        profiles.configuredActionOverride(profileID, button, trigger);
     configured =
-        (overridden ? *overridden : settings.configuredBaseAction(button, trigger, profileID))
+        (overridden ? *overridden : profiles.configuredBaseAction(button, trigger, profileID))
             .normalizedForExecution();
   }
   const std::string action(lumaro::toRaw(configured.action));

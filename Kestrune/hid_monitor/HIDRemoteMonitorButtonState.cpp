@@ -138,9 +138,9 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     if (!services_.actions.hasOverrideBinding(profileID, button, trigger)) {
       return false;
     }
-    return !settings.configuredActionOverride(profileID, button, trigger).has_value();
+    return !settings.profiles().configuredActionOverride(profileID, button, trigger).has_value();
   };
-  auto snapshot = settings.interactionSnapshot(button, profileID, opaque);
+  auto snapshot = settings.interaction().interactionSnapshot(button, profileID, opaque);
   const auto frontmost = frontmostBundleIdentifier();
   snapshot.repeatAllowed = shouldRepeat(
       snapshot.mode == RemoteButtonHoldMode::repeatLong ? snapshot.longPress : snapshot.single,
@@ -168,7 +168,7 @@ HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
   const AppSettings& settings = dependencies_.settings;
   auto override = [&](ButtonTrigger trigger) {
-    return settings.configuredActionOverride(profileID, button, trigger);
+    return settings.profiles().configuredActionOverride(profileID, button, trigger);
   };
   auto profileBinds = [&](ButtonTrigger trigger) {
     return services_.actions.hasOverrideBinding(profileID, button, trigger);
@@ -177,7 +177,7 @@ HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
   // Made in place: a held button reads them at every guard tick.
   return {// The settings ask the mode's override for the selected profile when given none.
           .modeOverride = settings.interactionModeOverride(
-              profileID ? profileID : settings.selectedRemoteProfileID.get(), button),
+              profileID ? profileID : settings.profiles().selectedRemoteProfileID.get(), button),
           .actionOverrides = {override(T::singleClick), override(T::doubleClick),
                               override(T::longPress)},
           .profileBindings = {profileBinds(T::singleClick), profileBinds(T::doubleClick),

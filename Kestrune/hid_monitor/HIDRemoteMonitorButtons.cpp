@@ -32,7 +32,7 @@ constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
 // A button profile answers for the trigger.
 bool edgeOverrideAnswers(const AppSettings& settings, const std::optional<lumaro::Uuid>& profileID,
                          RemoteButton button, ButtonTrigger trigger) {
-  return settings.configuredActionOverride(profileID, button, trigger).has_value();
+  return settings.profiles().configuredActionOverride(profileID, button, trigger).has_value();
 }
 
 template <class... Handlers>
@@ -106,18 +106,19 @@ HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
   };
   auto hasBinding = [&](ButtonTrigger trigger) {
     const std::optional<ConfiguredButtonAction> resolved =
-        settings.configuredActionOverride(profileID, button, trigger);
+        settings.profiles().configuredActionOverride(profileID, button, trigger);
     const auto action =
-        (resolved ? *resolved : settings.configuredBaseAction(button, trigger, profileID))
+        (resolved ? *resolved
+                  : settings.profiles().configuredBaseAction(button, trigger, profileID))
             .normalizedForExecution()
             .action;
     return action != ButtonAction::disabled || hasOverrideBinding(trigger);
   };
   return {.hasDouble = hasBinding(ButtonTrigger::doubleClick),
           .hasLong = hasBinding(ButtonTrigger::longPress),
-          .single = settings.action(button, profileID),
+          .single = settings.profiles().action(button, profileID),
           .singleOverridePresent =
-              settings.hasButtonOverrides()
+              settings.profiles().buttonOverrides() != nullptr
                   ? edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::singleClick)
                   : hasOverrideBinding(ButtonTrigger::singleClick)};
 }
@@ -135,7 +136,7 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
                           .swallowsNativeKey = shouldArmNativeEvent(button)};
   if (profileID) {
     const auto raw = std::string(lumaro::toRaw(button));
-    const auto interaction = settings.buttonInteractionSettings(profileID);
+    const auto interaction = settings.interaction().buttonInteractionSettings(profileID);
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
@@ -185,7 +186,7 @@ HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
   routing.overrideAnswersDoubleOrLong =
       edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::doubleClick) ||
       edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::longPress);
-  routing.rapidPressAllowed = settings.allowsRapidPress(button, profileID);
+  routing.rapidPressAllowed = settings.profiles().allowsRapidPress(button, profileID);
   routing.latched = buttons_.nonRepeatablePressedButtons.contains(button);
   return routing;
 }
@@ -324,7 +325,7 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
   const bool wasPassthrough = buttons_.nativePassthroughUsages.erase(usage) > 0;
   if (!wasPassthrough && button &&
       (shouldArmNativeEvent(*button) ||
-       settings.action(*button, dependencies_.profileID) == ButtonAction::appSwitcher)) {
+       settings.profiles().action(*button, dependencies_.profileID) == ButtonAction::appSwitcher)) {
     arm(*button, RemoteEventEdge::up);
   }
   if (auto repeat = buttons_.repeatTimers.find(usage); repeat != buttons_.repeatTimers.end()) {
@@ -346,7 +347,7 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
     buttonInteractions().handle(
         RemoteButtonPhase::release, *button,
         [&settings, button = *button, profileID] {
-          return settings.interactionSnapshot(button, profileID);
+          return settings.interaction().interactionSnapshot(button, profileID);
         },
         [] { return false; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return false; },
         nullptr, nullptr);

@@ -59,7 +59,7 @@ RecordingAssetStore& BridgeAppModel::recordingAssetStore() const {
 }
 
 RemoteVoiceCapabilities BridgeAppModel::selectedRemoteVoiceCapabilities() const {
-  const std::optional<RemoteDeviceProfile> profile = settings().selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = settings().profiles().selectedRemoteProfile();
   if (!profile) {
     return {};
   }

@@ -64,9 +64,9 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
 }
 
 void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest request) const {
-  const auto event =
-      coordinatorDiagnosticEvent(std::move(request), settings_.selectedAudioDeviceUID.get(),
-                                 settings_.onboardingVoiceTool.get(), random_);
+  const auto event = coordinatorDiagnosticEvent(std::move(request),
+                                                settings_.voiceAudio().selectedAudioDeviceUID.get(),
+                                                settings_.onboardingVoiceTool.get(), random_);
   if (event) {
     events_.record(*event);
   }

@@ -60,7 +60,7 @@ AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
 
 // The screenshot output selected and shown ready, and the voice key shown ready beside it.
 void showFixtureOutputAndVoiceKeyReady(const BridgeAppModelRoles& roles, AppSettings& settings) {
-  settings.selectedAudioDeviceUID = "screenshot-output";
+  settings.voiceAudio().selectedAudioDeviceUID = "screenshot-output";
   roles.audioPath.showScreenshotOutputs(
       std::vector<AudioDeviceInfo>{
           fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
@@ -94,11 +94,11 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{
       fixtureDevice("screenshot-mic", english ? "MacBook Pro Microphone" : "MacBook Pro 麦克风")});
-  settings().macMicrophoneInputUID = "screenshot-mic";
-  settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  settings().voiceAudio().macMicrophoneInputUID = "screenshot-mic";
+  settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   assembly_->roles().audioPath.showScreenshotOutputs(
       std::vector<AudioDeviceInfo>{
           fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
@@ -120,7 +120,7 @@ void BridgeAppModel::configureMacMicrophoneForSettingsScreenshot(std::string_vie
         MacMicrophoneSessionState::failed(MacMicrophoneFailure::permission), false);
   } else if (state == "no_device") {
     assembly_->roles().audioPath.showScreenshotMicrophoneInputs(std::vector<AudioDeviceInfo>{});
-    settings().macMicrophoneInputUID = "";
+    settings().voiceAudio().macMicrophoneInputUID = "";
     assembly_->roles().macMicrophoneFront.showScreenshotState(MacMicrophoneSessionState::idle(),
                                                               false);
   } else {
@@ -133,15 +133,15 @@ void BridgeAppModel::configureVoiceOutputForSettingsScreenshot(std::string_view 
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   if (state == "missing") {
-    settings().selectedAudioDeviceUID = "";
+    settings().voiceAudio().selectedAudioDeviceUID = "";
     assembly_->roles().audioPath.showScreenshotOutputs(
         std::vector<AudioDeviceInfo>{
             fixtureDevice("screenshot-speaker", english ? "Mac Speakers" : "Mac 扬声器")},
         fixtureMessage("audio.output.none_selected"));
   } else if (state == "compatible") {
-    settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     assembly_->roles().audioPath.showScreenshotOutputs(
         std::vector<AudioDeviceInfo>{
             fixtureDevice("Dunsalo2ch_UID", std::string(kScreenshotOutputName))},
@@ -153,12 +153,12 @@ void BridgeAppModel::configureRemoteRecoveryForSettingsScreenshot(std::string_vi
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid a = settings().registerBluetoothRemote(
+  const lumaro::Uuid a = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  const lumaro::Uuid b = settings().registerBluetoothRemote(
+  const lumaro::Uuid b = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
-  settings().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
+  settings().profiles().updateRemoteProfileModel(a, XiaomiRemoteModel::rc003);
+  settings().profiles().updateRemoteProfileModel(b, XiaomiRemoteModel::rc001);
   selectRemoteProfile(a);
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{a, "客厅遥控器"}, {b, "书房遥控器"}},
@@ -196,13 +196,13 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid x = settings().registerBluetoothRemote(
+  const lumaro::Uuid x = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
-  settings().bindHIDFingerprint("settings-unified-xiaomi", x);
-  const lumaro::Uuid s = settings().registerHIDRemote("settings-unified-apple");
-  settings().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
-  const lumaro::Uuid c = settings().registerChromecastRemote();
+  settings().profiles().updateRemoteProfileModel(x, XiaomiRemoteModel::rc003);
+  settings().profiles().bindHIDFingerprint("settings-unified-xiaomi", x);
+  const lumaro::Uuid s = settings().profiles().registerHIDRemote("settings-unified-apple");
+  settings().profiles().updateRemoteProfileModel(s, XiaomiRemoteModel::appleSiriRemoteA2540);
+  const lumaro::Uuid c = settings().profiles().registerChromecastRemote();
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{
           {x, "客厅遥控器"}, {s, "电视遥控器"}, {c, "影音室遥控器"}},
@@ -210,7 +210,7 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
       std::map<lumaro::Uuid, RemotePowerState>{
           {x, scenario == "charging" ? RemotePowerState::charging : RemotePowerState::onBattery}});
   assembly_->roles().bluetoothRemotes.showScreenshotSiriActivationNeeded(scenario == "activation");
-  settings().siriRemoteEnabled = scenario != "activation";
+  settings().preferences().siriRemoteEnabled = scenario != "activation";
   const lumaro::Uuid focus = scenario.starts_with("apple") || scenario == "member" ? s : x;
   const bool connected = scenario != "offline" && scenario != "activation";
   // Selected first: a selection presents the remotes afresh from the bridges, which this canned
@@ -247,17 +247,17 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   if (!assembly_->dependencies().process.variable(kScreenshotFolderVariable)) {
     return;
   }
-  const lumaro::Uuid r = settings().registerBluetoothRemote(
+  const lumaro::Uuid r = settings().profiles().registerBluetoothRemote(
       lumaro::platform::randomUuid(assembly_->dependencies().random));
-  settings().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
-  settings().bindHIDFingerprint("settings-component-entry-xiaomi", r);
-  const bool english = settings().applicationLanguage.get() == AppLanguage::english;
+  settings().profiles().updateRemoteProfileModel(r, XiaomiRemoteModel::rc003);
+  settings().profiles().bindHIDFingerprint("settings-component-entry-xiaomi", r);
+  const bool english = settings().preferences().applicationLanguage.get() == AppLanguage::english;
   assembly_->roles().bluetoothRemotes.showScreenshotTelemetry(
       std::map<lumaro::Uuid, std::string>{{r, english ? "Living Room Remote" : "客厅遥控器"}},
       std::map<lumaro::Uuid, int>{{r, 81}},
       std::map<lumaro::Uuid, RemotePowerState>{{r, RemotePowerState::onBattery}});
   assembly_->roles().bluetoothRemotes.showScreenshotSiriComponentInstalled(state == "installed");
-  settings().siriRemoteEnabled = false;
+  settings().preferences().siriRemoteEnabled = false;
   selectRemoteProfile(r);
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       std::set<lumaro::Uuid>{}, fixtureMessage("connection.history.empty"));

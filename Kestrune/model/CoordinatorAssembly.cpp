@@ -182,7 +182,8 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
 
   // 11 and 12. The injected services were stored first; there is no base to initialise.
   // 13. The Siri Remote waits for the user when the settings say both.
-  if (settings.siriRemoteEnabled.get() && settings.siriRemoteNeedsUserAction.get()) {
+  if (settings.preferences().siriRemoteEnabled.get() &&
+      settings.preferences().siriRemoteNeedsUserAction.get()) {
     published_->siriRemoteAudioStatus =
         std::string(BridgeAppModelPublished::kSiriRemoteAudioNeedsUserAction);
   }
@@ -199,7 +200,10 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   audioPathPort_ = std::make_unique<AudioPathPortAdapter>(*this);
   audioPath_ = std::make_unique<AudioPath>(
       AudioPath::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
+          .preferences = settings.preferences(),
+          .onboarding = settings.onboarding(),
+          .defaults = settings.defaults(),
           .mainQueue = mainQueue,
           .devices = dependencies_.audioDevices,
           .hardware = platform.audioHardware,
@@ -225,6 +229,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   bluetoothRemotes_ = std::make_unique<BluetoothRemotes>(
       BluetoothRemotes::Services{
           .settings = settings,
+          .profiles = settings.profiles(),
           .mainQueue = mainQueue,
           .bluetooth = platform.bluetooth,
           .random = dependencies_.random,
@@ -255,6 +260,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   buttonRoad_ = std::make_unique<ButtonRoad>(
       ButtonRoad::Services{
           .settings = settings,
+          .profiles = settings.profiles(),
           .macroFeature = dependencies_.macroFeature,
           .mainQueue = mainQueue,
           .random = dependencies_.random,
@@ -334,7 +340,8 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   macMicrophoneFrontPort_ = std::make_unique<MacMicrophoneFrontPortAdapter>(*this);
   macMicrophoneFront_ = std::make_unique<MacMicrophoneFront>(
       MacMicrophoneFront::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
+          .onboarding = settings.onboarding(),
           .mainQueue = mainQueue,
           .devices = dependencies_.audioDevices,
           .audioHardware = platform.audioHardware,
@@ -357,7 +364,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   recordingsAndTranscriptsPort_ = std::make_unique<RecordingsAndTranscriptsPortAdapter>(*this);
   recordingsAndTranscripts_ = std::make_unique<RecordingsAndTranscripts>(
       RecordingsAndTranscripts::Services{
-          .settings = settings,
+          .voiceAudio = settings.voiceAudio(),
           .mainQueue = mainQueue,
           .platform = platform,
           .transcriptArchive = dependencies_.transcriptArchiveStore,
@@ -403,7 +410,7 @@ std::unique_ptr<RemoteNativeKeyMapper> CoordinatorAssembly::makeNativeKeyMapper(
 void CoordinatorAssembly::installCallbacks() {
   // 2. The application switcher's logger was given to it when it was made.
   // 3.
-  interactionModeChanges_ = dependencies_.settings.interactionModeChanged().connect(
+  interactionModeChanges_ = dependencies_.settings.interaction().interactionModeChanged().connect(
       [this](const std::optional<lumaro::Uuid>& profile) {
         buttonRoad_->cancelButtonMappingInteractions(profile, true, "mapping_changed");
       });

@@ -48,12 +48,12 @@ void OnboardingPageAdapter::observe() {
   follow(settings_.onboardingPreferredGesture);
   follow(settings_.stagedVoiceToolBinding);
   follow(settings_.verifiedVoiceToolBinding);
-  follow(settings_.selectedAudioDeviceUID);
-  follow(settings_.siriRemoteNeedsUserAction);
-  follow(settings_.customMappingEnabled);
-  follow(settings_.selectedRemoteProfileID);
-  follow(settings_.remoteDeviceProfiles);
-  follow(settings_.chromecastHCIButtonsEnabled);
+  follow(settings_.voiceAudio().selectedAudioDeviceUID);
+  follow(settings_.preferences().siriRemoteNeedsUserAction);
+  follow(settings_.preferences().customMappingEnabled);
+  follow(settings_.profiles().selectedRemoteProfileID);
+  follow(settings_.profiles().remoteDeviceProfiles);
+  follow(settings_.preferences().chromecastHCIButtonsEnabled);
   // A new language publishes its locale after it, whether or not that changed; the first call
   // delivers the locale the pages have read already.
   subscriptions_.push_back(
@@ -110,7 +110,7 @@ OnboardingVoiceTool OnboardingPageAdapter::voiceTool() const {
 }
 
 std::optional<XiaomiRemoteModel> OnboardingPageAdapter::selectedRemoteModel() const {
-  const std::optional<RemoteDeviceProfile> profile = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = settings_.profiles().selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 
@@ -151,7 +151,7 @@ bool OnboardingPageAdapter::audioReady() const {
 }
 
 bool OnboardingPageAdapter::customMappingEnabled() const {
-  return settings_.customMappingEnabled.get();
+  return settings_.preferences().customMappingEnabled.get();
 }
 
 lumaro_mac_remote_core::WebRemoteSessionState OnboardingPageAdapter::webRemoteState() const {
@@ -247,7 +247,7 @@ std::optional<OnboardingStep> OnboardingPageAdapter::chromecastButtonCheckDeferr
 OnboardingHCIChannelState OnboardingPageAdapter::hciChannel() const {
   const OnboardingCoordinator& coordinator = controller_->coordinator();
   return {.candidate = coordinator.hasK4HCICandidate(),
-          .enabled = settings_.chromecastHCIButtonsEnabled.get(),
+          .enabled = settings_.preferences().chromecastHCIButtonsEnabled.get(),
           .canUse = coordinator.canUseK4HCI(),
           .requested = coordinator.hciRequested(),
           .status = coordinator.k4HCIStatus().get()};
@@ -306,7 +306,7 @@ void OnboardingPageAdapter::retryWebRemote() {
 // ---- OnboardingVoiceSource ----
 
 std::string OnboardingPageAdapter::selectedAudioDeviceUID() const {
-  return settings_.selectedAudioDeviceUID.get();
+  return settings_.voiceAudio().selectedAudioDeviceUID.get();
 }
 
 bool OnboardingPageAdapter::isAudioOutputReady() const {
@@ -318,7 +318,7 @@ LocalizedMessage OnboardingPageAdapter::audioStatus() const {
 }
 
 const lumaro::Published<double>& OnboardingPageAdapter::outputVolumePercent() const {
-  return settings_.outputVolumePercent;
+  return settings_.voiceAudio().outputVolumePercent;
 }
 
 std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>

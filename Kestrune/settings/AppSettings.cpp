@@ -10,20 +10,40 @@ namespace kestrune {
 namespace key = settings_key;
 
 AppSettings::AppSettings(Services services)
-    : usage_({.defaults = services.defaults,
+    : json_(services.defaults),
+      voiceAudio_(services.defaults),
+      preferences_(services.defaults),
+      profiles_({.defaults = services.defaults,
+                 .json = json_,
+                 .scrollRegionTargets = services.scrollRegionTargets,
+                 .random = services.random,
+                 .interactionSettings = interaction_.interactionSettings,
+                 .neighbours = *this}),
+      usage_({.defaults = services.defaults,
               .random = services.random,
               .clock = services.clock,
               .mainQueue = services.mainQueue}),
       onboarding_({.defaults = services.defaults,
                    .clock = services.clock,
-                   .voice = {.voiceKeyMode = voiceKeyMode,
-                             .voiceFnTapModeEnabled = voiceFnTapModeEnabled,
-                             .chromecastVoiceMode = chromecastVoiceMode,
-                             .siriRemoteEnabled = siriRemoteEnabled}}),
+                   .voice = {.voiceKeyMode = voiceAudio_.voiceKeyMode,
+                             .voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled,
+                             .chromecastVoiceMode = voiceAudio_.chromecastVoiceMode,
+                             .siriRemoteEnabled = preferences_.siriRemoteEnabled}}),
+      interaction_(
+          {.defaults = services.defaults,
+           .random = services.random,
+           .profiles = {.queries = *this,
+                        .remoteDeviceProfiles = profiles_.remoteDeviceProfiles,
+                        .selectedRemoteProfileID = profiles_.selectedRemoteProfileID,
+                        .unifiedBaseBindings = profiles_.unifiedBaseBindings,
+                        .buttonBindings = profiles_.buttonBindings,
+                        .buttonShortcuts = profiles_.buttonShortcuts,
+                        .buttonApplicationProfileIDs = profiles_.buttonApplicationProfileIDs,
+                        .secondaryButtonBindings = profiles_.secondaryButtonBindings}}),
       configuration_(*this, services.workspace),
       services_(services) {
   relayPublishedChanges();
-  watchStoredInteractionInputs();
+  interaction_.watchStoredInteractionInputs();
   load();
   storedChanges_ = services_.defaults.observeExternalChanges(
       [this](const std::vector<std::string>& keys) { adoptStoredChanges(keys); });
@@ -42,19 +62,15 @@ void AppSettings::relayPublishedChanges() {
          properties.onWillChange([this](const auto&) { objectWillChange.emit(); })),
      ...);
   };
-  relay(outputVolumePercent, selectedAudioDeviceUID, macMicrophoneInputUID, macMicrophoneShortcut,
-        customMappingEnabled, unifiedBaseBindings, buttonBindings, buttonShortcuts,
-        buttonApplicationProfileIDs, secondaryButtonBindings, buttonRapidPressEnabled,
-        interactionSettings, buttonGestureTimingsByModel, buttonGestureLearningsByModel,
-        customApplicationProfiles, remoteDeviceProfiles, selectedRemoteProfileID,
-        applicationLanguage, appIconIdentifier, showDockIcon, showStatusBarIcon,
-        openMainWindowAtLaunch, experimentalContinuousRecordingEnabled, voiceFnTapModeEnabled,
-        chromecastAllowSystemReservedKeys, chromecastSystemReservedExceptions, voiceKeyMode,
-        siriRemoteScrollArrowReversed, siriRemoteEnabled, siriRemoteNeedsUserAction,
-        chromecastEnabled, chromecastHCIButtonsEnabled, chromecastVoiceMode,
-        pendingOnboardingVoiceKeyMigration, localTranscriptHistoryEnabled,
-        localOriginalAudioRecordingEnabled, totalButtonPressCount, totalVoiceDuration,
-        voiceSessionRanking, trustedPhoneIdentityFingerprints, onboardingCompletedVersion,
+  voiceAudio_.forEachPublished(relay);
+  preferences_.forEachPublished(relay);
+  relay(profiles_.unifiedBaseBindings, profiles_.buttonBindings, profiles_.buttonShortcuts,
+        profiles_.buttonApplicationProfileIDs, profiles_.secondaryButtonBindings,
+        profiles_.buttonRapidPressEnabled, interaction_.interactionSettings,
+        interaction_.buttonGestureTimingsByModel, interaction_.buttonGestureLearningsByModel,
+        profiles_.customApplicationProfiles, profiles_.remoteDeviceProfiles,
+        profiles_.selectedRemoteProfileID, pendingOnboardingVoiceKeyMigration,
+        totalButtonPressCount, totalVoiceDuration, voiceSessionRanking, onboardingCompletedVersion,
         onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
         onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
         onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
@@ -63,26 +79,6 @@ void AppSettings::relayPublishedChanges() {
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
   return services_.defaults.data(key);
-}
-
-void AppSettings::storeJson(std::string_view key, std::optional<std::string> json) {
-  if (json) {
-    services_.defaults.set(key, lumaro::bytesOf(*json));
-  }
-  if (isLoadingStoredSettings_) {
-    loadingWrites_.insert_or_assign(std::string(key), std::move(json));
-  }
-}
-
-bool AppSettings::storeJsonAgain(std::string_view key) {
-  auto written = loadingWrites_.find(key);
-  if (written == loadingWrites_.end()) {
-    return false;
-  }
-  if (written->second) {
-    services_.defaults.set(key, lumaro::bytesOf(*written->second));
-  }
-  return true;
 }
 
 void AppSettings::rescueUndecodable(std::string_view key, const lumaro::Bytes& data,
@@ -134,34 +130,27 @@ std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
 }
 
 void AppSettings::observeStoredProperties() {
-  observeGeneralPreferences();
-  observeBindings();
-  observeCustomApplicationProfiles();
-  observeRemoteProfiles();
+  voiceAudio_.observeStoredProperties();
+  preferences_.observeStoredProperties();
+  profiles_.observeStoredProperties();
   observeInteraction();
   usage_.observeStoredProperties();
   onboarding_.observeStoredProperties();
 }
 
-void AppSettings::tellInteractionModeChanged() const {
-  interactionModeChanged_.emit(selectedRemoteProfileID.get());
-}
-
-std::optional<ConfiguredButtonAction> AppSettings::configuredActionOverride(
-    const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-    ButtonTrigger trigger) const {
-  if (buttonOverrides_ == nullptr) {
-    return std::nullopt;
-  }
-  return buttonOverrides_->configuredAction(profileID, button, trigger);
+void AppSettings::observeInteraction() {
+  interaction_.observeStoredProperties();
+  observe(interaction_.interactionSettings,
+          [this](const auto&) { saveSelectedRemoteProfileMappings(); });
 }
 
 std::optional<std::string> AppSettings::interactionModeOverride(
     const std::optional<lumaro::Uuid>& profileID, RemoteButton button) const {
-  if (buttonOverrides_ == nullptr) {
+  const ButtonOverrides* overrides = profiles_.buttonOverrides();
+  if (overrides == nullptr) {
     return std::nullopt;
   }
-  return buttonOverrides_->interactionMode(profileID, button);
+  return overrides->interactionMode(profileID, button);
 }
 
 }  // namespace kestrune

@@ -8,7 +8,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
-#include "Kestrune/keyboard/ScrollRegionTargetStore.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
@@ -39,15 +38,18 @@ void AppSettings::load() {
   LoadRun run;
   restoreInterruptedOnboardingTrial();
   // The profile list starts empty and nothing is selected: the initial values.
-  loadAudioPreferences(run);
-  loadCustomMappingEnabled();
+  voiceAudio_.installStoredAudio([this, &run] {
+    return decodeSetting(key::macMicrophoneShortcut, run.corruptedKeys,
+                         &json::decode<CustomKeyboardShortcut>);
+  });
+  preferences_.installStoredCustomMapping();
   loadBindingMirrors(run);
   loadCustomApplicationProfiles(run);
-  loadInterfacePreferences();
+  preferences_.installStoredInterface();
   loadVoiceAndRemotePreferences();
   loadContinuousRecordingBackup(run);
   loadUsageStatistics(run);
-  loadTrustedPhoneIdentities();
+  preferences_.installStoredTrustedPhones();
   onboarding_.installStoredChoices();
 
   // Every property has its value: from here on assignments write through their observers.
@@ -57,32 +59,10 @@ void AppSettings::load() {
   loadRemoteProfiles(run, legacyMappings(run));
   loadGestureTimings(run);
   loadGestureLearnings(run);
-  applyContinuousRecordingExperimentState(experimentalContinuousRecordingEnabled.get(),
+  applyContinuousRecordingExperimentState(voiceAudio_.experimentalContinuousRecordingEnabled.get(),
                                           continuousRecordingPowerBindingBackup);
   loadUnifiedBaseBindings(run);
   finishLoading(run);
-}
-
-void AppSettings::loadAudioPreferences(LoadRun& run) {
-  auto& defaults = services_.defaults;
-  outputVolumePercent.set(initialOutputVolumePercent(defaults));
-  selectedAudioDeviceUID.set(defaults.string(key::selectedAudioDeviceUID).value_or(""));
-  macMicrophoneInputUID.set(defaults.string(key::macMicrophoneInputUID).value_or(""));
-  macMicrophoneShortcut.set(decodeSetting(key::macMicrophoneShortcut, run.corruptedKeys,
-                                          &json::decode<CustomKeyboardShortcut>));
-  if (auto lastKnown = defaults.string(key::lastKnownAudioDeviceUID)) {
-    lastKnownAudioDeviceUID_ = *lastKnown;
-  } else {
-    lastKnownAudioDeviceUID_ = selectedAudioDeviceUID.get();
-    if (!lastKnownAudioDeviceUID_.empty()) {
-      defaults.set(key::lastKnownAudioDeviceUID, lastKnownAudioDeviceUID_);
-    }
-  }
-}
-
-void AppSettings::loadCustomMappingEnabled() {
-  // The older name stands in until the setting is next assigned; nothing is written.
-  customMappingEnabled.set(stored_values::customMappingEnabled(services_.defaults));
 }
 
 void AppSettings::loadBindingMirrors(LoadRun& run) {
@@ -107,46 +87,37 @@ void AppSettings::loadBindingMirrors(LoadRun& run) {
           &json::decode<std::map<std::string, std::map<std::string, ConfiguredButtonAction>>>)) {
     stored.secondaryButtonBindings = std::move(*secondary);
   }
-  buttonBindings.set(defaultBindingsOverlaid(stored.parsedButtonBindings()));
-  buttonShortcuts.set(stored.parsedButtonShortcuts());
-  buttonApplicationProfileIDs.set(stored.parsedButtonApplicationProfileIDs());
-  buttonRapidPressEnabled.set(stored.parsedButtonRapidPressEnabled());
-  secondaryButtonBindings.set(stored.parsedSecondaryButtonBindings());
+  profiles_.installBindingMirrors(stored);
 }
 
 void AppSettings::loadCustomApplicationProfiles(LoadRun& run) {
-  customApplicationProfiles.set(decodeSetting(key::customApplicationProfiles, run.corruptedKeys,
-                                              &json::decode<std::vector<CustomApplicationProfile>>)
-                                    .value_or(std::vector<CustomApplicationProfile>{}));
-  services_.scrollRegionTargets.replace(scrollRegionTargets(customApplicationProfiles.get()));
-}
-
-void AppSettings::loadInterfacePreferences() {
-  const auto& defaults = services_.defaults;
-  applicationLanguage.set(stored_values::applicationLanguage(defaults));
-  appIconIdentifier.set(stored_values::appIconIdentifier(defaults));
-  showDockIcon.set(stored_values::flag(defaults, key::showDockIcon, true));
-  showStatusBarIcon.set(stored_values::flag(defaults, key::showStatusBarIcon, true));
-  openMainWindowAtLaunch.set(stored_values::flag(defaults, key::openMainWindowAtLaunch, true));
+  profiles_.installCustomApplicationProfiles(
+      decodeSetting(key::customApplicationProfiles, run.corruptedKeys,
+                    &json::decode<std::vector<CustomApplicationProfile>>)
+          .value_or(std::vector<CustomApplicationProfile>{}));
 }
 
 void AppSettings::loadVoiceAndRemotePreferences() {
   const auto& defaults = services_.defaults;
-  experimentalContinuousRecordingEnabled.set(
+  auto& voice = voiceAudio_;
+  auto& remotes = preferences_;
+  voice.experimentalContinuousRecordingEnabled.set(
       defaults.boolean(key::experimentalContinuousRecordingEnabled));
-  voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
-  chromecastAllowSystemReservedKeys.set(defaults.boolean(key::chromecastAllowSystemReservedKeys));
-  chromecastSystemReservedExceptions.set(
+  voice.voiceFnTapModeEnabled.set(defaults.boolean(key::voiceFnTapModeEnabled));
+  remotes.chromecastAllowSystemReservedKeys.set(
+      defaults.boolean(key::chromecastAllowSystemReservedKeys));
+  remotes.chromecastSystemReservedExceptions.set(
       stored_values::chromecastSystemReservedExceptions(defaults));
-  voiceKeyMode.set(stored_values::voiceKeyMode(defaults));
-  siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
-  siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
-  siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
-  chromecastEnabled.set(stored_values::flag(defaults, key::chromecastEnabled, true));
-  chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
-  chromecastVoiceMode.set(stored_values::chromecastVoiceMode(defaults));
-  localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
-  localOriginalAudioRecordingEnabled.set(defaults.boolean(key::localOriginalAudioRecordingEnabled));
+  voice.voiceKeyMode.set(stored_values::voiceKeyMode(defaults));
+  remotes.siriRemoteScrollArrowReversed.set(defaults.boolean(key::siriRemoteScrollArrowReversed));
+  remotes.siriRemoteEnabled.set(defaults.boolean(key::siriRemoteEnabled));
+  remotes.siriRemoteNeedsUserAction.set(defaults.boolean(key::siriRemoteNeedsUserAction));
+  remotes.chromecastEnabled.set(stored_values::flag(defaults, key::chromecastEnabled, true));
+  remotes.chromecastHCIButtonsEnabled.set(defaults.boolean(key::chromecastHCIButtonsEnabled));
+  voice.chromecastVoiceMode.set(stored_values::chromecastVoiceMode(defaults));
+  voice.localTranscriptHistoryEnabled.set(defaults.boolean(key::localTranscriptHistoryEnabled));
+  voice.localOriginalAudioRecordingEnabled.set(
+      defaults.boolean(key::localOriginalAudioRecordingEnabled));
 }
 
 void AppSettings::loadContinuousRecordingBackup(LoadRun& run) {
@@ -168,11 +139,6 @@ void AppSettings::loadUsageStatistics(LoadRun& run) {
                  std::move(ranking).value_or(std::vector<VoiceSessionUsageRecord>{}));
 }
 
-void AppSettings::loadTrustedPhoneIdentities() {
-  trustedPhoneIdentityFingerprints.set(
-      stored_values::trustedPhoneIdentityFingerprints(services_.defaults));
-}
-
 void AppSettings::restoreInterruptedOnboardingTrial() {
   auto& defaults = services_.defaults;
   if (OnboardingSettingsStore::agentTrialPending(defaults)) {
@@ -180,10 +146,7 @@ void AppSettings::restoreInterruptedOnboardingTrial() {
   }
   const auto snapshot = OnboardingSettingsStore::interruptedTrial(defaults);
   if (snapshot) {
-    defaults.set(key::voiceKeyMode, std::string(lumaro::toRaw(snapshot->voiceKeyMode)));
-    defaults.set(key::voiceFnTapModeEnabled, snapshot->appliedFnTapMode());
-    defaults.set(key::chromecastVoiceMode,
-                 std::string(lumaro::toRaw(snapshot->chromecastVoiceMode)));
+    VoiceAudioSettingsStore::restoreVoiceConfiguration(defaults, *snapshot);
   }
   OnboardingSettingsStore::endInterruptedTrial(defaults, snapshot.has_value());
 }
@@ -206,7 +169,7 @@ void AppSettings::loadInteractionSettings(LoadRun& run) {
   }
   run.interactionSettingsStored = true;
   if (auto decoded = json::decode<RemoteButtonInteractionSettings>(lumaro::stringOf(*data))) {
-    interactionSettings = *decoded;
+    interaction_.interactionSettings = *decoded;
     return;
   }
   run.interactionSettingsUndecodable = true;
@@ -215,7 +178,7 @@ void AppSettings::loadInteractionSettings(LoadRun& run) {
   run.corruptedKeys.emplace_back(key::interactionSettings);
   RemoteButtonInteractionSettings unreadable;
   unreadable.doubleClickMilliseconds = 0;
-  interactionSettings = unreadable;
+  interaction_.interactionSettings = unreadable;
 }
 
 RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
@@ -224,11 +187,12 @@ RemoteDeviceMappings AppSettings::legacyMappings(const LoadRun& run) const {
     // The 0 ms double click that stands in for unreadable settings would be refused by every
     // later restore of this profile: the first profile gets the initial timings instead.
     settings = run.interactionSettingsUndecodable ? RemoteButtonInteractionSettings{}
-                                                  : interactionSettings.get();
+                                                  : interaction_.interactionSettings.get();
   }
-  return RemoteDeviceMappings::make(
-      buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), settings);
+  return RemoteDeviceMappings::make(profiles_.buttonBindings.get(), profiles_.buttonShortcuts.get(),
+                                    profiles_.buttonApplicationProfileIDs.get(),
+                                    profiles_.secondaryButtonBindings.get(),
+                                    profiles_.buttonRapidPressEnabled.get(), settings);
 }
 
 void AppSettings::loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy) {
@@ -256,40 +220,27 @@ void AppSettings::loadStoredRemoteProfiles(const Bytes& stored,
   for (auto& profile : result.profiles) {
     migrated.push_back(migratingButtonInteraction(std::move(profile)));
   }
-  remoteDeviceProfiles = std::move(migrated);
-  saveRemoteDeviceProfiles();
+  profiles_.remoteDeviceProfiles = std::move(migrated);
   if (!result.replacements.empty()) {
     lumaro::writeLog(deduplicatedLogLine(result));
   }
   recordLoadEvent("completed", "loaded", "remote_profiles");
 
-  const auto& list = remoteDeviceProfiles.get();
+  const auto& list = profiles_.remoteDeviceProfiles.get();
   auto named = [&](const std::optional<Uuid>& id) {
     return std::find_if(list.begin(), list.end(),
                         [&](const RemoteDeviceProfile& profile) { return profile.id == id; });
   };
-  selectedRemoteProfileID =
+  profiles_.selectedRemoteProfileID =
       named(result.selectedProfileID) != list.end() ? result.selectedProfileID : list.front().id;
-  if (auto selected = named(selectedRemoteProfileID.get()); selected != list.end()) {
-    loadSelectedProfileMirrors(RemoteDeviceProfile(*selected));
+  if (auto selected = named(profiles_.selectedRemoteProfileID.get()); selected != list.end()) {
+    // A copy: the assignments' observers may change the list.
+    const RemoteDeviceMappings mappings = selected->mappings;
+    profiles_.loadSelectedProfileMirrors(mappings);
+    // The copy into the selected profile waits for the end of loading.
+    interaction_.interactionSettings =
+        mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   }
-}
-
-void AppSettings::loadSelectedProfileMirrors(const RemoteDeviceProfile& profile) {
-  // Each table is written twice: by its assignment and once more after it, with the same text.
-  const auto& mappings = profile.mappings;
-  buttonBindings = defaultBindingsOverlaid(mappings.parsedButtonBindings());
-  storeJsonAgain(key::buttonBindings);
-  buttonShortcuts = mappings.parsedButtonShortcuts();
-  storeJsonAgain(key::buttonShortcuts);
-  buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
-  storeJsonAgain(key::buttonApplicationProfileIDs);
-  secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
-  storeJsonAgain(key::secondaryButtonBindings);
-  buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
-  storeJsonAgain(key::buttonRapidPressEnabled);
-  // The copy into the selected profile waits for the end of loading.
-  interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
 }
 
 void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
@@ -297,7 +248,7 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
   auto& defaults = services_.defaults;
   if (stored && !stored->empty()) {
     // Never lost: the bytes stay under their key and move to a backup at the first save.
-    unreadableStoredRemoteProfiles_ = *stored;
+    profiles_.keepUnreadableStoredList(*stored);
     lumaro::writeLog(
         "SETTINGS REMOTE_PROFILES phase=completed result=preserved_unreadable "
         "reason=stored_decode_failed");
@@ -308,12 +259,11 @@ void AppSettings::createFirstRemoteProfile(const std::optional<Bytes>& stored,
   profile.bluetoothIdentifier = storedUuid(defaults, key::legacyPeripheralIdentifier);
   profile.mappings = legacy;
   profile = migratingButtonInteraction(std::move(profile));
-  interactionSettings =
+  interaction_.interactionSettings =
       profile.mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   const Uuid id = profile.id;
-  remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
-  saveRemoteDeviceProfiles();
-  selectedRemoteProfileID = id;
+  profiles_.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{std::move(profile)};
+  profiles_.selectedRemoteProfileID = id;
 }
 
 void AppSettings::loadGestureTimings(LoadRun& run) {
@@ -328,8 +278,9 @@ void AppSettings::loadGestureTimings(LoadRun& run) {
   if (stored.size() != storedCount) {
     run.corruptedKeys.emplace_back(key::buttonGestureTimingsByModel);
   }
-  buttonGestureTimingsByModel = migratedGestureTimings(
-      std::move(stored), remoteDeviceProfiles.get(), selectedRemoteProfileID.get());
+  interaction_.buttonGestureTimingsByModel = InteractionSettingsStore::migratedGestureTimings(
+      std::move(stored), profiles_.remoteDeviceProfiles.get(),
+      profiles_.selectedRemoteProfileID.get());
 }
 
 void AppSettings::loadGestureLearnings(LoadRun& run) {
@@ -341,7 +292,7 @@ void AppSettings::loadGestureLearnings(LoadRun& run) {
     auto model = lumaro::fromRaw<XiaomiRemoteModel>(entry.first);
     return !model || *model == XiaomiRemoteModel::unknown;
   });
-  buttonGestureLearningsByModel = std::move(stored);
+  interaction_.buttonGestureLearningsByModel = std::move(stored);
 }
 
 void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
@@ -351,7 +302,7 @@ void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
     return;
   }
   if (auto decoded = json::decode<std::vector<UnifiedButtonBinding>>(lumaro::stringOf(*data))) {
-    unifiedBaseBindings = std::move(*decoded);
+    profiles_.unifiedBaseBindings = std::move(*decoded);
   } else {
     run.corruptedKeys.emplace_back(key::unifiedBaseBindings);
   }
@@ -359,15 +310,10 @@ void AppSettings::loadUnifiedBaseBindings(LoadRun& run) {
 
 void AppSettings::finishLoading(const LoadRun& run) {
   corruptedSettingKeys = run.corruptedKeys;
-  if (!unreadableStoredRemoteProfiles_) {
-    storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
-  }
+  profiles_.storeLoadedRemoteProfiles();
   // Written by its last assignment already; written once more as the last word on it.
-  if (!storeJsonAgain(key::interactionSettings)) {
-    storeJson(key::interactionSettings, encodedJson(interactionSettings.get()));
-  }
-  isLoadingStoredSettings_ = false;
-  loadingWrites_.clear();
+  interaction_.writeLoadedInteractionSettings();
+  json_.finishLoading();
   localUsageLedger();
 }
 

@@ -10,6 +10,10 @@ namespace kestrune::stored_values {
 
 namespace key = settings_key;
 
+std::optional<lumaro::Bytes> storedData(const UserDefaults& defaults, std::string_view key) {
+  return defaults.data(key);
+}
+
 bool flag(const UserDefaults& defaults, std::string_view key, bool absent) {
   auto value = defaults.object(key);
   return value ? value->asBoolean() : absent;

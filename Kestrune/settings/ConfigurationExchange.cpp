@@ -48,40 +48,42 @@ double importedOutputVolumePercent(const PersonalizedConfiguration& document) {
 ConfigurationResult<lumaro::Bytes> ConfigurationExchange::exportedConfigurationData() const {
   PersonalizedConfiguration document;
   document.formatVersion = 2;
-  document.gainDB = level::decibels(settings_.outputVolumePercent.get());
-  document.selectedAudioDeviceUID = settings_.selectedAudioDeviceUID.get();
-  document.macMicrophoneInputUID = settings_.macMicrophoneInputUID.get();
-  document.macMicrophoneShortcut = settings_.macMicrophoneShortcut.get();
-  document.customMappingEnabled = settings_.customMappingEnabled.get();
-  document.buttonBindings = keyedByRawValue(settings_.buttonBindings.get());
-  document.buttonShortcuts = keyedByRawValue(settings_.buttonShortcuts.get());
-  document.unifiedBaseBindings = settings_.unifiedBaseBindings.get();
+  document.gainDB = level::decibels(settings_.voiceAudio().outputVolumePercent.get());
+  document.selectedAudioDeviceUID = settings_.voiceAudio().selectedAudioDeviceUID.get();
+  document.macMicrophoneInputUID = settings_.voiceAudio().macMicrophoneInputUID.get();
+  document.macMicrophoneShortcut = settings_.voiceAudio().macMicrophoneShortcut.get();
+  document.customMappingEnabled = settings_.preferences().customMappingEnabled.get();
+  document.buttonBindings = keyedByRawValue(settings_.profiles().buttonBindings.get());
+  document.buttonShortcuts = keyedByRawValue(settings_.profiles().buttonShortcuts.get());
+  document.unifiedBaseBindings = settings_.profiles().unifiedBaseBindings.get();
   document.buttonApplicationProfileIDs =
-      keyedByRawValue(settings_.buttonApplicationProfileIDs.get());
-  for (const auto& [button, triggers] : settings_.secondaryButtonBindings.get()) {
+      keyedByRawValue(settings_.profiles().buttonApplicationProfileIDs.get());
+  for (const auto& [button, triggers] : settings_.profiles().secondaryButtonBindings.get()) {
     document.secondaryButtonBindings.emplace(std::string(lumaro::toRaw(button)),
                                              keyedByRawValue(triggers));
   }
-  if (!settings_.buttonRapidPressEnabled.get().empty()) {
-    document.buttonRapidPressEnabled = keyedByRawValue(settings_.buttonRapidPressEnabled.get());
+  if (!settings_.profiles().buttonRapidPressEnabled.get().empty()) {
+    document.buttonRapidPressEnabled =
+        keyedByRawValue(settings_.profiles().buttonRapidPressEnabled.get());
   }
-  document.interactionSettings = settings_.interactionSettings.get();
-  document.buttonGestureTimingsByModel = settings_.buttonGestureTimingsByModel.get();
-  if (!settings_.buttonGestureLearningsByModel.get().empty()) {
-    document.buttonGestureLearningsByModel = settings_.buttonGestureLearningsByModel.get();
+  document.interactionSettings = settings_.interaction().interactionSettings.get();
+  document.buttonGestureTimingsByModel = settings_.interaction().buttonGestureTimingsByModel.get();
+  if (!settings_.interaction().buttonGestureLearningsByModel.get().empty()) {
+    document.buttonGestureLearningsByModel =
+        settings_.interaction().buttonGestureLearningsByModel.get();
   }
-  document.customApplicationProfiles = settings_.customApplicationProfiles.get();
-  document.applicationLanguage = settings_.applicationLanguage.get();
-  document.appIconIdentifier = settings_.appIconIdentifier.get();
-  document.showDockIcon = settings_.showDockIcon.get();
-  document.showStatusBarIcon = settings_.showStatusBarIcon.get();
-  document.openMainWindowAtLaunch = settings_.openMainWindowAtLaunch.get();
+  document.customApplicationProfiles = settings_.profiles().customApplicationProfiles.get();
+  document.applicationLanguage = settings_.preferences().applicationLanguage.get();
+  document.appIconIdentifier = settings_.preferences().appIconIdentifier.get();
+  document.showDockIcon = settings_.preferences().showDockIcon.get();
+  document.showStatusBarIcon = settings_.preferences().showStatusBarIcon.get();
+  document.openMainWindowAtLaunch = settings_.preferences().openMainWindowAtLaunch.get();
   document.experimentalContinuousRecordingEnabled =
-      settings_.experimentalContinuousRecordingEnabled.get();
-  document.voiceFnTapModeEnabled = settings_.voiceFnTapModeEnabled.get();
-  document.voiceKeyMode = settings_.voiceKeyMode.get();
+      settings_.voiceAudio().experimentalContinuousRecordingEnabled.get();
+  document.voiceFnTapModeEnabled = settings_.voiceAudio().voiceFnTapModeEnabled.get();
+  document.voiceKeyMode = settings_.voiceAudio().voiceKeyMode.get();
   document.continuousRecordingPowerBindingBackup = settings_.continuousRecordingPowerBindingBackup;
-  document.outputVolumePercent = settings_.outputVolumePercent.get();
+  document.outputVolumePercent = settings_.voiceAudio().outputVolumePercent.get();
   auto text = lumaro::json::encode(document, {.pretty = true, .sortedKeys = true});
   if (!text) {
     return configurationFailure(text.error());
@@ -126,8 +128,9 @@ ConfigurationExchange::ConfigurationExchange(AppSettings& settings,
     : settings_(settings), workspace_(workspace) {}
 
 VoiceKeyConfigurationState ConfigurationExchange::voiceKeyConfigurationState() const {
-  const VoiceKeyMode mode = settings_.voiceKeyMode.get();
-  return {mode, settings_.voiceFnTapModeEnabled.get() && mode == VoiceKeyMode::function};
+  return {settings_.voiceAudio().voiceKeyMode.get(),
+          settings_.voiceAudio().voiceFnTapModeEnabled.get() &&
+              settings_.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function};
 }
 
 ConfigurationResult<VoiceKeyConfigurationState> ConfigurationExchange::voiceKeyConfigurationState(
@@ -138,20 +141,20 @@ ConfigurationResult<VoiceKeyConfigurationState> ConfigurationExchange::voiceKeyC
 namespace {
 
 void applyImportedAudio(AppSettings& settings, ConfigurationImportPlan& plan) {
-  settings.outputVolumePercent = plan.outputVolumePercent;
-  settings.selectedAudioDeviceUID = std::move(plan.selectedAudioDeviceUID);
-  settings.macMicrophoneInputUID = std::move(plan.macMicrophoneInputUID);
-  settings.macMicrophoneShortcut = std::move(plan.macMicrophoneShortcut);
-  settings.customMappingEnabled = plan.customMappingEnabled;
+  settings.voiceAudio().outputVolumePercent = plan.outputVolumePercent;
+  settings.voiceAudio().selectedAudioDeviceUID = std::move(plan.selectedAudioDeviceUID);
+  settings.voiceAudio().macMicrophoneInputUID = std::move(plan.macMicrophoneInputUID);
+  settings.voiceAudio().macMicrophoneShortcut = std::move(plan.macMicrophoneShortcut);
+  settings.preferences().customMappingEnabled = plan.customMappingEnabled;
 }
 
 void applyImportedGestureTimings(AppSettings& settings, ImportedGestureTimings timings) {
   if (auto* replaced = std::get_if<ReplacedGestureTimings>(&timings)) {
-    settings.buttonGestureTimingsByModel = std::move(replaced->timings);
+    settings.interaction().buttonGestureTimingsByModel = std::move(replaced->timings);
   } else if (auto* selected = std::get_if<SelectedModelGestureTiming>(&timings)) {
-    auto merged = settings.buttonGestureTimingsByModel.get();
+    auto merged = settings.interaction().buttonGestureTimingsByModel.get();
     merged.insert_or_assign(std::string(lumaro::toRaw(selected->model)), selected->timing);
-    settings.buttonGestureTimingsByModel = std::move(merged);
+    settings.interaction().buttonGestureTimingsByModel = std::move(merged);
   }
 }
 
@@ -168,34 +171,19 @@ std::string importFilteredLogLine(const ConfigurationImportReport& report) {
 
 void applyInterfacePreferences(AppSettings& settings,
                                const ConfigurationInterfacePreferences& preferences) {
-  settings.applicationLanguage = preferences.applicationLanguage;
+  settings.preferences().applicationLanguage = preferences.applicationLanguage;
   if (preferences.appIconIdentifier) {
-    settings.appIconIdentifier = *preferences.appIconIdentifier;
+    settings.preferences().appIconIdentifier = *preferences.appIconIdentifier;
   }
-  settings.showDockIcon = preferences.showDockIcon;
+  settings.preferences().showDockIcon = preferences.showDockIcon;
   if (preferences.showStatusBarIcon) {
-    settings.showStatusBarIcon = *preferences.showStatusBarIcon;
+    settings.preferences().showStatusBarIcon = *preferences.showStatusBarIcon;
   }
   if (preferences.openMainWindowAtLaunch) {
-    settings.openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
+    settings.preferences().openMainWindowAtLaunch = *preferences.openMainWindowAtLaunch;
   }
-  settings.voiceKeyMode = preferences.voiceKeyMode;
-  settings.voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
-}
-
-void ConfigurationExchange::applyImportedButtonTables(ConfigurationImportPlan& plan) {
-  settings_.buttonBindings = std::move(plan.buttonBindings);
-  settings_.saveBindings();
-  settings_.buttonShortcuts = std::move(plan.buttonShortcuts);
-  settings_.saveShortcuts();
-  settings_.unifiedBaseBindings = std::move(plan.unifiedBaseBindings);
-  settings_.buttonApplicationProfileIDs = std::move(plan.buttonApplicationProfileIDs);
-  settings_.saveButtonApplicationProfileIDs();
-  settings_.secondaryButtonBindings = std::move(plan.secondaryButtonBindings);
-  settings_.saveSecondaryBindings();
-  settings_.buttonRapidPressEnabled = std::move(plan.buttonRapidPressEnabled);
-  settings_.saveButtonRapidPressEnabled();
-  settings_.saveSelectedRemoteProfileMappings();
+  settings.voiceAudio().voiceKeyMode = preferences.voiceKeyMode;
+  settings.voiceAudio().voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
 }
 
 ConfigurationResult<void> ConfigurationExchange::importConfiguration(
@@ -204,14 +192,20 @@ ConfigurationResult<void> ConfigurationExchange::importConfiguration(
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
-  auto plan =
-      decideConfigurationImport(*checked, {settings_.settingsModel(std::nullopt), workspace_});
+  auto plan = decideConfigurationImport(
+      *checked, {settings_.profiles().settingsModel(std::nullopt), workspace_});
   // Applying, in order; every assignment publishes and writes its key.
   applyImportedAudio(settings_, plan);
-  applyImportedButtonTables(plan);
-  settings_.interactionSettings = std::move(plan.interactionSettings);
+  settings_.profiles().restoreMirrors(
+      {.bindings = std::move(plan.buttonBindings),
+       .shortcuts = std::move(plan.buttonShortcuts),
+       .applicationProfileIDs = std::move(plan.buttonApplicationProfileIDs),
+       .secondary = std::move(plan.secondaryButtonBindings),
+       .rapidPress = std::move(plan.buttonRapidPressEnabled),
+       .unified = std::move(plan.unifiedBaseBindings)});
+  settings_.interaction().interactionSettings = std::move(plan.interactionSettings);
   applyImportedGestureTimings(settings_, std::move(plan.gestureTimings));
-  settings_.customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  settings_.profiles().customApplicationProfiles = std::move(plan.customApplicationProfiles);
   applyInterfacePreferences(settings_, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
   settings_.applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);

@@ -3,8 +3,8 @@
 // Carries out the exchange of the settings with configuration files: the export of the user's
 // own settings as one document and its import as ConfigurationImportDecision.h plans it, and the
 // snapshots a backup carries with the restore that applies one. Owned by the settings store and
-// reached as AppSettings::configuration(); it reads and assigns the settings through the store's
-// public members, so each change is announced and written as any assignment is. Main queue
+// reached as AppSettings::configuration(); it reads and assigns the settings through the role
+// stores' public members, so each change is announced and written as any assignment is. Main queue
 // only, as the store.
 
 #include <cstdint>
@@ -24,7 +24,6 @@ namespace kestrune {
 class AppSettings;
 class ConfigurationSupplement;
 struct CompleteConfigurationPreferences;
-struct ConfigurationImportPlan;
 
 class ConfigurationExchange final {
  public:
@@ -73,10 +72,6 @@ class ConfigurationExchange final {
   void setConfigurationSupplement(ConfigurationSupplement* supplement) { supplement_ = supplement; }
 
  private:
-  // The selected profile's tables as an import or a restore assigns them, in order; every
-  // assignment publishes and writes its key, and each table's key is written again after it.
-  void applyImportedButtonTables(ConfigurationImportPlan& plan);
-  void applyRestoredButtonTables(const PersonalizedConfiguration& configuration);
   // The device switches and registry that a complete snapshot carries.
   CompleteConfigurationPreferences completeConfigurationPreferences() const;
 

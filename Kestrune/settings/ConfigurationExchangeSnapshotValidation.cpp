@@ -298,7 +298,7 @@ ConfigurationResult<lumaro::Bytes> ConfigurationExchange::validatedCompleteConfi
   }
 
   putBackLocalRemoteIdentifiers(preferences.remoteDeviceProfiles,
-                                settings_.remoteDeviceProfiles.get());
+                                settings_.profiles().remoteDeviceProfiles.get());
   auto preferencesObject = lumaro::json::toJson(preferences);
   if (!preferencesObject) {
     return configurationFailure(preferencesObject.error());

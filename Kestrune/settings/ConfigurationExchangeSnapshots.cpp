@@ -47,18 +47,18 @@ ConfigurationResult<Json> preferencesJson(const CompleteConfigurationPreferences
 }  // namespace
 
 CompleteConfigurationPreferences ConfigurationExchange::completeConfigurationPreferences() const {
-  return {settings_.remoteDeviceProfiles.get(),
-          settings_.selectedRemoteProfileID.get(),
-          settings_.chromecastAllowSystemReservedKeys.get(),
-          settings_.chromecastSystemReservedExceptions.get(),
-          settings_.chromecastEnabled.get(),
-          settings_.chromecastVoiceMode.get(),
-          settings_.siriRemoteScrollArrowReversed.get(),
-          settings_.siriRemoteEnabled.get(),
-          settings_.siriRemoteNeedsUserAction.get(),
-          settings_.localTranscriptHistoryEnabled.get(),
-          settings_.localOriginalAudioRecordingEnabled.get(),
-          settings_.onboardingVoiceTool.get()};
+  return {settings_.profiles().remoteDeviceProfiles.get(),
+          settings_.profiles().selectedRemoteProfileID.get(),
+          settings_.preferences().chromecastAllowSystemReservedKeys.get(),
+          settings_.preferences().chromecastSystemReservedExceptions.get(),
+          settings_.preferences().chromecastEnabled.get(),
+          settings_.voiceAudio().chromecastVoiceMode.get(),
+          settings_.preferences().siriRemoteScrollArrowReversed.get(),
+          settings_.preferences().siriRemoteEnabled.get(),
+          settings_.preferences().siriRemoteNeedsUserAction.get(),
+          settings_.voiceAudio().localTranscriptHistoryEnabled.get(),
+          settings_.voiceAudio().localOriginalAudioRecordingEnabled.get(),
+          settings_.onboarding().onboardingVoiceTool.get()};
 }
 
 ConfigurationResult<lumaro::Bytes> ConfigurationExchange::portableLocalSnapshot() const {
@@ -74,9 +74,9 @@ ConfigurationResult<lumaro::Bytes> ConfigurationExchange::portableLocalSnapshot(
   if (!preferences) {
     return configurationFailure(std::move(preferences.error()));
   }
-  const auto stored = settings_.portableTransferPendingApplications();
+  const auto stored = settings_.profiles().portableTransferPendingApplications();
   const std::set<std::string> pending(stored.begin(), stored.end());
-  const auto& selected = settings_.selectedRemoteProfileID.get();
+  const auto& selected = settings_.profiles().selectedRemoteProfileID.get();
 
   Json snapshot = Json::object();
   snapshot["configuration"] = std::move(*configuration);
@@ -178,7 +178,7 @@ ConfigurationResult<lumaro::Bytes> ConfigurationExchange::completeConfigurationS
   }
   snapshot["preferences"] = std::move(*preferencesObject);
   snapshot["pendingApplications"] =
-      Json(applicationsToRecordAgain(settings_.customApplicationProfiles.get()));
+      Json(applicationsToRecordAgain(settings_.profiles().customApplicationProfiles.get()));
   if (auto carried = carrySupplementAsCommonPhrases(snapshot); !carried) {
     return configurationFailure(std::move(carried.error()));
   }
@@ -283,41 +283,35 @@ ConfigurationResult<CheckedPortableSnapshot> checkedPortableSnapshot(
 // The output level and devices, each assigned only when it differs but the microphone's.
 void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& configuration) {
   if (const double percent = importedOutputVolumePercent(configuration);
-      percent != settings.outputVolumePercent.get()) {
-    settings.outputVolumePercent = percent;
+      percent != settings.voiceAudio().outputVolumePercent.get()) {
+    settings.voiceAudio().outputVolumePercent = percent;
   }
-  if (configuration.selectedAudioDeviceUID != settings.selectedAudioDeviceUID.get()) {
-    settings.selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
+  if (configuration.selectedAudioDeviceUID != settings.voiceAudio().selectedAudioDeviceUID.get()) {
+    settings.voiceAudio().selectedAudioDeviceUID = configuration.selectedAudioDeviceUID;
   }
-  settings.macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
-  settings.macMicrophoneShortcut =
+  settings.voiceAudio().macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
+  settings.voiceAudio().macMicrophoneShortcut =
       configuration.macMicrophoneShortcut
           ? validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
           : std::nullopt;
-  if (configuration.customMappingEnabled != settings.customMappingEnabled.get()) {
-    settings.customMappingEnabled = configuration.customMappingEnabled;
+  if (configuration.customMappingEnabled != settings.preferences().customMappingEnabled.get()) {
+    settings.preferences().customMappingEnabled = configuration.customMappingEnabled;
   }
 }
 
 // Exactly the configuration's button tables, typed: no default bindings under them.
-struct RestoredButtonTables {
-  std::map<RemoteButton, ButtonAction> bindings;
-  std::map<RemoteButton, CustomKeyboardShortcut> shortcuts;
-  std::map<RemoteButton, lumaro::Uuid> applicationProfileIDs;
-  std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>> secondary;
-  std::map<RemoteButton, bool> rapidPress;
-};
-
-RestoredButtonTables restoredButtonTables(const PersonalizedConfiguration& configuration) {
+ProfileBindingStore::MirrorTables restoredButtonTables(
+    const PersonalizedConfiguration& configuration) {
   RemoteDeviceMappings restored;
   restored.buttonBindings = configuration.buttonBindings;
   restored.buttonShortcuts = configuration.buttonShortcuts;
   restored.buttonApplicationProfileIDs = configuration.buttonApplicationProfileIDs;
-  RestoredButtonTables tables{restored.parsedButtonBindings(),
-                              restored.parsedButtonShortcuts(),
-                              restored.parsedButtonApplicationProfileIDs(),
-                              {},
-                              {}};
+  ProfileBindingStore::MirrorTables tables{restored.parsedButtonBindings(),
+                                           restored.parsedButtonShortcuts(),
+                                           restored.parsedButtonApplicationProfileIDs(),
+                                           {},
+                                           {},
+                                           {}};
   // A button whose triggers are all unknown keeps an empty table.
   for (const auto& [key, triggers] : configuration.secondaryButtonBindings) {
     if (auto button = lumaro::fromRaw<RemoteButton>(key)) {
@@ -342,25 +336,25 @@ RestoredButtonTables restoredButtonTables(const PersonalizedConfiguration& confi
 // configuration has no timings of its own.
 void applyRestoredInteraction(AppSettings& settings,
                               const PersonalizedConfiguration& configuration) {
-  settings.interactionSettings =
+  settings.interaction().interactionSettings =
       configuration.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   if (configuration.buttonGestureTimingsByModel) {
-    settings.buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
+    settings.interaction().buttonGestureTimingsByModel = *configuration.buttonGestureTimingsByModel;
     return;
   }
   const auto& restored = configuration.interactionSettings;
   if (!restored) {
     return;
   }
-  if (auto model = settings.settingsModel(std::nullopt);
+  if (auto model = settings.profiles().settingsModel(std::nullopt);
       model && *model != XiaomiRemoteModel::unknown &&
       isValidGestureTiming(restored->doubleClickMilliseconds, restored->longPressMilliseconds)) {
-    auto timings = settings.buttonGestureTimingsByModel.get();
+    auto timings = settings.interaction().buttonGestureTimingsByModel.get();
     timings.insert_or_assign(
         std::string(lumaro::toRaw(*model)),
         RemoteButtonGestureTiming{restored->doubleClickMilliseconds,
                                   restored->longPressMilliseconds, std::nullopt});
-    settings.buttonGestureTimingsByModel = std::move(timings);
+    settings.interaction().buttonGestureTimingsByModel = std::move(timings);
   }
 }
 
@@ -378,17 +372,20 @@ ConfigurationInterfacePreferences restoredInterfacePreferences(
 
 void applyRestoredDevicePreferences(AppSettings& settings,
                                     const CompleteConfigurationPreferences& preferences) {
-  settings.chromecastAllowSystemReservedKeys = preferences.chromecastAllowSystemReservedKeys;
-  settings.chromecastSystemReservedExceptions = preferences.chromecastSystemReservedExceptions;
-  settings.chromecastEnabled = preferences.chromecastEnabled;
-  settings.chromecastVoiceMode = preferences.chromecastVoiceMode;
-  settings.siriRemoteScrollArrowReversed = preferences.siriRemoteScrollArrowReversed;
-  settings.siriRemoteEnabled = preferences.siriRemoteEnabled;
-  settings.siriRemoteNeedsUserAction = preferences.siriRemoteNeedsUserAction;
-  settings.localTranscriptHistoryEnabled = preferences.localTranscriptHistoryEnabled;
-  settings.localOriginalAudioRecordingEnabled = preferences.localOriginalAudioRecordingEnabled;
+  settings.preferences().chromecastAllowSystemReservedKeys =
+      preferences.chromecastAllowSystemReservedKeys;
+  settings.preferences().chromecastSystemReservedExceptions =
+      preferences.chromecastSystemReservedExceptions;
+  settings.preferences().chromecastEnabled = preferences.chromecastEnabled;
+  settings.voiceAudio().chromecastVoiceMode = preferences.chromecastVoiceMode;
+  settings.preferences().siriRemoteScrollArrowReversed = preferences.siriRemoteScrollArrowReversed;
+  settings.preferences().siriRemoteEnabled = preferences.siriRemoteEnabled;
+  settings.preferences().siriRemoteNeedsUserAction = preferences.siriRemoteNeedsUserAction;
+  settings.voiceAudio().localTranscriptHistoryEnabled = preferences.localTranscriptHistoryEnabled;
+  settings.voiceAudio().localOriginalAudioRecordingEnabled =
+      preferences.localOriginalAudioRecordingEnabled;
   if (preferences.voiceTool) {
-    settings.onboardingVoiceTool = *preferences.voiceTool;
+    settings.onboarding().onboardingVoiceTool = *preferences.voiceTool;
   }
 }
 
@@ -413,28 +410,10 @@ ConfigurationResult<void> applySnapshotSupplement(ConfigurationSupplement* hook,
 
 }  // namespace
 
-void ConfigurationExchange::applyRestoredButtonTables(
-    const PersonalizedConfiguration& configuration) {
-  settings_.unifiedBaseBindings =
-      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
-  auto tables = restoredButtonTables(configuration);
-  settings_.buttonBindings = std::move(tables.bindings);
-  settings_.saveBindings();
-  settings_.buttonShortcuts = std::move(tables.shortcuts);
-  settings_.saveShortcuts();
-  settings_.buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
-  settings_.saveButtonApplicationProfileIDs();
-  settings_.secondaryButtonBindings = std::move(tables.secondary);
-  settings_.saveSecondaryBindings();
-  settings_.buttonRapidPressEnabled = std::move(tables.rapidPress);
-  settings_.saveButtonRapidPressEnabled();
-  settings_.saveSelectedRemoteProfileMappings();
-}
-
 ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
     std::span<const std::uint8_t> bytes) {
-  auto checked =
-      checkedPortableSnapshot(bytes, settings_.selectedRemoteProfileID.get(), supplement_);
+  auto checked = checkedPortableSnapshot(bytes, settings_.profiles().selectedRemoteProfileID.get(),
+                                         supplement_);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
@@ -442,13 +421,15 @@ ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
   const auto& preferences = checked->preferences;
   // Applying, in order; every assignment publishes and writes its key.
   if (preferences) {
-    settings_.assignRestoredRemoteProfiles(preferences->remoteDeviceProfiles,
-                                           preferences->selectedRemoteProfileID);
+    settings_.profiles().restoreRegistry(preferences->remoteDeviceProfiles,
+                                         preferences->selectedRemoteProfileID);
   }
   applyRestoredAudio(settings_, configuration);
-  applyRestoredButtonTables(configuration);
+  settings_.profiles().unifiedBaseBindings =
+      configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
+  settings_.profiles().restoreMirrors(restoredButtonTables(configuration));
   applyRestoredInteraction(settings_, configuration);
-  settings_.customApplicationProfiles =
+  settings_.profiles().customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
   applyInterfacePreferences(settings_, restoredInterfacePreferences(configuration));
   settings_.applyContinuousRecordingExperimentState(
@@ -461,7 +442,7 @@ ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
       return applied;
     }
   }
-  settings_.restorePortableTransferPendingApplications(checked->pendingApplications);
+  settings_.profiles().restorePortableTransferPendingApplications(checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }

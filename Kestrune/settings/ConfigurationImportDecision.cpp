@@ -116,7 +116,7 @@ void decideImportedBindings(const PersonalizedConfiguration& document,
   if (keepRawKeyedEntries(document.buttonBindings, imported)) {
     rejections.reject("buttonBindings");
   }
-  plan.buttonBindings = AppSettings::defaultBindings();
+  plan.buttonBindings = ProfileBindingStore::defaultBindings();
   for (const auto& [button, action] : imported) {
     plan.buttonBindings.insert_or_assign(button, action);
   }

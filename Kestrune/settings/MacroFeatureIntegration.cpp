@@ -38,7 +38,7 @@ const NoMacroButtonOverrides kNoMacroButtonOverrides;
 
 void MacroFeatureIntegration::attachBindings(
     AppSettings& settings, const std::function<void(std::optional<lumaro::Uuid>)>&) {
-  settings.setButtonOverrides(&kNoMacroButtonOverrides);
+  settings.profiles().setButtonOverrides(&kNoMacroButtonOverrides);
 }
 
 std::vector<ButtonMappingProfile> MacroFeatureIntegration::mappingProfiles(

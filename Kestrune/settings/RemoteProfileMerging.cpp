@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
@@ -50,11 +50,12 @@ void recordReplacement(std::map<Uuid, Uuid>& replacements, const Uuid& absorbed,
 }  // namespace
 
 RemoteDeviceMappings defaultRemoteMappings() {
-  return RemoteDeviceMappings::make(AppSettings::defaultBindings(), {}, {}, {}, {}, std::nullopt);
+  return RemoteDeviceMappings::make(ProfileBindingStore::defaultBindings(), {}, {}, {}, {},
+                                    std::nullopt);
 }
 
 bool isDefaultRemoteMappings(const RemoteDeviceMappings& mappings) {
-  return mappings.parsedButtonBindings() == AppSettings::defaultBindings() &&
+  return mappings.parsedButtonBindings() == ProfileBindingStore::defaultBindings() &&
          mappings.parsedButtonShortcuts().empty() &&
          mappings.parsedButtonApplicationProfileIDs().empty() &&
          mappings.parsedSecondaryButtonBindings().empty() &&

@@ -29,7 +29,7 @@ AboutPageAdapter::AboutPageAdapter(SettingsView& view)
 }
 
 AppIconIdentifier AboutPageAdapter::appIcon() const {
-  return view_.services().settings.appIconIdentifier.get();
+  return view_.services().settings.preferences().appIconIdentifier.get();
 }
 
 std::string AboutPageAdapter::version() const {
@@ -69,15 +69,15 @@ std::optional<ConfigurationStatus> AboutPageAdapter::configurationStatus() const
 }
 
 bool AboutPageAdapter::showsStatusBarIcon() const {
-  return view_.services().settings.showStatusBarIcon.get();
+  return view_.services().settings.preferences().showStatusBarIcon.get();
 }
 
 bool AboutPageAdapter::showsDockIcon() const {
-  return view_.services().settings.showDockIcon.get();
+  return view_.services().settings.preferences().showDockIcon.get();
 }
 
 bool AboutPageAdapter::opensMainWindowAtLaunch() const {
-  return view_.services().settings.openMainWindowAtLaunch.get();
+  return view_.services().settings.preferences().openMainWindowAtLaunch.get();
 }
 
 LoginItemRegistrationStatus AboutPageAdapter::loginItemStatus() const {

@@ -25,18 +25,18 @@ ApplicationsPageAdapter::ApplicationsPageAdapter(SettingsView& view)
       relay_(view.services().mainQueue) {
   relay_.follow(view.stateChanged());
   relay_.follow(view.services().settings.objectWillChange);
-  relay_.follow(view.services().settings.portableTransferPendingChanged);
+  relay_.follow(view.services().settings.profiles().portableTransferPendingChanged);
 }
 
 // ---- ApplicationsPageSource ----
 
 std::vector<CustomApplicationProfile> ApplicationsPageAdapter::profiles() const {
-  return view_.services().settings.customApplicationProfiles.get();
+  return view_.services().settings.profiles().customApplicationProfiles.get();
 }
 
 std::optional<CustomApplicationProfile> ApplicationsPageAdapter::profile(
     const lumaro::Uuid& id) const {
-  return view_.services().settings.customApplicationProfile(id);
+  return view_.services().settings.profiles().customApplicationProfile(id);
 }
 
 std::optional<lumaro::Uuid> ApplicationsPageAdapter::shownProfileID() const {

@@ -66,11 +66,11 @@ std::string ConnectionPageAdapter::macMicrophoneButtonTitle() const {
 }
 
 std::string ConnectionPageAdapter::macMicrophoneInputUID() const {
-  return services_.settings.macMicrophoneInputUID.get();
+  return services_.settings.voiceAudio().macMicrophoneInputUID.get();
 }
 
 VoiceKeyMode ConnectionPageAdapter::voiceKeyMode() const {
-  return services_.settings.voiceKeyMode.get();
+  return services_.settings.voiceAudio().voiceKeyMode.get();
 }
 
 VoiceGestureMode ConnectionPageAdapter::macMicrophoneVoiceGesture() const {
@@ -82,7 +82,7 @@ std::vector<AudioDeviceInfo> ConnectionPageAdapter::audioDevices() const {
 }
 
 std::string ConnectionPageAdapter::selectedAudioDeviceUID() const {
-  return services_.settings.selectedAudioDeviceUID.get();
+  return services_.settings.voiceAudio().selectedAudioDeviceUID.get();
 }
 
 LocalizedMessage ConnectionPageAdapter::audioStatus() const {
@@ -90,7 +90,7 @@ LocalizedMessage ConnectionPageAdapter::audioStatus() const {
 }
 
 const lumaro::Published<double>& ConnectionPageAdapter::outputVolumePercent() const {
-  return services_.settings.outputVolumePercent;
+  return services_.settings.voiceAudio().outputVolumePercent;
 }
 
 bool ConnectionPageAdapter::selectedRemoteSupportsToggleVoice() const {
@@ -98,11 +98,11 @@ bool ConnectionPageAdapter::selectedRemoteSupportsToggleVoice() const {
 }
 
 ChromecastVoiceMode ConnectionPageAdapter::chromecastVoiceMode() const {
-  return services_.settings.chromecastVoiceMode.get();
+  return services_.settings.voiceAudio().chromecastVoiceMode.get();
 }
 
 bool ConnectionPageAdapter::chromecastEnabled() const {
-  return services_.settings.chromecastEnabled.get();
+  return services_.settings.preferences().chromecastEnabled.get();
 }
 
 ChromecastLinkStatus ConnectionPageAdapter::chromecastStatus() const {
@@ -142,7 +142,7 @@ void ConnectionPageAdapter::openPrivacyPane(std::string_view anchor) {
 }
 
 void ConnectionPageAdapter::selectOutputDevice(const std::string& uid) {
-  services_.settings.selectedAudioDeviceUID = uid;
+  services_.settings.voiceAudio().selectedAudioDeviceUID = uid;
   services_.coordinator.audio.applyAudioSettings(kAudioSettingsReason);
 }
 
@@ -159,7 +159,7 @@ void ConnectionPageAdapter::openInstallGuide() {
 }
 
 void ConnectionPageAdapter::chooseChromecastVoiceMode(ChromecastVoiceMode mode) {
-  services_.settings.chromecastVoiceMode = mode;
+  services_.settings.voiceAudio().chromecastVoiceMode = mode;
   services_.coordinator.chromecast.syncChromecastRuntimeState();
 }
 
@@ -183,15 +183,15 @@ void ConnectionPageAdapter::refreshVoiceKeyCompatibilityWarning() {
 // ---- RemoteDevicesSource ----
 
 std::vector<RemoteDeviceProfile> ConnectionPageAdapter::remoteDeviceProfiles() const {
-  return services_.settings.remoteDeviceProfiles.get();
+  return services_.settings.profiles().remoteDeviceProfiles.get();
 }
 
 std::optional<lumaro::Uuid> ConnectionPageAdapter::selectedRemoteProfileID() const {
-  return services_.settings.selectedRemoteProfileID.get();
+  return services_.settings.profiles().selectedRemoteProfileID.get();
 }
 
 std::optional<RemoteDeviceProfile> ConnectionPageAdapter::selectedRemoteProfile() const {
-  return services_.settings.selectedRemoteProfile();
+  return services_.settings.profiles().selectedRemoteProfile();
 }
 
 std::set<lumaro::Uuid> ConnectionPageAdapter::connectedRemoteProfileIDs() const {

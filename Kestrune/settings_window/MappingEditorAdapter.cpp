@@ -45,7 +45,7 @@ bool MappingEditorAdapter::macroFeatureVisible() const {
 }
 
 bool MappingEditorAdapter::continuousRecordingExperimentEnabled() const {
-  return services_.settings.experimentalContinuousRecordingEnabled.get();
+  return services_.settings.voiceAudio().experimentalContinuousRecordingEnabled.get();
 }
 
 std::set<std::string> MappingEditorAdapter::installedApplications() const {
@@ -114,7 +114,7 @@ std::string MappingEditorAdapter::mappingHoldActionSummary(RemoteButton button,
 }
 
 bool MappingEditorAdapter::allowsRapidPress(RemoteButton button) const {
-  const auto& flags = services_.settings.buttonRapidPressEnabled.get();
+  const auto& flags = services_.settings.profiles().buttonRapidPressEnabled.get();
   const auto found = flags.find(button);
   return found != flags.end() && found->second;
 }
@@ -213,7 +213,7 @@ void MappingEditorAdapter::clearLongPressForRepeat(RemoteButton button) {
 }
 
 void MappingEditorAdapter::setAllowsRapidPress(RemoteButton button, bool allowed) {
-  services_.settings.setAllowsRapidPress(allowed, button);
+  services_.settings.profiles().setAllowsRapidPress(allowed, button);
 }
 
 void MappingEditorAdapter::retryMappingSave(const MappingSaveStatus& status) {

@@ -48,7 +48,7 @@ void MappingPageAdapter::follow() {
   if (!followed_.empty()) {
     return;
   }
-  announcedRemoteID_ = services_.settings.selectedRemoteProfileID.get();
+  announcedRemoteID_ = services_.settings.profiles().selectedRemoteProfileID.get();
   const auto schedule = [this](const auto&...) { scheduleChanged(); };
   followed_.push_back(services_.windowStateChanged.connect(schedule));
   followed_.push_back(services_.settings.objectWillChange.connect(schedule));
@@ -72,7 +72,7 @@ void MappingPageAdapter::scheduleChanged() {
 
 void MappingPageAdapter::announce() {
   changePending_ = false;
-  auto remoteID = services_.settings.selectedRemoteProfileID.get();
+  auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
   if (remoteID != announcedRemoteID_) {
     announcedRemoteID_ = std::move(remoteID);
     selectedRemoteChanged_.emit();
@@ -87,7 +87,7 @@ lumaro::Signal<const MappingScrollRequest&>& MappingPageAdapter::scrollRequested
 }
 
 bool MappingPageAdapter::isCustomMappingEnabled() const {
-  return services_.settings.customMappingEnabled.get();
+  return services_.settings.preferences().customMappingEnabled.get();
 }
 
 bool MappingPageAdapter::isProfileToolbarVisible() const {
@@ -95,7 +95,7 @@ bool MappingPageAdapter::isProfileToolbarVisible() const {
 }
 
 std::optional<MappingPageRemote> MappingPageAdapter::selectedRemote() const {
-  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto profile = services_.settings.profiles().selectedRemoteProfile();
   if (!profile) {
     return std::nullopt;
   }
@@ -171,15 +171,15 @@ SelectedRemoteVoiceCapabilities MappingPageAdapter::selectedRemoteVoiceCapabilit
 }
 
 VoiceKeyMode MappingPageAdapter::voiceKeyMode() const {
-  return services_.settings.voiceKeyMode.get();
+  return services_.settings.voiceAudio().voiceKeyMode.get();
 }
 
 bool MappingPageAdapter::isVoiceFnTapModeEnabled() const {
-  return services_.settings.voiceFnTapModeEnabled.get();
+  return services_.settings.voiceAudio().voiceFnTapModeEnabled.get();
 }
 
 bool MappingPageAdapter::isSiriRemoteScrollArrowReversed() const {
-  return services_.settings.siriRemoteScrollArrowReversed.get();
+  return services_.settings.preferences().siriRemoteScrollArrowReversed.get();
 }
 
 bool MappingPageAdapter::isRemoteConnected(const lumaro::Uuid& remoteID) const {
@@ -187,7 +187,7 @@ bool MappingPageAdapter::isRemoteConnected(const lumaro::Uuid& remoteID) const {
 }
 
 RemoteButtonGestureTiming MappingPageAdapter::storedGestureTiming(XiaomiRemoteModel model) const {
-  return services_.settings.buttonGestureTiming(model);
+  return services_.settings.interaction().buttonGestureTiming(model);
 }
 
 RemoteButtonGestureTiming MappingPageAdapter::gestureTimingDraft() const {
@@ -247,7 +247,7 @@ bool MappingPageAdapter::hasK4HCICandidate() const {
 }
 
 bool MappingPageAdapter::isChromecastHCIButtonsEnabled() const {
-  return services_.settings.chromecastHCIButtonsEnabled.get();
+  return services_.settings.preferences().chromecastHCIButtonsEnabled.get();
 }
 
 bool MappingPageAdapter::canUseK4HCI() const {
@@ -305,11 +305,11 @@ void MappingPageAdapter::setVoiceFnTapModeEnabled(bool enabled) {
 }
 
 void MappingPageAdapter::setSiriRemoteScrollArrowReversed(bool reversed) {
-  services_.settings.siriRemoteScrollArrowReversed = reversed;
+  services_.settings.preferences().siriRemoteScrollArrowReversed = reversed;
 }
 
 void MappingPageAdapter::restoreDefaultBindings() {
-  services_.settings.resetBindings();
+  services_.settings.profiles().resetBindings();
 }
 
 void MappingPageAdapter::setGestureTimingDraft(const RemoteButtonGestureTiming& draft) {
@@ -322,7 +322,7 @@ void MappingPageAdapter::setGestureTimingSaveConfirmed(bool confirmed) {
 
 void MappingPageAdapter::saveGestureTiming(const RemoteButtonGestureTiming& timing,
                                            XiaomiRemoteModel model) {
-  services_.settings.setButtonGestureTiming(timing, model);
+  services_.settings.interaction().setButtonGestureTiming(timing, model);
 }
 
 void MappingPageAdapter::startGestureLearning() {

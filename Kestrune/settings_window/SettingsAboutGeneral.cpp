@@ -40,7 +40,7 @@ void SettingsAboutActions::setLaunchAtLogin(bool enabled) {
 }
 
 void SettingsAboutActions::setOpenMainWindowAtLaunch(bool open) {
-  services_.settings.openMainWindowAtLaunch = open;
+  services_.settings.preferences().openMainWindowAtLaunch = open;
 }
 
 void SettingsAboutActions::selectLanguage(AppLanguage language) {

@@ -4,7 +4,7 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/keyboard_output/ApplicationOpening.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsWindowCoordinator.h"
@@ -29,7 +29,7 @@ void SettingsApplicationInputLearning::recordCustomApplicationInput(const lumaro
     services_.coordinator.requestAccessibilityPermission();
     return;
   }
-  const auto profile = services_.settings.customApplicationProfile(profileID);
+  const auto profile = services_.profiles.customApplicationProfile(profileID);
   if (!profile) {
     return;
   }
@@ -62,11 +62,11 @@ void SettingsApplicationInputLearning::captureInput(const lumaro::Uuid& profileI
   const SettingsApplicationDesktop& desktop = *services_.desktop;
   const auto target = desktop.captureFocusedInput(bundleIdentifier);
   if (target) {
-    if (auto stored = services_.settings.customApplicationProfile(profileID)) {
+    if (auto stored = services_.profiles.customApplicationProfile(profileID)) {
       stored->accessibilityTarget = *target;
       stored->focusStrategy = CustomApplicationFocusStrategy::recordedAccessibility;
-      services_.settings.updateCustomApplicationProfile(*stored);
-      services_.settings.markPortableApplicationVerified(profileID);
+      services_.profiles.updateCustomApplicationProfile(*stored);
+      services_.profiles.markPortableApplicationVerified(profileID);
     }
   }
   setLearningState(
@@ -92,7 +92,7 @@ void SettingsApplicationInputLearning::testCustomApplicationInput(
 
 void SettingsApplicationInputLearning::testAnswered(const lumaro::Uuid& profileID, bool focused) {
   if (focused) {
-    services_.settings.markPortableApplicationVerified(profileID);
+    services_.profiles.markPortableApplicationVerified(profileID);
   }
   setLearningState(
       services_.applications, profileID,
@@ -100,7 +100,7 @@ void SettingsApplicationInputLearning::testAnswered(const lumaro::Uuid& profileI
 }
 
 std::vector<std::string> SettingsApplicationInputLearning::pendingVerification() const {
-  return services_.settings.portableTransferPendingApplications();
+  return services_.profiles.portableTransferPendingApplications();
 }
 
 }  // namespace kestrune

@@ -23,7 +23,7 @@ class MainQueue;
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class SettingsWindowCoordinator;
 struct CustomApplicationProfile;
 struct SettingsApplicationDesktop;
@@ -36,7 +36,7 @@ class SettingsApplicationInputLearning final {
   // Every reference outlives the role.
   struct Services {
     SettingsApplicationsPage& applications;
-    AppSettings& settings;
+    ProfileBindingStore& profiles;
     SettingsWindowCoordinator& coordinator;
     lumaro::MainQueue& mainQueue;
     // None: no application can be located.

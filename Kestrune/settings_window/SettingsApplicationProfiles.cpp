@@ -2,7 +2,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Kestrune/keyboard_output/KeyboardInjector.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsApplicationTargetPicker.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
@@ -20,14 +20,14 @@ SettingsApplicationProfiles::SettingsApplicationProfiles(SettingsView& view)
                 .section = view.navigation(),
                 .mapping = view.mapping(),
                 .editor = view.mappingEditor(),
-                .settings = view.services().settings,
+                .profiles = view.profiles(),
                 .injector = view.services().keyboardInjector} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationProfiles::resolvedApplicationProfileID() const {
   if (const auto& chosen = services_.applications.applicationDetailProfileID.get()) {
     return chosen;
   }
-  const auto& profiles = services_.settings.customApplicationProfiles.get();
+  const auto& profiles = services_.profiles.customApplicationProfiles.get();
   if (profiles.empty()) {
     return std::nullopt;
   }
@@ -72,7 +72,7 @@ std::vector<ApplicationBindingRef> SettingsApplicationProfiles::applicationBindi
   for (const RemoteButton button : lumaro::allCases<RemoteButton>()) {
     for (const ButtonTrigger trigger : lumaro::allCases<ButtonTrigger>()) {
       const ConfiguredButtonAction configured =
-          services_.settings.configuredBaseAction(button, trigger);
+          services_.profiles.configuredBaseAction(button, trigger);
       if (configured.action == ButtonAction::openCustomApplication &&
           configured.applicationProfileID == profile.id) {
         bindings.push_back({button, trigger});
@@ -109,7 +109,7 @@ void SettingsApplicationProfiles::cancelApplicationRemoval() {
 
 void SettingsApplicationProfiles::removeApplicationProfile(
     const CustomApplicationProfile& profile) {
-  services_.settings.removeCustomApplicationProfile(profile.id);
+  services_.profiles.removeCustomApplicationProfile(profile.id);
   if (services_.applications.applicationDetailProfileID.get() == profile.id) {
     services_.applications.applicationDetailProfileID = std::nullopt;
   }
@@ -120,12 +120,12 @@ void SettingsApplicationProfiles::removeApplicationProfile(
 void SettingsApplicationProfiles::writeFocusStrategy(const lumaro::Uuid& profileID,
                                                      CustomApplicationFocusStrategy strategy) {
   std::optional<CustomApplicationProfile> stored =
-      services_.settings.customApplicationProfile(profileID);
+      services_.profiles.customApplicationProfile(profileID);
   if (!stored) {
     return;
   }
   stored->focusStrategy = strategy;
-  services_.settings.updateCustomApplicationProfile(*stored);
+  services_.profiles.updateCustomApplicationProfile(*stored);
 }
 
 void SettingsApplicationProfiles::endShortcutCapture() {

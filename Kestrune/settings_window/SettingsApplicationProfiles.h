@@ -20,7 +20,7 @@
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class KeyboardInjector;
 class SettingsApplicationTargetPicker;
 class SettingsMappingEditor;
@@ -48,7 +48,7 @@ class SettingsApplicationProfiles final {
     SettingsSectionState& section;
     SettingsMappingPage& mapping;
     SettingsMappingEditor& editor;
-    AppSettings& settings;
+    ProfileBindingStore& profiles;
     // Performs the test button's action; none: the test does nothing.
     KeyboardInjector* injector = nullptr;
   };

@@ -4,7 +4,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -19,7 +19,7 @@ std::string applicationShortcutContextID(const lumaro::Uuid& profileID) {
 SettingsApplicationShortcutEditor::SettingsApplicationShortcutEditor(SettingsView& view)
     : services_{.applications = view.applications(),
                 .mapping = view.mapping(),
-                .settings = view.services().settings,
+                .profiles = view.profiles(),
                 .accessibility = view.services().accessibility} {}
 
 void SettingsApplicationShortcutEditor::startApplicationShortcutRecording(
@@ -35,21 +35,21 @@ void SettingsApplicationShortcutEditor::cancelApplicationShortcutRecording() {
 
 void SettingsApplicationShortcutEditor::clearApplicationShortcut(
     const CustomApplicationProfile& profile) {
-  if (auto stored = services_.settings.customApplicationProfile(profile.id)) {
+  if (auto stored = services_.profiles.customApplicationProfile(profile.id)) {
     stored->focusShortcut = std::nullopt;
-    services_.settings.updateCustomApplicationProfile(*stored);
+    services_.profiles.updateCustomApplicationProfile(*stored);
   }
   services_.mapping.shortcutCaptureFeedback = std::nullopt;
 }
 
 void SettingsApplicationShortcutEditor::applicationShortcutCaptured(
     const lumaro::Uuid& profileID, const CustomKeyboardShortcut& shortcut) {
-  auto stored = services_.settings.customApplicationProfile(profileID);
+  auto stored = services_.profiles.customApplicationProfile(profileID);
   if (!stored) {
     return;
   }
   stored->focusShortcut = shortcut;
-  services_.settings.updateCustomApplicationProfile(*stored);
+  services_.profiles.updateCustomApplicationProfile(*stored);
   lumaro::writeLog("SHORTCUT CAPTURE completed target=application_focus");
   services_.mapping.shortcutCaptureFeedback = ShortcutCaptureFeedback{
       applicationShortcutContextID(profileID), ShortcutCaptureFeedback::Succeeded{}};

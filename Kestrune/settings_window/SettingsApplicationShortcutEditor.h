@@ -19,7 +19,7 @@ class Accessibility;
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class SettingsMappingPage;
 class SettingsView;
 enum class ShortcutCaptureStartFailure;
@@ -36,7 +36,7 @@ class SettingsApplicationShortcutEditor final {
   struct Services {
     SettingsApplicationsPage& applications;
     SettingsMappingPage& mapping;
-    AppSettings& settings;
+    ProfileBindingStore& profiles;
     // Asked, with its prompt, after a recording failed for want of trust; none asks nothing.
     lumaro::platform::Accessibility* accessibility = nullptr;
   };

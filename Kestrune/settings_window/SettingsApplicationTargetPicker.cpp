@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/TextLookup.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -19,7 +20,7 @@ SettingsApplicationTargetPicker::SettingsApplicationTargetPicker(SettingsView& v
     : services_{.editor = view.mappingEditor(),
                 .applications = view.applications(),
                 .section = view.navigation(),
-                .settings = view.services().settings,
+                .profiles = view.profiles(),
                 .texts = view.services().texts,
                 .workspace = view.services().workspace,
                 .alerts = &view.services().alerts,
@@ -46,19 +47,19 @@ std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicati
     return std::nullopt;
   }
   const std::string& identifier = *information->identifier;
-  AppSettings& settings = services_.settings;
-  const auto& profiles = settings.customApplicationProfiles.get();
+  ProfileBindingStore& store = services_.profiles;
+  const auto& profiles = store.customApplicationProfiles.get();
   const auto found =
       std::ranges::find(profiles, identifier, &CustomApplicationProfile::bundleIdentifier);
   if (found != profiles.end()) {
     CustomApplicationProfile moved = *found;
     moved.applicationPath = chosen->string();
-    settings.updateCustomApplicationProfile(moved);
+    store.updateCustomApplicationProfile(moved);
     return moved.id;
   }
   std::string name =
       information->displayName.value_or(information->name.value_or(chosen->stem().string()));
-  return settings.addCustomApplicationProfile(CustomApplicationProfile{
+  return store.addCustomApplicationProfile(CustomApplicationProfile{
       .id = lumaro::platform::randomUuid(services_.random),
       .displayName = std::move(name),
       .bundleIdentifier = identifier,

@@ -21,7 +21,7 @@ class Workspace;
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class SettingsMappingEditor;
 class SettingsView;
 class TextLookup;
@@ -36,7 +36,7 @@ class SettingsApplicationTargetPicker final {
     SettingsMappingEditor& editor;
     SettingsApplicationsPage& applications;
     SettingsSectionState& section;
-    AppSettings& settings;
+    ProfileBindingStore& profiles;
     // The panel's title and prompt.
     const TextLookup& texts;
     // Reads the chosen application's identifier and names.

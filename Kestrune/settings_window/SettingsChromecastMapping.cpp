@@ -53,8 +53,8 @@ ChromecastMappingSlotSummary SettingsChromecastMapping::chromecastActionSummary(
   }
   const AppSettings& settings = services_.settings;
   // Only the system's reserve changes what a slot says, not a mapping profile's scope.
-  if (canvasReservedControlIDs(settings.chromecastAllowSystemReservedKeys.get(),
-                               settings.chromecastSystemReservedExceptions.get())
+  if (canvasReservedControlIDs(settings.preferences().chromecastAllowSystemReservedKeys.get(),
+                               settings.preferences().chromecastSystemReservedExceptions.get())
           .contains(std::string(controlID))) {
     return {*named == ButtonTrigger::singleClick
                 ? services_.texts.text(systemReservedSummaryKey(*control))
@@ -85,8 +85,8 @@ ChromecastMappingSlotSummary SettingsChromecastMapping::chromecastHoldSummary(
 std::set<std::string> SettingsChromecastMapping::chromecastReservedControlIDs() const {
   const AppSettings& settings = services_.settings;
   std::set<std::string> reserved =
-      canvasReservedControlIDs(settings.chromecastAllowSystemReservedKeys.get(),
-                               settings.chromecastSystemReservedExceptions.get());
+      canvasReservedControlIDs(settings.preferences().chromecastAllowSystemReservedKeys.get(),
+                               settings.preferences().chromecastSystemReservedExceptions.get());
   reserved.merge(profileScopeReservedChromecastControlIDs());
   return reserved;
 }

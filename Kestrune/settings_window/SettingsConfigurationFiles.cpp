@@ -140,7 +140,7 @@ void SettingsConfigurationFiles::importConfiguration(const std::string& path) {
   }
   lumaro::writeLog(importLine(id, "phase=completed result=stored"));
   // An imported interface language, Dock icon and status item take effect at once.
-  services_.texts.select(services_.settings.applicationLanguage.get());
+  services_.texts.select(services_.settings.preferences().applicationLanguage.get());
   services_.entryPoints.syncEntryPointVisibility();
   page.configurationStatus = services_.settings.configuration().configurationImportNotice.get()
                                  ? status("configuration.import.partial", NoticeTier::warning)

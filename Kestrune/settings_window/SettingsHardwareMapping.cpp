@@ -80,7 +80,7 @@ SettingsHardwareMapping::~SettingsHardwareMapping() {
 void SettingsHardwareMapping::pageShown() {
   auto& page = services_.page;
   whileShown_.clear();
-  seenRemoteID_ = services_.settings.selectedRemoteProfileID.get();
+  seenRemoteID_ = services_.settings.profiles().selectedRemoteProfileID.get();
   seenModel_ = selectedModel();
   seenTargetID_ = targetID(page.mappingEditingTarget.get());
   seenHoldButton_ = page.mappingHoldEditingButton.get();
@@ -90,8 +90,8 @@ void SettingsHardwareMapping::pageShown() {
   seenLearningResult_ = services_.coordinator.buttonGestureLearningResult().get();
 
   const auto remote = [this](const auto&) { selectedRemoteMayHaveChanged(); };
-  whileShown_.push_back(services_.settings.selectedRemoteProfileID.onDidChange(remote));
-  whileShown_.push_back(services_.settings.remoteDeviceProfiles.onDidChange(remote));
+  whileShown_.push_back(services_.settings.profiles().selectedRemoteProfileID.onDidChange(remote));
+  whileShown_.push_back(services_.settings.profiles().remoteDeviceProfiles.onDidChange(remote));
   whileShown_.push_back(page.mappingEditingTarget.onDidChange(
       [this](const auto&) { editingTargetMayHaveChanged(); }));
   whileShown_.push_back(page.mappingHoldEditingButton.onDidChange(
@@ -152,7 +152,7 @@ void SettingsHardwareMapping::contentMinYChanged(double contentMinY) {
 
 void SettingsHardwareMapping::selectedRemoteMayHaveChanged() {
   auto& page = services_.page;
-  const auto remoteID = services_.settings.selectedRemoteProfileID.get();
+  const auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
   if (std::exchange(seenRemoteID_, remoteID) != remoteID) {
     services_.coordinator.cancelButtonGestureLearning("remote_changed");
     loadGestureTimingDraft();
@@ -210,7 +210,7 @@ void SettingsHardwareMapping::learningResultChanged(
   page.gestureTimingDraft = result->suggestedTiming;
   page.gestureTimingSaveConfirmed = false;
   if (draftModel) {
-    services_.settings.setButtonGestureLearning(
+    services_.settings.interaction().setButtonGestureLearning(
         StoredButtonGestureLearning{
             .singleClickMilliseconds = result->singleClickMilliseconds,
             .doubleClickMilliseconds = result->doubleClickMilliseconds,
@@ -230,7 +230,7 @@ void SettingsHardwareMapping::scrollLater(std::string_view anchor, bool animated
 }
 
 std::optional<XiaomiRemoteModel> SettingsHardwareMapping::selectedModel() const {
-  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto profile = services_.settings.profiles().selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 
@@ -239,7 +239,7 @@ std::optional<XiaomiRemoteModel> SettingsHardwareMapping::selectedModel() const 
 void SettingsHardwareMapping::setCustomMappingEnabled(bool enabled) {
   auto& permissions = services_.permissions;
   permissions.refresh();
-  services_.settings.customMappingEnabled = enabled;
+  services_.settings.preferences().customMappingEnabled = enabled;
   if (enabled &&
       !(permissions.inputMonitoringGranted.get() && permissions.accessibilityGranted.get())) {
     permissions.isMappingPermissionAlertPresented = true;
@@ -259,9 +259,9 @@ void SettingsHardwareMapping::loadGestureTimingDraft() {
     return;
   }
   page.gestureTimingDraftModel = model;
-  page.gestureTimingDraft = services_.settings.buttonGestureTiming(*model);
+  page.gestureTimingDraft = services_.settings.interaction().buttonGestureTiming(*model);
   page.gestureTimingSaveConfirmed = false;
-  if (const auto learning = services_.settings.buttonGestureLearning(*model)) {
+  if (const auto learning = services_.settings.interaction().buttonGestureLearning(*model)) {
     services_.coordinator.restoreButtonGestureLearning(*learning, *model);
   }
 }

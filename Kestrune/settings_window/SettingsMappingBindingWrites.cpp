@@ -2,7 +2,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Platform/crypto/RandomSource.h"
@@ -17,7 +17,7 @@ void SettingsMappingEditor::saveMappingBinding(const std::optional<ConfiguredBut
     return;
   }
   auto& page = services_.page;
-  auto& settings = services_.settings;
+  auto& profiles = services_.profiles;
   const ConfiguredButtonAction previousAction = mappingConfiguration(button, trigger);
   const RemoteButtonHoldMode previousHold = mappingHoldMode(button);
   page.mappingHoldSave = idleRecord();
@@ -30,11 +30,11 @@ void SettingsMappingEditor::saveMappingBinding(const std::optional<ConfiguredBut
 
   // An absent action is not written: only the reload can tell, and it never matches.
   Outcome outcome = Outcome::saved;
-  if (!action || !settings.writeBaseBinding(*action, button, trigger, deviceID)) {
-    if (!settings.reloadBaseMapping()) {
+  if (!action || !profiles.writeBaseBinding(*action, button, trigger, deviceID)) {
+    if (!profiles.reloadBaseMapping()) {
       outcome = Outcome::unknown;
     } else {
-      outcome = action && settings.configuredBaseAction(button, trigger) == *action
+      outcome = action && profiles.configuredBaseAction(button, trigger) == *action
                     ? Outcome::saved
                     : Outcome::failed;
     }

@@ -31,6 +31,8 @@ class RandomSource;
 namespace kestrune {
 
 class AppSettings;
+class ProfileBindingStore;
+class InteractionSettingsStore;
 class LocalizationStore;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
@@ -44,6 +46,10 @@ class SettingsMappingEditor final {
     SettingsMappingPage& page;
     SettingsApplicationsPage& applications;
     AppSettings& settings;
+    // The stored bindings, in the settings above.
+    ProfileBindingStore& profiles;
+    // The hold modes the hold editor writes; the settings' own interaction store.
+    InteractionSettingsStore& interaction;
     // Its published flags (the macro feature's visibility).
     const MacroFeatureIntegration& macroFeature;
     // The hook's mapping profiles, profile-owned buttons and macros.

@@ -3,7 +3,7 @@
 
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
@@ -34,7 +34,7 @@ Outcome SettingsMappingEditor::setMappingHoldMode(
     return Outcome::failed;
   }
   auto& page = services_.page;
-  auto& settings = services_.settings;
+  auto& interaction = services_.interaction;
   const auto deviceID = selectedRemoteProfileID();
   page.mappingHoldSave = idleRecord();
   const std::string operationID = newOperationID();
@@ -47,11 +47,11 @@ Outcome SettingsMappingEditor::setMappingHoldMode(
                    " phase=requested result=requested");
 
   Outcome outcome = Outcome::saved;
-  if (!settings.writeHoldMode(mode, button, deviceID)) {
-    if (!settings.reloadBaseHoldModes()) {
+  if (!interaction.writeHoldMode(mode, button, deviceID)) {
+    if (!interaction.reloadBaseHoldModes()) {
       outcome = Outcome::unknown;
     } else {
-      const auto& modes = settings.interactionSettings->modes;
+      const auto& modes = interaction.interactionSettings->modes;
       const auto stored = modes.find(std::string(buttonName));
       outcome =
           stored != modes.end() && stored->second == modeName ? Outcome::saved : Outcome::failed;
@@ -85,7 +85,7 @@ Outcome SettingsMappingEditor::setMappingHoldMode(
 
 void SettingsMappingEditor::reconcileMappingHoldMode(RemoteButton button,
                                                      const std::string& operationID) {
-  const auto& modes = services_.settings.interactionSettings->modes;
+  const auto& modes = services_.interaction.interactionSettings->modes;
   const auto stored = modes.find(std::string(lumaro::toRaw(button)));
   const std::optional<RemoteButtonHoldMode> explicitMode =
       stored == modes.end() ? std::nullopt : lumaro::fromRaw<RemoteButtonHoldMode>(stored->second);

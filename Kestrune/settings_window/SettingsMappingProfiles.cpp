@@ -78,7 +78,8 @@ SettingsMappingProfiles::~SettingsMappingProfiles() {
 // ---- The toolbar ----
 
 std::vector<ButtonMappingProfile> SettingsMappingProfiles::mappingProfiles() const {
-  return services_.catalog.mappingProfiles(services_.settings.selectedRemoteProfileID.get());
+  return services_.catalog.mappingProfiles(
+      services_.settings.profiles().selectedRemoteProfileID.get());
 }
 
 void SettingsMappingProfiles::chooseMappingProfile(const std::optional<lumaro::Uuid>& profileID) {
@@ -91,7 +92,7 @@ void SettingsMappingProfiles::toolbarShown() {
   auto& settings = services_.settings;
   auto& hook = services_.macroFeature;
   whileShown_.clear();
-  seenRemoteID_ = settings.selectedRemoteProfileID.get();
+  seenRemoteID_ = settings.profiles().selectedRemoteProfileID.get();
   seenTargetID_ = editingTargetID(page.mappingEditingTarget.get());
   seenTargetButton_ = editingTargetButton(page.mappingEditingTarget.get());
   seenHoldButton_ = page.mappingHoldEditingButton.get();
@@ -106,7 +107,7 @@ void SettingsMappingProfiles::toolbarShown() {
       services_.editor.clearMappingSaveFeedback();
     }
   }));
-  whileShown_.push_back(settings.selectedRemoteProfileID.onDidChange(
+  whileShown_.push_back(settings.profiles().selectedRemoteProfileID.onDidChange(
       [this](const auto&) { selectedRemoteMayHaveChanged(); }));
   whileShown_.push_back(page.mappingEditingTarget.onDidChange(
       [this](const auto&) { editingTargetMayHaveChanged(); }));
@@ -122,7 +123,7 @@ void SettingsMappingProfiles::toolbarHidden() {
 }
 
 void SettingsMappingProfiles::selectedRemoteMayHaveChanged() {
-  const auto remoteID = services_.settings.selectedRemoteProfileID.get();
+  const auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
   if (std::exchange(seenRemoteID_, remoteID) == remoteID) {
     return;
   }
@@ -199,7 +200,7 @@ std::vector<ButtonProfileScopeItem> SettingsMappingProfiles::profileScopeItems()
 
 void SettingsMappingProfiles::beginSavingMappingProfile() {
   const auto& texts = services_.texts;
-  const auto deviceID = services_.settings.selectedRemoteProfileID.get();
+  const auto deviceID = services_.settings.profiles().selectedRemoteProfileID.get();
   const auto profiles = services_.catalog.mappingProfiles(deviceID);
   const auto& edited = services_.page.editingMappingProfileID.get();
   const auto source = std::ranges::find_if(
@@ -251,7 +252,7 @@ void SettingsMappingProfiles::saveMappingAsProfile(const ButtonMappingProfileCre
   const auto& texts = services_.texts;
   const auto pending = page.mappingProfileCreation.get();
   if (!pending || pending->id != creation.id ||
-      creation.deviceID != services_.settings.selectedRemoteProfileID.get() ||
+      creation.deviceID != services_.settings.profiles().selectedRemoteProfileID.get() ||
       creation.sourceProfileID != page.editingMappingProfileID.get()) {
     page.mappingProfileCreation = std::nullopt;
     return;
@@ -267,7 +268,7 @@ void SettingsMappingProfiles::saveMappingAsProfile(const ButtonMappingProfileCre
   std::map<std::string, std::string> displayNames;
   const bool copying = creation.sourceProfileID.has_value();
   if (!copying) {
-    auto snapshot = services_.settings.mappingProfileSnapshot(
+    auto snapshot = services_.settings.profiles().mappingProfileSnapshot(
         creation.deviceID,
         [this](std::string_view raw) { return services_.catalog.isProfileScopedButton(raw); });
     bindings = std::move(snapshot.bindings);

@@ -55,7 +55,7 @@ std::string_view fullHoldPrefixKey(RemoteButtonHoldMode mode) {
 Display SettingsMappingEditor::mappingDisplayConfiguration(RemoteButton button,
                                                            ButtonTrigger trigger) const {
   return ExplicitDisplay{MappingBindingDisplay{
-      .configured = services_.settings.configuredBaseAction(button, trigger),
+      .configured = services_.settings.profiles().configuredBaseAction(button, trigger),
       .compact = {},
       .detailed = {},
       .isEditable = !isProfileEdited(),
@@ -69,7 +69,9 @@ ConfiguredButtonAction SettingsMappingEditor::mappingConfiguration(RemoteButton 
     return own->value.configured.value_or(ConfiguredButtonAction::disabled());
   }
   if (std::holds_alternative<InheritedMappingValue>(display)) {
-    return services_.settings.configuredBaseAction(button, trigger).normalizedForExecution();
+    return services_.settings.profiles()
+        .configuredBaseAction(button, trigger)
+        .normalizedForExecution();
   }
   return ConfiguredButtonAction::disabled();
 }
@@ -91,8 +93,8 @@ std::string SettingsMappingEditor::actionSummary(const ConfiguredButtonAction& c
       return configured.shortcut ? configured.shortcut->visualDisplayName(texts)
                                  : texts.text(kNotSet);
     case ButtonAction::openCustomApplication:
-      if (auto profile =
-              services_.settings.customApplicationProfile(configured.applicationProfileID)) {
+      if (auto profile = services_.settings.profiles().customApplicationProfile(
+              configured.applicationProfileID)) {
         return profile->displayName;
       }
       return texts.text("custom_application.not_configured");
@@ -131,26 +133,27 @@ std::string SettingsMappingEditor::mappingActionSummary(
   if (action.action != ButtonAction::disabled) {
     return actionSummary(action);
   }
-  return texts.text(
-      services_.settings.hasExplicitBaseBinding(button, trigger, selectedRemoteProfileID())
-          ? kNoAction
-          : kNotSet);
+  return texts.text(services_.settings.profiles().hasExplicitBaseBinding(button, trigger,
+                                                                         selectedRemoteProfileID())
+                        ? kNoAction
+                        : kNotSet);
 }
 
 std::string SettingsMappingEditor::baseMappingActionSummary(RemoteButton button,
                                                             ButtonTrigger trigger) const {
-  const ConfiguredButtonAction action = services_.settings.configuredBaseAction(button, trigger);
+  const ConfiguredButtonAction action =
+      services_.settings.profiles().configuredBaseAction(button, trigger);
   if (action.action != ButtonAction::disabled) {
     return actionSummary(action);
   }
-  return services_.texts.text(
-      services_.settings.hasExplicitBaseBinding(button, trigger, selectedRemoteProfileID())
-          ? kNoAction
-          : kNotSet);
+  return services_.texts.text(services_.settings.profiles().hasExplicitBaseBinding(
+                                  button, trigger, selectedRemoteProfileID())
+                                  ? kNoAction
+                                  : kNotSet);
 }
 
 RemoteButtonHoldMode SettingsMappingEditor::mappingHoldMode(RemoteButton button) const {
-  const auto& modes = services_.settings.interactionSettings->modes;
+  const auto& modes = services_.settings.interaction().interactionSettings->modes;
   const auto stored = modes.find(std::string(lumaro::toRaw(button)));
   if (stored == modes.end()) {
     return RemoteButtonHoldMode::once;
@@ -196,7 +199,7 @@ std::string SettingsMappingEditor::mappingHoldActionSummary(RemoteButton button,
 RemoteButtonInteractionSnapshot SettingsMappingEditor::mappingHoldSnapshot(
     RemoteButton button) const {
   RemoteButtonInteractionSnapshot snapshot;
-  snapshot.settings = services_.settings.buttonInteractionSettings(std::nullopt);
+  snapshot.settings = services_.settings.interaction().buttonInteractionSettings(std::nullopt);
   snapshot.mode = mappingHoldMode(button);
   snapshot.single = mappingConfiguration(button, ButtonTrigger::singleClick);
   snapshot.doubleClick = mappingConfiguration(button, ButtonTrigger::doubleClick);
@@ -268,7 +271,7 @@ MappingActionFilter SettingsMappingEditor::mappingFilterForConfiguredAction(
 // ---- Shared ----
 
 std::optional<lumaro::Uuid> SettingsMappingEditor::selectedRemoteProfileID() const {
-  return services_.settings.selectedRemoteProfileID.get();
+  return services_.settings.profiles().selectedRemoteProfileID.get();
 }
 
 bool SettingsMappingEditor::isProfileEdited() const {

@@ -7,7 +7,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
 #include "Kestrune/keyboard_output/ApplicationOpening.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/ScrollRegionLearningSession.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
@@ -133,10 +133,10 @@ void SettingsScrollRegionEditor::capture(const CustomApplicationProfile& profile
   const lumaro::platform::ScreenPoint point =
       session->point.value_or(desktop.events.pointerLocation());
   const auto target = desktop.captureScrollRegion(profile.bundleIdentifier, point);
-  auto stored = target ? services_.settings.customApplicationProfile(profile.id) : std::nullopt;
+  auto stored = target ? services_.profiles.customApplicationProfile(profile.id) : std::nullopt;
   if (stored) {
     stored->scrollRegionTarget = *target;
-    services_.settings.updateCustomApplicationProfile(*stored);
+    services_.profiles.updateCustomApplicationProfile(*stored);
     setMessage(profile.id, kScrollLearnSucceeded);
   } else {
     setMessage(profile.id, kScrollLearnFailed);
@@ -208,12 +208,12 @@ void SettingsScrollRegionEditor::runTest(const CustomApplicationProfile& profile
 }
 
 void SettingsScrollRegionEditor::resetScrollRegion(const CustomApplicationProfile& profile) {
-  auto stored = services_.settings.customApplicationProfile(profile.id);
+  auto stored = services_.profiles.customApplicationProfile(profile.id);
   if (!stored) {
     return;
   }
   stored->scrollRegionTarget = std::nullopt;
-  services_.settings.updateCustomApplicationProfile(*stored);
+  services_.profiles.updateCustomApplicationProfile(*stored);
   removeMessage(profile.id);
 }
 

@@ -28,7 +28,7 @@ class MainQueue;
 
 namespace kestrune {
 
-class AppSettings;
+class ProfileBindingStore;
 class SettingsWindowCoordinator;
 struct CustomApplicationProfile;
 struct ScrollRegionLearningSession;
@@ -49,7 +49,7 @@ class SettingsScrollRegionEditor final {
   // Every reference outlives the role.
   struct Services {
     SettingsApplicationsPage& applications;
-    AppSettings& settings;
+    ProfileBindingStore& profiles;
     SettingsWindowCoordinator& coordinator;
     lumaro::MainQueue& mainQueue;
     // None: no application can be located, and every learning and test fails.

@@ -67,11 +67,12 @@ std::vector<ProfileMetric> SettingsStatisticsFigures::statisticsMetrics() const 
 
 ConfiguredButtonAction SettingsStatisticsFigures::rankedAction(RemoteButton button) const {
   const auto& settings = services_.settings;
-  const auto profileID = settings.selectedRemoteProfileID.get();
+  const auto profileID = settings.profiles().selectedRemoteProfileID.get();
   std::optional<ConfiguredButtonAction> action =
-      settings.configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
+      settings.profiles().configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
   if (!action) {
-    action = settings.configuredBaseAction(button, ButtonTrigger::singleClick, profileID);
+    action =
+        settings.profiles().configuredBaseAction(button, ButtonTrigger::singleClick, profileID);
   }
   return action->normalizedForExecution();
 }

@@ -29,6 +29,7 @@
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Kestrune/settings_window/StatisticsPageAdapter.h"
 #include "Kestrune/settings_window/TranscriptsPageAdapter.h"
+#include "Kestrune/settings_window/WindowPageAdapter.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {
@@ -39,7 +40,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       section_(std::make_unique<SettingsSectionState>(
           options.initialSection.value_or(SettingsSection::mapping()))),
       mapping_(std::make_unique<SettingsMappingPage>(
-          options, services_.settings.selectedRemoteProfileID.get(), services_.random)),
+          options, services_.settings.profiles().selectedRemoteProfileID.get(), services_.random)),
       connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator.audio)),
       applications_(std::make_unique<SettingsApplicationsPage>()),
       statistics_(std::make_unique<SettingsStatisticsPage>()),
@@ -50,6 +51,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .page = *mapping_,
           .applications = *applications_,
           .settings = services_.settings,
+          .profiles = profiles(),
+          .interaction = services_.settings.interaction(),
           .macroFeature = services_.macroFeature,
           .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
           .texts = services_.texts,
@@ -158,13 +161,13 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       services_.applicationDesktop ? &*services_.applicationDesktop : nullptr;
   inputLearning_ = std::make_unique<SettingsApplicationInputLearning>(
       SettingsApplicationInputLearning::Services{.applications = *applications_,
-                                                 .settings = services_.settings,
+                                                 .profiles = profiles(),
                                                  .coordinator = services_.coordinator.window,
                                                  .mainQueue = services_.mainQueue,
                                                  .desktop = desktop});
   scrollRegionEditor_ = std::make_unique<SettingsScrollRegionEditor>(
       SettingsScrollRegionEditor::Services{.applications = *applications_,
-                                           .settings = services_.settings,
+                                           .profiles = profiles(),
                                            .coordinator = services_.coordinator.window,
                                            .mainQueue = services_.mainQueue,
                                            .desktop = desktop});
@@ -223,6 +226,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .renderingPolicy = services_.renderingPolicy,
   });
   ports_.mapping = &mappingPageAdapter_->ports();
+  windowAdapter_ = std::make_unique<WindowPageAdapter>(*this);
+  ports_.window = &windowAdapter_->ports();
 }
 
 SettingsView::~SettingsView() {
@@ -243,7 +248,7 @@ std::vector<SettingsSection> SettingsView::visibleSections() const {
 }
 
 SettingsPageRoute SettingsView::selectedPage() const {
-  const auto profile = services_.settings.selectedRemoteProfile();
+  const auto profile = services_.settings.profiles().selectedRemoteProfile();
   const auto& pending = services_.importRequests.pendingRequest.get();
   return SettingsPageRouting::route(
       section_->selectedSection.get(), profile ? std::optional(profile->model) : std::nullopt,
@@ -265,6 +270,10 @@ void SettingsView::importConfiguration() {
 
 void SettingsView::importConfiguration(const std::string& path) {
   configurationFiles_->importConfiguration(path);
+}
+
+ProfileBindingStore& SettingsView::profiles() const {
+  return services_.settings.profiles();
 }
 
 }  // namespace kestrune

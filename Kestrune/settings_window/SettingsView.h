@@ -47,6 +47,7 @@ class Workspace;
 namespace kestrune {
 
 class AppSettings;
+class ProfileBindingStore;
 class ConnectionPageAdapter;
 class ButtonProfileImportRequestStore;
 class KeyboardInjector;
@@ -80,6 +81,7 @@ class AboutPageAdapter;
 class ApplicationsPageAdapter;
 class StatisticsPageAdapter;
 class TranscriptsPageAdapter;
+class WindowPageAdapter;
 class SupplementalSettingsIntegration;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -215,6 +217,9 @@ class SettingsView final {
   std::string currentVersion() const;
   // What the window works with, for its widgets.
   const SettingsViewServices& services() const { return services_; }
+  // The settings store's profiles, bindings and applications, for the roles that read nothing
+  // else of it.
+  ProfileBindingStore& profiles() const;
   // What the widgets and presenters of each page family read and ask for.
   SettingsWindowPorts& ports() { return ports_; }
   SettingsEntryPoints& entryPoints() const { return services_.entryPoints; }
@@ -310,6 +315,8 @@ class SettingsView final {
   std::unique_ptr<ConnectionPageAdapter> connectionAdapter_;
   std::unique_ptr<MappingEditorAdapter> mappingEditorAdapter_;
   std::unique_ptr<MappingPageAdapter> mappingPageAdapter_;
+  // Made last, so that the window hears a change after the pages it concerns.
+  std::unique_ptr<WindowPageAdapter> windowAdapter_;
   SettingsWindowPorts ports_;
   std::vector<lumaro::Subscription> stateRelays_;
   // The section the handlers last saw, so that only a change runs them.

@@ -159,7 +159,7 @@ void SettingsView::permissionPromptOpenChosen() {
 
 void SettingsView::permissionPromptCancelChosen() {
   permissions_->isMappingPermissionAlertPresented = false;
-  services_.settings.customMappingEnabled = false;
+  services_.settings.preferences().customMappingEnabled = false;
   services_.coordinator.window.applyHIDSettings(true, true);
 }
 

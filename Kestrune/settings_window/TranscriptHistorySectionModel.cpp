@@ -10,7 +10,7 @@
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/SettingsTranscriptsCoordinator.h"
 #include "Kestrune/settings_window/TranscriptApplicationIconCache.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"
@@ -53,7 +53,7 @@ TranscriptHistorySectionModel::TranscriptHistorySectionModel(Services services)
   follow(services_.coordinator.recordingPlaybackAssetID());
   follow(services_.coordinator.isRecordingPlaybackPlaying());
   follow(services_.coordinator.recordingPlaybackError());
-  follow(services_.settings.localTranscriptHistoryEnabled);
+  follow(services_.voiceAudio.localTranscriptHistoryEnabled);
   follow(selectedApplicationKey);
   follow(isApplicationSwitcherExpanded);
   follow(expandedDayKeys);
@@ -88,7 +88,7 @@ std::optional<RecordingPlaybackFailure> TranscriptHistorySectionModel::playbackF
 }
 
 bool TranscriptHistorySectionModel::isHistoryEnabled() const {
-  return services_.settings.localTranscriptHistoryEnabled.get();
+  return services_.voiceAudio.localTranscriptHistoryEnabled.get();
 }
 
 std::map<lumaro::Uuid, RecordingAssetManifest>

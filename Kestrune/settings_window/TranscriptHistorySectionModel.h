@@ -32,7 +32,7 @@ class Pasteboard;
 
 namespace kestrune {
 
-class AppSettings;
+class VoiceAudioSettingsStore;
 class LocalizationStore;
 class SettingsTranscriptsCoordinator;
 
@@ -41,7 +41,7 @@ class TranscriptHistorySectionModel final {
   struct Services {
     SettingsTranscriptsCoordinator& coordinator;
     // Read for whether transcripts are kept.
-    const AppSettings& settings;
+    const VoiceAudioSettingsStore& voiceAudio;
     const LocalizationStore& texts;
     lumaro::MainQueue& mainQueue;
     // Gives now.

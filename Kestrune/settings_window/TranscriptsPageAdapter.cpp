@@ -20,14 +20,14 @@ TranscriptsPageAdapter::TranscriptsPageAdapter(const SettingsViewServices& servi
 
 bool TranscriptsPageAdapter::switchIsOn(TranscriptsPageSwitch which) const {
   return which == TranscriptsPageSwitch::keepTranscripts
-             ? services_.settings.localTranscriptHistoryEnabled.get()
-             : services_.settings.localOriginalAudioRecordingEnabled.get();
+             ? services_.settings.voiceAudio().localTranscriptHistoryEnabled.get()
+             : services_.settings.voiceAudio().localOriginalAudioRecordingEnabled.get();
 }
 
 std::unique_ptr<TranscriptHistorySectionModel> TranscriptsPageAdapter::makeHistorySection() const {
   return std::make_unique<TranscriptHistorySectionModel>(
       TranscriptHistorySectionModel::Services{.coordinator = services_.coordinator.transcripts,
-                                              .settings = services_.settings,
+                                              .voiceAudio = services_.settings.voiceAudio(),
                                               .texts = services_.texts,
                                               .mainQueue = services_.mainQueue,
                                               .clock = services_.mainQueue.clock(),
@@ -37,8 +37,8 @@ std::unique_ptr<TranscriptHistorySectionModel> TranscriptsPageAdapter::makeHisto
 
 void TranscriptsPageAdapter::setSwitch(TranscriptsPageSwitch which, bool isOn) {
   (which == TranscriptsPageSwitch::keepTranscripts
-       ? services_.settings.localTranscriptHistoryEnabled
-       : services_.settings.localOriginalAudioRecordingEnabled)
+       ? services_.settings.voiceAudio().localTranscriptHistoryEnabled
+       : services_.settings.voiceAudio().localOriginalAudioRecordingEnabled)
       .set(isOn);
 }
 

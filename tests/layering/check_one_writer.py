@@ -296,6 +296,49 @@ SELF_TEST_CASES = [
      [(f"{SETTINGS}/FileExchangeSnapshots.cpp:2", EXCHANGE_KEY_RULE),
       (f"{SETTINGS}/FileExchangeSnapshots.cpp:3", EXCHANGE_KEY_RULE),
       (f"{FACADE}:1", STORE_PUBLISHED_RULE)]),
+    (settings_store_violations,
+     {f"{SETTINGS}/ProfileStore.h": "class ProfileStore final {\n"
+                                    " lumaro::Published<std::map<int, int>> bindings{defaults()};\n"
+                                    "};\n",
+      f"{SETTINGS}/ProfileStoreBindings.cpp": "services_.json.storeJson(key::bindings, j);\n"
+                                              "json.storeJsonAgain(key::bindings);\n",
+      FACADE: "lumaro::Published<std::map<int, int>>& bindings =\n    profiles_.bindings;\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "x;\njson_.storeJsonAgain(key::bindings);\n"},
+      [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
+    # A store that reads another's values through references its port holds, and writes its key
+    # from a second source file; the facade's last write of that key at the end of a load is not
+    # the store's.
+    (settings_store_violations,
+     {f"{SETTINGS}/PressStore.h": "class PressStore final {\n"
+                                  " struct Profiles {\n"
+                                  "  const lumaro::Published<std::vector<Profile>>& profiles;\n"
+                                  "  const lumaro::Published<\n"
+                                  "      std::map<Button, std::map<Trigger, Action>>>&\n"
+                                  "      bindings;\n };\n"
+                                  " lumaro::Published<Settings> settings;\n};\n",
+      f"{SETTINGS}/PressStoreSnapshot.cpp": "defaults.set(key::settings, json);\n",
+      FACADE: "lumaro::Published<std::vector<Profile>> profiles;\n"
+              "lumaro::Published<Settings>& settings = press_.settings;\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "x;\nif (!storeJsonAgain(key::settings)) {}\n"},
+     [(f"{SETTINGS}/AppSettingsLoading.cpp:2", STORE_KEY_RULE)]),
+    # A store reaches another store's values through references its Services hold; holding one by
+    # value declares it a second time. Loading that restores a store's key writes it outside.
+    (settings_store_violations,
+     {f"{SETTINGS}/VoiceAudioSettingsStore.h": "class VoiceAudioSettingsStore final {\n"
+                                               " lumaro::Published<VoiceKeyMode> voiceKeyMode{};\n"
+                                               "};\n",
+      f"{SETTINGS}/VoiceAudioSettingsStore.cpp": "defaults.set(key::voiceKeyMode, raw);\n",
+      f"{SETTINGS}/GeneralPreferencesStore.h": "class GeneralPreferencesStore final {\n"
+                                               " lumaro::Published<bool> siriRemoteEnabled{};\n"
+                                               "};\n",
+      f"{SETTINGS}/OnboardingSettingsStore.h": "class OnboardingSettingsStore final {\n"
+                                               " struct Voice {\n"
+                                               "  lumaro::Published<VoiceKeyMode>& voiceKeyMode;\n"
+                                               "  lumaro::Published<bool> siriRemoteEnabled;\n"
+                                               " };\n};\n",
+      f"{SETTINGS}/AppSettingsLoading.cpp": "defaults.set(key::voiceKeyMode, restored);\n"},
+     [(f"{SETTINGS}/OnboardingSettingsStore.h:4", STORE_PUBLISHED_RULE),
+      (f"{SETTINGS}/AppSettingsLoading.cpp:1", STORE_KEY_RULE)]),
 ]
 
 

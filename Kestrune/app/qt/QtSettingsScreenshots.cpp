@@ -43,7 +43,7 @@ class ScreenshotPageView final : public QWidget {
       : QWidget(parent), view_(std::move(view)), slots_(page.localization) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    content_ = new SettingsWindowContent(*view_, icons, slots_, this);
+    content_ = new SettingsWindowContent(view_->ports(), icons, slots_, this);
     if (fixedSize) {
       content_->setFixedSize(*fixedSize);
       layout->addWidget(content_, 0, Qt::AlignCenter);

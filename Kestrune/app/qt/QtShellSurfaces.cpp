@@ -22,7 +22,10 @@
 #include "Kestrune/app/qt/QtStatusItemIcon.h"
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingTranscriptEditor.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -420,11 +423,16 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     if (!appIcons_) {
       appIcons_ = makeAppIconController(resourceFolder_.value_or(std::filesystem::path()));
     }
+    // The onboarding page reads its controller through an adapter over the whole store.
+    auto makeOnboardingPage = [&settings = contents.settings, &localization = contents.localization,
+                               make = contents.makeOnboardingController] {
+      return std::make_unique<OnboardingPageAdapter>(make(), settings, localization);
+    };
     window_->setCentralWidget(new KestruneRootView(
-        contents.settings, contents.notices, contents.localization, contents.preferredLanguageTexts,
-        [&events = *events_] { events.coordinatorStartRequested(); },
-        contents.makeOnboardingController, contents.makeSettingsView, appIcons_->catalog(),
-        contents.initialSection, window_));
+        contents.settings.onboarding(), contents.notices, contents.localization,
+        contents.preferredLanguageTexts,
+        [&events = *events_] { events.coordinatorStartRequested(); }, std::move(makeOnboardingPage),
+        contents.makeSettingsView, appIcons_->catalog(), contents.initialSection, window_));
     if (!pendingMenus_.empty()) {
       setApplicationMenu(pendingMenus_);
     }

@@ -12,7 +12,7 @@
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 #include "Kestrune/theme/K4T4TTheme.h"
@@ -22,17 +22,17 @@
 namespace kestrune {
 
 KestruneRootView::KestruneRootView(
-    AppSettings& settings, NoticeCenter& notices, LocalizationStore& localization,
+    OnboardingSettingsStore& onboarding, NoticeCenter& notices, LocalizationStore& localization,
     const TextLookup& preferredLanguageTexts, std::function<void()> startCoordinator,
-    std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
+    std::function<std::unique_ptr<OnboardingPageAdapter>()> makeOnboardingPage,
     MakeSettingsView makeSettingsView, const AppIconCatalog<QImage>& icons,
     std::optional<SettingsSection> initialSection, QWidget* parent)
     : QWidget(parent),
-      settings_(settings),
+      onboarding_(onboarding),
       localization_(localization),
       preferredLanguageTexts_(preferredLanguageTexts),
       startCoordinator_(std::move(startCoordinator)),
-      makeOnboardingController_(std::move(makeOnboardingController)),
+      makeOnboardingPage_(std::move(makeOnboardingPage)),
       makeSettingsView_(std::move(makeSettingsView)),
       icons_(icons),
       initialSection_(std::move(initialSection)),
@@ -63,7 +63,7 @@ KestruneRootView::KestruneRootView(
   noticeHost_ = new NoticeHost(notices, localization_, this);
 
   subscriptions_.push_back(
-      settings_.onboardingCompletedVersion.onDidChange([this](const auto&) { applyPage(); }));
+      onboarding_.onboardingCompletedVersion.onDidChange([this](const auto&) { applyPage(); }));
   applyPage();
 }
 
@@ -94,7 +94,7 @@ bool KestruneRootView::showsSettingsPage() const {
 }
 
 void KestruneRootView::applyPage() {
-  pages_->setCurrentWidget(rootViewPage(settings_.onboardingCompletedVersion.get()) ==
+  pages_->setCurrentWidget(rootViewPage(onboarding_.onboardingCompletedVersion.get()) ==
                                    RootViewPage::settings
                                ? settingsPage_
                                : onboardingPage_);
@@ -118,7 +118,8 @@ void KestruneRootView::followSettingsPage() {
   }
   if (settingsContent_ == nullptr && !released_) {
     settingsView_ = makeSettingsView_(initialSection_);
-    settingsContent_ = new SettingsWindowContent(*settingsView_, icons_, pageSlots_, settingsPage_);
+    settingsContent_ =
+        new SettingsWindowContent(settingsView_->ports(), icons_, pageSlots_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsContent_);
     settingsContent_->show();
   }
@@ -137,9 +138,8 @@ void KestruneRootView::followOnboardingPage() {
   if (onboardingView_ == nullptr) {
     // The icon is the one the shell last gave the application.
     onboardingView_ = new OnboardingView(
-        std::make_unique<OnboardingPageAdapter>(makeOnboardingController_(), settings_,
-                                                localization_),
-        {[] { return QApplication::windowIcon(); }, preferredLanguageTexts_}, onboardingPage_);
+        makeOnboardingPage_(), {[] { return QApplication::windowIcon(); }, preferredLanguageTexts_},
+        onboardingPage_);
     onboardingPage_->layout()->addWidget(onboardingView_);
     onboardingView_->show();
     onboardingView_->adapter()->controller().appear();
@@ -156,7 +156,7 @@ void KestruneRootView::showEvent(QShowEvent* event) {
   // Once for the showing, then once for the step the subscription delivers at once.
   runStartRule();
   subscriptions_.push_back(
-      settings_.onboardingStep.subscribe([this](const OnboardingStep&) { runStartRule(); }));
+      onboarding_.onboardingStep.subscribe([this](const OnboardingStep&) { runStartRule(); }));
 }
 
 void KestruneRootView::hideEvent(QHideEvent* event) {
@@ -166,8 +166,8 @@ void KestruneRootView::hideEvent(QHideEvent* event) {
 }
 
 void KestruneRootView::runStartRule() {
-  if (startsCoordinatorAtLaunch(settings_.onboardingCompletedVersion.get(),
-                                settings_.onboardingStep.get())) {
+  if (startsCoordinatorAtLaunch(onboarding_.onboardingCompletedVersion.get(),
+                                onboarding_.onboardingStep.get())) {
     startCoordinator_();
   }
 }

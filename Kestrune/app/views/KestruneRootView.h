@@ -27,11 +27,12 @@ class QStackedWidget;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class NoticeCenter;
 class NoticeHost;
 class OnboardingController;
+class OnboardingPageAdapter;
+class OnboardingSettingsStore;
 class OnboardingView;
 class SettingsView;
 class SettingsWindowContent;
@@ -42,18 +43,19 @@ class KestruneRootView final : public QWidget {
   // The stores and texts outlive the view; `preferredLanguageTexts` are the texts as the platform
   // localises the bundle for the user's preferred languages. `startCoordinator` starts the
   // coordinator (it does
-  // nothing once started). `makeOnboardingController` makes the onboarding window's controller:
-  // the view holds one, with the onboarding view over it, while its onboarding page is shown,
-  // and drops both with the page.
+  // nothing once started). `makeOnboardingPage` makes the onboarding window's controller with
+  // the adapter the onboarding view reads it through: the view holds one, with the onboarding
+  // view over it, while its onboarding page is shown, and drops both with the page.
   // `makeSettingsView` makes the settings page's view opening on a section (none: its own
   // first one); the page holds one, with the content over it, from when it is first shown
   // until the root turns to onboarding. `initialSection`: the section every new settings
   // content opens on. `icons` outlive the view.
   using MakeSettingsView =
       std::function<std::unique_ptr<SettingsView>(std::optional<SettingsSection>)>;
-  KestruneRootView(AppSettings& settings, NoticeCenter& notices, LocalizationStore& localization,
-                   const TextLookup& preferredLanguageTexts, std::function<void()> startCoordinator,
-                   std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController,
+  KestruneRootView(OnboardingSettingsStore& onboarding, NoticeCenter& notices,
+                   LocalizationStore& localization, const TextLookup& preferredLanguageTexts,
+                   std::function<void()> startCoordinator,
+                   std::function<std::unique_ptr<OnboardingPageAdapter>()> makeOnboardingPage,
                    MakeSettingsView makeSettingsView, const AppIconCatalog<QImage>& icons,
                    std::optional<SettingsSection> initialSection, QWidget* parent = nullptr);
   ~KestruneRootView() override;
@@ -64,6 +66,8 @@ class KestruneRootView final : public QWidget {
   OnboardingView* onboardingView() const { return onboardingView_; }
   // The settings window's content while the settings page holds one; none otherwise.
   SettingsWindowContent* settingsContent() const { return settingsContent_; }
+  // The view the settings content is over, while the settings page holds one; none otherwise.
+  SettingsView* settingsView() const { return settingsView_.get(); }
   NoticeHost& noticeHost() const { return *noticeHost_; }
   // At the application's termination: the settings content disappears and goes now, with its
   // view, and none is made again.
@@ -83,11 +87,11 @@ class KestruneRootView final : public QWidget {
   void followSettingsPage();
   void runStartRule();
 
-  AppSettings& settings_;
+  OnboardingSettingsStore& onboarding_;
   LocalizationStore& localization_;
   const TextLookup& preferredLanguageTexts_;
   std::function<void()> startCoordinator_;
-  std::function<std::unique_ptr<OnboardingController>()> makeOnboardingController_;
+  std::function<std::unique_ptr<OnboardingPageAdapter>()> makeOnboardingPage_;
   MakeSettingsView makeSettingsView_;
   const AppIconCatalog<QImage>& icons_;
   const std::optional<SettingsSection> initialSection_;

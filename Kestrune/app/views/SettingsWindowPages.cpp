@@ -1,7 +1,6 @@
 #include "Kestrune/app/views/SettingsWindowPages.h"
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ApplicationsPage.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"
@@ -19,47 +18,47 @@ SettingsWindowPages::SettingsWindowPages(const LocalizationStore& localization)
     : localization_(localization),
       images_([&localization] { return localization.resourceBundle(); }) {}
 
-QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsPageContext& context) {
-  return new RemoteDeviceSelector(context.ports.connection, false);
+QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsWindowPorts& ports) {
+  return new RemoteDeviceSelector(ports.connection, false);
 }
 
-QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsPageContext& context,
+QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsWindowPorts& ports,
                                                                bool includeSiriScrollArrow) {
-  return new MappingVoiceSettingsPanel(*context.ports.mapping, context.ports.connection,
-                                       includeSiriScrollArrow);
+  return new MappingVoiceSettingsPanel(*ports.mapping, ports.connection, includeSiriScrollArrow);
 }
 
-SettingsFramedPage SettingsWindowPages::connectionPage(SettingsPageContext& context) {
+SettingsFramedPage SettingsWindowPages::connectionPage(SettingsWindowPorts& ports) {
   // The Chromecast remote's photo is named in the window's own language.
-  return makeConnectionPage(context.ports.connection, localization_);
+  return makeConnectionPage(ports.connection, localization_);
 }
 
-QWidget* SettingsWindowPages::mappingPage(SettingsPageContext& context,
+QWidget* SettingsWindowPages::mappingPage(SettingsWindowPorts& windowPorts,
                                           SettingsMappingPageVariant variant) {
-  MappingPagePorts& ports = *context.ports.mapping;
+  MappingPagePorts& ports = *windowPorts.mapping;
   if (variant == SettingsMappingPageVariant::chromecast) {
     // The Chromecast remote's photo is named in the window's own language.
-    return new HardwareMappingPage(ports, context, mappingSlots_,
+    return new HardwareMappingPage(ports, windowPorts, mappingSlots_,
                                    chromecastMappingPageCanvas(ports, localization_), false);
   }
-  return new HardwareMappingPage(ports, context, mappingSlots_,
+  return new HardwareMappingPage(ports, windowPorts, mappingSlots_,
                                  remoteMappingPageCanvas(ports, images_), false);
 }
 
-SettingsFramedPage SettingsWindowPages::aboutPage(SettingsPageContext& context) {
-  return makeSettingsAboutPage(context.ports.about, context.icons);
+SettingsFramedPage SettingsWindowPages::aboutPage(SettingsWindowPorts& ports,
+                                                  const AppIconCatalog<QImage>& icons) {
+  return makeSettingsAboutPage(ports.about, icons);
 }
 
-SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsPageContext& context) {
-  return makeStatisticsPage(context.ports.statistics);
+SettingsFramedPage SettingsWindowPages::statisticsPage(SettingsWindowPorts& ports) {
+  return makeStatisticsPage(ports.statistics);
 }
 
-SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsPageContext& context) {
-  return makeTranscriptsPage(context.ports.transcripts);
+SettingsFramedPage SettingsWindowPages::transcriptHistoryPage(SettingsWindowPorts& ports) {
+  return makeTranscriptsPage(ports.transcripts);
 }
 
-SettingsFramedPage SettingsWindowPages::applicationsPage(SettingsPageContext& context) {
-  return makeApplicationsPage(context.ports.applications, applicationSlots_);
+SettingsFramedPage SettingsWindowPages::applicationsPage(SettingsWindowPorts& ports) {
+  return makeApplicationsPage(ports.applications, applicationSlots_);
 }
 
 }  // namespace kestrune

@@ -27,19 +27,20 @@ class SettingsWindowPages final : public SettingsPageSlots {
   // The store outlives the pages.
   explicit SettingsWindowPages(const LocalizationStore& localization);
 
-  SettingsFramedPage connectionPage(SettingsPageContext& context) override;
-  QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant variant) override;
-  SettingsFramedPage aboutPage(SettingsPageContext& context) override;
-  SettingsFramedPage statisticsPage(SettingsPageContext& context) override;
-  SettingsFramedPage transcriptHistoryPage(SettingsPageContext& context) override;
-  SettingsFramedPage applicationsPage(SettingsPageContext& context) override;
+  SettingsFramedPage connectionPage(SettingsWindowPorts& ports) override;
+  QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant variant) override;
+  SettingsFramedPage aboutPage(SettingsWindowPorts& ports,
+                               const AppIconCatalog<QImage>& icons) override;
+  SettingsFramedPage statisticsPage(SettingsWindowPorts& ports) override;
+  SettingsFramedPage transcriptHistoryPage(SettingsWindowPorts& ports) override;
+  SettingsFramedPage applicationsPage(SettingsWindowPorts& ports) override;
 
  private:
   // The mapping page's slots filled so far.
   class MappingSlots final : public MappingBindingEditorSlots {
    public:
-    QWidget* remoteSelector(SettingsPageContext& context) override;
-    QWidget* voiceSettingsPanel(SettingsPageContext& context, bool includeSiriScrollArrow) override;
+    QWidget* remoteSelector(SettingsWindowPorts& ports) override;
+    QWidget* voiceSettingsPanel(SettingsWindowPorts& ports, bool includeSiriScrollArrow) override;
   };
 
   const LocalizationStore& localization_;

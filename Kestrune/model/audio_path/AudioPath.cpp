@@ -28,7 +28,8 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
@@ -86,7 +87,10 @@ std::string recoveryReasonText(const VirtualAudioSelectionRecoveryDecision& deci
 
 AudioPath::AudioPath(Services services, const BridgeAppModelPublished& published, Writes writes,
                      AudioPathPort& port)
-    : settings_(services.settings),
+    : voiceAudio_(services.voiceAudio),
+      preferences_(services.preferences),
+      onboarding_(services.onboarding),
+      defaults_(services.defaults),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
       devices_(services.devices),
@@ -119,9 +123,9 @@ void AudioPath::startAudioSubsystem() {
   const std::uint64_t identifier = ++audioStartupGeneration_;
   AudioStartupRequest request{
       .identifier = identifier,
-      .selectedDeviceUID = settings_.selectedAudioDeviceUID.get(),
-      .lastKnownDeviceUID = settings_.lastKnownAudioDeviceUID(),
-      .hasHistoricalConfiguration = settings_.hasHistoricalAudioConfiguration(),
+      .selectedDeviceUID = voiceAudio_.selectedAudioDeviceUID.get(),
+      .lastKnownDeviceUID = voiceAudio_.lastKnownAudioDeviceUID(),
+      .hasHistoricalConfiguration = onboarding_.hasHistoricalAudioConfiguration(),
   };
   audioStartupPending_ = true;
   lumaro::writeLog("AUDIO STARTUP scheduled id=" + std::to_string(identifier));
@@ -190,8 +194,8 @@ void AudioPath::finishAudioStartup(AudioStartupRequest request, AudioStartupResu
       decision.source == VirtualAudioSelectionRecoverySource::uniqueHistoricalCandidate;
   if (result.success) {
     // A selection the user made is never overwritten, even when its device is gone.
-    if (recovered && decision.uid && settings_.selectedAudioDeviceUID.get().empty()) {
-      settings_.selectedAudioDeviceUID = *decision.uid;
+    if (recovered && decision.uid && voiceAudio_.selectedAudioDeviceUID.get().empty()) {
+      voiceAudio_.selectedAudioDeviceUID = *decision.uid;
       lumaro::writeLog("AUDIO SELECTION RECOVERY phase=completed result=restored source=" +
                        std::string(lumaro::toRaw(decision.source)) +
                        " kind=" + std::string(lumaro::toRaw(decision.kind)));
@@ -314,12 +318,12 @@ void AudioPath::publishAudioDevices(std::vector<AudioDeviceInfo> outputs) {
 void AudioPath::publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
                                            std::optional<AudioDeviceInfo> defaultInput,
                                            std::string_view defaultSource) {
-  const std::string chosenUID = settings_.macMicrophoneInputUID.get();
+  const std::string chosenUID = voiceAudio_.macMicrophoneInputUID.get();
   const std::optional<AudioDeviceInfo> previous =
       deviceWithUID(writes_.macMicrophoneDevices.get(), chosenUID);
   writes_.macMicrophoneDevices = inputs;
   if (chosenUID.empty() && defaultInput) {
-    settings_.macMicrophoneInputUID = defaultInput->uid;
+    voiceAudio_.macMicrophoneInputUID = defaultInput->uid;
     lumaro::writeLog("MAC MICROPHONE INPUT phase=defaulted result=selected source=" +
                      std::string(defaultSource));
   } else if (!deviceWithUID(inputs, chosenUID)) {
@@ -328,17 +332,17 @@ void AudioPath::publishMacMicrophoneInputs(std::vector<AudioDeviceInfo> inputs,
     };
     if (const auto back = std::ranges::find_if(inputs, sameName); back != inputs.end()) {
       // The same device came back under a new UID.
-      settings_.macMicrophoneInputUID = back->uid;
+      voiceAudio_.macMicrophoneInputUID = back->uid;
       lumaro::writeLog(
           "MAC MICROPHONE INPUT phase=migrated result=selected reason=core_audio_roster_changed");
     } else if (defaultInput) {
-      settings_.macMicrophoneInputUID = defaultInput->uid;
+      voiceAudio_.macMicrophoneInputUID = defaultInput->uid;
       lumaro::writeLog(
           "MAC MICROPHONE INPUT phase=fallback result=selected reason=selected_unavailable");
     }
   }
   if (published_.macMicrophoneEnabled.get() &&
-      !deviceWithUID(inputs, settings_.macMicrophoneInputUID.get())) {
+      !deviceWithUID(inputs, voiceAudio_.macMicrophoneInputUID.get())) {
     port_.stopMacMicrophone(MacMicrophoneFailure::inputUnavailable);
   }
 }
@@ -407,12 +411,12 @@ AudioPath::audioHardwareListener() {
 
 std::optional<AudioDeviceInfo> AudioPath::preferredFallbackInput(
     std::string_view excludingUID) const {
-  return devices_.preferredFallbackInput(
-      excludingUID, settings_.defaults().string(kLastUserSelectedInputDeviceKey));
+  return devices_.preferredFallbackInput(excludingUID,
+                                         defaults_.string(kLastUserSelectedInputDeviceKey));
 }
 
 void AudioPath::switchDefaultInputToFallbackIfNeeded(std::string_view reason) {
-  const std::string& virtualUID = settings_.selectedAudioDeviceUID.get();
+  const std::string& virtualUID = voiceAudio_.selectedAudioDeviceUID.get();
   if (closedDisplayRemoteInput_.lease ||
       isMacMicrophoneSessionRunning(published_.macMicrophoneState.get()) ||
       managedDefaultInputTransition_ || virtualUID.empty()) {
@@ -453,7 +457,7 @@ void AudioPath::restoreManagedDefaultInputIfAppropriate(std::string_view reason)
   CoreAudioDeviceCatalog& catalog = devices_;
   const std::scoped_lock lock(catalog.propertyLock());
   const auto current = catalog.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
-  if (transition.virtualUID != settings_.selectedAudioDeviceUID.get() || !current ||
+  if (transition.virtualUID != voiceAudio_.selectedAudioDeviceUID.get() || !current ||
       current->uid != transition.fallbackUID) {
     // The selection changed, or the user chose another input meanwhile: that stays.
     managedDefaultInputTransition_.reset();
@@ -484,7 +488,7 @@ void AudioPath::restoreManagedDefaultInputIfAppropriate(std::string_view reason)
 
 void AudioPath::rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) {
   const auto current = devices_.defaultDevice(lumaro::platform::AudioDefaultDevice::input);
-  if (!current || current->uid == settings_.selectedAudioDeviceUID.get()) {
+  if (!current || current->uid == voiceAudio_.selectedAudioDeviceUID.get()) {
     return;
   }
   if (managedDefaultInputTransition_ &&
@@ -492,7 +496,7 @@ void AudioPath::rememberCurrentUserInputDeviceIfNeeded(std::string_view reason) 
     return;
   }
   managedDefaultInputTransition_.reset();
-  lumaro::platform::UserDefaults& defaults = settings_.defaults();
+  lumaro::platform::UserDefaults& defaults = defaults_;
   if (defaults.string(kLastUserSelectedInputDeviceKey) == current->uid) {
     return;
   }

@@ -29,6 +29,10 @@
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Platform/audio/AudioHardware.h"
 
+namespace lumaro::platform {
+class UserDefaults;
+}  // namespace lumaro::platform
+
 namespace lumaro {
 class Clock;
 class MainQueue;
@@ -37,7 +41,9 @@ class WorkQueue;
 
 namespace kestrune {
 
-class AppSettings;
+class GeneralPreferencesStore;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 class AudioPathPort;
 class CoordinatorDiagnosticRecorder;
 class CoreAudioDeviceCatalog;
@@ -51,7 +57,14 @@ class AudioPath final {
   // The references outlive the audio path; the collaborators are made by the coordinator in its
   // fixed order and handed over.
   struct Services {
-    AppSettings& settings;
+    // The output device, level and microphone input the path keeps.
+    VoiceAudioSettingsStore& voiceAudio;
+    // The Chromecast switch, which keeps the output leased.
+    const GeneralPreferencesStore& preferences;
+    // Whether audio was configured before, for the recovery of a missing device.
+    const OnboardingSettingsStore& onboarding;
+    // Where the user's own default input is kept.
+    lumaro::platform::UserDefaults& defaults;
     lumaro::MainQueue& mainQueue;
     CoreAudioDeviceCatalog& devices;
     lumaro::platform::AudioHardware& hardware;
@@ -281,7 +294,10 @@ class AudioPath final {
   // cleared and the output's health as it is now.
   std::optional<VirtualAudioOutputDiagnosticSnapshot> endAudioRecoveryRun(std::uint64_t generation);
 
-  AppSettings& settings_;
+  VoiceAudioSettingsStore& voiceAudio_;
+  const GeneralPreferencesStore& preferences_;
+  const OnboardingSettingsStore& onboarding_;
+  lumaro::platform::UserDefaults& defaults_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   CoreAudioDeviceCatalog& devices_;

@@ -21,7 +21,7 @@
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
@@ -103,7 +103,7 @@ void AudioPath::coalesceAudioRecovery(std::string reason, std::string details) {
     rememberCurrentUserInputDeviceIfNeeded(kHardwareChangeReason);
   }
   const std::string ignored = "AUDIO RECOVERY ignored reason=" + reason + " detail=" + details;
-  if (settings_.selectedAudioDeviceUID.get().empty()) {
+  if (voiceAudio_.selectedAudioDeviceUID.get().empty()) {
     lumaro::writeLog(ignored + " no_selected_device");
     return;
   }

@@ -25,7 +25,8 @@
 #include "Kestrune/diagnostics/LogLineFormat.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 namespace {
@@ -137,7 +138,7 @@ void AudioPath::stopClosedDisplayRemoteInput() {
 
 void AudioPath::reconcileClosedDisplayRemoteInput() {
   ClosedDisplayRemoteInput& closedDisplay = closedDisplayRemoteInput_;
-  const bool shouldLease = port_.started() && settings_.chromecastEnabled.get() &&
+  const bool shouldLease = port_.started() && preferences_.chromecastEnabled.get() &&
                            std::holds_alternative<ChromecastLinkStatus::Connected>(
                                published_.chromecastStatus.get().value) &&
                            published_.chromecastDeclaredCapabilities.get().contains(
@@ -160,7 +161,7 @@ void AudioPath::reconcileClosedDisplayRemoteInput() {
     }
     inputs = catalog.devicesLocked(AudioScope::input);
   }
-  const std::string selectedOutputUID = settings_.selectedAudioDeviceUID.get();
+  const std::string selectedOutputUID = voiceAudio_.selectedAudioDeviceUID.get();
   for (const auto& input : inputs) {
     if (input.uid == selectedOutputUID && isSupportedVirtualDevice(classify(input))) {
       virtualInput = input.uid;
@@ -240,7 +241,7 @@ void AudioPath::updateClosedDisplayRemoteInputMonitoring() {
   const bool connected =
       std::holds_alternative<ChromecastLinkStatus::Connected>(published_.chromecastStatus->value);
   const bool needed = port_.started() && (closedDisplayRemoteInput_.lease ||
-                                          (settings_.chromecastEnabled.get() && connected));
+                                          (preferences_.chromecastEnabled.get() && connected));
   if (!needed) {
     closedDisplayRemoteInputTimer_.cancel();
     return;

@@ -22,7 +22,7 @@
 #include "Kestrune/model/CoordinatorDiagnosticEvent.h"
 #include "Kestrune/model/audio_path/AudioPathPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 namespace {
@@ -70,7 +70,7 @@ bool AudioPath::shouldKeepVirtualAudioActive(bool allowingIdleBridgeRelease) con
 }
 
 bool AudioPath::selectedAudioDeviceIsAvailable() const {
-  const std::string& selected = settings_.selectedAudioDeviceUID.get();
+  const std::string& selected = voiceAudio_.selectedAudioDeviceUID.get();
   return !selected.empty() && deviceWithUID(writes_.audioDevices.get(), selected).has_value();
 }
 
@@ -102,10 +102,10 @@ void AudioPath::configureVirtualAudioOutput(std::string reason,
   if (!reason.starts_with("recovery_")) {
     invalidatePendingAudioRecovery();
   }
-  std::string deviceUID = settings_.selectedAudioDeviceUID.get();
+  std::string deviceUID = voiceAudio_.selectedAudioDeviceUID.get();
   lumaro::writeLog("AUDIO REBIND begin reason=" + reason + " state={" + output_->diagnosticState() +
                    "}");
-  output_->setOutputLevelPercent(settings_.outputVolumePercent.get());
+  output_->setOutputLevelPercent(voiceAudio_.outputVolumePercent.get());
   cancelTestToneIfNeeded(LocalizedMessage{"audio.test_tone.cancelled_device_changed", {}},
                          "device_reconfigure");
   // Completed on the engine queue; finished on the main queue while the audio path lives.
@@ -174,8 +174,8 @@ void AudioPath::applyAudioSettings(std::string reason, std::function<void(bool)>
 
 void AudioPath::updateOutputVolumePercent(double percent) {
   const double level = std::isfinite(percent) ? std::clamp(percent, 0.0, 1000.0) : 100.0;
-  if (settings_.outputVolumePercent.get() != level) {
-    settings_.outputVolumePercent = level;
+  if (voiceAudio_.outputVolumePercent.get() != level) {
+    voiceAudio_.outputVolumePercent = level;
   }
   output_->setOutputLevelPercent(level);
 }
@@ -223,7 +223,7 @@ bool AudioPath::adoptReadyOutput() {
 }
 
 void AudioPath::resumeVirtualAudioOutputIfNeeded(const std::string& reason) {
-  const bool selected = !settings_.selectedAudioDeviceUID.get().empty();
+  const bool selected = !voiceAudio_.selectedAudioDeviceUID.get().empty();
   if (!shouldKeepVirtualAudioActive(false)) {
     lumaro::writeLog(
         "SYSTEM AUDIO resume_skipped reason=" + reason +

@@ -18,7 +18,7 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -31,6 +31,7 @@ constexpr std::string_view kBridgeStartReason = "bridge_start";
 BluetoothRemotes::BluetoothRemotes(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, BluetoothRemotesPort& port)
     : settings_(services.settings),
+      profiles_(services.profiles),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
       bluetooth_(services.bluetooth),
@@ -70,7 +71,7 @@ std::unique_ptr<XiaomiBluetoothBridge> BluetoothRemotes::makeBluetoothBridge(
     };
     configuration.knownIdentifiers = [this] {
       XiaomiBluetoothBridge::IdentifierSet known;
-      for (const RemoteDeviceProfile& profile : settings_.remoteDeviceProfiles.get()) {
+      for (const RemoteDeviceProfile& profile : profiles_.remoteDeviceProfiles.get()) {
         if (profile.bluetoothIdentifier && !usesPrivateAdapter(profile.model)) {
           known.insert(*profile.bluetoothIdentifier);
         }
@@ -152,9 +153,9 @@ std::optional<lumaro::Uuid> BluetoothRemotes::registerBluetoothBridgeIfNeeded(
   if (!identifier) {
     return std::nullopt;
   }
-  const std::optional<lumaro::Uuid> existing = settings_.profileID(*identifier);
+  const std::optional<lumaro::Uuid> existing = profiles_.profileID(*identifier);
   const lumaro::Uuid profileID =
-      existing ? *existing : settings_.registerBluetoothRemote(*identifier);
+      existing ? *existing : profiles_.registerBluetoothRemote(*identifier);
   if (discoveryBluetoothBridge_.get() == &bridge) {
     auto promoted = std::move(discoveryBluetoothBridge_);
     auto& entry = bluetoothBridges_[*identifier];
@@ -229,7 +230,7 @@ void BluetoothRemotes::applyPendingRemoteTelemetry(const lumaro::Uuid& identifie
     writes_.remotePowerStates = std::move(states);
   }
   if (model) {
-    settings_.updateRemoteProfileModel(profileID, model.mapped());
+    profiles_.updateRemoteProfileModel(profileID, model.mapped());
     refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::connection);
   }
   if (battery || power || model) {
@@ -242,7 +243,7 @@ void BluetoothRemotes::applyPendingRemoteTelemetry(const lumaro::Uuid& identifie
 }
 
 XiaomiBluetoothBridge* BluetoothRemotes::selectedBluetoothBridge() const {
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = profiles_.selectedRemoteProfile();
   if (!selected || !selected->bluetoothIdentifier) {
     return nullptr;
   }

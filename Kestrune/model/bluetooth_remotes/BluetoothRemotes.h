@@ -53,6 +53,7 @@ struct ProcessEnvironment;
 namespace kestrune {
 
 class AppSettings;
+class ProfileBindingStore;
 class BluetoothRemotesPort;
 class CoordinatorDiagnosticRecorder;
 class LocalizationStore;
@@ -77,6 +78,8 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   // Each outlives the role.
   struct Services {
     AppSettings& settings;
+    // The registry of remotes, in the settings above.
+    ProfileBindingStore& profiles;
     lumaro::MainQueue& mainQueue;
     // The central role through which the bridges reach their remotes.
     lumaro::platform::BluetoothLowEnergy& bluetooth;
@@ -304,6 +307,7 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   void applyConnectedRemoteFallback(std::string_view trigger);
 
   AppSettings& settings_;
+  ProfileBindingStore& profiles_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   lumaro::platform::BluetoothLowEnergy& bluetooth_;

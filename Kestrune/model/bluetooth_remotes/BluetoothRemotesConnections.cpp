@@ -57,7 +57,7 @@ bool isUnreservedAnchor(std::string_view anchor) {
 
 std::optional<RemoteDeviceProfile> storedProfile(const AppSettings& settings,
                                                  const lumaro::Uuid& profileID) {
-  for (const RemoteDeviceProfile& profile : settings.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : settings.profiles().remoteDeviceProfiles.get()) {
     if (profile.id == profileID) {
       return profile;
     }
@@ -76,7 +76,7 @@ void BluetoothRemotes::reconnect() {
   if (!port_.started()) {
     return;
   }
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
   if ((selected && selected->model == XiaomiRemoteModel::chromecastVoiceRemote) ||
       settings_.onboardingControlSource.get() == OnboardingControlSource::chromecastRemote) {
     port_.reconnectChromecastRemote();
@@ -203,7 +203,8 @@ bool BluetoothRemotes::siriRemoteActivationNeeded() const {
   if (screenshotSiriActivationNeeded_) {
     return *screenshotSiriActivationNeeded_;
   }
-  if (!settings_.siriRemoteEnabled.get() || settings_.siriRemoteNeedsUserAction.get()) {
+  if (!settings_.preferences().siriRemoteEnabled.get() ||
+      settings_.preferences().siriRemoteNeedsUserAction.get()) {
     return true;
   }
   if (published_.siriRemoteAudioStatus->starts_with("unavailable:")) {
@@ -221,7 +222,7 @@ void BluetoothRemotes::activateSiriRemoteFromCard() {
   }
   lumaro::writeLog("REMOTE CARD_ACTION phase=requested action=enable source=user");
   if (siriRemoteComponentDiagnosticState().installerReceiptPresent) {
-    settings_.siriRemoteEnabled = true;
+    settings_.preferences().siriRemoteEnabled = true;
     lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
     return;
   }
@@ -299,8 +300,9 @@ SiriRemoteComponentDiagnosticState BluetoothRemotes::siriRemoteComponentDiagnost
 
 void BluetoothRemotes::logSiriRemoteComponentState(std::string_view trigger, bool force) {
   const std::string fields = siriRemoteComponentDiagnosticState().logFields();
-  const std::string enabled(logtext::flag(settings_.siriRemoteEnabled.get()));
-  const std::string needsUserAction(logtext::flag(settings_.siriRemoteNeedsUserAction.get()));
+  const std::string enabled(logtext::flag(settings_.preferences().siriRemoteEnabled.get()));
+  const std::string needsUserAction(
+      logtext::flag(settings_.preferences().siriRemoteNeedsUserAction.get()));
   const std::string& audioStatus = published_.siriRemoteAudioStatus.get();
   std::string fingerprint = fields + "|" + enabled + "|" + needsUserAction + "|" + audioStatus;
 

@@ -147,7 +147,7 @@ std::map<lumaro::Uuid, lumaro::Uuid> finalReplacementIDs(
 // ---- Presentation ----
 
 void BluetoothRemotes::refreshBluetoothPresentation() {
-  const auto& profiles = settings_.remoteDeviceProfiles.get();
+  const auto& profiles = settings_.profiles().remoteDeviceProfiles.get();
   const auto& appleConnected = connectedAppleRemoteProfileIDs_;
   const std::set<lumaro::Uuid> chromecastConnected = port_.connectedChromecastProfileIDs();
   const auto& states = bluetoothBridgeStates_;
@@ -176,8 +176,8 @@ void BluetoothRemotes::refreshBluetoothPresentation() {
     }
   }
 
-  const auto selected = settings_.selectedRemoteProfile();
-  const auto& selectedID = settings_.selectedRemoteProfileID.get();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
+  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
   const XiaomiBluetoothBridge* selectedBridge = selectedBluetoothBridge();
   const BluetoothBridgeState* selectedState =
       selectedBridge ? reportedBluetoothBridgeState(*selectedBridge) : nullptr;
@@ -212,7 +212,7 @@ void BluetoothRemotes::refreshBluetoothPresentation() {
 }
 
 void BluetoothRemotes::logRemoteCardStatusChanges() {
-  for (const RemoteDeviceProfile& profile : settings_.remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : settings_.profiles().remoteDeviceProfiles.get()) {
     const RemoteDeviceCardStatus status = remoteCardStatus(profile, true);
     const auto [entry, added] = lastLoggedCardStatuses_.try_emplace(profile.id, status);
     if (!added && entry->second == status) {
@@ -230,7 +230,7 @@ void BluetoothRemotes::logRemoteCardStatusChanges() {
 std::string BluetoothRemotes::connectionStatusText(const LocalizationStore& localization) const {
   const LocalizedMessage& status = writes_.connectionStatus.get();
   if (status.key == kSearchingKey) {
-    const auto selected = settings_.selectedRemoteProfile();
+    const auto selected = settings_.profiles().selectedRemoteProfile();
     if (selected && selected->model != XiaomiRemoteModel::unknown) {
       return localization.formatted("connection.status.searching_for_device",
                                     {displayName(selected->model, localization)});
@@ -277,7 +277,7 @@ std::optional<RemoteDeviceCardStatusDisplay> BluetoothRemotes::remoteCardStatusD
 RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
     const RemoteDeviceProfile& profile) const {
   const bool isChromecast = profile.model == XiaomiRemoteModel::chromecastVoiceRemote;
-  if (!settings_.customMappingEnabled.get()) {
+  if (!settings_.preferences().customMappingEnabled.get()) {
     // The system handles the buttons itself; only the Chromecast remote's may not arrive.
     return isChromecast ? CardReadiness::unknown : CardReadiness::ready;
   }
@@ -305,7 +305,7 @@ RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
 
 RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
     const RemoteDeviceProfile& profile) const {
-  if (settings_.selectedAudioDeviceUID->empty()) {
+  if (settings_.voiceAudio().selectedAudioDeviceUID->empty()) {
     return CardReadiness::failed;
   }
   const std::string& audioKey = published_.audioStatus->key;
@@ -314,8 +314,8 @@ RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
   }
   // A Xiaomi remote's voice reaches the tool only through its mapped voice key.
   if (!usesPrivateAdapter(profile.model)) {
-    const bool direct = (settings_.voiceKeyMode.get() == VoiceKeyMode::function &&
-                         !settings_.voiceFnTapModeEnabled.get()) ||
+    const bool direct = (settings_.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
+                         !settings_.voiceAudio().voiceFnTapModeEnabled.get()) ||
                         port_.voiceKeyNeutralized();
     if (!direct) {
       return port_.voiceMappingReadbackMatched() == false ? CardReadiness::failed
@@ -374,7 +374,7 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
   };
 
   // The settings store changes the profile list as it records names: work on a copy.
-  const std::vector<RemoteDeviceProfile> profiles = settings_.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile> profiles = settings_.profiles().remoteDeviceProfiles.get();
   std::vector<lumaro::Uuid> bridgeIdentifiers;
   for (const auto& [identifier, bridge] : bluetoothBridges_) {
     bridgeIdentifiers.push_back(identifier);
@@ -397,7 +397,7 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
       continue;
     }
     publishName(profile->id, *name);
-    if (settings_.updateRemoteProfileSystemName(profile->id, name, std::nullopt)) {
+    if (settings_.profiles().updateRemoteProfileSystemName(profile->id, name, std::nullopt)) {
       ++counts.changed;
     }
   }
@@ -422,10 +422,11 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
       }
       const RemoteDeviceNameReader::HIDName& hid = entry->second;
       publishName(profile.id, hid.name);
-      if (settings_.updateRemoteProfileSystemName(profile.id, hid.name, hid.serialNumber)) {
+      if (settings_.profiles().updateRemoteProfileSystemName(profile.id, hid.name,
+                                                             hid.serialNumber)) {
         ++counts.changed;
       }
-      if (settings_.updateRemoteProfileHardwareIdentity(profile.id, hid.serialNumber)) {
+      if (settings_.profiles().updateRemoteProfileHardwareIdentity(profile.id, hid.serialNumber)) {
         ++counts.changed;
       }
     }
@@ -465,7 +466,7 @@ void BluetoothRemotes::publishSystemDeviceName(const lumaro::Uuid& profileID, st
 
 void BluetoothRemotes::selectRemoteProfile(const lumaro::Uuid& profileID) {
   port_.remoteSelectionWillChange(profileID);
-  settings_.selectRemoteProfile(profileID);
+  settings_.profiles().selectRemoteProfile(profileID);
   port_.refreshAppleRemoteHIDStatus();
   refreshBluetoothPresentation();
 }
@@ -475,7 +476,7 @@ std::optional<lumaro::Uuid> BluetoothRemotes::activateRemoteProfile(XiaomiBlueto
   if (!profileID) {
     return std::nullopt;
   }
-  if (!settings_.selectedRemoteProfile()) {
+  if (!settings_.profiles().selectedRemoteProfile()) {
     selectRemoteProfile(*profileID);
   }
   return profileID;
@@ -505,7 +506,7 @@ void BluetoothRemotes::beginWaitingForPreviousRemote(std::string_view trigger) {
   if (remoteSelectionWasManual_) {
     return;
   }
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
   if (!selected) {
     applyConnectedRemoteFallback(trigger);
     return;
@@ -535,7 +536,7 @@ void BluetoothRemotes::previousRemoteGraceDidExpire() {
   if (remoteSelectionWasManual_) {
     return;
   }
-  const auto& selectedID = settings_.selectedRemoteProfileID.get();
+  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
   if (selectedID && writes_.connectedRemoteProfileIDs.get().contains(*selectedID)) {
     return;
   }
@@ -552,7 +553,7 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
     logMappingPreserved("manual_selection", trigger);
     return;
   }
-  const auto& selectedID = settings_.selectedRemoteProfileID.get();
+  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
   if (selectedID && writes_.connectedRemoteProfileIDs.get().contains(*selectedID)) {
     finishWaitingForPreviousRemote();
     logMappingPreserved("previous_remote_connected", trigger);
@@ -562,7 +563,7 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
     logMappingDefault("in_progress", "waiting", "previous_remote_pending", trigger);
     return;
   }
-  if (!settings_.selectedRemoteProfile()) {
+  if (!settings_.profiles().selectedRemoteProfile()) {
     applyConnectedRemoteFallback(trigger);
     return;
   }
@@ -570,7 +571,8 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
 }
 
 void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
-  const std::vector<RemoteDeviceProfile>& profiles = settings_.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile>& profiles =
+      settings_.profiles().remoteDeviceProfiles.get();
   const auto& connected = writes_.connectedRemoteProfileIDs.get();
   std::vector<RemoteDeviceProfile> candidates;
   for (const RemoteDeviceProfile& profile : profiles) {
@@ -591,7 +593,7 @@ void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
     return;
   }
   const RemoteDeviceProfile& first = ordered.front();
-  if (first.id == settings_.selectedRemoteProfileID.get()) {
+  if (first.id == settings_.profiles().selectedRemoteProfileID.get()) {
     logMappingPreserved("connected_remote_already_selected", trigger);
     return;
   }
@@ -600,7 +602,7 @@ void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
       "family=" +
       std::string(lumaro::toRaw(first.model)) + " trigger=" + std::string(trigger));
   if (process_.variable(kScreenshotRenderingVariable)) {
-    settings_.selectRemoteProfile(first.id);
+    settings_.profiles().selectRemoteProfile(first.id);
   } else {
     selectRemoteProfile(first.id);
   }
@@ -612,12 +614,12 @@ void BluetoothRemotes::collapseDuplicateRemoteProfiles() {
   const std::set<lumaro::Uuid> chromecast = port_.connectedChromecastProfileIDs();
   preferred.insert(chromecast.begin(), chromecast.end());
   std::map<lumaro::Uuid, lumaro::Uuid> replacements =
-      settings_.collapseDuplicateRemoteProfiles(preferred);
+      settings_.profiles().collapseDuplicateRemoteProfiles(preferred);
 
   const std::set<lumaro::Uuid> activeHID = port_.hidConnectedProfileIDs();
   // A profile the first merge replaced keeps that replacement.
   for (const auto& [replaced, kept] :
-       settings_.reconcileComplementaryRemoteProfiles(preferred, activeHID)) {
+       settings_.profiles().reconcileComplementaryRemoteProfiles(preferred, activeHID)) {
     replacements.try_emplace(replaced, kept);
   }
 
@@ -649,7 +651,7 @@ void BluetoothRemotes::collapseDuplicateRemoteProfiles() {
   refreshBluetoothPresentation();
   lumaro::writeLog(
       "REMOTE PROFILES phase=completed result=collapsed merged=" + std::to_string(finals.size()) +
-      " remaining=" + std::to_string(settings_.remoteDeviceProfiles.get().size()));
+      " remaining=" + std::to_string(settings_.profiles().remoteDeviceProfiles.get().size()));
 }
 
 }  // namespace kestrune

@@ -20,7 +20,7 @@
 #include "Kestrune/model/bluetooth_remotes/BluetoothRemotesPort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -153,7 +153,7 @@ void BluetoothRemotes::forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& ident
   }
 
   // Battery and power are shown only while the remote's bridge is ready.
-  if (const auto profileID = settings_.profileID(identifier)) {
+  if (const auto profileID = profiles_.profileID(identifier)) {
     publishTelemetryValue<int>(writes_.remoteBatteryLevels, *profileID, std::nullopt);
     publishTelemetryValue<RemotePowerState>(writes_.remotePowerStates, *profileID, std::nullopt);
   }
@@ -164,7 +164,7 @@ void BluetoothRemotes::forgetRemoteAfterBridgeNotReady(const lumaro::Uuid& ident
 void BluetoothRemotes::publishRemoteRecoveryStatus(const XiaomiBluetoothBridge& bridge) {
   const RemoteConnectionRecovery& recovery = bridge.recovery();
   if (const auto identifier = bluetoothIdentifier(bridge)) {
-    if (const auto profileID = settings_.profileID(*identifier)) {
+    if (const auto profileID = profiles_.profileID(*identifier)) {
       auto states = writes_.remoteRecoveryStates.get();
       states.insert_or_assign(*profileID, recovery.needsResume()
                                               ? RemoteConnectionRecoveryStatus::waiting
@@ -234,7 +234,7 @@ std::optional<BluetoothRemotes::TelemetryTarget> BluetoothRemotes::telemetryTarg
   if (!identifier) {
     return std::nullopt;
   }
-  return TelemetryTarget{*identifier, settings_.profileID(*identifier)};
+  return TelemetryTarget{*identifier, profiles_.profileID(*identifier)};
 }
 
 void BluetoothRemotes::bluetoothBridgeDidUpdateBatteryLevel(XiaomiBluetoothBridge& bridge,
@@ -275,7 +275,7 @@ void BluetoothRemotes::bluetoothBridgeDidIdentifyRemoteModel(XiaomiBluetoothBrid
     return;
   }
   if (target->profileID) {
-    settings_.updateRemoteProfileModel(*target->profileID, model);
+    profiles_.updateRemoteProfileModel(*target->profileID, model);
     refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason::connection);
     return;
   }

@@ -42,12 +42,14 @@ class HIDMonitorNativeKeys;
 class HIDRemoteMonitor;
 class HIDRemoteMonitorListener;
 class KeyboardEventTapSuppressor;
+class ProfileBindingStore;
 
 class RemoteButtonInteractionController;
 class RemoteNativeKeyMapper;
 class RemoteVoiceFunctionMapper;
 class SiriRemoteAppSwitcher;
 class SiriRemoteCursorFeedbackController;
+class VoiceAudioSettingsStore;
 enum class ButtonTrigger;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
@@ -65,6 +67,8 @@ class ButtonRoad {
   // Each reference outlives the role; the collaborators are the role's from now on.
   struct Services {
     AppSettings& settings;
+    // The registry and bindings, in the settings above.
+    ProfileBindingStore& profiles;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
@@ -377,6 +381,9 @@ class ButtonRoad {
   void cancelLongRecordingTimers();
 
   AppSettings& settings_;
+  ProfileBindingStore& profiles_;
+  // The continuous-recording experiment a long press of the power button reads.
+  const VoiceAudioSettingsStore& voiceAudio_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

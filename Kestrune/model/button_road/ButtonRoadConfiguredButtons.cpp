@@ -141,17 +141,17 @@ ConfiguredButtonAction ButtonRoad::resolvedConfiguredAction(
     RemoteButton button, ButtonTrigger trigger,
     const std::optional<lumaro::Uuid>& profileID) const {
   std::optional<ConfiguredButtonAction> resolved =
-      settings_.configuredActionOverride(profileID, button, trigger);
+      settings_.profiles().configuredActionOverride(profileID, button, trigger);
   if (!resolved) {
-    resolved = settings_.configuredBaseAction(button, trigger, profileID);
+    resolved = settings_.profiles().configuredBaseAction(button, trigger, profileID);
   }
   return resolved->normalizedForExecution();
 }
 
 RemoteButtonInteractionSnapshot ButtonRoad::buttonInteractionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  RemoteButtonInteractionSnapshot snapshot =
-      settings_.interactionSnapshot(button, profileID, [](ButtonTrigger) { return false; });
+  RemoteButtonInteractionSnapshot snapshot = settings_.interaction().interactionSnapshot(
+      button, profileID, [](ButtonTrigger) { return false; });
   snapshot.holdableSingle = resolvedConfiguredAction(button, ButtonTrigger::singleClick, profileID);
   snapshot.holdableLong = resolvedConfiguredAction(button, ButtonTrigger::longPress, profileID);
   if (snapshot.mode && isHoldDown(*snapshot.mode) && !snapshot.blockers(*snapshot.mode).empty()) {
@@ -257,7 +257,7 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
     return false;
   }
   const std::optional<CustomApplicationProfile> profile =
-      settings_.customApplicationProfile(configured.applicationProfileID);
+      settings_.profiles().customApplicationProfile(configured.applicationProfileID);
 
   bool focusCustomApplication = true;
   if (configured.action == ButtonAction::openCustomApplication) {
@@ -270,7 +270,8 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
     }
     // An application brought from another computer whose recorded input target must be
     // recorded again here: opened, but not focused by that target.
-    const std::vector<std::string> pending = settings_.portableTransferPendingApplications();
+    const std::vector<std::string> pending =
+        settings_.profiles().portableTransferPendingApplications();
     const bool verificationPending =
         profile->focusStrategy == CustomApplicationFocusStrategy::recordedAccessibility &&
         std::ranges::find(pending, profile->id.uuidString()) != pending.end();
@@ -283,7 +284,7 @@ bool ButtonRoad::performExternalConfiguredAction(const ConfiguredButtonAction& c
   }
 
   std::optional<std::uint64_t> targetSwitch;
-  if (settings_.voiceFnTapModeEnabled.get()) {
+  if (settings_.voiceAudio().voiceFnTapModeEnabled.get()) {
     targetSwitch = port_.beginVoiceTargetSwitch(configured, profile);
   }
 

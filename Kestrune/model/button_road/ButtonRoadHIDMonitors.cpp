@@ -63,14 +63,14 @@ bool getsHIDMonitor(const RemoteDeviceProfile& profile) {
 
 // With custom mapping off, a user with a physical remote still gets its back button.
 bool backOnlyAllowed(const AppSettings& store) {
-  if (store.customMappingEnabled.get()) {
+  if (store.preferences().customMappingEnabled.get()) {
     return false;
   }
   if (store.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
       store.onboardingRemoteAvailability.get() == OnboardingRemoteAvailability::hasRemote) {
     return true;
   }
-  const std::vector<RemoteDeviceProfile>& profiles = store.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile>& profiles = store.profiles().remoteDeviceProfiles.get();
   return std::ranges::any_of(profiles, [](const RemoteDeviceProfile& profile) {
     return profile.hidFingerprint.has_value();
   });
@@ -96,7 +96,7 @@ HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
 void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
   stopHIDMonitors();
   const AppSettings& store = settings_;
-  const bool customMapping = store.customMappingEnabled.get();
+  const bool customMapping = store.preferences().customMappingEnabled.get();
   const bool allowBackOnly = backOnlyAllowed(store);
   hidPowerKeySuppressed_ = powerKeySuppressed;
   hidAllowedLocationIDs_.reset();
@@ -111,7 +111,7 @@ void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
     hidEventSuppressor_->start();
   }
   // A copy: a monitor's first status may change the stored profiles.
-  const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile> profiles = store.profiles().remoteDeviceProfiles.get();
   for (const RemoteDeviceProfile& profile : profiles) {
     if (!getsHIDMonitor(profile)) {
       continue;
@@ -124,7 +124,8 @@ void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
 }
 
 void ButtonRoad::startHIDDiscoveryIfNeeded(bool allowBackOnly) {
-  if ((!settings_.customMappingEnabled.get() && !allowBackOnly) || discoveryHIDMonitor_) {
+  if ((!settings_.preferences().customMappingEnabled.get() && !allowBackOnly) ||
+      discoveryHIDMonitor_) {
     return;
   }
   discoveryHIDMonitor_ = makeHIDMonitor(std::nullopt, std::nullopt);
@@ -138,6 +139,7 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
           .settings = settings_,
+          .profiles = profiles_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
           .eventSuppressor = *hidEventSuppressor_,
@@ -166,7 +168,7 @@ class ButtonRoad::HIDMonitorEvents final : public HIDRemoteMonitorListener {
   }
   void hidMonitorActiveButtonsDidChange(ProfileID profileID,
                                         const std::set<RemoteButton>& buttons) override {
-    if (profileID == road_.settings_.selectedRemoteProfileID.get()) {
+    if (profileID == road_.settings_.profiles().selectedRemoteProfileID.get()) {
       road_.writes_.activeRemoteButtons = buttons;
     }
   }
@@ -231,7 +233,7 @@ void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profi
     port_.remoteButtonReadinessDidChange();
   }
   if (profileID && status.key.starts_with("button_mapping.status.connected")) {
-    const std::vector<RemoteDeviceProfile> profiles = store.remoteDeviceProfiles.get();
+    const std::vector<RemoteDeviceProfile> profiles = store.profiles().remoteDeviceProfiles.get();
     const auto found = std::ranges::find(profiles, *profileID, &RemoteDeviceProfile::id);
     if (found != profiles.end() && !usesPrivateAdapter(found->model) &&
         found->bluetoothIdentifier) {
@@ -239,11 +241,11 @@ void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profi
     }
   }
   // The Siri Remote's own status line stands while it is the selected remote.
-  if (const auto selected = store.selectedRemoteProfile();
+  if (const auto selected = store.profiles().selectedRemoteProfile();
       selected && isAppleSiriRemote(selected->model)) {
     return;
   }
-  if (!profileID || profileID == store.selectedRemoteProfileID.get()) {
+  if (!profileID || profileID == store.profiles().selectedRemoteProfileID.get()) {
     writes_.hidStatus = status;
     refreshVoiceKeyCompatibilityWarning();
   }
@@ -265,10 +267,10 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
   AppSettings& store = settings_;
   std::optional<lumaro::Uuid> resolved = profileID;
   if (!resolved) {
-    resolved = store.profileID(std::string_view(fingerprint));
+    resolved = store.profiles().profileID(std::string_view(fingerprint));
   }
   if (!resolved) {
-    resolved = store.registerHIDRemote(fingerprint);
+    resolved = store.profiles().registerHIDRemote(fingerprint);
     monitor.setProfileID(*resolved);
     if (discoveryHIDMonitor_.get() == &monitor) {
       // The discovery monitor becomes the remote's own; the rebuild makes a new discovery one.
@@ -281,10 +283,10 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
   // show (what they read announces its own changes); only a learning run of another remote
   // ends, as selecting this one would end it. A Siri Remote's status also reads the
   // permissions, which nothing announces: its presses refresh it as a selection does.
-  const auto& profiles = store.remoteDeviceProfiles.get();
+  const auto& profiles = store.profiles().remoteDeviceProfiles.get();
   const auto pressed = std::ranges::find(profiles, profile, &RemoteDeviceProfile::id);
   const bool siriRemote = pressed != profiles.end() && isAppleSiriRemote(pressed->model);
-  if (store.selectedRemoteProfileID.get() != profile || siriRemote) {
+  if (store.profiles().selectedRemoteProfileID.get() != profile || siriRemote) {
     port_.selectRemoteProfile(profile);
   } else if (buttonGestureLearningProfileID_ && *buttonGestureLearningProfileID_ != profile) {
     cancelButtonGestureLearning("remote_changed");
@@ -321,7 +323,7 @@ void ButtonRoad::scheduleHIDMonitorRebuildAfterDiscoveryAdoption() {
 }
 
 bool ButtonRoad::hidMonitorRebuildAllowedNow() {
-  if (!port_.started() || !settings_.customMappingEnabled.get()) {
+  if (!port_.started() || !settings_.preferences().customMappingEnabled.get()) {
     return false;
   }
   if (published_.isStreaming.get()) {
@@ -334,18 +336,18 @@ bool ButtonRoad::hidMonitorRebuildAllowedNow() {
 }
 
 void ButtonRoad::refreshAppleRemoteHIDStatus() {
-  const auto selected = settings_.selectedRemoteProfile();
+  const auto selected = settings_.profiles().selectedRemoteProfile();
   if (!selected || !isAppleSiriRemote(selected->model)) {
     return;
   }
   std::string key;
-  if (!settings_.customMappingEnabled.get()) {
+  if (!settings_.preferences().customMappingEnabled.get()) {
     key = "button_mapping.status.system_managed";
   } else if (!platform_.hidManagers.checkListenAccess()) {
     key = "button_mapping.permission.input_monitoring_required";
   } else if (!platform_.accessibility.isProcessTrusted()) {
     key = "button_mapping.permission.accessibility_required";
-  } else if (const auto& id = settings_.selectedRemoteProfileID.get();
+  } else if (const auto& id = settings_.profiles().selectedRemoteProfileID.get();
              id && port_.connectedSiriRemoteProfileIDs().contains(*id)) {
     key = "button_mapping.status.connected";
   } else {
@@ -357,8 +359,8 @@ void ButtonRoad::refreshAppleRemoteHIDStatus() {
 void ButtonRoad::enableSiriRemoteForOnboarding() {
   AppSettings& store = settings_;
   store.beginOnboardingSiriRemoteTrial();
-  const bool wasEnabled = store.siriRemoteEnabled.get();
-  store.siriRemoteEnabled = true;
+  const bool wasEnabled = store.preferences().siriRemoteEnabled.get();
+  store.preferences().siriRemoteEnabled = true;
   lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
   if (!wasEnabled) {
     lumaro::writeLog("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");
@@ -380,7 +382,8 @@ void ButtonRoad::stopHIDMonitors() {
 }
 
 void ButtonRoad::resumeDeferredHIDMonitorRebuild() {
-  if (hidMonitorRebuildPending_ && port_.started() && settings_.customMappingEnabled.get()) {
+  if (hidMonitorRebuildPending_ && port_.started() &&
+      settings_.preferences().customMappingEnabled.get()) {
     scheduleHIDMonitorRebuildAfterDiscoveryAdoption();
   }
 }

@@ -48,7 +48,7 @@ void ButtonRoad::requestNextHIDPermissionIfNeeded(bool voiceFnTapModeRequested,
   if (automaticHIDPermissionRequestsDeferred_) {
     return;
   }
-  const bool customMapping = settings_.customMappingEnabled.get();
+  const bool customMapping = settings_.preferences().customMappingEnabled.get();
   const HIDPermissionSnapshot permissions = currentHIDPermissions();
   HIDPermissionRequestSession& session = hidPermissionRequestSession_;
   // Input Monitoring always comes first, and alone.
@@ -88,7 +88,7 @@ bool ButtonRoad::applyVoiceFunctionMapping(bool neutralizeVoiceKey) {
   if (!published_.isStreaming.get()) {
     port_.showVoiceKeyMapping(mapped);
   }
-  if (settings_.customMappingEnabled.get()) {
+  if (settings_.preferences().customMappingEnabled.get()) {
     return remoteNativeKeyMapper_->prepare({});
   }
   return true;
@@ -170,7 +170,7 @@ void ButtonRoad::completeHIDMappingRecoveryIfNeeded() {
 
 void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
   AppSettings& store = settings_;
-  const VoiceKeyMode current = store.voiceKeyMode.get();
+  const VoiceKeyMode current = store.voiceAudio().voiceKeyMode.get();
   if (mode == current) {
     return;
   }
@@ -189,7 +189,7 @@ void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
   const auto storeAndApply = [this, mode,
                               line = "VOICE KEY mode_change completed from=" + from + " to=" + to +
                                      " result=applied"] {
-    settings_.voiceKeyMode = mode;
+    settings_.voiceAudio().voiceKeyMode = mode;
     applyHIDSettings(true, false);
     lumaro::writeLog(line);
   };
@@ -198,36 +198,37 @@ void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
     return;
   }
   // The tap mode exists only with the Fn key: it ends before the new key is stored.
-  store.voiceFnTapModeEnabled = false;
+  store.voiceAudio().voiceFnTapModeEnabled = false;
   port_.disableVoiceFnTapSession(storeAndApply);
 }
 
 void ButtonRoad::setVoiceFnTapModeEnabled(bool enabled) {
   AppSettings& store = settings_;
-  if (store.voiceKeyMode.get() != VoiceKeyMode::function) {
-    store.voiceFnTapModeEnabled = false;
+  if (store.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function) {
+    store.voiceAudio().voiceFnTapModeEnabled = false;
     return;
   }
   if (enabled) {
     enableVoiceFnTapMode();
     return;
   }
-  store.voiceFnTapModeEnabled = false;
+  store.voiceAudio().voiceFnTapModeEnabled = false;
   port_.disableVoiceFnTapSession([this] { applyHIDSettings(true, false); });
 }
 
 void ButtonRoad::enableVoiceFnTapMode() {
   AppSettings& store = settings_;
   if (!platform_.accessibility.isProcessTrusted()) {
-    store.voiceFnTapModeEnabled = false;
-    requestNextHIDPermissionIfNeeded(true, store.voiceKeyMode.get() != VoiceKeyMode::function);
+    store.voiceAudio().voiceFnTapModeEnabled = false;
+    requestNextHIDPermissionIfNeeded(
+        true, store.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function);
     applyHIDSettings(true, false);
     return;
   }
   const bool nativeKeysReady = applyVoiceFunctionMapping(true);
   const RemoteVoiceFunctionMapper& mapper = *voiceFunctionMapper_;
   if (mapper.isVoiceKeyNeutralized()) {
-    store.voiceFnTapModeEnabled = true;
+    store.voiceAudio().voiceFnTapModeEnabled = true;
     port_.enableVoiceFnTapSession();
     startHIDMonitors(nativeKeysReady);
     return;
@@ -235,13 +236,13 @@ void ButtonRoad::enableVoiceFnTapMode() {
   port_.disableVoiceFnTapSession({});
   if (mapper.matchedServiceCount() <= 0) {
     // The mode waits for its mapping.
-    store.voiceFnTapModeEnabled = true;
+    store.voiceAudio().voiceFnTapModeEnabled = true;
     lumaro::writeLog("VOICE FN TAP mode_pending_mapping reason=no_matching_service");
     startHIDMonitors(nativeKeysReady);
     scheduleHIDMappingRecoveryIfNeeded(false, true);
     return;
   }
-  store.voiceFnTapModeEnabled = false;
+  store.voiceAudio().voiceFnTapModeEnabled = false;
   startHIDMonitors(applyVoiceFunctionMapping(false));
 }
 

@@ -64,7 +64,7 @@ void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSi
   const HIDPermissionSnapshot permissions = currentHIDPermissions();
   appliedHIDPermissionSnapshot_ = permissions;
 
-  const bool customMapping = store.customMappingEnabled.get();
+  const bool customMapping = store.preferences().customMappingEnabled.get();
   if (!customMapping || !permissions.inputMonitoringGranted || !permissions.accessibilityGranted) {
     remoteNativeKeyMapper_->restore();
     siriNativeKeyMapper_->restore();
@@ -83,17 +83,18 @@ void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSi
   if (!customMapping) {
     stopLongRecording("mapping_disabled");
   }
-  if (!store.experimentalContinuousRecordingEnabled.get()) {
+  if (!store.voiceAudio().experimentalContinuousRecordingEnabled.get()) {
     stopLongRecording("feature_disabled");
   }
 
-  const VoiceKeyMode voiceKey = store.voiceKeyMode.get();
+  const VoiceKeyMode voiceKey = store.voiceAudio().voiceKeyMode.get();
   const std::string mode(lumaro::toRaw(voiceKey));
   const bool trusted = platform_.accessibility.isProcessTrusted();
   // The tap mode works only with the Fn key.
-  const bool tapWanted = store.voiceFnTapModeEnabled.get() && voiceKey == VoiceKeyMode::function;
-  if (store.voiceFnTapModeEnabled.get() != tapWanted) {
-    store.voiceFnTapModeEnabled = tapWanted;
+  const bool tapWanted =
+      store.voiceAudio().voiceFnTapModeEnabled.get() && voiceKey == VoiceKeyMode::function;
+  if (store.voiceAudio().voiceFnTapModeEnabled.get() != tapWanted) {
+    store.voiceAudio().voiceFnTapModeEnabled = tapWanted;
   }
 
   if (!tapWanted && port_.voiceFnTapSessionBusy()) {
@@ -119,7 +120,7 @@ void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSi
       lumaro::writeLog(streaming ? "VOICE FN TAP mode_preserved reason=voice_active_mapping_failed"
                                  : "VOICE FN TAP mode_preserved reason=voice_start_mapping_failed");
     } else if (mapper.matchedServiceCount() > 0) {
-      store.voiceFnTapModeEnabled = false;
+      store.voiceAudio().voiceFnTapModeEnabled = false;
       port_.disableVoiceFnTapSession({});
       mappingResult = applyVoiceFunctionMapping(false);
     } else {
@@ -149,7 +150,7 @@ void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSi
       show("voice_button.status.waiting");
       lumaro::writeLog("VOICE KEY mode_preserved reason=voice_active_mapping_failed mode=" + mode);
     } else if (allowVoiceKeyModeFallback) {
-      store.voiceKeyMode = VoiceKeyMode::function;
+      store.voiceAudio().voiceKeyMode = VoiceKeyMode::function;
       mappingResult = applyVoiceFunctionMapping(false);
       lumaro::writeLog("VOICE KEY mode_fallback reason=voice_mapping_failed mode=" + mode);
     } else {
@@ -159,7 +160,7 @@ void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSi
   } else {
     if (tapWanted) {
       // The tap mode cannot work without Accessibility.
-      store.voiceFnTapModeEnabled = false;
+      store.voiceAudio().voiceFnTapModeEnabled = false;
     }
     port_.disableVoiceFnTapSession({});
     mappingResult = applyVoiceFunctionMapping(false);
@@ -178,8 +179,9 @@ void ButtonRoad::refreshHIDAfterPermissionChange() {
     return;
   }
   const AppSettings& store = settings_;
-  if (!store.customMappingEnabled.get() && store.voiceKeyMode.get() == VoiceKeyMode::function &&
-      !store.voiceFnTapModeEnabled.get() && !port_.voiceKeyHeld()) {
+  if (!store.preferences().customMappingEnabled.get() &&
+      store.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
+      !store.voiceAudio().voiceFnTapModeEnabled.get() && !port_.voiceKeyHeld()) {
     return;
   }
   const std::optional<HIDPermissionSnapshot>& applied = appliedHIDPermissionSnapshot_;
@@ -209,7 +211,7 @@ void ButtonRoad::refreshHIDAfterPermissionChange() {
 }
 
 void ButtonRoad::refreshVoiceKeyCompatibilityWarning() {
-  const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> selected = settings_.profiles().selectedRemoteProfile();
   const bool privateAdapter = selected && usesPrivateAdapter(selected->model);
   const std::string& hidKey = writes_.hidStatus->key;
   const std::string& shortcutKey = published_.voiceShortcutStatus->key;
@@ -219,7 +221,8 @@ void ButtonRoad::refreshVoiceKeyCompatibilityWarning() {
   };
 
   std::optional<VoiceKeyCompatibilityWarning> warning;
-  if (!published_.isConnected.get() || privateAdapter || !settings_.customMappingEnabled.get()) {
+  if (!published_.isConnected.get() || privateAdapter ||
+      !settings_.preferences().customMappingEnabled.get()) {
     warning = std::nullopt;
   } else if (hidKey == "button_mapping.error.exclusive_access.karabiner") {
     warning = karabinerRunning() ? VoiceKeyCompatibilityWarning::karabiner

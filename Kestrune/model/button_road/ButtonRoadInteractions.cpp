@@ -25,7 +25,7 @@
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -92,7 +92,7 @@ void ButtonRoad::cancelButtonMappingInteractions(const std::optional<lumaro::Uui
     cancelMonitorInteractions(*discoveryHIDMonitor_, device);
   }
   port_.remoteButtonInteractionsCancelled(
-      device, includeCompanionSources && settings_.selectedRemoteProfileID.get() == device, reason);
+      device, includeCompanionSources && profiles_.selectedRemoteProfileID.get() == device, reason);
   lumaro::writeLog("BUTTON CONFIGURATION phase=completed result=interactions_cancelled reason=" +
                    std::string(reason) +
                    " companion_sources=" + (includeCompanionSources ? "true" : "false"));
@@ -100,8 +100,8 @@ void ButtonRoad::cancelButtonMappingInteractions(const std::optional<lumaro::Uui
 
 bool ButtonRoad::startButtonGestureLearning() {
   const std::string operationID = lumaro::platform::randomUuid(random_).uuidString();
-  const std::optional<lumaro::Uuid> selectedID = settings_.selectedRemoteProfileID.get();
-  const std::optional<RemoteDeviceProfile> selected = settings_.selectedRemoteProfile();
+  const std::optional<lumaro::Uuid> selectedID = profiles_.selectedRemoteProfileID.get();
+  const std::optional<RemoteDeviceProfile> selected = profiles_.selectedRemoteProfile();
   if (!selectedID || !selected) {
     logLearningRejected(operationID, "no_selected_remote");
     return false;
@@ -146,7 +146,7 @@ bool ButtonRoad::handleButtonGestureLearning(RemoteButtonPhase phase, RemoteButt
   if (!claimsButtonGestureLearning(profileID)) {
     return false;
   }
-  const std::optional<XiaomiRemoteModel> model = settings_.settingsModel(profileID);
+  const std::optional<XiaomiRemoteModel> model = profiles_.settingsModel(profileID);
   if (!model) {
     return false;
   }

@@ -18,7 +18,7 @@
 #include "Kestrune/model/button_road/SiriRemoteAppSwitcher.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 namespace {
@@ -132,7 +132,7 @@ bool ButtonRoad::performInternalAction(ButtonAction action, std::string_view) {
       cancelPendingCommonPhraseButtonActions();
       return false;
     case ButtonAction::toggleLongRecording:
-      if (settings_.experimentalContinuousRecordingEnabled.get()) {
+      if (voiceAudio_.experimentalContinuousRecordingEnabled.get()) {
         return toggleLongRecording();
       }
       lumaro::writeLog("LONG RECORDING ignored feature_enabled=false");

@@ -161,9 +161,10 @@ void ChromecastRemote::hidPresenceDidChange(bool present) {
 }
 
 bool ChromecastRemote::canUseK4HCI() const {
-  return port_.started() && settings_.chromecastEnabled.get() &&
-         settings_.customMappingEnabled.get() && !port_.systemSuspended() && feature_ &&
-         feature_->hasK4HCICandidate() && feature_->feature().supportsHCIButtonChannel();
+  return port_.started() && settings_.preferences().chromecastEnabled.get() &&
+         settings_.preferences().customMappingEnabled.get() && !port_.systemSuspended() &&
+         feature_ && feature_->hasK4HCICandidate() &&
+         feature_->feature().supportsHCIButtonChannel();
 }
 
 void ChromecastRemote::stop() {
@@ -184,7 +185,7 @@ void ChromecastRemote::showScreenshotActiveControls(std::set<std::string> contro
 }
 
 void ChromecastRemote::handleStatusChange(const ChromecastLinkStatus& status) {
-  if (!settings_.chromecastEnabled.get() &&
+  if (!settings_.preferences().chromecastEnabled.get() &&
       !linkIsOneOf<Link::Connected, Link::Searching, Link::Connecting>(status)) {
     writes_.chromecastStatus = Link::Disabled{};
     port_.endVoice(ChromecastVoiceEndReason::HostStop{});
@@ -197,7 +198,7 @@ void ChromecastRemote::handleStatusChange(const ChromecastLinkStatus& status) {
       std::string name = RemoteDeviceNamePolicy::normalizedName(connected->displayName);
       if (!name.empty()) {
         port_.publishSystemDeviceName(profile, name);
-        settings_.updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
+        settings_.profiles().updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
       }
       lumaro::writeLog("CHROMECAST REMOTE phase=completed result=profile_ready");
       port_.ensureOutputReady("chromecast_link_ready");
@@ -220,14 +221,15 @@ void ChromecastRemote::syncRuntimeState() {
   }
   ChromecastFeatureIntegration& chromecast = feature();
   ChromecastHIDMonitor& hid = chromecast.feature().hid();
-  if (const bool wanted = settings_.customMappingEnabled.get(); hid.enabled() != wanted) {
+  if (const bool wanted = settings_.preferences().customMappingEnabled.get();
+      hid.enabled() != wanted) {
     hid.setEnabled(wanted);
     if (hid.running()) {
       hid.updateNativeInput();
     }
   }
   refreshK4HCIAvailability(std::nullopt);
-  if (settings_.chromecastEnabled.get()) {
+  if (settings_.preferences().chromecastEnabled.get()) {
     chromecast.feature().start();
     return;
   }
@@ -239,11 +241,11 @@ void ChromecastRemote::syncRuntimeState() {
 
 lumaro::Uuid ChromecastRemote::ensureProfile() {
   if (!profileID_) {
-    profileID_ = settings_.registerChromecastRemote();
+    profileID_ = settings_.profiles().registerChromecastRemote();
   }
   const lumaro::Uuid profile = *profileID_;
   connectedProfileIDs_.insert(profile);
-  if (!settings_.selectedRemoteProfileID.get()) {
+  if (!settings_.profiles().selectedRemoteProfileID.get()) {
     port_.selectRemoteProfile(profile);
   } else {
     port_.refreshBluetoothPresentation();
@@ -299,12 +301,13 @@ void ChromecastRemote::refreshK4HCIAvailability(
   if (!chromecast.hasK4HCICandidate()) {
     return;
   }
-  if (!port_.started() || !settings_.chromecastHCIButtonsEnabled.get()) {
+  if (!port_.started() || !settings_.preferences().chromecastHCIButtonsEnabled.get()) {
     stopK4HCIChannel();
     updateK4HCIStatus(K4T4THCIStatus::disabled);
     return;
   }
-  if (!settings_.chromecastEnabled.get() || !settings_.customMappingEnabled.get()) {
+  if (!settings_.preferences().chromecastEnabled.get() ||
+      !settings_.preferences().customMappingEnabled.get()) {
     stopK4HCIChannel();
     updateK4HCIStatus(K4T4THCIStatus::mappingRequired);
     return;
@@ -340,8 +343,8 @@ void ChromecastRemote::refreshK4HCIAvailability(
     updateK4HCIStatus(K4T4THCIStatus::authorizationNeeded);
   }
 
-  const bool blocked = !settings_.chromecastHCIButtonsEnabled.get() || !canUseK4HCI() ||
-                       chromecast.hciRequested ||
+  const bool blocked = !settings_.preferences().chromecastHCIButtonsEnabled.get() ||
+                       !canUseK4HCI() || chromecast.hciRequested ||
                        !std::holds_alternative<Link::Connected>(writes_.chromecastStatus->value) ||
                        hciStatusIsChannelFailure(writes_.k4HCIStatus.get());
   if (published_.isStreaming.get() || port_.voiceBusy() || startupAuthorization_.attempted ||

@@ -46,7 +46,7 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
   const RemoteButton button = remoteButton(event.control);
   const bool press = event.phase == ChromecastRemoteControlPhase::began;
   AppSettings& store = settings_;
-  if (!store.chromecastEnabled.get()) {
+  if (!store.preferences().chromecastEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=feature_disabled control=" + id);
     }
@@ -54,7 +54,7 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
   }
   const bool capture = store.onboardingStep.get() == OnboardingStep::controls &&
                        store.onboardingControlSource.get() != OnboardingControlSource::unselected;
-  if (!capture && !store.customMappingEnabled.get()) {
+  if (!capture && !store.preferences().customMappingEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=system_managed control=" + id);
     }
@@ -91,8 +91,8 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
     return;
   }
   if (systemReservedControls().contains(event.control) &&
-      !store.chromecastAllowSystemReservedKeys.get() &&
-      !store.chromecastSystemReservedExceptions->contains(id)) {
+      !store.preferences().chromecastAllowSystemReservedKeys.get() &&
+      !store.preferences().chromecastSystemReservedExceptions->contains(id)) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=system_reserved control=" + id);
     }
@@ -143,8 +143,9 @@ bool ChromecastRemote::performConfiguredAction(
     chosen = *captured;
   } else {
     const std::optional<ConfiguredButtonAction> overridden =
-        settings_.configuredActionOverride(profileID, button, trigger);
-    chosen = overridden ? *overridden : settings_.configuredBaseAction(button, trigger, profileID);
+        settings_.profiles().configuredActionOverride(profileID, button, trigger);
+    chosen = overridden ? *overridden
+                        : settings_.profiles().configuredBaseAction(button, trigger, profileID);
     if (chosen.action == ButtonAction::customShortcut && !chosen.shortcut) {
       chosen = ConfiguredButtonAction::disabled();
     }
@@ -188,12 +189,12 @@ void ChromecastRemote::reconnect() {
 }
 
 void ChromecastRemote::setK4HCIEnabled(bool enabled) {
-  if (settings_.chromecastHCIButtonsEnabled.get() == enabled) {
+  if (settings_.preferences().chromecastHCIButtonsEnabled.get() == enabled) {
     return;
   }
-  settings_.chromecastHCIButtonsEnabled = enabled;
+  settings_.preferences().chromecastHCIButtonsEnabled = enabled;
   refreshK4HCIAvailability(std::nullopt);
-  if (enabled && settings_.chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
+  if (enabled && settings_.preferences().chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
       !feature().hciRequested) {
     authorizeK4HCI(port_.currentHIDPermissions());
   }
@@ -201,7 +202,8 @@ void ChromecastRemote::setK4HCIEnabled(bool enabled) {
 
 void ChromecastRemote::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
   ChromecastFeatureIntegration& chromecast = feature();
-  if (!settings_.chromecastHCIButtonsEnabled.get() || !canUseK4HCI() || chromecast.hciRequested) {
+  if (!settings_.preferences().chromecastHCIButtonsEnabled.get() || !canUseK4HCI() ||
+      chromecast.hciRequested) {
     return;
   }
   const HIDPermissionSnapshot granted = permissions ? *permissions : port_.currentHIDPermissions();

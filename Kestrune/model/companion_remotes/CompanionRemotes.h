@@ -52,6 +52,7 @@ class WebRemoteRelayListener;
 namespace kestrune {
 
 class AppSettings;
+class GeneralPreferencesStore;
 class CompanionRemotesPort;
 class LocalizationStore;
 class MacroFeatureIntegration;
@@ -228,6 +229,8 @@ class CompanionRemotes {
                                      UsageEventSource source, std::string_view phraseSource);
 
   AppSettings& settings_;
+  // The trusted phones an approval adds to.
+  GeneralPreferencesStore& preferences_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

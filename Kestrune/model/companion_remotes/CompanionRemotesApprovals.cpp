@@ -12,7 +12,7 @@
 #include "Kestrune/companion/NearbyRemoteLifecycle.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/text/TextServices.h"
 #include "Platform/workspace/Workspace.h"
@@ -107,7 +107,7 @@ void CompanionRemotes::runPhoneApprovalDialog(std::string deviceName, std::strin
   }
   if (answer == 0) {
     if (identityFingerprint) {
-      settings_.trustPhoneIdentity(*identityFingerprint);
+      preferences_.trustPhoneIdentity(*identityFingerprint);
     }
     completion(true);
     return;

@@ -94,10 +94,12 @@ bool CompanionRemotes::handleMobileButtonEvent(RemoteButton button, RemoteButton
                      " path=binding_editor_capture");
     return true;
   }
-  const bool doubleClick = settings_.configuredAction(button, ButtonTrigger::doubleClick).action !=
-                           ButtonAction::disabled;
+  const bool doubleClick =
+      settings_.profiles().configuredAction(button, ButtonTrigger::doubleClick).action !=
+      ButtonAction::disabled;
   const bool longPress =
-      settings_.configuredAction(button, ButtonTrigger::longPress).action != ButtonAction::disabled;
+      settings_.profiles().configuredAction(button, ButtonTrigger::longPress).action !=
+      ButtonAction::disabled;
   auto& recognizers = mobileButtonGestureRecognizers_;
   RemoteButtonGestureRecognizer recognizer;
   if (const auto found = recognizers.find(source); found != recognizers.end()) {
@@ -246,13 +248,13 @@ bool CompanionRemotes::performMobileConfiguredAction(RemoteButton button, Button
     settings_.recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
                                 lumaro::platform::Calendar::current());
   };
-  if (port_.performButtonProfileBoundAction(settings_.selectedRemoteProfileID.get(), button,
-                                            trigger, phrase)) {
+  if (port_.performButtonProfileBoundAction(settings_.profiles().selectedRemoteProfileID.get(),
+                                            button, trigger, phrase)) {
     recordPress();
     lumaro::writeLog(head + " action=private_feature");
     return true;
   }
-  const ConfiguredButtonAction configured = settings_.configuredAction(button, trigger);
+  const ConfiguredButtonAction configured = settings_.profiles().configuredAction(button, trigger);
   const std::string actionText(lumaro::toRaw(configured.action));
   if (configured.action == ButtonAction::toggleLongRecording ||
       configured.action == ButtonAction::openCommonPhrases) {
@@ -283,7 +285,7 @@ void CompanionRemotes::updatePhoneRemoteButtonTitles(
     const std::map<RemoteButton, lumaro::Uuid>& applicationProfileIDs,
     const std::vector<CustomApplicationProfile>& customApplicationProfiles,
     const LocalizationStore& localization) {
-  const std::map<RemoteButton, ButtonAction>& defaults = AppSettings::defaultBindings();
+  const std::map<RemoteButton, ButtonAction>& defaults = ProfileBindingStore::defaultBindings();
   std::map<std::string, std::string> titles;
   for (const RemoteButton button : lumaro::allCases<RemoteButton>()) {
     const auto bound = bindings.find(button);

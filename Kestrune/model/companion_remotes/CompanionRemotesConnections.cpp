@@ -71,7 +71,7 @@ class CompanionRemotes::NearbyRemoteEvents final : public core::PhoneRemoteListe
       : remotes_(remotes), voiceSource_(voiceSource), phraseSource_(std::move(phraseSource)) {}
 
   bool isIdentityTrusted(const std::string& identity) override {
-    return remotes_.settings_.trustedPhoneIdentityFingerprints.get().contains(identity);
+    return remotes_.preferences_.trustedPhoneIdentityFingerprints.get().contains(identity);
   }
 
   void connectionStateChanged(bool connected) override {
@@ -245,6 +245,7 @@ class CompanionRemotes::WebRemoteEvents final : public core::WebRemoteRelayListe
 CompanionRemotes::CompanionRemotes(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, CompanionRemotesPort& port)
     : settings_(services.settings),
+      preferences_(services.settings.preferences()),
       macroFeature_(services.macroFeature),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
@@ -432,7 +433,8 @@ bool CompanionRemotes::isOnboardingControlSourceConnected(OnboardingControlSourc
     case OnboardingControlSource::unselected:
       return false;
     case OnboardingControlSource::xiaomiRemote: {
-      const std::vector<RemoteDeviceProfile>& profiles = settings_.remoteDeviceProfiles.get();
+      const std::vector<RemoteDeviceProfile>& profiles =
+          settings_.profiles().remoteDeviceProfiles.get();
       for (const lumaro::Uuid& identifier : published_.connectedRemoteProfileIDs.get()) {
         for (const RemoteDeviceProfile& profile : profiles) {
           if (profile.id == identifier && !isAppleSiriRemote(profile.model) &&

@@ -28,7 +28,8 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/onboarding/VoiceToolAdapterProfile.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 
@@ -68,7 +69,8 @@ class MacMicrophoneFront::SessionOperations final : public MacMicrophoneSessionO
 
 MacMicrophoneFront::MacMicrophoneFront(Services services, const BridgeAppModelPublished& published,
                                        Writes writes, MacMicrophoneFrontPort& port)
-    : settings_(services.settings),
+    : voiceAudio_(services.voiceAudio),
+      onboarding_(services.onboarding),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
       devices_(services.devices),
@@ -90,14 +92,14 @@ void MacMicrophoneFront::start() {
   // The hot key is the role's: it announces no press after the role is gone.
   hotKeySubscription_ =
       hotKey_->pressed().connect([this] { toggle(MacMicrophoneEntry::shortcut); });
-  shortcutSubscription_ = settings_.macMicrophoneShortcut.subscribe(
+  shortcutSubscription_ = voiceAudio_.macMicrophoneShortcut.subscribe(
       [this](const std::optional<CustomKeyboardShortcut>& shortcut) {
         writes_.macMicrophoneShortcutAvailable = hotKey_->registerShortcut(shortcut);
       });
 }
 
 bool MacMicrophoneFront::registerShortcutAgain() {
-  const bool registered = hotKey_->registerShortcut(settings_.macMicrophoneShortcut.get());
+  const bool registered = hotKey_->registerShortcut(voiceAudio_.macMicrophoneShortcut.get());
   writes_.macMicrophoneShortcutAvailable = registered;
   return registered;
 }
@@ -109,7 +111,7 @@ void MacMicrophoneFront::toggle(MacMicrophoneEntry entry) {
       lumaro::writeLog("MAC MICROPHONE phase=rejected reason=input_unavailable");
       return;
     }
-    const VoiceKeyMode mode = settings_.voiceKeyMode.get();
+    const VoiceKeyMode mode = voiceAudio_.voiceKeyMode.get();
     const VoiceGestureMode gesture = voiceGesture();
     // The key monitor is the role's: its edges end with it.
     voiceKeySubscription_ = voiceKeyMonitor_->edge().connect(
@@ -133,7 +135,7 @@ void MacMicrophoneFront::voiceKeySettingsWillApply() {
   if (!writes_.macMicrophoneEnabled.get()) {
     return;
   }
-  if (monitoredMode_ != settings_.voiceKeyMode.get() || monitoredGesture_ != voiceGesture()) {
+  if (monitoredMode_ != voiceAudio_.voiceKeyMode.get() || monitoredGesture_ != voiceGesture()) {
     session().stop(MacMicrophoneFailure::interrupted);
   }
 }
@@ -153,7 +155,7 @@ void MacMicrophoneFront::voiceDrained(bool normally) {
 
 std::optional<AudioDeviceInfo> MacMicrophoneFront::selectedDevice() const {
   return deviceWithUID(published_.macMicrophoneDevices.get(),
-                       settings_.macMicrophoneInputUID.get());
+                       voiceAudio_.macMicrophoneInputUID.get());
 }
 
 std::string MacMicrophoneFront::buttonTitle(const LocalizationStore& texts) const {
@@ -165,28 +167,28 @@ std::string MacMicrophoneFront::buttonTitle(const LocalizationStore& texts) cons
 }
 
 VoiceGestureMode MacMicrophoneFront::voiceGesture() const {
-  const AppSettings& current = settings_;
-  const std::optional<VoiceToolUserBinding>& binding = current.verifiedVoiceToolBinding.get();
-  if (binding && binding->tool == current.onboardingVoiceTool.get() &&
-      binding->shortcut == current.voiceKeyMode.get()) {
+  const std::optional<VoiceToolUserBinding>& binding = onboarding_.verifiedVoiceToolBinding.get();
+  if (binding && binding->tool == onboarding_.onboardingVoiceTool.get() &&
+      binding->shortcut == voiceAudio_.voiceKeyMode.get()) {
     return binding->gestureMode;
   }
-  if (const std::optional<VoiceGestureMode> preferred = current.onboardingPreferredGesture.get()) {
+  if (const std::optional<VoiceGestureMode> preferred =
+          onboarding_.onboardingPreferredGesture.get()) {
     return *preferred;
   }
-  if (current.voiceFnTapModeEnabled.get()) {
+  if (voiceAudio_.voiceFnTapModeEnabled.get()) {
     return VoiceGestureMode::toggle;
   }
-  return VoiceToolAdapterProfile::profile(current.onboardingVoiceTool.get())
+  return VoiceToolAdapterProfile::profile(onboarding_.onboardingVoiceTool.get())
       .defaultGesture.value_or(VoiceGestureMode::hold);
 }
 
 // Stores the input and makes it the system default input.
 void MacMicrophoneFront::selectInput(const std::string& uid) {
-  if (settings_.macMicrophoneInputUID.get() == uid) {
+  if (voiceAudio_.macMicrophoneInputUID.get() == uid) {
     return;
   }
-  settings_.macMicrophoneInputUID = uid;
+  voiceAudio_.macMicrophoneInputUID = uid;
   const std::optional<AudioDeviceInfo> published =
       deviceWithUID(published_.macMicrophoneDevices.get(), uid);
   if (!published) {
@@ -235,7 +237,7 @@ void MacMicrophoneFront::drain(std::function<void(bool)> completion) {
 void MacMicrophoneFront::prepare(
     std::function<void(std::optional<MacMicrophoneFailure>)> completion) {
   const std::uint64_t operationID = session().operationID();
-  const VoiceKeyMode mode = monitoredMode_.value_or(settings_.voiceKeyMode.get());
+  const VoiceKeyMode mode = monitoredMode_.value_or(voiceAudio_.voiceKeyMode.get());
   if (!voiceKeyMonitor_->start(mode)) {
     completion(MacMicrophoneFailure::inputMonitoring);
     return;
@@ -278,7 +280,7 @@ void MacMicrophoneFront::continuePreparation(
     return;
   }
   const std::optional<AudioDeviceInfo> output =
-      deviceWithUID(published_.audioDevices.get(), settings_.selectedAudioDeviceUID.get());
+      deviceWithUID(published_.audioDevices.get(), voiceAudio_.selectedAudioDeviceUID.get());
   if (!output || !isSupportedVirtualDevice(classify(*output))) {
     completion(MacMicrophoneFailure::outputUnavailable);
     return;

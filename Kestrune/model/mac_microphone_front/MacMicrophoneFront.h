@@ -32,7 +32,8 @@ class MicrophoneAuthorization;
 
 namespace kestrune {
 
-class AppSettings;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 class CoreAudioDeviceCatalog;
 class LocalizationStore;
 class MacMicrophoneCapture;
@@ -49,7 +50,9 @@ class MacMicrophoneFront {
   // Each reference outlives the role; the queue and the collaborators are the role's from now
   // on.
   struct Services {
-    AppSettings& settings;
+    VoiceAudioSettingsStore& voiceAudio;
+    // The voice-tool choices that decide the voice key's gesture.
+    const OnboardingSettingsStore& onboarding;
     lumaro::MainQueue& mainQueue;
     CoreAudioDeviceCatalog& devices;
     lumaro::platform::AudioHardware& audioHardware;
@@ -131,7 +134,8 @@ class MacMicrophoneFront {
   // The operations the session asks of the role.
   class SessionOperations;
 
-  AppSettings& settings_;
+  VoiceAudioSettingsStore& voiceAudio_;
+  const OnboardingSettingsStore& onboarding_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   CoreAudioDeviceCatalog& devices_;

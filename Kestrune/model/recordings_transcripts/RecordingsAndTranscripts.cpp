@@ -26,7 +26,7 @@
 #include "Kestrune/model/BridgeAppModelDependencies.h"
 #include "Kestrune/model/RecordingPlaybackOperationError.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscriptsPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/DesktopAccessibility.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
@@ -121,7 +121,7 @@ std::string recordFields(const RecordingAssetManifest& manifest) {
 
 RecordingsAndTranscripts::RecordingsAndTranscripts(Services services, Writes writes,
                                                    RecordingsAndTranscriptsPort& port)
-    : settings_(services.settings),
+    : voiceAudio_(services.voiceAudio),
       mainQueue_(services.mainQueue),
       platform_(services.platform),
       transcriptArchive_(services.transcriptArchive),
@@ -203,9 +203,9 @@ TranscriptCaptureCoordinator& RecordingsAndTranscripts::transcriptCapture() {
         .ownProcessIdentifier = processId_,
     };
     transcriptCapture_ = std::make_unique<TranscriptCaptureCoordinator>(
-        kTranscriptCaptureTiming, [this] { return settings_.localTranscriptHistoryEnabled.get(); },
-        mainQueue_, mainQueue_.clock(),
-        [desktop] { return TranscriptCaptureSnapshot::system(desktop); },
+        kTranscriptCaptureTiming,
+        [this] { return voiceAudio_.localTranscriptHistoryEnabled.get(); }, mainQueue_,
+        mainQueue_.clock(), [desktop] { return TranscriptCaptureSnapshot::system(desktop); },
         [this](CapturedTranscript transcript) { archiveCapturedTranscript(transcript); });
   }
   return *transcriptCapture_;
@@ -221,7 +221,7 @@ RecordingAssetCoordinator& RecordingsAndTranscripts::recording() {
             .writerQueues = makeWorkQueue_,
             .currentCalendar = {},
         },
-        [this] { return settings_.localOriginalAudioRecordingEnabled.get(); },
+        [this] { return voiceAudio_.localOriginalAudioRecordingEnabled.get(); },
         // A writer's queue commits; the reload starts from the main queue.
         [refresh = scope_.hop<>([this] { refreshRecordingAssets(); })](
             const RecordingAssetManifest&) { refresh(); });
@@ -255,7 +255,7 @@ void RecordingsAndTranscripts::archiveCapturedTranscript(const CapturedTranscrip
   }
   recording().updateApplication(transcript.sessionID, transcript.applicationName,
                                 transcript.bundleIdentifier);
-  if (!settings_.localTranscriptHistoryEnabled.get() || text.empty()) {
+  if (!voiceAudio_.localTranscriptHistoryEnabled.get() || text.empty()) {
     return;
   }
   TranscriptRecord record = TranscriptRecord::make(
@@ -274,20 +274,20 @@ void RecordingsAndTranscripts::archiveCapturedTranscript(const CapturedTranscrip
 
 void RecordingsAndTranscripts::followSwitches() {
   // Each switch acts on a change of its value only, the first delivery included.
-  historySwitch_ = settings_.localTranscriptHistoryEnabled.subscribe(
+  historySwitch_ = voiceAudio_.localTranscriptHistoryEnabled.subscribe(
       [this, last = std::optional<bool>()](bool enabled) mutable {
         if (last == enabled) {
           return;
         }
         last = enabled;
         // The recordings use the captured text too, so either switch keeps the capture.
-        if (enabled || settings_.localOriginalAudioRecordingEnabled.get()) {
+        if (enabled || voiceAudio_.localOriginalAudioRecordingEnabled.get()) {
           refreshTranscriptRecords();
         } else {
           transcriptCapture().cancel("external");
         }
       });
-  recordingSwitch_ = settings_.localOriginalAudioRecordingEnabled.subscribe(
+  recordingSwitch_ = voiceAudio_.localOriginalAudioRecordingEnabled.subscribe(
       [this, last = std::optional<bool>()](bool enabled) mutable {
         if (last == enabled) {
           return;

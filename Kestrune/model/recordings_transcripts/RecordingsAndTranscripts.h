@@ -31,7 +31,7 @@ class RandomSource;
 
 namespace kestrune {
 
-class AppSettings;
+class VoiceAudioSettingsStore;
 class LocalizationStore;
 class RecordingAssetCoordinator;
 class RecordingAssetStore;
@@ -48,7 +48,8 @@ class RecordingsAndTranscripts {
  public:
   // Each reference outlives the role; the queues are the role's from now on.
   struct Services {
-    AppSettings& settings;
+    // The two switches that keep the capture running.
+    VoiceAudioSettingsStore& voiceAudio;
     lumaro::MainQueue& mainQueue;
     const BridgeAppModelPlatform& platform;
     TranscriptArchiveStore& transcriptArchive;
@@ -144,7 +145,7 @@ class RecordingsAndTranscripts {
   void deleteRecordingsOffMain(std::string failureLine,
                                std::function<bool(RecordingAssetStore&)> deletion);
 
-  AppSettings& settings_;
+  VoiceAudioSettingsStore& voiceAudio_;
   lumaro::MainQueue& mainQueue_;
   const BridgeAppModelPlatform& platform_;
   TranscriptArchiveStore& transcriptArchive_;

@@ -82,6 +82,18 @@ AppSettings& VoiceRoad::settings() const {
   return dependencies_.settings;
 }
 
+VoiceAudioSettingsStore& VoiceRoad::voiceSettings() const {
+  return dependencies_.settings.voiceAudio();
+}
+
+const OnboardingSettingsStore& VoiceRoad::onboardingSettings() const {
+  return dependencies_.settings.onboarding();
+}
+
+const GeneralPreferencesStore& VoiceRoad::generalPreferences() const {
+  return dependencies_.settings.preferences();
+}
+
 void VoiceRoad::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {
   diagnostics_.record(std::move(request));
 }
@@ -197,8 +209,8 @@ bool VoiceRoad::voiceFnTapSessionBusy() const {
 void VoiceRoad::showVoiceKeyMapping(bool mapped) {
   writes_.isVoiceTriggerEnabled = mapped;
   writes_.voiceShortcutStatus = LocalizedMessage{
-      mapped ? "voice_button.status." + std::string(lumaro::toRaw(settings().voiceKeyMode.get())) +
-                   "_enabled"
+      mapped ? "voice_button.status." +
+                   std::string(lumaro::toRaw(voiceSettings().voiceKeyMode.get())) + "_enabled"
              : std::string("voice_button.status.waiting"),
       {}};
 }

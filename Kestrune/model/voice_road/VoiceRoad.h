@@ -37,6 +37,9 @@ namespace kestrune {
 
 class ATVVAudioDiagnostics;
 class AppSettings;
+class GeneralPreferencesStore;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 class CoordinatorDiagnosticRecorder;
 class PreferredInputSourceMonitor;
 class VoiceFnTapSessionController;
@@ -197,6 +200,10 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   VoicePreroll& voicePreroll() override { return *preroll_; }
 
   AppSettings& settings() const;
+  // The settings' stores, for the files that read only them.
+  VoiceAudioSettingsStore& voiceSettings() const;
+  const OnboardingSettingsStore& onboardingSettings() const;
+  const GeneralPreferencesStore& generalPreferences() const;
   void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
 
   // ---- The voice key and the voice session ----

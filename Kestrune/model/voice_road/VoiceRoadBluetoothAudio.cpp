@@ -153,8 +153,8 @@ void VoiceRoad::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples
   if (voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier != identifier) {
     voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier = identifier;
     std::string modelText = "unknown";
-    if (const std::optional<lumaro::Uuid> profileID = settings().profileID(identifier)) {
-      for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+    if (const std::optional<lumaro::Uuid> profileID = settings().profiles().profileID(identifier)) {
+      for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
         if (profile.id == *profileID) {
           modelText = std::string(lumaro::toRaw(profile.model));
           break;
@@ -198,8 +198,8 @@ void VoiceRoad::bluetoothBridgeDidStopVoice(XiaomiBluetoothBridge& bridge) {
 
   // A remote that ended its stream by time-out may never send its Fn key's release.
   const VoiceKeyMode mode = voiceKey.heldVoiceKeyMode.value_or(
-      voiceKey.pendingVoiceKeyMode.value_or(settings().voiceKeyMode.get()));
-  if (!settings().voiceFnTapModeEnabled.get() && voiceKey.voiceKeyLatch.owners.empty() &&
+      voiceKey.pendingVoiceKeyMode.value_or(voiceSettings().voiceKeyMode.get()));
+  if (!voiceSettings().voiceFnTapModeEnabled.get() && voiceKey.voiceKeyLatch.owners.empty() &&
       mode == VoiceKeyMode::function &&
       bridge.lastVoiceStopReason() == BluetoothVoiceStopReason::remoteTimeout) {
     forceHardwareVoiceKeyRelease(mode, diagnostics);

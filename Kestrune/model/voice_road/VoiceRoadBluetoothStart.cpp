@@ -126,8 +126,8 @@ VoiceStartInputs VoiceRoad::bluetoothStartInputs(
       .otherDeviceStartPending = pending && !pendingForDevice,
       .sameDeviceActive = active == identifier && voiceKey_->bluetoothVoiceActive,
       .otherDeviceActive = active && active != identifier,
-      .hardwareVoiceKey = usesHardwareVoiceKey(settings().voiceKeyMode.get(),
-                                               settings().voiceFnTapModeEnabled.get()),
+      .hardwareVoiceKey = usesHardwareVoiceKey(voiceSettings().voiceKeyMode.get(),
+                                               voiceSettings().voiceFnTapModeEnabled.get()),
   };
 }
 
@@ -160,8 +160,8 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
     return;
   }
   // The remote's profile may have brought other voice-key settings: the plan follows them.
-  inputs.hardwareVoiceKey =
-      usesHardwareVoiceKey(settings().voiceKeyMode.get(), settings().voiceFnTapModeEnabled.get());
+  inputs.hardwareVoiceKey = usesHardwareVoiceKey(voiceSettings().voiceKeyMode.get(),
+                                                 voiceSettings().voiceFnTapModeEnabled.get());
   const VoiceStartDecision accepted = decideVoiceStart(inputs);
   const VoiceStartPlan& plan = std::get<VoiceStartAcceptance>(accepted).plan;
 
@@ -169,9 +169,9 @@ void VoiceRoad::bluetoothBridgeDidStartVoice(XiaomiBluetoothBridge& bridge) {
     port_.applyHIDSettings(false, true);
   }
   // The mode is read again: the settings just applied may have changed it.
-  inputs.voiceKeyNeutralized =
-      usesHardwareVoiceKey(settings().voiceKeyMode.get(), settings().voiceFnTapModeEnabled.get()) ||
-      port_.voiceFunctionMapper().isVoiceKeyNeutralized();
+  inputs.voiceKeyNeutralized = usesHardwareVoiceKey(voiceSettings().voiceKeyMode.get(),
+                                                    voiceSettings().voiceFnTapModeEnabled.get()) ||
+                               port_.voiceFunctionMapper().isVoiceKeyNeutralized();
   if (refused()) {
     return;
   }
@@ -270,7 +270,7 @@ void VoiceRoad::refuseBluetoothStart(XiaomiBluetoothBridge& bridge,
   if (!refusal.logLine.empty()) {
     std::string line(refusal.logLine);
     if (refusal.namesMode) {
-      line += lumaro::toRaw(settings().voiceKeyMode.get());
+      line += lumaro::toRaw(voiceSettings().voiceKeyMode.get());
     }
     lumaro::writeLog(line);
   }
@@ -313,7 +313,7 @@ void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
   VoiceKeySessionState& voiceKey = *voiceKey_;
   XiaomiRemoteModel model = XiaomiRemoteModel::unknown;
   if (profileID) {
-    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+    for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
       if (profile.id == *profileID) {
         model = profile.model;
         break;
@@ -389,8 +389,8 @@ void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
     inputs.countersAtStart = atStart ? atStart->output.counters : VirtualAudioPlaybackCounters{};
 
     if (!diagnostics->isFinalized()) {
-      const VoiceKeyMode contextMode = settings().voiceKeyMode.get();
-      const bool fnTap = settings().voiceFnTapModeEnabled.get();
+      const VoiceKeyMode contextMode = voiceSettings().voiceKeyMode.get();
+      const bool fnTap = voiceSettings().voiceFnTapModeEnabled.get();
       const RemoteVoiceFunctionMapper& mapper = port_.voiceFunctionMapper();
       const std::optional<bool> readback = mapper.voiceMappingReadbackMatched();
       inputs.voiceKeyContextFields =

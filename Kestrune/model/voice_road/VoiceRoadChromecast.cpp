@@ -27,7 +27,8 @@
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 
 namespace kestrune {
@@ -58,7 +59,7 @@ VoiceStartInputs VoiceRoad::chromecastStartInputs() const {
       .macMicrophoneBusy = isMacMicrophoneSessionRunning(published_.macMicrophoneState.get()),
       .outputReady = port_.output().isReady(),
       .startPending = preroll_->waits(kChromecastRoad),
-      .chromecastEnabled = settings().chromecastEnabled.get(),
+      .chromecastEnabled = generalPreferences().chromecastEnabled.get(),
       .chromecastActive = remote.chromecastVoiceActive,
       .chromecastStopping = remote.chromecastVoiceStopping,
   };
@@ -383,7 +384,7 @@ bool VoiceRoad::beginChromecastFunctionKeyDrive() {
   if (!updateVoiceKeyState(true, true, ChromecastKeyOwner::chromecast, nullptr)) {
     return false;
   }
-  if (!chromecastDrivesTaps(settings().onboardingVoiceTool.get())) {
+  if (!chromecastDrivesTaps(onboardingSettings().onboardingVoiceTool.get())) {
     return true;
   }
   lumaro::writeLog("CHROMECAST VOICE fn_drive=taps phase=start_tap release_after_ms=" +
@@ -409,7 +410,7 @@ void VoiceRoad::runChromecastFunctionKeyTapRelease() {
 
 bool VoiceRoad::finishChromecastFunctionKeyDrive() {
   chromecast_->chromecastFunctionKeyTapRelease.cancel();
-  if (chromecastDrivesTaps(settings().onboardingVoiceTool.get())) {
+  if (chromecastDrivesTaps(onboardingSettings().onboardingVoiceTool.get())) {
     const bool pressed = updateVoiceKeyState(true, true, ChromecastKeyOwner::chromecast, nullptr);
     lumaro::writeLog("CHROMECAST VOICE fn_drive=taps phase=stop_tap pressed=" +
                      std::string(logtext::flag(pressed)));

@@ -26,7 +26,8 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingInputSourceSwitcher.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/DesktopAccessibility.h"
 #include "Kestrune/voice_session/TranscriptCaptureSnapshot.h"
@@ -35,6 +36,7 @@
 #include "Kestrune/voice_session/VoiceInputDestinationSnapshot.h"
 #include "Kestrune/voice_session/VoiceTargetActivityMonitor.h"
 #include "Platform/accessibility/Accessibility.h"
+#include "Platform/environment/ProcessEnvironment.h"
 
 namespace kestrune {
 
@@ -63,7 +65,7 @@ DesktopAccessibility desktopOf(const BridgeAppModelDependencies& dependencies) {
 PreferredInputSourceMonitor& VoiceRoad::preferredInputSourceMonitor() {
   if (!preferredInputSourceMonitor_) {
     preferredInputSourceMonitor_ = std::make_unique<PreferredInputSourceMonitor>(
-        [this] { return settings().onboardingVoiceTool.get(); },
+        [this] { return onboardingSettings().onboardingVoiceTool.get(); },
         OnboardingInputSourceSwitcher(dependencies_.platform.inputSources),
         dependencies_.platform.globalEvents, mainQueue_, clock_);
   }
@@ -136,7 +138,7 @@ void VoiceRoad::drainTapSessionAudio(std::uint64_t operationID, std::function<vo
 }
 
 void VoiceRoad::handleVoiceInputDestinationState(const VoiceInputDestinationState& state) {
-  if (!settings().voiceFnTapModeEnabled.get()) {
+  if (!voiceSettings().voiceFnTapModeEnabled.get()) {
     return;
   }
   const char* key = std::visit(
@@ -170,7 +172,7 @@ void VoiceRoad::enqueueTapSessionAudio(std::vector<std::int16_t> samples) {
 void VoiceRoad::handleVoiceFnTapFailure(VoiceFnTapFailure failure) {
   lumaro::writeLog("VOICE FN TAP failed reason=" + std::string(lumaro::toRaw(failure)) +
                    " fallback=hardware_fn");
-  settings().voiceFnTapModeEnabled = false;
+  voiceSettings().voiceFnTapModeEnabled = false;
   VoiceFnTapSessionController& session = voiceFnTapSession();
   session.setEnabled(false);
   const bool remoteEnded = session.remoteEnded();

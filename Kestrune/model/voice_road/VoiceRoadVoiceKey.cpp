@@ -18,7 +18,7 @@
 #include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoad.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/accessibility/Accessibility.h"
@@ -51,7 +51,7 @@ bool VoiceRoad::updateVoiceKeyState(bool streaming, bool forceSoftware, VoiceKey
   std::shared_ptr<ATVVAudioDiagnostics> diagnostic = audioDiagnostic || streaming
                                                          ? std::move(audioDiagnostic)
                                                          : voiceKey.heldSoftwareVoiceKeyDiagnostic;
-  const VoiceKeyMode configured = settings().voiceKeyMode.get();
+  const VoiceKeyMode configured = voiceSettings().voiceKeyMode.get();
   const VoiceKeyMode mode =
       streaming
           ? configured

@@ -20,7 +20,7 @@ std::vector<AudioDeviceInfo> OnboardingAudioStep::supportedAudioDevices() const 
 }
 
 bool OnboardingAudioStep::audioOutputSelected() const {
-  const std::string& uid = settings_.selectedAudioDeviceUID.get();
+  const std::string& uid = settings_.voiceAudio().selectedAudioDeviceUID.get();
   if (uid.empty()) {
     return false;
   }
@@ -42,7 +42,7 @@ bool OnboardingAudioStep::onboardingAudioReady() const {
 
 void OnboardingAudioStep::selectAudioDevice(const std::string& uid) {
   // Storing an unchanged value announces nothing; the output is applied again all the same.
-  settings_.selectedAudioDeviceUID = uid;
+  settings_.voiceAudio().selectedAudioDeviceUID = uid;
   coordinator_.applyAudioSettings("onboarding_audio_device_selected");
 }
 
@@ -55,7 +55,7 @@ void OnboardingAudioStep::openAudioInstallGuide(const LocalizationStore& texts) 
 
 void OnboardingAudioStep::logOnboardingVolumeEditing(bool editing) {
   // Halves away from zero; the stored level is always finite and within 0 … 1000.
-  const auto percent = std::llround(settings_.outputVolumePercent.get());
+  const auto percent = std::llround(settings_.voiceAudio().outputVolumePercent.get());
   lumaro::writeLog(std::string("ONBOARDING VOLUME editing=") + (editing ? "true" : "false") +
                    " value_percent=" + std::to_string(percent));
 }

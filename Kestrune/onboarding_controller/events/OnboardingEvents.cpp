@@ -123,7 +123,7 @@ void OnboardingEvents::observeSettings() {
       onEveryChange(settings_.onboardingVoiceTool,
                     [this](OnboardingVoiceTool) { port_.onboardingVoiceToolChanged(); }));
   subscriptions_.push_back(
-      onEveryChange(settings_.selectedAudioDeviceUID,
+      onEveryChange(settings_.voiceAudio().selectedAudioDeviceUID,
                     [this](const std::string&) { port_.selectedAudioDeviceChanged(); }));
 }
 
@@ -140,8 +140,8 @@ void OnboardingEvents::observeFailureReasonInputs() {
   onSettingChange(settings_.onboardingRemoteAvailability);
   onSettingChange(settings_.onboardingControlMethod);
   onSettingChange(settings_.onboardingControlSource);
-  onSettingChange(settings_.selectedAudioDeviceUID);
-  onSettingChange(settings_.siriRemoteNeedsUserAction);
+  onSettingChange(settings_.voiceAudio().selectedAudioDeviceUID);
+  onSettingChange(settings_.preferences().siriRemoteNeedsUserAction);
   subscriptions_.push_back(stateChanged_.connect([this] { port_.failureReasonInputsChanged(); }));
 }
 

@@ -64,7 +64,8 @@ void OnboardingEvents::prepareStepContent(OnboardingStep step) {
     case OnboardingStep::remoteAvailability:
       if (settings_.onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
           !settings_.onboardingAppleRemoteGeneration.get()) {
-        const std::optional<RemoteDeviceProfile> profile = settings_.selectedRemoteProfile();
+        const std::optional<RemoteDeviceProfile> profile =
+            settings_.profiles().selectedRemoteProfile();
         settings_.setOnboardingAppleRemoteGeneration(
             profile && profile->model == XiaomiRemoteModel::appleSiriRemoteA2540
                 ? OnboardingAppleRemoteGeneration::generation6

@@ -128,7 +128,7 @@ void OnboardingNavigation::continueFlow() {
       return;
     case OnboardingStep::permissions:
       if (settings_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote) {
-        settings_.customMappingEnabled = true;
+        settings_.preferences().customMappingEnabled = true;
       }
       break;
     case OnboardingStep::complete:
@@ -160,7 +160,7 @@ FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
       .controlMethod = settings_.onboardingControlMethod.get(),
       .controlSource = settings_.onboardingControlSource.get(),
       .capabilities = capabilities(),
-      .hasSelectedAudioUID = !settings_.selectedAudioDeviceUID.get().empty(),
+      .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
       .remoteInput = state_.remoteInputDiagnostic,
       .voiceComponentMissing = false,
@@ -174,7 +174,7 @@ FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
         coordinator_.screenshotSiriComponentInstalled().value_or(true));
     context.voiceComponentMissing = !componentInstalled;
     context.voiceAuthorizationRequired =
-        componentInstalled && settings_.siriRemoteNeedsUserAction.get();
+        componentInstalled && settings_.preferences().siriRemoteNeedsUserAction.get();
   }
   return context;
 }

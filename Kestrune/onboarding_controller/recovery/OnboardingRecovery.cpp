@@ -125,7 +125,7 @@ void OnboardingRecovery::rederiveRegressedStep() {
       .controlMethod = settings_.onboardingControlMethod.get(),
       .controlSource = settings_.onboardingControlSource.get(),
       .capabilities = facts,
-      .hasSelectedAudioUID = !settings_.selectedAudioDeviceUID.get().empty(),
+      .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
       .remoteInput = {},
       .voiceComponentMissing = false,
@@ -165,8 +165,8 @@ FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
   // The architecture the program was built for, as the report's process line gives it.
   snapshot.architecture = system.processArchitecture;
   snapshot.voiceTool = settings_.onboardingVoiceTool.get();
-  snapshot.voiceKeyMode = settings_.voiceKeyMode.get();
-  snapshot.voiceFnTapModeEnabled = settings_.voiceFnTapModeEnabled.get();
+  snapshot.voiceKeyMode = settings_.voiceAudio().voiceKeyMode.get();
+  snapshot.voiceFnTapModeEnabled = settings_.voiceAudio().voiceFnTapModeEnabled.get();
   snapshot.context = port_.diagnosticContext();
   snapshot.voiceAttempt = port_.voiceAttempt();
   snapshot.voiceAttempt.audioDelivery = port_.currentAudioDelivery();

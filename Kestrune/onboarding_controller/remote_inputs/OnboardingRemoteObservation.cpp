@@ -35,7 +35,7 @@ void OnboardingRemoteInputs::arrange(const OnboardingRemoteInputState& arranged)
 }
 
 bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const {
-  const std::optional<RemoteDeviceProfile> profile = settings_.selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = settings_.profiles().selectedRemoteProfile();
   if (!profile) {
     return false;
   }

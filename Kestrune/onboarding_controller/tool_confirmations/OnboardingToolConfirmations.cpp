@@ -67,7 +67,7 @@ void OnboardingToolConfirmations::setExternalToolMicrophoneConfirmed(bool confir
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolMicrophoneConfirmed = confirmed;
   });
-  const std::string& selectedUID = settings_.selectedAudioDeviceUID.get();
+  const std::string& selectedUID = settings_.voiceAudio().selectedAudioDeviceUID.get();
   VirtualAudioDeviceDiagnosticKind expected = VirtualAudioDeviceDiagnosticKind::unavailable;
   for (const AudioDeviceInfo& device : port_.supportedAudioDevices()) {
     if (device.uid == selectedUID) {

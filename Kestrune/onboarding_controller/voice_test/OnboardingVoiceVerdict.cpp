@@ -181,9 +181,9 @@ void OnboardingVoiceTest::recordPublicVoiceAttemptEvent(
       .failureCount = delivery.enqueueFailures,
   };
   // Refused or unapproved values (Melra is no approved voice tool) record no event, silently.
-  if (const auto event =
-          coordinatorDiagnosticEvent(std::move(request), settings_.selectedAudioDeviceUID.get(),
-                                     settings_.onboardingVoiceTool.get(), random_)) {
+  if (const auto event = coordinatorDiagnosticEvent(
+          std::move(request), settings_.voiceAudio().selectedAudioDeviceUID.get(),
+          settings_.onboardingVoiceTool.get(), random_)) {
     events_.record(*event);
   }
 }

@@ -15,6 +15,7 @@ namespace kestrune {
 
 struct MappingEditorPorts;
 struct MappingPagePorts;
+struct WindowPagePorts;
 
 // Each family's member is set by SettingsView as it makes the family's adapter: the references
 // in its initialiser list, the pointers (adapters over roles its body makes) in its body, never
@@ -29,6 +30,8 @@ struct SettingsWindowPorts {
   MappingEditorPorts* mappingEditor = nullptr;
   // The hardware mapping page, its canvas and its panels.
   MappingPagePorts* mapping = nullptr;
+  // The window's own frame: its sidebar, its routing and its permission alert.
+  WindowPagePorts* window = nullptr;
 };
 
 }  // namespace kestrune

@@ -121,13 +121,13 @@ QWidget* anchored(QWidget* content, std::string_view anchor, double spacing = 0)
 
 }  // namespace
 
-HardwareMappingPage::HardwareMappingPage(MappingPagePorts& ports, SettingsPageContext& slotContext,
+HardwareMappingPage::HardwareMappingPage(MappingPagePorts& ports, SettingsWindowPorts& windowPorts,
                                          HardwareMappingPageSlots& slots,
                                          std::unique_ptr<HardwareMappingCanvas> canvas,
                                          bool includeSiriScrollArrow, QWidget* parent)
     : QWidget(parent),
       ports_(ports),
-      context_(slotContext),
+      windowPorts_(windowPorts),
       slots_(slots),
       canvasMaker_(std::move(canvas)),
       includeSiriScrollArrow_(includeSiriScrollArrow),
@@ -161,7 +161,7 @@ HardwareMappingPage::HardwareMappingPage(MappingPagePorts& ports, SettingsPageCo
       .add(switch_);
   column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-  remoteSelector_ = slots_.remoteSelector(context_);
+  remoteSelector_ = slots_.remoteSelector(windowPorts_);
   if (!remoteSelector_) {
     // The remote selector's place, empty until the selector fills it.
     remoteSelector_ = new QWidget;
@@ -228,7 +228,7 @@ void HardwareMappingPage::refresh() {
 
   const bool toolbar = ports_.page.isProfileToolbarVisible();
   if (toolbar && !profileToolbar_) {
-    profileToolbar_ = slotOrEmpty(slots_.profileToolbar(context_), "mappingProfileToolbarSlot");
+    profileToolbar_ = slotOrEmpty(slots_.profileToolbar(windowPorts_), "mappingProfileToolbarSlot");
     placeInHolder(toolbarHolder_, profileToolbar_);
     toolbarHolder_->show();
   } else if (!toolbar && profileToolbar_) {
@@ -329,7 +329,7 @@ void HardwareMappingPage::refreshContent() {
   const bool panel = source.isVoiceSettingsPresented();
   if (panel && voiceHolder_->layout()->count() == 0) {
     placeInHolder(voiceHolder_,
-                  slotOrEmpty(slots_.voiceSettingsPanel(context_, includeSiriScrollArrow_),
+                  slotOrEmpty(slots_.voiceSettingsPanel(windowPorts_, includeSiriScrollArrow_),
                               "mappingVoiceSettingsSlot"));
   } else if (!panel) {
     clearHolder(voiceHolder_);
@@ -358,8 +358,9 @@ void HardwareMappingPage::refreshEditorArea() {
   clearHolder(editorHolder_);
   editorHolder_->setVisible(key.area != MappingEditorArea::none);
   if (key.area == MappingEditorArea::holdEditor) {
-    QWidget* holdEditor = slotOrEmpty(
-        slots_.holdEditor(context_, *key.holdButton, key.profileScoped), "mappingHoldEditorSlot");
+    QWidget* holdEditor =
+        slotOrEmpty(slots_.holdEditor(windowPorts_, *key.holdButton, key.profileScoped),
+                    "mappingHoldEditorSlot");
     placeInHolder(editorHolder_, anchored(holdEditor, mapping_anchor::holdEditor));
     return;
   }
@@ -380,23 +381,24 @@ void HardwareMappingPage::refreshEditorArea() {
   bar->setAutoFillBackground(false);
   bar->viewport()->setAutoFillBackground(false);
   bar->setWidgetResizable(true);
-  bar->setWidget(slotOrEmpty(slots_.actionFilterControl(context_), "mappingActionFilterSlot"));
+  bar->setWidget(slotOrEmpty(slots_.actionFilterControl(windowPorts_), "mappingActionFilterSlot"));
   bar->widget()->setAutoFillBackground(false);
   parts.add(bar);
 
   if (key.parts.actionEditor) {
     parts.add(
-        anchored(slotOrEmpty(slots_.actionEditor(context_, *target), "mappingActionEditorSlot"),
+        anchored(slotOrEmpty(slots_.actionEditor(windowPorts_, *target), "mappingActionEditorSlot"),
                  mapping_anchor::actionEditor, PageMetrics::actionEditorSpacing));
   }
   if (key.parts.holdTab) {
-    parts.add(anchored(slotOrEmpty(slots_.holdEditor(context_, target->button, key.profileScoped),
-                                   "mappingHoldEditorSlot"),
-                       mapping_anchor::holdTab));
+    parts.add(
+        anchored(slotOrEmpty(slots_.holdEditor(windowPorts_, target->button, key.profileScoped),
+                             "mappingHoldEditorSlot"),
+                 mapping_anchor::holdTab));
   }
   if (key.parts.buttonSpeedTab) {
     QWidget* section =
-        anchored(slotOrEmpty(slots_.gestureTimingSection(context_), "mappingGestureTimingSlot"),
+        anchored(slotOrEmpty(slots_.gestureTimingSection(windowPorts_), "mappingGestureTimingSlot"),
                  mapping_anchor::gestureTiming);
     parts.add(anchored(section, mapping_anchor::buttonSpeedTab));
   }

@@ -38,6 +38,7 @@ namespace kestrune {
 
 class PageHeader;
 struct MappingPagePorts;
+struct SettingsWindowPorts;
 struct MappingScrollRequest;
 struct ShortcutEditingTarget;
 enum class RemoteButton;
@@ -50,21 +51,21 @@ class HardwareMappingPageSlots {
 
   // The header band's remote selector in its horizontal form, taking the band's remaining
   // width at its trailing edge.
-  virtual QWidget* remoteSelector(SettingsPageContext&) { return nullptr; }
+  virtual QWidget* remoteSelector(SettingsWindowPorts&) { return nullptr; }
   // Shown under the hairline while the macro feature shows mapping profiles.
-  virtual QWidget* profileToolbar(SettingsPageContext&) { return nullptr; }
+  virtual QWidget* profileToolbar(SettingsWindowPorts&) { return nullptr; }
   // The binding editor's parts: the filter control in its 32-point bar, the action editor of
   // the target, the hold editor of a button (also the stand-alone one) and the gesture timing
   // section.
-  virtual QWidget* actionFilterControl(SettingsPageContext&) { return nullptr; }
-  virtual QWidget* actionEditor(SettingsPageContext&, const ShortcutEditingTarget&) {
+  virtual QWidget* actionFilterControl(SettingsWindowPorts&) { return nullptr; }
+  virtual QWidget* actionEditor(SettingsWindowPorts&, const ShortcutEditingTarget&) {
     return nullptr;
   }
-  virtual QWidget* holdEditor(SettingsPageContext&, RemoteButton, bool /*profileScoped*/) {
+  virtual QWidget* holdEditor(SettingsWindowPorts&, RemoteButton, bool /*profileScoped*/) {
     return nullptr;
   }
-  virtual QWidget* gestureTimingSection(SettingsPageContext&) { return nullptr; }
-  virtual QWidget* voiceSettingsPanel(SettingsPageContext&, bool /*includeSiriScrollArrow*/) {
+  virtual QWidget* gestureTimingSection(SettingsWindowPorts&) { return nullptr; }
+  virtual QWidget* voiceSettingsPanel(SettingsWindowPorts&, bool /*includeSiriScrollArrow*/) {
     return nullptr;
   }
 };
@@ -85,10 +86,10 @@ class HardwareMappingPage final : public QWidget {
  public:
   static constexpr int kScrollMilliseconds = 250;
 
-  // The ports and the slots outlive the page. The slot context is only handed to the slots,
-  // whose editors still read the window through it; it is copied. Without a canvas an empty
-  // widget stands in its place.
-  HardwareMappingPage(MappingPagePorts& ports, SettingsPageContext& slotContext,
+  // The ports and the slots outlive the page. The window's ports are only handed to the slots,
+  // whose editors read their own families' ports from them. Without a canvas an empty widget
+  // stands in its place.
+  HardwareMappingPage(MappingPagePorts& ports, SettingsWindowPorts& windowPorts,
                       HardwareMappingPageSlots& slots,
                       std::unique_ptr<HardwareMappingCanvas> canvas, bool includeSiriScrollArrow,
                       QWidget* parent = nullptr);
@@ -140,7 +141,7 @@ class HardwareMappingPage final : public QWidget {
   void probe();
 
   MappingPagePorts& ports_;
-  SettingsPageContext context_;
+  SettingsWindowPorts& windowPorts_;
   HardwareMappingPageSlots& slots_;
   std::unique_ptr<HardwareMappingCanvas> canvasMaker_;
   const bool includeSiriScrollArrow_;

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPicker.h"
 #include "Kestrune/settings_window/views/MappingActionFilterControl.h"
@@ -17,23 +16,23 @@ namespace kestrune {
 
 namespace {
 
-// The binding editor panel's parts over the slots and the page's context, which the panel owns.
+// The binding editor panel's parts over the slots and the window's ports, which the panel owns.
 class PanelPartsOverSlots final : public MappingBindingEditorPanelParts {
  public:
-  PanelPartsOverSlots(MappingBindingEditorSlots& slots, SettingsPageContext& context)
-      : slots_(slots), context_(context) {}
+  PanelPartsOverSlots(MappingBindingEditorSlots& slots, SettingsWindowPorts& ports)
+      : slots_(slots), ports_(ports) {}
 
   QWidget* macroList(const ShortcutEditingTarget& target) override {
-    return slots_.macroList(context_, target);
+    return slots_.macroList(ports_, target);
   }
   QWidget* customApplicationPicker(const ShortcutEditingTarget& target) override {
-    return slots_.customApplicationPicker(context_, target);
+    return slots_.customApplicationPicker(ports_, target);
   }
 
  private:
   MappingBindingEditorSlots& slots_;
-  // A copy: its references outlive the page.
-  SettingsPageContext context_;
+  // They outlive the page.
+  SettingsWindowPorts& ports_;
 };
 
 // A save status row following the binding of the button and trigger, or with `holdOnly` the
@@ -47,41 +46,40 @@ MappingSaveStatusRow* saveStatusRow(MappingEditorPorts& ports, RemoteButton butt
 
 }  // namespace
 
-QWidget* MappingBindingEditorSlots::profileToolbar(SettingsPageContext& context) {
-  return new MappingProfileToolbar(*context.ports.mapping);
+QWidget* MappingBindingEditorSlots::profileToolbar(SettingsWindowPorts& ports) {
+  return new MappingProfileToolbar(*ports.mapping);
 }
 
-QWidget* MappingBindingEditorSlots::macroList(SettingsPageContext& context,
+QWidget* MappingBindingEditorSlots::macroList(SettingsWindowPorts& ports,
                                               const ShortcutEditingTarget& target) {
-  return new MappingMacroChoices(*context.ports.mappingEditor, target);
+  return new MappingMacroChoices(*ports.mappingEditor, target);
 }
 
-QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsPageContext& context) {
-  return new MappingActionFilterControl(*context.ports.mappingEditor);
+QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsWindowPorts& ports) {
+  return new MappingActionFilterControl(*ports.mappingEditor);
 }
 
-QWidget* MappingBindingEditorSlots::actionEditor(SettingsPageContext& context,
+QWidget* MappingBindingEditorSlots::actionEditor(SettingsWindowPorts& ports,
                                                  const ShortcutEditingTarget& target) {
   return new MappingBindingEditorPanel(
-      *context.ports.mappingEditor, std::make_unique<PanelPartsOverSlots>(*this, context),
-      saveStatusRow(*context.ports.mappingEditor, target.button, target.trigger, false), target);
+      *ports.mappingEditor, std::make_unique<PanelPartsOverSlots>(*this, ports),
+      saveStatusRow(*ports.mappingEditor, target.button, target.trigger, false), target);
 }
 
-QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsPageContext& context,
+QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsWindowPorts& ports,
                                                             const ShortcutEditingTarget& target) {
-  return new ApplicationTargetPicker(context.ports.applications, target);
+  return new ApplicationTargetPicker(ports.applications, target);
 }
 
-QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsPageContext& context) {
-  return new MappingGestureTimingSection(*context.ports.mapping);
+QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsWindowPorts& ports) {
+  return new MappingGestureTimingSection(*ports.mapping);
 }
 
-QWidget* MappingBindingEditorSlots::holdEditor(SettingsPageContext& context, RemoteButton button,
+QWidget* MappingBindingEditorSlots::holdEditor(SettingsWindowPorts& ports, RemoteButton button,
                                                bool profileScoped) {
-  return new MappingHoldEditorPanel(
-      *context.ports.mappingEditor,
-      saveStatusRow(*context.ports.mappingEditor, button, std::nullopt, true), button,
-      profileScoped);
+  return new MappingHoldEditorPanel(*ports.mappingEditor,
+                                    saveStatusRow(*ports.mappingEditor, button, std::nullopt, true),
+                                    button, profileScoped);
 }
 
 }  // namespace kestrune

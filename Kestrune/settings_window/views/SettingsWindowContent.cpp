@@ -8,13 +8,11 @@
 #include <QPushButton>
 
 #include "Foundation/dispatch/MainQueue.h"
-#include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
-#include "Kestrune/settings_window/SettingsView.h"
-#include "Kestrune/settings_window/SettingsWindowCoordinator.h"
+#include "Kestrune/settings_window/SettingsViewOptions.h"
+#include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
+#include "Kestrune/settings_window/ports/WindowPagePorts.h"
 #include "Kestrune/settings_window/views/SettingsPageFrame.h"
 #include "Kestrune/settings_window/views/SettingsSidebar.h"
 #include "Kestrune/settings_window/views/SupplementalSettingsHostWidget.h"
@@ -27,20 +25,21 @@ namespace kestrune {
 
 using namespace lumaro::viewkit;
 
-SettingsWindowContent::SettingsWindowContent(SettingsView& view,
+SettingsWindowContent::SettingsWindowContent(SettingsWindowPorts& ports,
                                              const AppIconCatalog<QImage>& icons,
                                              SettingsPageSlots& slots, QWidget* parent)
     : QWidget(parent),
-      view_(view),
+      ports_(ports),
+      window_(*ports.window),
       icons_(icons),
       slots_(slots),
       sidebar_(new SettingsSidebar(
-          [this](const SettingsSection& section) { view_.navigation().selectedSection = section; },
+          [this](const SettingsSection& section) { window_.requests.selectSection(section); },
           this)),
       pageArea_(new QWidget(this)),
-      scope_(view.services().mainQueue) {
+      scope_(window_.mainQueue) {
   setObjectName("settingsWindowContent");
-  const auto& minimum = view_.minimumContentSize();
+  const SettingsContentSize minimum = window_.source.minimumContentSize();
   setMinimumSize(points(minimum.width), points(minimum.height));
   pageArea_->setObjectName("settingsPageArea");
   auto* pageLayout = new QVBoxLayout(pageArea_);
@@ -52,18 +51,13 @@ SettingsWindowContent::SettingsWindowContent(SettingsView& view,
   hairline->setFixedWidth(1);
   Stack::horizontal(this, 0, {}).add(sidebar_).add(hairline).add(pageArea_, 1);
 
-  const auto& services = view_.services();
-  const auto follow = [this](const auto&...) { scheduleRebuild(); };
-  subscriptions_.push_back(view_.stateChanged().connect(follow));
-  subscriptions_.push_back(services.coordinator.window.objectWillChange().connect(follow));
-  subscriptions_.push_back(services.settings.objectWillChange.connect(follow));
-  subscriptions_.push_back(services.importRequests.pendingRequest.onWillChange(follow));
-  rebuild(false);
+  changed_ = window_.source.changed().connect([this] { refresh(false); });
+  refresh(false);
 }
 
 SettingsWindowContent::~SettingsWindowContent() {
   scope_.end();
-  subscriptions_.clear();
+  changed_.reset();
   if (alert_) {
     // Dropped unanswered with the content; the view's flag goes with the view.
     alert_->disconnect(this);
@@ -80,8 +74,8 @@ void SettingsWindowContent::showEvent(QShowEvent* event) {
   if (std::exchange(shown_, true)) {
     return;
   }
-  view_.appeared();
-  rebuild(true);
+  window_.requests.contentAppeared();
+  refresh(true);
 }
 
 void SettingsWindowContent::hideEvent(QHideEvent* event) {
@@ -90,7 +84,7 @@ void SettingsWindowContent::hideEvent(QHideEvent* event) {
     return;
   }
   importTask_.pageShown(true, std::nullopt);
-  view_.disappeared();
+  window_.requests.contentDisappeared();
 }
 
 void SettingsWindowContent::paintEvent(QPaintEvent*) {
@@ -102,34 +96,22 @@ void SettingsWindowContent::paintEvent(QPaintEvent*) {
                    resolveColor(this, ColorSpec::dynamic(K4T4TTheme::hairlineBorder)));
 }
 
-void SettingsWindowContent::scheduleRebuild() {
-  if (std::exchange(rebuildPending_, true)) {
-    return;
-  }
-  scope_.post([this] { rebuild(false); });
-}
+void SettingsWindowContent::refresh(bool appearing) {
+  const WindowPageSource& source = window_.source;
+  setLocale(QLocale(QString::fromStdString(window_.texts.locale().identifier)));
 
-void SettingsWindowContent::rebuild(bool appearing) {
-  rebuildPending_ = false;
-  const auto& services = view_.services();
-  const std::string& localeIdentifier = services.texts.locale().identifier;
-  setLocale(QLocale(QString::fromStdString(localeIdentifier)));
-
-  const auto sections = view_.visibleSections();
-  const auto supplementalPages = services.supplementalSettings.pages(localeIdentifier);
-  const auto content =
-      settingsSidebarContent({.visibleSections = sections,
-                              .selectedSection = view_.navigation().selectedSection.get(),
-                              .supplementalPages = supplementalPages,
-                              .version = view_.currentVersion()},
-                             services.texts, FontMetricsSidebarMeasurer());
-  sidebar_->setContent(content, icons_.image(services.settings.appIconIdentifier.get()));
+  const auto sections = source.visibleSections();
+  const auto supplementalPages = source.supplementalPages();
+  const auto content = settingsSidebarContent({.visibleSections = sections,
+                                               .selectedSection = source.selectedSection(),
+                                               .supplementalPages = supplementalPages,
+                                               .version = source.version()},
+                                              window_.texts, FontMetricsSidebarMeasurer());
+  sidebar_->setContent(content, icons_.image(source.appIcon()));
   sidebar_->setFixedWidth(points(content.width));
 
-  const auto route = view_.selectedPage();
-  const auto profile = services.settings.selectedRemoteProfile();
-  const auto key =
-      settingsPageSlotKey(route, profile ? std::optional(profile->model) : std::nullopt);
+  const auto route = source.selectedPage();
+  const auto key = settingsPageSlotKey(route, source.selectedRemoteModel());
   const bool newPage = page_ == nullptr || key != pageKey_;
   if (newPage) {
     showPage(route, key);
@@ -138,7 +120,6 @@ void SettingsWindowContent::rebuild(bool appearing) {
     runImportTask();
   }
   followPermissionAlert();
-  rebuilt_.emit();
 }
 
 void SettingsWindowContent::showPage(const SettingsPageRoute& route,
@@ -158,7 +139,6 @@ void SettingsWindowContent::showPage(const SettingsPageRoute& route,
 
 QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
                                          const SettingsPageSlotKey& key) {
-  SettingsPageContext context{view_, rebuilt_, icons_, view_.ports()};
   SettingsPage shown = route.page;
   std::optional<double> padding = route.contentPadding;
   if (route.supplementalView) {
@@ -170,27 +150,27 @@ QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
     padding = SettingsPageRouting::kAboutPagePadding;
   }
   if (key.mappingVariant) {
-    QWidget* page = slots_.mappingPage(context, *key.mappingVariant);
+    QWidget* page = slots_.mappingPage(ports_, *key.mappingVariant);
     return page ? page : new QWidget;
   }
   SettingsFramedPage parts;
   switch (shown) {
     case SettingsPage::connection:
-      parts = slots_.connectionPage(context);
+      parts = slots_.connectionPage(ports_);
       break;
     case SettingsPage::applications:
-      parts = slots_.applicationsPage(context);
+      parts = slots_.applicationsPage(ports_);
       break;
     case SettingsPage::statistics:
-      parts = slots_.statisticsPage(context);
+      parts = slots_.statisticsPage(ports_);
       break;
     case SettingsPage::transcripts:
-      parts = slots_.transcriptHistoryPage(context);
+      parts = slots_.transcriptHistoryPage(ports_);
       break;
     case SettingsPage::about:
     case SettingsPage::mapping:
     case SettingsPage::supplemental:
-      parts = slots_.aboutPage(context);
+      parts = slots_.aboutPage(ports_, icons_);
       break;
   }
   return new SettingsPageFrame(parts.header, parts.content,
@@ -198,11 +178,11 @@ QWidget* SettingsWindowContent::makePage(const SettingsPageRoute& route,
 }
 
 void SettingsWindowContent::runImportTask() {
-  scope_.post([this] { view_.consumePendingButtonProfileImportIfNeeded(); });
+  scope_.post([this] { window_.requests.consumePendingImport(); });
 }
 
 void SettingsWindowContent::followPermissionAlert() {
-  const bool presented = view_.permissions().isMappingPermissionAlertPresented.get();
+  const bool presented = window_.source.mappingPermissionAlertPresented();
   if (!presented) {
     if (alert_) {
       alert_->disconnect(this);
@@ -213,7 +193,7 @@ void SettingsWindowContent::followPermissionAlert() {
   if (alert_) {
     return;
   }
-  const auto& texts = view_.services().texts;
+  const auto& texts = window_.texts;
   auto* alert = new QMessageBox(window());
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
@@ -238,9 +218,9 @@ void SettingsWindowContent::followPermissionAlert() {
     const bool opened = alert->clickedButton() == open;
     alert_ = nullptr;
     if (opened) {
-      view_.permissionPromptOpenChosen();
+      window_.requests.permissionPromptOpenChosen();
     } else {
-      view_.permissionPromptCancelChosen();
+      window_.requests.permissionPromptCancelChosen();
     }
   });
   alert_ = alert;

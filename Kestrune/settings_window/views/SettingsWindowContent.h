@@ -1,23 +1,22 @@
 #pragma once
 
-// The settings window's content once onboarding is complete, over one SettingsView: the sidebar
-// at its computed width on the sidebar background, a one-point hairline, and the page area with
-// the selected section's page from its slot (SettingsPageSlots.h), on the page background, at
-// least the view's minimum size, in the text store's locale. Showing the content is the view's
-// appearing and hiding it its disappearing. After a will-change of the settings store, the
-// coordinator, the pending Finder request or the view's own state, the content rebuilds from
-// the view once, a main-queue turn later: the sidebar updates in place, a page whose instance
-// stays is kept, and the about page's import task runs as its key changes. While the view asks
-// for it, the custom-mapping permission alert is shown, modal to the window; Escape or closing
-// it is its cancel. Made by the shell's root view with the view and dropped before it; main
-// thread only.
+// The settings window's content once onboarding is complete, over the window's ports: the
+// sidebar at its computed width on the sidebar background, a one-point hairline, and the page
+// area with the selected section's page from its slot (SettingsPageSlots.h), on the page
+// background, at least the minimum size the window's source gives, in the text store's locale.
+// Showing the content is its appearing and hiding it its disappearing, both told as requests. On
+// each change the window's source announces, the sidebar updates in place, the page is made
+// afresh only when its slot (the route and the selected remote's model) changes, and the about
+// page's import task runs as its key changes; a page in between follows its own family's source.
+// While the source asks for it, the custom-mapping permission alert is shown, modal to the
+// window; Escape or closing it is its cancel. Made by the shell's root view with the settings
+// view whose ports it takes, and dropped before it; main thread only.
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
@@ -30,16 +29,16 @@ class QMessageBox;
 namespace kestrune {
 
 class SettingsSidebar;
-class SettingsView;
+struct SettingsWindowPorts;
+struct WindowPagePorts;
 
 class SettingsWindowContent final : public QWidget {
  public:
-  // The view, the icons and the slots outlive the content.
-  SettingsWindowContent(SettingsView& view, const AppIconCatalog<QImage>& icons,
+  // The ports, the icons and the slots outlive the content.
+  SettingsWindowContent(SettingsWindowPorts& ports, const AppIconCatalog<QImage>& icons,
                         SettingsPageSlots& slots, QWidget* parent = nullptr);
   ~SettingsWindowContent() override;
 
-  SettingsView& view() const { return view_; }
   SettingsSidebar& sidebar() const { return *sidebar_; }
   // The page shown now: a page frame, a mapping page, a supplemental page's host, or an empty
   // page.
@@ -47,7 +46,6 @@ class SettingsWindowContent final : public QWidget {
   const SettingsPageSlotKey& pageKey() const { return pageKey_; }
   // The permission alert while it is shown.
   QMessageBox* permissionAlert() const;
-  lumaro::Signal<>& rebuilt() { return rebuilt_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -55,14 +53,14 @@ class SettingsWindowContent final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void scheduleRebuild();
-  void rebuild(bool appearing);
+  void refresh(bool appearing);
   void showPage(const SettingsPageRoute& route, const SettingsPageSlotKey& key);
   QWidget* makePage(const SettingsPageRoute& route, const SettingsPageSlotKey& key);
   void followPermissionAlert();
   void runImportTask();
 
-  SettingsView& view_;
+  SettingsWindowPorts& ports_;
+  WindowPagePorts& window_;
   const AppIconCatalog<QImage>& icons_;
   SettingsPageSlots& slots_;
   SettingsSidebar* sidebar_;
@@ -71,10 +69,8 @@ class SettingsWindowContent final : public QWidget {
   SettingsPageSlotKey pageKey_;
   SettingsImportTaskTrigger importTask_;
   QPointer<QMessageBox> alert_;
-  lumaro::Signal<> rebuilt_;
   bool shown_ = false;
-  bool rebuildPending_ = false;
-  std::vector<lumaro::Subscription> subscriptions_;
+  lumaro::Subscription changed_;
   // Last: what it queued for itself ends first.
   lumaro::MainQueueScope scope_;
 };

@@ -294,7 +294,7 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
                                settings.setOnboardingControlSource(plan.controlSource);
                                settings.setOnboardingVoiceTool(plan.binding.tool);
                                settings.beginOnboardingVoiceTrial(plan);
-                               settings.selectedAudioDeviceUID = "BlackHole2ch_UID";
+                               settings.voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
                                settings.setOnboardingStep(OnboardingStep::voiceTest);
                                change(settings);
                              });
@@ -318,11 +318,13 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
       {"atAnotherStep",
        staged([](AppSettings& settings) { settings.setOnboardingStep(OnboardingStep::controls); }),
        missing},
-      {"withAnotherVoiceKey",
-       staged([](AppSettings& settings) { settings.voiceKeyMode = VoiceKeyMode::rightCommand; }),
+      {"withAnotherVoiceKey", staged([](AppSettings& settings) {
+         settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
+       }),
        missing},
       {"withoutADevice",
-       staged([](AppSettings& settings) { settings.selectedAudioDeviceUID = ""; }), missing},
+       staged([](AppSettings& settings) { settings.voiceAudio().selectedAudioDeviceUID = ""; }),
+       missing},
       // Without the pending flag loading undoes the trial, as the application's would; verify
       // sees that without writing it.
       {"withoutThePendingFlag",

@@ -159,9 +159,9 @@ inline lumaro::platform::PropertyListDictionary domainWith(
     std::vector<RemoteDeviceProfile> profiles, std::optional<std::size_t> selected = std::nullopt,
     const std::function<void(AppSettings&)>& edit = {}) {
   return AgentConfigurationDesk::settingsDomain([&](AppSettings& settings) {
-    settings.remoteDeviceProfiles = profiles;
+    settings.profiles().remoteDeviceProfiles = profiles;
     if (selected) {
-      settings.selectedRemoteProfileID = profiles.at(*selected).id;
+      settings.profiles().selectedRemoteProfileID = profiles.at(*selected).id;
     }
     if (edit) {
       edit(settings);

@@ -173,7 +173,7 @@ class ApplicationShellControllerTest : public testing::Test {
 // ---- Dock policy and the settings window ----
 
 TEST_F(ApplicationShellControllerTest, theWindowBringsTheDockIconOnlyWhileItIsOpen) {
-  settings().showDockIcon = false;
+  settings().preferences().showDockIcon = false;
   controller_.showSettingsWindow();
   EXPECT_EQ(surfaces_.policy, ApplicationActivationPolicy::regular);
   controller_.settingsWindowWillClose();
@@ -191,7 +191,7 @@ TEST_F(ApplicationShellControllerTest, theWindowBringsTheDockIconOnlyWhileItIsOp
                    "show_dock=false window_open=false target_policy=accessory"}));
   EXPECT_EQ(surfaces_.iconSources, (Lines{"activation_policy", "activation_policy"}));
 
-  settings().showDockIcon = true;
+  settings().preferences().showDockIcon = true;
   controller_.showSettingsWindow();
   controller_.settingsWindowWillClose();
   EXPECT_EQ(surfaces_.policy, ApplicationActivationPolicy::regular);
@@ -208,7 +208,7 @@ TEST_F(ApplicationShellControllerTest, aPolicyInForceIsNotAppliedAgainAndARefusa
               "UI DOCK_POLICY phase=completed result=applied reason=policy_active elapsed_ms=0 "
               "dock_visible=unknown operation_id=1 source=launch"));
 
-  settings().showDockIcon = false;
+  settings().preferences().showDockIcon = false;
   surfaces_.refusesPolicy = true;
   controller_.updateDockActivationPolicy("dock_toggle");
   EXPECT_TRUE(
@@ -228,7 +228,7 @@ TEST_F(ApplicationShellControllerTest, dockAndEntryPointLinesShareOneCounter) {
   EXPECT_TRUE(
       logged("UI DOCK_POLICY phase=requested").back().find("operation_id=3 source=dock_toggle") !=
       std::string::npos);
-  EXPECT_FALSE(settings().showDockIcon.get());
+  EXPECT_FALSE(settings().preferences().showDockIcon.get());
 }
 
 TEST_F(ApplicationShellControllerTest, aSecondShowKeepsTheSectionTheWindowShows) {
@@ -476,7 +476,7 @@ TEST_F(ApplicationShellControllerTest, batteryRowsAreInsertedBeforeTheAudioLineA
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("6F1F5A3E-2B1C-4D5E-8F90-A1B2C3D4E5F6");
   remote.model = XiaomiRemoteModel::rc003;
-  settings().remoteDeviceProfiles = std::vector{remote};
+  settings().profiles().remoteDeviceProfiles = std::vector{remote};
   testbed_.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set{remote.id});
   testbed_.roles().bluetoothRemotes.showScreenshotTelemetry(
       {}, std::map<lumaro::Uuid, int>{{remote.id, 80}}, std::nullopt);
@@ -517,7 +517,7 @@ TEST_F(ApplicationShellControllerTest,
 
 TEST_F(ApplicationShellControllerTest, onboardingIncompleteShowsNothingAndEndsTheDeferral) {
   testbed_.model().setAutomaticHIDPermissionRequestsDeferred(true);
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   controller_.runStartupPermissionCheck({});
   EXPECT_TRUE(surfaces_.sheets.empty());
   EXPECT_FALSE(testbed_.model().automaticHIDPermissionRequestsDeferred());
@@ -525,7 +525,7 @@ TEST_F(ApplicationShellControllerTest, onboardingIncompleteShowsNothingAndEndsTh
 
 TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection) {
   settings().onboardingCompletedVersion = 1;
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   testbed_.model().setAutomaticHIDPermissionRequestsDeferred(true);
   controller_.settingsNavigation().visibleSections = settingsVisibleSections();
   const PermissionStatusProbe::Snapshot missingTwo{
@@ -558,9 +558,9 @@ TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection
 
 TEST_F(ApplicationShellControllerTest, authorizingEndsTheDeferralAndTheThirdButtonOpensTheGuide) {
   settings().onboardingCompletedVersion = 1;
-  settings().chromecastEnabled = true;
-  settings().customMappingEnabled = true;
-  settings().chromecastHCIButtonsEnabled = true;
+  settings().preferences().chromecastEnabled = true;
+  settings().preferences().customMappingEnabled = true;
+  settings().preferences().chromecastHCIButtonsEnabled = true;
   testbed_.model().setAutomaticHIDPermissionRequestsDeferred(true);
   PermissionStatusProbe::Snapshot snapshot;
   snapshot.inputMonitoring = true;

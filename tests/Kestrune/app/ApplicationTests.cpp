@@ -68,14 +68,14 @@ TEST_F(ApplicationTest, theSettingsStoreKeepsItsValuesInTheHostsDefaults) {
     auto host = makeHost(queue, process(), {});
     ASSERT_TRUE(host.has_value());
     Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
-    EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
-    application.settings().openMainWindowAtLaunch = false;
+    EXPECT_TRUE(application.settings().preferences().openMainWindowAtLaunch.get());
+    application.settings().preferences().openMainWindowAtLaunch = false;
   }
   EXPECT_TRUE(fs::exists(domain));
   auto host = makeHost(queue, process(), {});
   ASSERT_TRUE(host.has_value());
   Application restarted(std::move(*host), lumaro::threadWorkQueues(), [] {});
-  EXPECT_FALSE(restarted.settings().openMainWindowAtLaunch.get());
+  EXPECT_FALSE(restarted.settings().preferences().openMainWindowAtLaunch.get());
 }
 
 TEST_F(ApplicationTest, theNoticeCentreKeepsItsSeenOnceKeysInTheStandardDefaults) {
@@ -141,14 +141,14 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
     Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
     queue.advance(lumaro::Duration{});
     EXPECT_EQ(titles(application), "Settings were reset");
-    application.settings().openMainWindowAtLaunch = false;
+    application.settings().preferences().openMainWindowAtLaunch = false;
     queue.advance(lumaro::fromSeconds(1));
     ASSERT_TRUE(application.notices().current());
     EXPECT_EQ(application.notices().current()->tier, NoticeTier::error);
     EXPECT_EQ(titles(application), "Settings could not be saved");
     // Told once: the next failing save is logged only.
     application.notices().dismiss(std::nullopt);
-    application.settings().openMainWindowAtLaunch = true;
+    application.settings().preferences().openMainWindowAtLaunch = true;
     queue.advance(lumaro::fromSeconds(1));
     EXPECT_FALSE(application.notices().current());
     EXPECT_TRUE(fs::is_directory(domain));
@@ -180,7 +180,7 @@ TEST_F(ApplicationTest, theAgentCommandLeavesUnreadableSettingsForTheNextLaunch)
     auto host = makeHost(queue, process(), {});
     ASSERT_TRUE(host.has_value());
     Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
-    application.settings().openMainWindowAtLaunch = false;
+    application.settings().preferences().openMainWindowAtLaunch = false;
   }
   ASSERT_GT(fs::file_size(domain), 200u);
   fs::resize_file(domain, 200);
@@ -211,7 +211,7 @@ TEST_F(ApplicationTest, theAgentCommandLeavesUnreadableSettingsForTheNextLaunch)
     auto host = makeHost(queue, process(), {});
     ASSERT_TRUE(host.has_value());
     Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
-    EXPECT_TRUE(application.settings().openMainWindowAtLaunch.get());
+    EXPECT_TRUE(application.settings().preferences().openMainWindowAtLaunch.get());
     EXPECT_EQ(contents(aside), cut);
   }
   const Lines logged = lumaro::test::plainTextLogMessages(log());

@@ -250,16 +250,16 @@ class OnboardingScreenshotRecordingSurface final : public OnboardingScreenshotSu
       names.push_back(device.name);
     }
     seen.push_back({page.file.filename().string(), page.settings.onboardingStep.get(),
-                    page.settings.selectedAudioDeviceUID.get(),
+                    page.settings.voiceAudio().selectedAudioDeviceUID.get(),
                     controller->state().didConfirmPhoneAppInstalled, names});
     events.push_back("capture " + page.file.filename().string());
     language = page.localization.language();
     voiceTool = page.settings.onboardingVoiceTool.get();
     source = page.settings.onboardingControlSource.get();
     generation = page.settings.onboardingAppleRemoteGeneration.get();
-    siriRemoteEnabled = page.settings.siriRemoteEnabled.get();
-    siriRemoteNeedsUserAction = page.settings.siriRemoteNeedsUserAction.get();
-    if (const auto profile = page.settings.selectedRemoteProfile()) {
+    siriRemoteEnabled = page.settings.preferences().siriRemoteEnabled.get();
+    siriRemoteNeedsUserAction = page.settings.preferences().siriRemoteNeedsUserAction.get();
+    if (const auto profile = page.settings.profiles().selectedRemoteProfile()) {
       remoteModel = profile->model;
     }
     if (page.file.filename() == failingFile) {

@@ -122,14 +122,15 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
       static_cast<lumaro::platform::SimBluetoothLowEnergy&>(*application.host().bluetooth),
       {.identifier = identifier, .modelNumber = "RC003"});
   AppSettings& settings = application.settings();
-  settings.customMappingEnabled = true;
+  settings.preferences().customMappingEnabled = true;
   const std::optional<std::string> fingerprint = hidRemoteFingerprint(device);
   ASSERT_TRUE(fingerprint.has_value());
-  const lumaro::Uuid profile = settings.registerBluetoothRemote(identifier);
-  settings.bindHIDFingerprint(*fingerprint, profile);
-  settings.selectRemoteProfile(profile);
+  const lumaro::Uuid profile = settings.profiles().registerBluetoothRemote(identifier);
+  settings.profiles().bindHIDFingerprint(*fingerprint, profile);
+  settings.profiles().selectRemoteProfile(profile);
   // A double click bound: the single click is performed as its window closes.
-  settings.setAction(ButtonAction::commandCopy, RemoteButton::ok, ButtonTrigger::doubleClick);
+  settings.profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok,
+                                ButtonTrigger::doubleClick);
   auto assembly = std::make_unique<CoordinatorAssembly>(
       bridgeAppModelDependencies(application, workQueues.factory(), "held-disk-boot"));
   ButtonRoad& buttonRoad = assembly->roles().buttonRoad;

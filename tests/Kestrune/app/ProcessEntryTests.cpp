@@ -527,9 +527,9 @@ TEST_F(KestruneAppDelegateTest, aFreshInstallOpensOnboardingWithoutStartingTheCo
 TEST_F(KestruneAppDelegateTest, aCompletedOnboardingStartsAndTheRecoveryRowOpensTheWindow) {
   settings().onboardingCompletedVersion = 1;
   settings().onboardingStep = OnboardingStep::complete;
-  settings().openMainWindowAtLaunch = false;
-  settings().showDockIcon = false;
-  settings().showStatusBarIcon = false;
+  settings().preferences().openMainWindowAtLaunch = false;
+  settings().preferences().showDockIcon = false;
+  settings().preferences().showStatusBarIcon = false;
   makeDelegate();
   delegate_->applicationDidFinishLaunching();
   queue_.runDue();
@@ -546,7 +546,7 @@ TEST_F(KestruneAppDelegateTest, aCompletedOnboardingStartsAndTheRecoveryRowOpens
 
 TEST_F(KestruneAppDelegateTest, aDeferralWaitsForTheStartupPermissionCheck) {
   settings().onboardingCompletedVersion = 1;
-  settings().openMainWindowAtLaunch = false;
+  settings().preferences().openMainWindowAtLaunch = false;
   shell_.softwareVoice = true;
   makeDelegate();
   delegate_->applicationDidFinishLaunching();
@@ -624,21 +624,21 @@ TEST_F(KestruneAppDelegateTest, logindsSleepAndSessionChangesReachTheCoordinator
 }
 
 TEST_F(KestruneAppDelegateTest, theChosenIconIsAppliedAtLaunchAndOnEachChange) {
-  settings().appIconIdentifier = AppIconIdentifier::standard();
+  settings().preferences().appIconIdentifier = AppIconIdentifier::standard();
   makeDelegate();
   delegate_->applicationDidFinishLaunching();
-  settings().appIconIdentifier = AppIconIdentifier::standard();
-  settings().appIconIdentifier = AppIconIdentifier::facetedDuck();
+  settings().preferences().appIconIdentifier = AppIconIdentifier::standard();
+  settings().preferences().appIconIdentifier = AppIconIdentifier::facetedDuck();
   EXPECT_EQ(shell_.icons, (Lines{"standard preference", "faceted-duck preference"}));
 }
 
 TEST_F(KestruneAppDelegateTest, reopeningShowsTheWindowAndLogsTheIconSettings) {
-  settings().showDockIcon = false;
-  settings().showStatusBarIcon = true;
+  settings().preferences().showDockIcon = false;
+  settings().preferences().showStatusBarIcon = true;
   makeDelegate();
   EXPECT_TRUE(delegate_->applicationShouldHandleReopen());
   // A later launch without arguments is the same request.
-  settings().showDockIcon = true;
+  settings().preferences().showDockIcon = true;
   delegate_->handleActivation({});
   EXPECT_EQ(shell_.calls, (Lines{"settings window", "settings window"}));
   flush();

@@ -454,7 +454,7 @@ TEST(SettingsScreenshotHistoryFfmpegCheck, ffprobeReadsEachRecordingAsOneSecondO
 // ---- Settings and coordinator fixtures ----
 
 std::optional<Uuid> profileOfModel(AppSettings& settings, XiaomiRemoteModel model) {
-  for (const auto& profile : settings.remoteDeviceProfiles.get()) {
+  for (const auto& profile : settings.profiles().remoteDeviceProfiles.get()) {
     if (profile.model == model) {
       return profile.id;
     }
@@ -472,20 +472,22 @@ TEST(SettingsScreenshotSettingsFixturesTest, remoteCardsAndChromecastThenTheRemo
       shot::writeSettingsFixtures(settings, variables, random);
   ASSERT_TRUE(cards);
 
-  const auto xiaomi = settings.profileID(*Uuid::parse("00000000-0000-0000-0000-000000000101"));
+  const auto xiaomi =
+      settings.profiles().profileID(*Uuid::parse("00000000-0000-0000-0000-000000000101"));
   const auto apple = profileOfModel(settings, XiaomiRemoteModel::appleSiriRemoteA2854);
   const auto chromecast = profileOfModel(settings, XiaomiRemoteModel::chromecastVoiceRemote);
   ASSERT_TRUE(xiaomi && apple && chromecast);
-  EXPECT_EQ(settings.settingsModel(*xiaomi), XiaomiRemoteModel::rc003);
-  EXPECT_EQ(settings.profileID(std::string_view("settings-screenshot-xiaomi")), xiaomi);
-  EXPECT_EQ(settings.profileID(std::string_view("settings-screenshot-apple-remote")), apple);
-  EXPECT_EQ(std::ranges::count_if(settings.remoteDeviceProfiles.get(),
+  EXPECT_EQ(settings.profiles().settingsModel(*xiaomi), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(settings.profiles().profileID(std::string_view("settings-screenshot-xiaomi")), xiaomi);
+  EXPECT_EQ(settings.profiles().profileID(std::string_view("settings-screenshot-apple-remote")),
+            apple);
+  EXPECT_EQ(std::ranges::count_if(settings.profiles().remoteDeviceProfiles.get(),
                                   [](const RemoteDeviceProfile& profile) {
                                     return profile.model ==
                                            XiaomiRemoteModel::chromecastVoiceRemote;
                                   }),
             1);
-  EXPECT_EQ(settings.selectedRemoteProfileID.get(), chromecast);
+  EXPECT_EQ(settings.profiles().selectedRemoteProfileID.get(), chromecast);
   EXPECT_EQ(*cards, (shot::RemoteCardFixture{
                         .profileIDs = {*xiaomi, *apple, *chromecast},
                         .names = {{*xiaomi, "书房遥控器"},
@@ -500,10 +502,10 @@ TEST(SettingsScreenshotSettingsFixturesTest, remoteCardsAndChromecastThenTheRemo
   model.configureSettingsScreenshotDefaults();
   shot::writeCoordinatorFixtures(model, variables, cards);
   const auto selectedRemote =
-      settings.profileID(std::string_view("settings-screenshot-selected-remote"));
+      settings.profiles().profileID(std::string_view("settings-screenshot-selected-remote"));
   ASSERT_TRUE(selectedRemote);
-  EXPECT_EQ(settings.settingsModel(*selectedRemote), XiaomiRemoteModel::rc001);
-  EXPECT_EQ(settings.selectedRemoteProfileID.get(), selectedRemote);
+  EXPECT_EQ(settings.profiles().settingsModel(*selectedRemote), XiaomiRemoteModel::rc001);
+  EXPECT_EQ(settings.profiles().selectedRemoteProfileID.get(), selectedRemote);
   EXPECT_EQ(model.published().connectedRemoteProfileIDs.get(), cards->profileIDs);
   EXPECT_EQ(model.published().remoteSystemDeviceNames.get(), cards->names);
   EXPECT_EQ(model.published().remoteBatteryLevels.get(), cards->batteryLevels);
@@ -529,11 +531,11 @@ TEST(SettingsScreenshotSettingsFixturesTest, theApplicationsInOrderNamedInTheLan
                                         std::pair{AppLanguage::system, "备忘录"}}) {
     SCOPED_TRACE(notes);
     test::BridgeAppModelTestbed bed;
-    bed.settings().applicationLanguage = language;
+    bed.settings().preferences().applicationLanguage = language;
     lumaro::test::SequenceRandomSource random;
     EXPECT_FALSE(shot::writeSettingsFixtures(bed.settings(),
                                              variablesOf({{"APPLICATIONS_FIXTURE", "1"}}), random));
-    const auto& profiles = bed.settings().customApplicationProfiles.get();
+    const auto& profiles = bed.settings().profiles().customApplicationProfiles.get();
     ASSERT_EQ(profiles.size(), 3u);
     const std::string missing = "/Applications/Does Not Exist.app";
     EXPECT_EQ(std::tie(profiles[0].displayName, profiles[0].bundleIdentifier,
@@ -564,17 +566,18 @@ TEST(SettingsScreenshotSettingsFixturesTest, shortcutMissingCombinationsIconAndV
                                            {"APP_ICON", "no-such-icon"},
                                            {"VOICE_KEY_MODE", "right_command"}}),
                               random);
-  EXPECT_TRUE(settings.customMappingEnabled.get());
+  EXPECT_TRUE(settings.preferences().customMappingEnabled.get());
   const ConfiguredButtonAction ok =
-      settings.configuredBaseAction(RemoteButton::ok, ButtonTrigger::singleClick);
+      settings.profiles().configuredBaseAction(RemoteButton::ok, ButtonTrigger::singleClick);
   EXPECT_EQ(ok.action, ButtonAction::customShortcut);
   EXPECT_EQ(ok.shortcut, shortcut(KeyboardShortcutPreset::spotlight));
-  const ConfiguredButtonAction up = settings.configuredBaseAction(
-      RemoteButton::up, ButtonTrigger::singleClick, settings.selectedRemoteProfileID.get());
+  const ConfiguredButtonAction up =
+      settings.profiles().configuredBaseAction(RemoteButton::up, ButtonTrigger::singleClick,
+                                               settings.profiles().selectedRemoteProfileID.get());
   EXPECT_EQ(up.action, ButtonAction::combinationAction);
   EXPECT_EQ(up.macroID, "local.screenshot-missing");
-  EXPECT_EQ(settings.appIconIdentifier.get(), AppIconIdentifier{"no-such-icon"});
-  EXPECT_EQ(settings.voiceKeyMode.get(), VoiceKeyMode::rightCommand);
+  EXPECT_EQ(settings.preferences().appIconIdentifier.get(), AppIconIdentifier{"no-such-icon"});
+  EXPECT_EQ(settings.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightCommand);
 }
 
 TEST(SettingsScreenshotSettingsFixturesTest, holdFixturesOfTheHoldButton) {
@@ -619,19 +622,22 @@ TEST(SettingsScreenshotSettingsFixturesTest, holdFixturesOfTheHoldButton) {
     SCOPED_TRACE(c.name);
     test::BridgeAppModelTestbed bed;
     AppSettings& settings = bed.settings();
-    const auto interactionBefore = settings.interactionSettings.get();
-    const auto longBefore = settings.configuredBaseAction(c.button, ButtonTrigger::longPress);
-    const auto singleBefore = settings.configuredBaseAction(c.button, ButtonTrigger::singleClick);
+    const auto interactionBefore = settings.interaction().interactionSettings.get();
+    const auto longBefore =
+        settings.profiles().configuredBaseAction(c.button, ButtonTrigger::longPress);
+    const auto singleBefore =
+        settings.profiles().configuredBaseAction(c.button, ButtonTrigger::singleClick);
     shot::writeHoldFixtures(settings, variablesOf(c.variables));
     if (c.mode) {
-      EXPECT_EQ(settings.interactionSettings.get().modes.at(std::string(lumaro::toRaw(c.button))),
+      EXPECT_EQ(settings.interaction().interactionSettings.get().modes.at(
+                    std::string(lumaro::toRaw(c.button))),
                 lumaro::toRaw(*c.mode));
     } else {
-      EXPECT_EQ(settings.interactionSettings.get(), interactionBefore);
+      EXPECT_EQ(settings.interaction().interactionSettings.get(), interactionBefore);
     }
-    EXPECT_EQ(settings.configuredBaseAction(c.button, ButtonTrigger::longPress).action,
+    EXPECT_EQ(settings.profiles().configuredBaseAction(c.button, ButtonTrigger::longPress).action,
               c.longPress.value_or(longBefore.action));
-    EXPECT_EQ(settings.configuredBaseAction(c.button, ButtonTrigger::singleClick).action,
+    EXPECT_EQ(settings.profiles().configuredBaseAction(c.button, ButtonTrigger::singleClick).action,
               c.singleClick.value_or(singleBefore.action));
   }
 }

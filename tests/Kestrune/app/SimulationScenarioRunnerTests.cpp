@@ -104,15 +104,16 @@ TEST(ScenarioSeeding, WritesTheDefaultsAndSeedsOneSelectedProfilePerRemote) {
   EXPECT_EQ(domain.defaults.array("delays")->size(), 2u);
 
   auto settings = domain.load();
-  seedScenarioRemotes(seeded, *settings);
-  const auto& profiles = settings->remoteDeviceProfiles.get();
+  seedScenarioRemotes(seeded, settings->profiles());
+  const auto& profiles = settings->profiles().remoteDeviceProfiles.get();
   ASSERT_EQ(profiles.size(), 1u);
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profiles[0].id);
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profiles[0].id);
   EXPECT_EQ(profiles[0].model, XiaomiRemoteModel::rc003);
   EXPECT_EQ(profiles[0].bluetoothIdentifier, scenario->remotes[0].bluetoothIdentifier);
   EXPECT_EQ(profiles[0].hidFingerprint,
             hidRemoteFingerprint(scenarioRemoteProperties(scenario->remotes[0], 0)));
-  EXPECT_EQ(settings->secondaryButtonBindings.get()
+  EXPECT_EQ(settings->profiles()
+                .secondaryButtonBindings.get()
                 .at(RemoteButton::ok)
                 .at(ButtonTrigger::longPress)
                 .action,
@@ -131,12 +132,12 @@ TEST(ScenarioSeeding, LeavesARemoteWithoutAProfileForTheApplicationToRegister) {
   EXPECT_FALSE(scenario->remotes[0].profile);
   test::SettingsDomain domain;
   auto settings = domain.load();
-  seedScenarioRemotes(*scenario, *settings);
-  const auto& profiles = settings->remoteDeviceProfiles.get();
+  seedScenarioRemotes(*scenario, settings->profiles());
+  const auto& profiles = settings->profiles().remoteDeviceProfiles.get();
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].bluetoothIdentifier, scenario->remotes[1].bluetoothIdentifier);
   // The first remote that has a profile is selected.
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profiles[0].id);
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profiles[0].id);
 }
 
 TEST_F(ScenarioRun, AttachedRemoteIsTheDeviceTheSeededFingerprintNames) {

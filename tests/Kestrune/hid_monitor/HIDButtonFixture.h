@@ -149,7 +149,7 @@ class HIDButtonFixture : public ::testing::Test,
     monitor->process(usages, nanoseconds());
   }
   void bind(RemoteButton button, ButtonTrigger trigger, ConfiguredButtonAction action) {
-    settings->setBaseBinding(action, button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(action, button, trigger, profileUuid(1));
   }
   void bind(RemoteButton button, ButtonAction action) {
     bind(button, ButtonTrigger::singleClick, configured(action));

@@ -107,9 +107,10 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     bind(B::ok, T::singleClick, row.single);
-    settings->buttonRapidPressEnabled = std::map<RemoteButton, bool>{{B::ok, row.rapidPress}};
+    settings->profiles().buttonRapidPressEnabled =
+        std::map<RemoteButton, bool>{{B::ok, row.rapidPress}};
     if (row.overrideDouble) {
-      settings->setButtonOverrides(&overrides);
+      settings->profiles().setButtonOverrides(&overrides);
       overrides.configuredActionAnswer =
           [](auto, RemoteButton, ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
         if (trigger == T::doubleClick) {
@@ -118,7 +119,7 @@ TEST_F(HIDButtonStateMachineTest, SomeBindingsLetAQuickSecondPressThrough) {
         return std::nullopt;
       };
     } else {
-      settings->setButtonOverrides(nullptr);
+      settings->profiles().setButtonOverrides(nullptr);
     }
     monitor = makeMonitor(test::profileUuid(1));
     actions.performed.clear();
@@ -210,7 +211,7 @@ TEST_F(HIDButtonStateMachineTest, TheCoordinatorMayTakeAPressEdge) {
 }
 
 TEST_F(HIDButtonStateMachineTest, ASingleClickOverrideIsRoutedAndPerformed) {
-  settings->setButtonOverrides(&overrides);
+  settings->profiles().setButtonOverrides(&overrides);
   overrides.configuredActionAnswer =
       [](auto, RemoteButton button,
          ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
@@ -246,7 +247,7 @@ TEST_F(HIDButtonStateMachineTest, RepeatLongTakesItsRepeatRuleFromTheLongAction)
     system.frontmost = inside ? kThisApplication : kOtherApplication;
     bind(B::up, T::longPress, test::configured(A::arrowUp));
     bind(B::up, A::commandCopy);  // would never repeat
-    settings->setHoldMode(RemoteButtonHoldMode::repeatLong, B::up);
+    settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatLong, B::up);
     actions.performed.clear();
     const auto begin = elapsed() + 1000;
     report(begin, {test::usage::up});
@@ -276,7 +277,7 @@ TEST_F(HIDButtonStateMachineTest, AResetSwallowsTheUpOfKeysOnlyWhereTheSystemMis
 class HIDHoldTargetTest : public test::HIDButtonFixture {
  public:
   HIDHoldTargetTest() {
-    settings->setButtonOverrides(&overrides);
+    settings->profiles().setButtonOverrides(&overrides);
     holdLeftByOverride();
     bind(B::left, A::commandCopy);
   }
@@ -351,7 +352,7 @@ TEST_F(HIDHoldTargetTest, AHeldKeyOutlastsAnAssignmentThatKeepsItsBinding) {
   resolveLeftArrow();
   report(0, {left});
   at(250);
-  settings->outputVolumePercent = 40;
+  settings->voiceAudio().outputVolumePercent = 40;
   bind(B::ok, A::commandPaste);
   at(650);
   EXPECT_EQ(linesStartingWith("endHold"), Timeline{});
@@ -442,34 +443,38 @@ TEST_P(HIDPassthroughTest, TheRemotesOwnArrowKeyPassesThroughWhenNothingElseWant
 using Fixture = test::HIDButtonFixture;
 INSTANTIATE_TEST_SUITE_P(
     Bindings, HIDPassthroughTest,
-    ::testing::Values(
-        PassthroughCase{"plain", [](Fixture&) {}, true},
-        PassthroughCase{"no_frontmost_application", [](Fixture& f) { f.system.frontmost.reset(); },
-                        true},
-        PassthroughCase{"this_application_frontmost",
-                        [](Fixture& f) { f.system.frontmost = test::kThisApplication; }, false},
-        PassthroughCase{
-            "double_click_bound",
-            [](Fixture& f) { f.bind(B::left, T::doubleClick, test::configured(A::commandCopy)); },
-            false},
-        PassthroughCase{"bound_by_a_button_profile",
-                        [](Fixture& f) { f.actions.overrideBinding = true; }, false},
-        PassthroughCase{
-            "hold_mode_stored",
-            [](Fixture& f) { f.settings->setHoldMode(RemoteButtonHoldMode::singleHold, B::left); },
-            false},
-        PassthroughCase{"hold_mode_overridden",
-                        [](Fixture& f) {
-                          f.settings->setButtonOverrides(&f.overrides);
-                          f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
-                            return std::optional<std::string>("once");
-                          };
-                        },
-                        false},
-        PassthroughCase{"claimed_by_the_coordinator", [](Fixture& f) { f.claimsButtons = true; },
-                        false},
-        PassthroughCase{"bound_to_another_action",
-                        [](Fixture& f) { f.bind(B::left, A::arrowRight); }, false}),
+    ::testing::Values(PassthroughCase{"plain", [](Fixture&) {}, true},
+                      PassthroughCase{"no_frontmost_application",
+                                      [](Fixture& f) { f.system.frontmost.reset(); }, true},
+                      PassthroughCase{
+                          "this_application_frontmost",
+                          [](Fixture& f) { f.system.frontmost = test::kThisApplication; }, false},
+                      PassthroughCase{"double_click_bound",
+                                      [](Fixture& f) {
+                                        f.bind(B::left, T::doubleClick,
+                                               test::configured(A::commandCopy));
+                                      },
+                                      false},
+                      PassthroughCase{"bound_by_a_button_profile",
+                                      [](Fixture& f) { f.actions.overrideBinding = true; }, false},
+                      PassthroughCase{"hold_mode_stored",
+                                      [](Fixture& f) {
+                                        f.settings->interaction().setHoldMode(
+                                            RemoteButtonHoldMode::singleHold, B::left);
+                                      },
+                                      false},
+                      PassthroughCase{"hold_mode_overridden",
+                                      [](Fixture& f) {
+                                        f.settings->profiles().setButtonOverrides(&f.overrides);
+                                        f.overrides.interactionModeAnswer = [](auto, RemoteButton) {
+                                          return std::optional<std::string>("once");
+                                        };
+                                      },
+                                      false},
+                      PassthroughCase{"claimed_by_the_coordinator",
+                                      [](Fixture& f) { f.claimsButtons = true; }, false},
+                      PassthroughCase{"bound_to_another_action",
+                                      [](Fixture& f) { f.bind(B::left, A::arrowRight); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

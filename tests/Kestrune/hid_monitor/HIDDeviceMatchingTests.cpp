@@ -418,12 +418,12 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
     auto remote = attach("XM-1");
     report(remote, kMatchOkDown);
     ASSERT_EQ(lastStatus(), "button_mapping.status.connected_fallback");
-    settings->customMappingEnabled = false;
+    settings->preferences().customMappingEnabled = false;
     clearDiagnostics();
     report(remote, kMatchNothingDown);
     EXPECT_EQ(diagnostics(),
               std::vector<std::string>{"HID REPORT rejected reason=mapping_disabled path=device"});
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
     monitor->stop();
     hid.removeRemote(remote);
   }
@@ -450,7 +450,7 @@ TEST_F(HIDDeviceMatchingTest, ReportsTheMonitorMustNotServeAreDropped) {
 }
 
 TEST_F(HIDDeviceMatchingTest, BackOnlyGivesOneDeleteBackwardPerPressOfBack) {
-  settings->customMappingEnabled = false;
+  settings->preferences().customMappingEnabled = false;
   const auto properties = test::xiaomiRemoteProperties("XM-1");
   auto monitor = build(Setup().boundTo(fingerprintOf(properties)));
   monitor->start(false, std::nullopt, true);

@@ -63,7 +63,7 @@ TEST_F(HIDConfiguredActionTest, TheSwitcherBindingFailsWhenItsKeysCannotBePosted
 }
 
 TEST_F(HIDConfiguredActionTest, AFailedActionIsLoggedOnceAndTheMonitorKeepsRunning) {
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   monitor->start(true, std::nullopt, false);
   ASSERT_TRUE(monitor->isRunning());
   bind(B::ok, A::commandCopy);
@@ -79,7 +79,7 @@ TEST_F(HIDConfiguredActionTest, AFailedActionIsLoggedOnceAndTheMonitorKeepsRunni
 }
 
 TEST_F(HIDConfiguredActionTest, WithdrawnPermissionsReleaseTheMonitorAndDropTheAction) {
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   monitor->start(true, std::nullopt, false);
   ASSERT_TRUE(monitor->isRunning());
   timeline.clear();

@@ -90,7 +90,7 @@ TEST_F(HIDMonitorLifecycleTest, RefusedStartsSetTheirStatusAndOpenNothing) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    settings->customMappingEnabled = row.customMapping;
+    settings->preferences().customMappingEnabled = row.customMapping;
     hid.setListenAccess(row.listen);
     accessibility.setTrusted(row.trusted);
     auto monitor = makeMonitor(false);
@@ -108,7 +108,7 @@ TEST_F(HIDMonitorLifecycleTest, RefusedStartsSetTheirStatusAndOpenNothing) {
 }
 
 TEST_F(HIDMonitorLifecycleTest, BackOnlyModeAcceptsAnUnsuppressedPowerKeyAndLeavesTheSuppressor) {
-  settings->customMappingEnabled = false;
+  settings->preferences().customMappingEnabled = false;
   auto monitor = makeMonitor(false);
   monitor->start(false, std::nullopt, true);
   EXPECT_TRUE(monitor->isRunning());
@@ -243,7 +243,7 @@ TEST_F(HIDMonitorLifecycleTest, StopEndsThePrearmSessionAndARefreshKeepsTickets)
   EXPECT_TRUE(beforeRefresh->payload.enabled);
   EXPECT_TRUE(beforeRefresh->payload.permissionsGranted);
 
-  settings->customMappingEnabled = false;
+  settings->preferences().customMappingEnabled = false;
   monitor->refreshPrearmRouting();
   int prearms = 0;
   EXPECT_TRUE(monitor->prearmSession().performIfCurrent(*beforeRefresh, [&] { ++prearms; }));

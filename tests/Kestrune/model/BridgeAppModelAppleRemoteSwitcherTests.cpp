@@ -193,7 +193,8 @@ TEST_F(BridgeAppModelAppleRemoteSwitcherTest, openingTheCommonPhrasesDropsEveryP
   bed.application().macroFeature().isEditorActive = false;
   ConfiguredButtonAction escape;
   escape.action = ButtonAction::escape;
-  bed.settings().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick, std::nullopt);
+  bed.settings().profiles().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick,
+                                           std::nullopt);
   CompanionRemotes& companions = bed.roles().companionRemotes;
   companions.handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press,
                                      UsageEventSource::nearbyPhone, {});

@@ -70,7 +70,7 @@ class AudioDevicesTest : public ::testing::Test {
     usb = hardware().addDevice(
         inputDevice("usb-mic", "USB Microphone", devices_audio::AudioTransportType::usb));
     ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, usb));
-    settings().selectedAudioDeviceUID = std::string(devices_audio::kDunsaloDeviceUID);
+    settings().voiceAudio().selectedAudioDeviceUID = std::string(devices_audio::kDunsaloDeviceUID);
     if (beforeStart) {
       beforeStart();
     }
@@ -124,7 +124,7 @@ TEST_F(AudioDevicesTest, VirtualAndAggregateInputsAreNeverListed) {
 }
 
 TEST_F(AudioDevicesTest, AnEmptyChoiceIsDefaultedToTheSystemInputElseTheBuiltInOne) {
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "usb-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "usb-mic");
   EXPECT_EQ(
       inputLines(),
       DeviceLines{"MAC MICROPHONE INPUT phase=defaulted result=selected source=system_default"});
@@ -132,11 +132,11 @@ TEST_F(AudioDevicesTest, AnEmptyChoiceIsDefaultedToTheSystemInputElseTheBuiltInO
   // With the virtual device as the default input, the built-in microphone is taken.
   log.clear();
   start([this] {
-    settings().macMicrophoneInputUID = std::string();
+    settings().voiceAudio().macMicrophoneInputUID = std::string();
     const std::vector<devices_audio::AudioObjectId> all = hardware().devices().value();
     ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, all.front()));
   });
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "built-in-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "built-in-mic");
   EXPECT_EQ(inputLines(),
             DeviceLines{"MAC MICROPHONE INPUT phase=defaulted result=selected source=built_in"});
 }
@@ -153,7 +153,7 @@ TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
   usb = hardware().addDevice(
       inputDevice("usb-mic-2", "USB Microphone", devices_audio::AudioTransportType::usb));
   republish();
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "usb-mic-2");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "usb-mic-2");
   EXPECT_EQ(inputLines(), DeviceLines{"MAC MICROPHONE INPUT phase=migrated result=selected "
                                       "reason=core_audio_roster_changed"});
 
@@ -161,7 +161,7 @@ TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
   log.clear();
   hardware().removeDevice(usb);
   republish();
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "built-in-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "built-in-mic");
   EXPECT_EQ(inputLines(), DeviceLines{"MAC MICROPHONE INPUT phase=fallback result=selected "
                                       "reason=selected_unavailable"});
   EXPECT_TRUE(published().macMicrophoneEnabled.get());
@@ -170,7 +170,7 @@ TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
   log.clear();
   hardware().removeDevice(builtIn);
   republish();
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "built-in-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "built-in-mic");
   EXPECT_TRUE(inputLines().empty());
   EXPECT_EQ(published().macMicrophoneState.get(),
             MacMicrophoneSessionState::failed(MacMicrophoneFailure::inputUnavailable));
@@ -180,7 +180,7 @@ TEST_F(AudioDevicesTest, TheChosenInputFollowsItsDeviceOrFallsBack) {
 TEST_F(AudioDevicesTest, AChosenInputBecomesTheDefaultInput) {
   log.clear();
   testbed.model().selectMacMicrophoneInput("built-in-mic");
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "built-in-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "built-in-mic");
   EXPECT_EQ(*hardware().defaultDevice(devices_audio::AudioDefaultDevice::input), builtIn);
   EXPECT_EQ(inputLines(),
             DeviceLines{"MAC MICROPHONE INPUT phase=switch_requested result=applied"});
@@ -188,7 +188,7 @@ TEST_F(AudioDevicesTest, AChosenInputBecomesTheDefaultInput) {
   // The same choice again, and one of no listed input, write nothing.
   testbed.model().selectMacMicrophoneInput("built-in-mic");
   testbed.model().selectMacMicrophoneInput("unplugged-mic");
-  EXPECT_EQ(settings().macMicrophoneInputUID.get(), "unplugged-mic");
+  EXPECT_EQ(settings().voiceAudio().macMicrophoneInputUID.get(), "unplugged-mic");
   EXPECT_EQ(inputLines().size(), 1U);
 
   hardware().refuseDefaultDeviceWrites(devices_audio::AudioHardwareError::illegalOperation);
@@ -204,7 +204,7 @@ TEST_F(AudioDevicesTest, TheButtonTitleNamesTheChosenInput) {
   testbed.model().toggleMacMicrophone(MacMicrophoneEntry::statusMenu);
   settle();
   ASSERT_TRUE(published().macMicrophoneEnabled.get());
-  settings().macMicrophoneInputUID = std::string("unplugged-mic");
+  settings().voiceAudio().macMicrophoneInputUID = std::string("unplugged-mic");
   EXPECT_EQ(
       testbed.model().macMicrophoneButtonTitle(texts),
       texts.formatted("audio.mac_microphone.stop", {texts.text("audio.mac_microphone.input")}));
@@ -239,19 +239,19 @@ TEST_F(AudioDevicesTest, TheVoiceGestureTakesTheFirstRuleThatApplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings().voiceKeyMode = VoiceKeyMode::function;
+    settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
     settings().verifiedVoiceToolBinding = c.binding;
     settings().onboardingVoiceTool = c.tool;
     settings().onboardingPreferredGesture = c.preferred;
-    settings().voiceFnTapModeEnabled = c.fnTap;
+    settings().voiceAudio().voiceFnTapModeEnabled = c.fnTap;
     EXPECT_EQ(testbed.model().macMicrophoneVoiceGesture(), c.expected);
   }
   // A binding made for another key does not apply either.
   settings().verifiedVoiceToolBinding = toggleBinding;
   settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
-  settings().voiceKeyMode = VoiceKeyMode::rightCommand;
+  settings().voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
   settings().onboardingPreferredGesture = std::nullopt;
-  settings().voiceFnTapModeEnabled = false;
+  settings().voiceAudio().voiceFnTapModeEnabled = false;
   EXPECT_EQ(testbed.model().macMicrophoneVoiceGesture(), VoiceGestureMode::hold);
 }
 
@@ -283,7 +283,7 @@ TEST_F(AudioDevicesPreparationTest, AnOutputNeitherOursNorBlackHoleIsRefused) {
   ASSERT_TRUE(
       std::ranges::any_of(published().audioDevices.get(),
                           [](const AudioDeviceInfo& device) { return device.uid == "speakers"; }));
-  settings().selectedAudioDeviceUID = std::string("speakers");
+  settings().voiceAudio().selectedAudioDeviceUID = std::string("speakers");
   settle();
   MacMicrophoneSessionController& session = pressVoiceKey();
   settle();

@@ -60,7 +60,7 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   XiaomiVoiceRoadTest() {
     bed.accessibility().setTrusted(true);
     bed.hidManagers().setListenAccess(true);
-    bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    bed.settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     bed.makeModel();
     bed.peer().markStarted();
   }
@@ -123,8 +123,8 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
                                  XiaomiRemoteModel model = XiaomiRemoteModel::rc001) {
     remotes.push_back(std::make_unique<VoiceRemote>(bed.bluetooth(),
                                                     VoiceRemote::Setup{.identifier = identifier}));
-    const lumaro::Uuid profileID = bed.settings().registerBluetoothRemote(identifier);
-    bed.settings().updateRemoteProfileModel(profileID, model);
+    const lumaro::Uuid profileID = bed.settings().profiles().registerBluetoothRemote(identifier);
+    bed.settings().profiles().updateRemoteProfileModel(profileID, model);
     bed.model().connectBluetoothIdentifier(identifier, false);
     XiaomiBluetoothBridge& bridge = *bed.roles().bluetoothRemotes.bluetoothBridge(identifier);
     EXPECT_TRUE(
@@ -140,12 +140,12 @@ class XiaomiVoiceRoadTest : public ::testing::Test {
   }
   // The long recording's two switches, so that applied HID settings leave it running.
   void enableLongRecording() {
-    bed.settings().customMappingEnabled = true;
-    bed.settings().experimentalContinuousRecordingEnabled = true;
+    bed.settings().preferences().customMappingEnabled = true;
+    bed.settings().voiceAudio().experimentalContinuousRecordingEnabled = true;
   }
   // Makes the modifier voice key usable: its remote key mapped to nothing.
   void neutralizeVoiceKey(VoiceKeyMode mode = VoiceKeyMode::leftCommand) {
-    bed.settings().voiceKeyMode = mode;
+    bed.settings().voiceAudio().voiceKeyMode = mode;
     bed.hidEventSystem().addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
     buttons().voiceFunctionMapper().apply(false, true, false);
     ASSERT_TRUE(buttons().voiceFunctionMapper().isVoiceKeyNeutralized());
@@ -309,8 +309,8 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteThatStartsWhileAnotherStreamsIsBusyAfterItsPr
 
 TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
   configureOutput();
-  bed.settings().voiceKeyMode = VoiceKeyMode::function;
-  bed.settings().voiceFnTapModeEnabled = false;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
+  bed.settings().voiceAudio().voiceFnTapModeEnabled = false;
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
   countPostedKeys();
   log.clear();
@@ -337,7 +337,7 @@ TEST_F(XiaomiVoiceRoadTest, theHardwareFnKeyNeedsNoSettingsAndNoSoftwareKey) {
 
 TEST_F(XiaomiVoiceRoadTest, aModifierKeyWhoseRemoteKeyStillTypesIsRefused) {
   configureOutput();
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
   log.clear();
   startStream(0);
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(BluetoothVoice, XiaomiVoiceDuplicateTest, ::testing::Bo
                          });
 
 TEST_F(XiaomiVoiceRoadTest, aStartRefusedWhileTheOutputWasNotReadyLeavesItsStartForTheStop) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   connect(kRemoteA);
   loseOutput();
   log.clear();
@@ -861,7 +861,7 @@ TEST_F(XiaomiVoiceRoadTest, fullPrerollsKeepTheirNewestSamples) {
 
 TEST_F(XiaomiVoiceRoadTest, theFnTapSessionTakesTheAudioWhileItRuns) {
   configureOutput();
-  bed.settings().voiceFnTapModeEnabled = true;
+  bed.settings().voiceAudio().voiceFnTapModeEnabled = true;
   neutralizeVoiceKey(VoiceKeyMode::function);
   XiaomiBluetoothBridge& bridge = connect(kRemoteA);
   voiceRoad().voiceFnTapSession().setEnabled(true);
@@ -959,7 +959,7 @@ TEST_F(XiaomiVoiceRoadTest, aRemoteThatTimedOutGetsItsFnKeyReleasedAtTheStop) {
   for (const StopReason reason : {StopReason::release, StopReason::timeout}) {
     SCOPED_TRACE(static_cast<int>(reason));
     configureOutput();
-    bed.settings().voiceKeyMode = VoiceKeyMode::function;
+    bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
     if (remotes.empty()) {
       connect(kRemoteA);
     }

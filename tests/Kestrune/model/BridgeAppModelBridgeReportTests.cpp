@@ -55,7 +55,7 @@ const std::string kRoadOutputUID(lumaro::platform::kDunsaloDeviceUID);
 class BridgeReportRoadTest : public ::testing::Test {
  protected:
   BridgeReportRoadTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kRoadProfile, XiaomiRemoteModel::rc001, kRoadPeripheral)};
     testbed.holdBluetoothAnswers();
     testbed.makeModel();
@@ -89,7 +89,7 @@ class BridgeReportRoadTest : public ::testing::Test {
   }
   // An output configured for the virtual device, and nothing else going on.
   void configureOutput() {
-    settings().selectedAudioDeviceUID = kRoadOutputUID;
+    settings().voiceAudio().selectedAudioDeviceUID = kRoadOutputUID;
     std::optional<bool> ready;
     testbed.roles().audioPath.configureVirtualAudioOutput("settings_change",
                                                           [&ready](bool value) { ready = value; });
@@ -212,7 +212,7 @@ TEST_F(BridgeReportRoadTest, TheLastRemoteLeavingReadyEndsTheTapSessionThenRelea
 // first phrase needs no configuration of its own. Once a remote has been connected, one going
 // away lets the output go.
 TEST_F(BridgeReportRoadTest, TheStartUpsOutputWaitsForTheFirstRemote) {
-  settings().selectedAudioDeviceUID = kRoadOutputUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kRoadOutputUID;
   testbed.roles().audioPath.startAudioSubsystem();
   settle();
   ASSERT_TRUE(published().isAudioOutputReady.get());
@@ -245,7 +245,7 @@ TEST_F(BridgeReportRoadTest, TheStartUpsOutputWaitsForTheFirstRemote) {
 }
 
 TEST_F(BridgeReportRoadTest, TheStartUpsOutputIsLetGoWhenNoRemoteComes) {
-  settings().selectedAudioDeviceUID = kRoadOutputUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kRoadOutputUID;
   testbed.roles().audioPath.startAudioSubsystem();
   settle();
   report(kRoadPeripheral, RoadState::Scanning{});

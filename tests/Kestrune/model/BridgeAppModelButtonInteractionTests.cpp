@@ -54,20 +54,20 @@ class BridgeAppModelButtonInteractionTest : public ::testing::Test {
     single.action = ButtonAction::arrowRight;
     ConfiguredButtonAction twice;
     twice.action = ButtonAction::escape;
-    testbed.settings().setBaseBinding(single, RemoteButton::right, ButtonTrigger::singleClick,
-                                      owner);
-    testbed.settings().setBaseBinding(twice, RemoteButton::right, ButtonTrigger::doubleClick,
-                                      owner);
+    testbed.settings().profiles().setBaseBinding(single, RemoteButton::right,
+                                                 ButtonTrigger::singleClick, owner);
+    testbed.settings().profiles().setBaseBinding(twice, RemoteButton::right,
+                                                 ButtonTrigger::doubleClick, owner);
     buttons().handleConfiguredButtonInteraction(
         RemoteButtonPhase::press, RemoteButton::right, owner, source,
         [](ButtonTrigger, const ConfiguredButtonAction&) { return true; });
   }
 
   lumaro::Uuid profile(XiaomiRemoteModel model) {
-    const lumaro::Uuid id = testbed.settings().registerBluetoothRemote(
+    const lumaro::Uuid id = testbed.settings().profiles().registerBluetoothRemote(
         lumaro::Uuid::parse("8F0C1E2A-0000-4000-8000-00000000000" + std::to_string(++profiles))
             .value());
-    testbed.settings().updateRemoteProfileModel(id, model);
+    testbed.settings().profiles().updateRemoteProfileModel(id, model);
     return id;
   }
 
@@ -77,9 +77,9 @@ class BridgeAppModelButtonInteractionTest : public ::testing::Test {
 };
 
 TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhatHasNoProfile) {
-  const lumaro::Uuid owner = testbed.settings().registerHIDRemote("owned");
-  testbed.settings().updateRemoteProfileModel(owner, XiaomiRemoteModel::rc001);
-  testbed.settings().customMappingEnabled = true;
+  const lumaro::Uuid owner = testbed.settings().profiles().registerHIDRemote("owned");
+  testbed.settings().profiles().updateRemoteProfileModel(owner, XiaomiRemoteModel::rc001);
+  testbed.settings().preferences().customMappingEnabled = true;
   configuredSource("nearby_phone", std::nullopt);
   configuredSource("chromecast:owned", owner);
   // The remote's own monitor and the discovery monitor, each with a waiting interaction.
@@ -91,7 +91,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, AMappingChangeOfNoProfileCancelsWhat
   log.clear();
 
   // As the settings store reports an edited mapping of no profile.
-  testbed.settings().interactionModeChanged().emit(std::nullopt);
+  testbed.settings().interaction().interactionModeChanged().emit(std::nullopt);
 
   EXPECT_EQ(buttons().configuredButtonInteractionCount(), 1U);
   EXPECT_TRUE(buttons().hasConfiguredButtonInteraction("chromecast:owned"));
@@ -158,10 +158,10 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     testbed.makeModel();
-    testbed.settings().selectedRemoteProfileID = std::nullopt;
+    testbed.settings().profiles().selectedRemoteProfileID = std::nullopt;
     if (c.selectedModel) {
       const lumaro::Uuid selected = profile(*c.selectedModel);
-      testbed.settings().selectRemoteProfile(selected);
+      testbed.settings().profiles().selectRemoteProfile(selected);
       if (c.connected) {
         testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(
             std::set<lumaro::Uuid>{selected});
@@ -186,7 +186,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, LearningRefusesAnUnusableRemoteAndCh
 
 TEST_F(BridgeAppModelButtonInteractionTest, StartingAgainRestartsWithANewIdentifier) {
   const lumaro::Uuid selected = profile(XiaomiRemoteModel::rc001);
-  testbed.settings().selectRemoteProfile(selected);
+  testbed.settings().profiles().selectRemoteProfile(selected);
   testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(
       std::set<lumaro::Uuid>{selected});
   // A run finished before shows its result: a single click, a double click and a long press.
@@ -248,7 +248,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, RestoringReplacesOnlyAnotherModelsRe
 TEST_F(BridgeAppModelButtonInteractionTest, SelectingAnotherRemoteCancelsTheLearningRun) {
   const lumaro::Uuid learned = profile(XiaomiRemoteModel::rc003);
   const lumaro::Uuid unlearned = profile(XiaomiRemoteModel::rc001);
-  testbed.settings().selectRemoteProfile(learned);
+  testbed.settings().profiles().selectRemoteProfile(learned);
   testbed.roles().bluetoothRemotes.showScreenshotConnectedProfiles(std::set<lumaro::Uuid>{learned});
   BridgeAppModel& model = testbed.model();
   ASSERT_TRUE(model.startButtonGestureLearning());
@@ -263,7 +263,7 @@ TEST_F(BridgeAppModelButtonInteractionTest, SelectingAnotherRemoteCancelsTheLear
                                   " phase=cancelled"),
             Lines{"BUTTON GESTURE LEARNING operation_id=" + operationID +
                   " phase=cancelled result=cancelled reason=remote_changed"});
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), unlearned);
+  EXPECT_EQ(testbed.settings().profiles().selectedRemoteProfileID.get(), unlearned);
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ TEST(BridgeAppModelCallbacksTest, switcherLinesBeforeAnyOperationCarryNoOperatio
 
 TEST(BridgeAppModelCallbacksTest, theHCIChannelNeedsAStartedCoordinatorFirst) {
   test::BridgeAppModelTestbed bed;
-  bed.settings().chromecastEnabled = true;
-  bed.settings().customMappingEnabled = true;
+  bed.settings().preferences().chromecastEnabled = true;
+  bed.settings().preferences().customMappingEnabled = true;
   bed.makeModel();
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
@@ -101,9 +101,10 @@ TEST(BridgeAppModelCallbacksTest, voiceCapabilitiesFollowTheSelectedRemote) {
                                     << c.chromecastDeclared << " " << c.siriDeclared);
     test::BridgeAppModelTestbed bed;
     if (c.selected) {
-      const lumaro::Uuid profile = bed.settings().registerHIDRemote("capabilities-remote");
-      bed.settings().updateRemoteProfileModel(profile, *c.selected);
-      bed.settings().selectRemoteProfile(profile);
+      const lumaro::Uuid profile =
+          bed.settings().profiles().registerHIDRemote("capabilities-remote");
+      bed.settings().profiles().updateRemoteProfileModel(profile, *c.selected);
+      bed.settings().profiles().selectRemoteProfile(profile);
     }
     BridgeAppModel& model = bed.makeModel();
     // The Chromecast remote declares its capabilities through its facade; nothing in the system
@@ -146,8 +147,8 @@ TEST(BridgeAppModelCallbacksTest, callbacksLeftBehindDoNothingOnceTheCoordinator
   bed.mainQueue().runDue();
 
   listener({AudioHardwareProperty::devices});
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   EXPECT_EQ(bed.mainQueue().pendingCount(), 0u);
   EXPECT_EQ(bed.workQueues().runDue(), 0u);
 }

@@ -72,7 +72,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, withMappingOffTheRemotesOwnKeysWork) 
             Lines{"CHROMECAST ACTION phase=completed result=system_managed control=up"});
   EXPECT_FALSE(remote().profileID().has_value());
 
-  settings().chromecastEnabled = false;
+  settings().preferences().chromecastEnabled = false;
   log.clear();
   edge(ChromecastRemoteControl::up, Phase::began);
   edge(ChromecastRemoteControl::up, Phase::ended);
@@ -86,10 +86,11 @@ TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPresses
   edge(ChromecastRemoteControl::select, Phase::began);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING CONTROLS"),
             Lines{"ONBOARDING CONTROLS button=ok source=chromecast action=suppressed"});
-  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(), std::set<std::string>{"select"});
+  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(),
+            std::set<std::string>{"select"});
   EXPECT_EQ(peer().model().published().lastRemoteButtonPress.get(), RemoteButton::ok);
   ASSERT_TRUE(remote().profileID().has_value());
-  EXPECT_EQ(settings().selectedRemoteProfileID.get(), remote().profileID());
+  EXPECT_EQ(settings().profiles().selectedRemoteProfileID.get(), remote().profileID());
 
   edge(ChromecastRemoteControl::select, Phase::ended);
   EXPECT_TRUE(peer().model().published().activeChromecastControlIDs->empty());
@@ -98,7 +99,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPresses
 }
 
 TEST_F(BridgeAppModelChromecastButtonTest, noActionRunsUntilTheNativeKeysAreRemapped) {
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   bed.model().macroFeature().isEditorActive = true;
   edge(ChromecastRemoteControl::down, Phase::began);
   edge(ChromecastRemoteControl::down, Phase::ended);
@@ -112,8 +113,10 @@ TEST_F(BridgeAppModelChromecastButtonTest, noActionRunsUntilTheNativeKeysAreRema
   log.clear();
   edge(ChromecastRemoteControl::down, Phase::began);
   const lumaro::Uuid profile = *remote().profileID();
-  EXPECT_EQ(peer().model().published().remoteButtonReadiness->at(profile), RemoteFunctionReadiness::ready);
-  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(), std::set<std::string>{"down"});
+  EXPECT_EQ(peer().model().published().remoteButtonReadiness->at(profile),
+            RemoteFunctionReadiness::ready);
+  EXPECT_EQ(peer().model().published().activeChromecastControlIDs.get(),
+            std::set<std::string>{"down"});
   EXPECT_TRUE(actionLines().empty());
   EXPECT_EQ(log.linesStartingWith("CHROMECAST BUTTON"),
             Lines{"CHROMECAST BUTTON button=down phase=press path=binding_editor_capture"});
@@ -172,7 +175,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, aTriggerRunsTheCapturedOrLookedUpActi
        1},
   };
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   for (const ActionCase& row : cases) {
     SCOPED_TRACE(row.name);
     log.clear();
@@ -211,7 +214,7 @@ TEST_F(BridgeAppModelChromecastButtonTest, aReconnectRestartsTheBridgeUnlessItIs
 }
 
 TEST_F(BridgeAppModelChromecastButtonTest, theChannelNeverStartsDuringVoiceOrWithoutPermission) {
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
   bed.chromecast().setStatus(ChromecastLinkStatus::Connected{"Remote"});

@@ -57,7 +57,7 @@ class BridgeAppModelChromecastVoiceTest : public ::testing::Test {
   BridgeAppModelChromecastVoiceTest() {
     bed.makeModel();
     bed.accessibility().setTrusted(true);
-    bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    bed.settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     bed.peer().markStarted();
     origin = bed.mainQueue().virtualClock().uptime();
     bed.inputEvents().whenPosted([this](const lumaro::platform::InputEvent& event) {
@@ -250,7 +250,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, aStopWithinTheHalfSecondFlushesTheHeld
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, theSessionStaysOpenWhileTheVoiceDrains) {
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   configureOutput();
   start();
   advance(600ms);
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutAReadyXiaomiBridge, ChromecastVoiceKeepAc
 TEST_F(BridgeAppModelChromecastVoiceTest, aDisconnectWithTheSwitchOffEndsTheSessionForced) {
   configureOutput();
   start();
-  bed.settings().chromecastEnabled = false;
+  bed.settings().preferences().chromecastEnabled = false;
   bed.roles().chromecastRemote.handleStatusChange(ChromecastLinkStatus::Disconnected{});
   settle();
   const Lines voice = voiceLines();
@@ -424,7 +424,7 @@ TEST(BridgeAppModelChromecastDriverVoiceTest, theRemotesVoiceReachesTheVirtualOu
   test::BridgeAppModelTestbed bed;
   bed.makeModelWithChromecastDriver();
   bed.accessibility().setTrusted(true);
-  bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  bed.settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   BridgeAppModelTestPeer peer = bed.peer();
   peer.markStarted();
   const auto settle = [&bed] {

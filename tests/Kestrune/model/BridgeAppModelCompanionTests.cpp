@@ -393,7 +393,8 @@ TEST_F(BridgeAppModelCompanionTest, stoppingTheServersEndsWatchVoiceAndResetsNea
   bed.application().macroFeature().isEditorActive = false;
   ConfiguredButtonAction escape;
   escape.action = ButtonAction::escape;
-  bed.settings().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick, std::nullopt);
+  bed.settings().profiles().setBaseBinding(escape, RemoteButton::ok, ButtonTrigger::doubleClick,
+                                           std::nullopt);
   for (const UsageEventSource source :
        {UsageEventSource::nearbyPhone, UsageEventSource::webRemote}) {
     companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::press, source, {});
@@ -451,7 +452,8 @@ TEST_F(BridgeAppModelCompanionTest, theWatchsButtonsCountUnderTheNearbyPhone) {
 TEST_F(BridgeAppModelCompanionTest, anIdentityIsTrustedOnceItsFingerprintIs) {
   core::PhoneRemoteListener& phone = companions().phoneRemoteListener();
   EXPECT_FALSE(phone.isIdentityTrusted("SHA256:abc"));
-  bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{"SHA256:abc"};
+  bed.settings().preferences().trustedPhoneIdentityFingerprints =
+      std::set<std::string>{"SHA256:abc"};
   EXPECT_TRUE(phone.isIdentityTrusted("SHA256:abc"));
   EXPECT_TRUE(companions().watchRemoteListener().isIdentityTrusted("SHA256:abc"));
 }
@@ -478,7 +480,7 @@ TEST_F(BridgeAppModelCompanionTest, aControlSourceIsConnectedByItsOwnState) {
   RemoteDeviceProfile chromecastProfile;
   chromecastProfile.id = chromecast;
   chromecastProfile.model = XiaomiRemoteModel::chromecastVoiceRemote;
-  bed.settings().remoteDeviceProfiles = std::vector{xiaomiProfile, chromecastProfile};
+  bed.settings().profiles().remoteDeviceProfiles = std::vector{xiaomiProfile, chromecastProfile};
   BridgeAppModel& model = bed.model();
   using S = OnboardingControlSource;
 
@@ -565,7 +567,8 @@ TEST_F(BridgeAppModelCompanionTest, aPressWaitsInTheRecognizerOnlyForAnEnabledGe
 
   ConfiguredButtonAction escape;
   escape.action = ButtonAction::escape;
-  bed.settings().setBaseBinding(escape, RemoteButton::up, ButtonTrigger::longPress, std::nullopt);
+  bed.settings().profiles().setBaseBinding(escape, RemoteButton::up, ButtonTrigger::longPress,
+                                           std::nullopt);
   companions().handleMobileButtonEvent(RemoteButton::up, RemoteButtonPhase::press,
                                        UsageEventSource::webRemote, {});
   EXPECT_TRUE(companions().hasPendingGestures(UsageEventSource::webRemote));
@@ -576,7 +579,7 @@ TEST_F(BridgeAppModelCompanionTest, aPressWaitsInTheRecognizerOnlyForAnEnabledGe
 }
 
 TEST_F(BridgeAppModelCompanionTest, buttonTitlesNameWhatDiffersFromTheDefaults) {
-  const auto& defaults = AppSettings::defaultBindings();
+  const auto& defaults = ProfileBindingStore::defaultBindings();
   std::map<RemoteButton, ButtonAction> bindings(defaults.begin(), defaults.end());
   const lumaro::Uuid editor = lumaro::Uuid::parse("44444444-4444-4444-8444-444444444444").value();
   const lumaro::Uuid gone = lumaro::Uuid::parse("55555555-5555-4555-8555-555555555555").value();

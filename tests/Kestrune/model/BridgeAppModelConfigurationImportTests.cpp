@@ -41,10 +41,10 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
   AppSettings& settings() { return testbed.settings(); }
   // The configuration file of the settings as they are, with the voice key given.
   lumaro::Bytes exportedWithVoiceKey(VoiceKeyMode mode) {
-    const VoiceKeyMode current = settings().voiceKeyMode.get();
-    settings().voiceKeyMode = mode;
+    const VoiceKeyMode current = settings().voiceAudio().voiceKeyMode.get();
+    settings().voiceAudio().voiceKeyMode = mode;
     lumaro::Bytes exported = *settings().configuration().exportedConfigurationData();
-    settings().voiceKeyMode = current;
+    settings().voiceAudio().voiceKeyMode = current;
     return exported;
   }
   static bool isRefusal(const ConfigurationResult<void>& result, AppConfigurationError error) {
@@ -71,7 +71,7 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFileKeepingTheVoiceKeyIsImportedD
 
 TEST_F(BridgeAppModelConfigurationImportTest, AVoiceKeyChangeWaitsUntilVoiceHasEnded) {
   const lumaro::Bytes file = exportedWithVoiceKey(VoiceKeyMode::leftOption);
-  settings().showDockIcon = false;  // to see that nothing was imported
+  settings().preferences().showDockIcon = false;  // to see that nothing was imported
   ASSERT_TRUE(kestrune::test::startPhoneVoice(testbed));
   log.clear();
 
@@ -79,14 +79,14 @@ TEST_F(BridgeAppModelConfigurationImportTest, AVoiceKeyChangeWaitsUntilVoiceHasE
       isRefusal(model().importConfiguration(file), AppConfigurationError::unsafeVoiceKeyChange));
   EXPECT_EQ(log.linesStartingWith("CONFIGURATION IMPORT"),
             std::vector<std::string>{kUnsafeImportLine});
-  EXPECT_EQ(settings().voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_FALSE(settings().showDockIcon.get());
+  EXPECT_EQ(settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings().preferences().showDockIcon.get());
   EXPECT_TRUE(log.linesStartingWith("HID LOCATION_GATING").empty());
 
   kestrune::test::stopPhoneVoice(testbed);
   voiceRoad().preferredInputSourceMonitor().setExplicitVoiceSessionActivationPending(true);
   ASSERT_TRUE(model().importConfiguration(file));
-  EXPECT_EQ(settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
+  EXPECT_EQ(settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::leftOption);
   EXPECT_FALSE(voiceRoad().preferredInputSourceMonitor().explicitVoiceSessionActivationPending());
 }
 
@@ -149,12 +149,12 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFailedRestoreIsRolledBack) {
     };
     // A backup made with the dock icon hidden, restored over settings that show it.
     featureData = R"({"phrases":["hello"]})";
-    settings().showDockIcon = false;
+    settings().preferences().showDockIcon = false;
     const MacConfigurationBackup backup{
         .configuration = *settings().configuration().completeConfigurationSnapshot(),
         .components = std::nullopt};
     featureData = R"({"phrases":["bonjour"]})";
-    settings().showDockIcon = true;
+    settings().preferences().showDockIcon = true;
 
     const ConfigurationResult<void> restored = model().restoreCompleteConfiguration(backup);
 
@@ -162,7 +162,8 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFailedRestoreIsRolledBack) {
     EXPECT_EQ(restored.error(), ConfigurationFailure(ConfigurationSupplementError{c.error}));
     EXPECT_EQ(applies, 2);
     if (c.failingApplies == 1) {
-      EXPECT_TRUE(settings().showDockIcon.get()) << "the previous configuration is back";
+      EXPECT_TRUE(settings().preferences().showDockIcon.get())
+          << "the previous configuration is back";
       EXPECT_EQ(featureData, R"({"phrases":["bonjour"]})");
     }
   }

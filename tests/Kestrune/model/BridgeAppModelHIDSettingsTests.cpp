@@ -249,8 +249,8 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Testbed bed;
-    bed.settings().voiceKeyMode = c.voiceKey;
-    bed.settings().voiceFnTapModeEnabled = c.tapMode;
+    bed.settings().voiceAudio().voiceKeyMode = c.voiceKey;
+    bed.settings().voiceAudio().voiceFnTapModeEnabled = c.tapMode;
     bed.accessibility().setTrusted(c.trusted);
     bed.hidManagers().setListenAccess(true);
     bed.makeModel();
@@ -267,8 +267,8 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
 
     bed.model().applyHIDSettings(c.fallback, false);
 
-    EXPECT_EQ(bed.settings().voiceKeyMode.get(), c.voiceKeyAfter);
-    EXPECT_EQ(bed.settings().voiceFnTapModeEnabled.get(), c.tapModeAfter);
+    EXPECT_EQ(bed.settings().voiceAudio().voiceKeyMode.get(), c.voiceKeyAfter);
+    EXPECT_EQ(bed.settings().voiceAudio().voiceFnTapModeEnabled.get(), c.tapModeAfter);
     EXPECT_EQ(bed.roles().voiceRoad.voiceFnTapSession().isEnabled(), c.tapSessionEnabled);
     EXPECT_EQ(peer.model().published().voiceShortcutStatus->key,
               c.status.value_or(statusBefore.key));
@@ -281,7 +281,7 @@ TEST(BridgeAppModelHIDSettingsTest, TheVoiceKeyFollowsWhatItsMappingAnswers) {
 
 TEST(BridgeAppModelHIDSettingsTest, ABusyTapSessionDefersTheRunUntilItHasEnded) {
   Testbed bed;
-  bed.settings().voiceFnTapModeEnabled = true;
+  bed.settings().voiceAudio().voiceFnTapModeEnabled = true;
   bed.accessibility().setTrusted(true);
   bed.makeModel();
   VoiceFnTapSessionController& session = bed.roles().voiceRoad.voiceFnTapSession();
@@ -289,7 +289,7 @@ TEST(BridgeAppModelHIDSettingsTest, ABusyTapSessionDefersTheRunUntilItHasEnded) 
   ASSERT_TRUE(session.startVoice());
   ASSERT_FALSE(session.phase().is<VoiceFnTapPhase::Idle>());
   mapperAnswers(bed, Mapping::noService);
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   lumaro::ScopedLogCapture log;
 
   bed.model().applyHIDSettings(true, false);

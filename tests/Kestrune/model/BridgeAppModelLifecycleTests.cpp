@@ -69,10 +69,10 @@ class BridgeAppModelLifecycleTest : public ::testing::Test {
   // Gives the coordinator a HID monitor, of a remote known by its HID fingerprint, whose OK
   // button is held in a press.
   HIDRemoteMonitor& addMonitorHoldingOK() {
-    if (!testbed.settings().profileID(std::string_view("remote"))) {
-      testbed.settings().registerHIDRemote("remote");
+    if (!testbed.settings().profiles().profileID(std::string_view("remote"))) {
+      testbed.settings().profiles().registerHIDRemote("remote");
     }
-    testbed.settings().customMappingEnabled = true;
+    testbed.settings().preferences().customMappingEnabled = true;
     buttons().startHIDMonitors(false);
     HIDRemoteMonitor& added = *buttons().hidMonitor("remote");
     holdOK(added);
@@ -173,15 +173,15 @@ TEST_F(BridgeAppModelLifecycleTest, TheHotKeyFollowsTheShortcutSettingUntilStop)
   model().startIfNeeded();
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
 
-  testbed.settings().macMicrophoneShortcut = shiftM;
+  testbed.settings().voiceAudio().macMicrophoneShortcut = shiftM;
   EXPECT_FALSE(published().macMicrophoneShortcutAvailable.get());
-  testbed.settings().macMicrophoneShortcut = optionM;
+  testbed.settings().voiceAudio().macMicrophoneShortcut = optionM;
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
-  testbed.settings().macMicrophoneShortcut = std::nullopt;
+  testbed.settings().voiceAudio().macMicrophoneShortcut = std::nullopt;
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get()) << "no shortcut is no failure";
 
   model().stop();
-  testbed.settings().macMicrophoneShortcut = shiftM;
+  testbed.settings().voiceAudio().macMicrophoneShortcut = shiftM;
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get()) << "no longer followed";
 }
 
@@ -217,7 +217,8 @@ TEST_F(BridgeAppModelLifecycleTest, StoppingTwiceLogsOnceAndRepeatsOnlyTheFirstG
 TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRestored) {
   // Without a boot session each native mapper says so when it is asked to restore.
   testbed.makeModel(std::nullopt);
-  testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  testbed.settings().voiceAudio().selectedAudioDeviceUID =
+      std::string(lumaro::platform::kDunsaloDeviceUID);
   model().startIfNeeded();
   kestrune::test::settleCoordinator(testbed);
   // A long rc001 voice session has reached its warning.
@@ -234,9 +235,11 @@ TEST_F(BridgeAppModelLifecycleTest, StopLeavesEveryRoadStoppedAndTheMappingsRest
   ASSERT_TRUE(published().isAudioOutputReady.get());
   // The selected remote's monitor reports a held button; the Chromecast remote's buttons are
   // ready.
-  testbed.settings().selectRemoteProfile(*testbed.settings().profileID(std::string_view("remote")));
+  testbed.settings().profiles().selectRemoteProfile(
+      *testbed.settings().profiles().profileID(std::string_view("remote")));
   test::HIDMonitorCalls(*buttons().hidMonitor("remote"))
-      .onActiveButtons(testbed.settings().selectedRemoteProfileID.get(), {RemoteButton::ok});
+      .onActiveButtons(testbed.settings().profiles().selectedRemoteProfileID.get(),
+                       {RemoteButton::ok});
   ASSERT_EQ(published().activeRemoteButtons.get(), std::set<RemoteButton>{RemoteButton::ok});
   buttons().markRemoteButtonsReady(remote);
   peer().showTestTonePlaying();
@@ -289,7 +292,8 @@ TEST_F(BridgeAppModelLifecycleTest, AStopWithNothingToRetireWritesNoTeardownLine
 }
 
 TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfterIt) {
-  testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  testbed.settings().voiceAudio().selectedAudioDeviceUID =
+      std::string(lumaro::platform::kDunsaloDeviceUID);
   const auto settle = [this] {
     while (testbed.workQueues().runDue() + testbed.mainQueue().runDue() > 0) {
     }

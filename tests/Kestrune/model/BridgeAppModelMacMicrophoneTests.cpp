@@ -219,7 +219,7 @@ TEST_F(BridgeAppModelMacMicrophoneTest, ACaptureWithoutTheChosenInputIsRefused) 
   testbed.roles().audioPath.publishAudioDevices({});
   test::settleCoordinator(testbed);
   ASSERT_EQ(testbed.model().published().macMicrophoneDevices->size(), 1U);
-  testbed.settings().macMicrophoneInputUID = std::string("usb-microphone");
+  testbed.settings().voiceAudio().macMicrophoneInputUID = std::string("usb-microphone");
   testbed.roles().macMicrophoneFront.startCapture(
       [&](auto failure) { failures.push_back(failure); });
   EXPECT_EQ(failures, std::vector<std::optional<MacMicrophoneFailure>>{

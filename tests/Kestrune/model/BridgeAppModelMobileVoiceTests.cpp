@@ -49,7 +49,7 @@ class BridgeAppModelMobileVoiceTest : public ::testing::Test {
   BridgeAppModelMobileVoiceTest() {
     bed.makeModel();
     bed.accessibility().setTrusted(true);
-    bed.settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    bed.settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     // Started as far as the output's configuration asks, without the start-up's own one.
     bed.peer().markStarted();
   }
@@ -280,7 +280,7 @@ TEST(MobileVoiceSessionFailureCountTest, aForcedDrainCountsOnceExceptForARestart
 }
 
 TEST_F(BridgeAppModelMobileVoiceTest, internalActionsReportWhetherTheyRan) {
-  bed.settings().experimentalContinuousRecordingEnabled = false;
+  bed.settings().voiceAudio().experimentalContinuousRecordingEnabled = false;
   EXPECT_FALSE(
       bed.roles().buttonRoad.performInternalAction(ButtonAction::toggleLongRecording, "hid"));
   EXPECT_EQ(log.linesStartingWith("LONG RECORDING"),
@@ -295,7 +295,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenThe
   sources.makeCurrent(sources.install("com.apple.keylayout.ABC"));
   sources.install("com.bytedance.inputmethod.doubaoime.pinyin");
   bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   ASSERT_TRUE(peer().updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::mobile));
   const auto& session = voiceRoad().preferredInputSourceMonitor().managedInputSourceSession();
   ASSERT_TRUE(session);

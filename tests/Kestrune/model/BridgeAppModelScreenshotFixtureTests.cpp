@@ -31,7 +31,7 @@ constexpr const char* kFolderVariable = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
 
 // The profile of the given model that the fixtures registered.
 lumaro::Uuid registeredProfile(test::BridgeAppModelTestbed& bed, XiaomiRemoteModel model) {
-  for (const auto& profile : bed.settings().remoteDeviceProfiles.get()) {
+  for (const auto& profile : bed.settings().profiles().remoteDeviceProfiles.get()) {
     if (profile.model == model) {
       return profile.id;
     }
@@ -55,11 +55,11 @@ TEST(BridgeAppModelScreenshotFixturesTest, withoutTheFolderVariableNothingChange
   BridgeAppModel& model = bed.makeModel();
   int announcements = 0;
   auto counted = model.objectWillChange().connect([&] { ++announcements; });
-  const auto profiles = bed.settings().remoteDeviceProfiles.get();
+  const auto profiles = bed.settings().profiles().remoteDeviceProfiles.get();
   runEveryHook(model);
   EXPECT_EQ(announcements, 0);
-  EXPECT_EQ(bed.settings().remoteDeviceProfiles.get(), profiles);
-  EXPECT_EQ(bed.settings().selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(bed.settings().profiles().remoteDeviceProfiles.get(), profiles);
+  EXPECT_EQ(bed.settings().voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_FALSE(bed.model().screenshotSiriComponentInstalled());
 }
 
@@ -107,7 +107,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
        }) {
     SCOPED_TRACE(c.scenario);
     test::BridgeAppModelTestbed bed(Environment{{kFolderVariable, "/tmp/shots"}});
-    bed.settings().siriRemoteEnabled = true;
+    bed.settings().preferences().siriRemoteEnabled = true;
     BridgeAppModel& model = bed.makeModel();
     model.configureUnifiedRemoteCardsForSettingsScreenshot(c.scenario);
     const lumaro::Uuid xiaomi = registeredProfile(bed, XiaomiRemoteModel::rc003);
@@ -115,7 +115,8 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
     const lumaro::Uuid focus = c.appleFocus ? apple : xiaomi;
     EXPECT_EQ(model.published().connectedRemoteProfileIDs.get(),
               c.connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{});
-    const std::vector<RemoteDeviceProfile> profiles = bed.settings().remoteDeviceProfiles.get();
+    const std::vector<RemoteDeviceProfile> profiles =
+        bed.settings().profiles().remoteDeviceProfiles.get();
     const auto focused = std::ranges::find(profiles, focus, &RemoteDeviceProfile::id);
     ASSERT_NE(focused, profiles.end());
     EXPECT_EQ(model.remoteCardStatus(*focused, true), c.status);
@@ -125,7 +126,7 @@ TEST(BridgeAppModelScreenshotFixturesTest, unifiedCardScenarios) {
     EXPECT_EQ(model.published().connectionStatus->key,
               c.connected ? "common.status.connected" : "connection.history.empty");
     EXPECT_EQ(model.siriRemoteActivationNeeded(), c.scenario == "activation");
-    EXPECT_EQ(bed.settings().siriRemoteEnabled.get(), c.scenario != "activation");
+    EXPECT_EQ(bed.settings().preferences().siriRemoteEnabled.get(), c.scenario != "activation");
   }
 }
 
@@ -159,11 +160,11 @@ TEST(BridgeAppModelScreenshotFixturesTest, aMicrophoneWithoutDeviceKeepsTheOwnOu
   BridgeAppModel& model = bed.makeModel();
   model.configureMacMicrophoneForSettingsScreenshot("no_device");
   EXPECT_TRUE(model.published().macMicrophoneDevices->empty());
-  EXPECT_EQ(bed.settings().macMicrophoneInputUID.get(), "");
+  EXPECT_EQ(bed.settings().voiceAudio().macMicrophoneInputUID.get(), "");
   EXPECT_EQ(model.published().macMicrophoneState.get(), MacMicrophoneSessionState::idle());
   ASSERT_EQ(model.published().audioDevices->size(), 1u);
   EXPECT_EQ(model.published().audioDevices->front().uid, "Dunsalo2ch_UID");
-  EXPECT_EQ(bed.settings().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(bed.settings().voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
 
   model.configureMacMicrophoneForSettingsScreenshot("permission");
   EXPECT_EQ(model.published().macMicrophoneState.get(),

@@ -80,8 +80,8 @@ TEST(BridgeAppModelTest, siriRemoteWaitsForTheUserOnlyWhenEnabledAndAskingForAct
                         Case{false, false, "disabled"}}) {
     SCOPED_TRACE(testing::Message() << c.enabled << " " << c.needsUserAction);
     BridgeAppModelTestbed bed;
-    bed.settings().siriRemoteEnabled = c.enabled;
-    bed.settings().siriRemoteNeedsUserAction = c.needsUserAction;
+    bed.settings().preferences().siriRemoteEnabled = c.enabled;
+    bed.settings().preferences().siriRemoteNeedsUserAction = c.needsUserAction;
     EXPECT_EQ(bed.makeModel().published().siriRemoteAudioStatus.get(), c.status);
   }
 }

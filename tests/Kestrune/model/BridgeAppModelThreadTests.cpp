@@ -86,7 +86,7 @@ TEST(BridgeAppModelThreadTest, theListenerStaysHarmlessWhileTheCoordinatorGoes) 
 
 TEST(BridgeAppModelThreadTest, theAudioStartUpRunsOffTheMainQueueWhileEventsArrive) {
   BridgeAppModelTestbed bed;
-  bed.settings().selectedAudioDeviceUID = std::string("Dunsalo2ch_UID");
+  bed.settings().voiceAudio().selectedAudioDeviceUID = std::string("Dunsalo2ch_UID");
   // No remote: the discovery bridge's first report would let the output go.
   bed.holdBluetoothAnswers();
   BridgeAppModel& model = bed.makeModel();

@@ -71,8 +71,8 @@ TEST(BridgeAppModelTranscriptsTest, constructionFollowsBothSwitchesOnce) {
                         Case{false, true, false, false, 1}, Case{true, true, false, false, 1}}) {
     SCOPED_TRACE(testing::Message() << c.history << " " << c.recording);
     test::BridgeAppModelTestbed bed;
-    bed.settings().localTranscriptHistoryEnabled = c.history;
-    bed.settings().localOriginalAudioRecordingEnabled = c.recording;
+    bed.settings().voiceAudio().localTranscriptHistoryEnabled = c.history;
+    bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = c.recording;
     bed.makeModel();
     EXPECT_EQ(bed.roles().recordingsAndTranscripts.transcriptCaptureMade(), c.captureMadeToCancel);
     EXPECT_EQ(bed.roles().recordingsAndTranscripts.recordingMade(), c.recordingMadeToCancel);
@@ -84,29 +84,29 @@ TEST(BridgeAppModelTranscriptsTest, constructionFollowsBothSwitchesOnce) {
 
 TEST(BridgeAppModelTranscriptsTest, switchesActOnChangesOnlyAndKeepTheCaptureForRecordings) {
   test::BridgeAppModelTestbed bed;
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   bed.makeModel();
   bed.workQueues().runDue();
 
   // Assigning the value the switch already has does nothing.
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   EXPECT_EQ(runQueueNamed(bed, kArchiveQueue), 0u);
   EXPECT_EQ(runQueueNamed(bed, kRecordingReloadQueue), 0u);
 
   // History off while recordings stay on: the list is reloaded and the capture is kept.
-  bed.settings().localTranscriptHistoryEnabled = false;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = false;
   EXPECT_EQ(runQueueNamed(bed, kArchiveQueue), 1u);
   EXPECT_FALSE(bed.roles().recordingsAndTranscripts.transcriptCaptureMade());
 
   // Recordings off: the recording is cancelled and the list reloaded; with both off the
   // capture is cancelled too.
-  bed.settings().localOriginalAudioRecordingEnabled = false;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = false;
   EXPECT_TRUE(bed.roles().recordingsAndTranscripts.recordingMade());
   EXPECT_EQ(runQueueNamed(bed, kRecordingReloadQueue), 1u);
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localTranscriptHistoryEnabled = false;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = false;
   EXPECT_TRUE(bed.roles().recordingsAndTranscripts.transcriptCaptureMade());
 }
 
@@ -165,8 +165,8 @@ TEST(BridgeAppModelTranscriptsTest, aFailedArchiveLoadLogsOnceAndKeepsTheList) {
 
 TEST(BridgeAppModelTranscriptsTest, aBlankTranscriptIsObservedAndNamesTheRecordingButIsNotKept) {
   test::BridgeAppModelTestbed bed;
-  bed.settings().localTranscriptHistoryEnabled = true;
-  bed.settings().localOriginalAudioRecordingEnabled = true;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+  bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
   BridgeAppModel& model = bed.makeModel();
   auto peer = bed.peer();
   bed.workQueues().runDue();

@@ -57,7 +57,7 @@ TEST(BridgeAppModelVoiceInputTest, destinationStatesShowOnlyInTapMode) {
     const LocalizedMessage before = model.published().voiceShortcutStatus.get();
     bed.peer().handleVoiceInputDestinationState(c.state);
     EXPECT_EQ(model.published().voiceShortcutStatus.get(), before);
-    bed.settings().voiceFnTapModeEnabled = true;
+    bed.settings().voiceAudio().voiceFnTapModeEnabled = true;
     bed.peer().handleVoiceInputDestinationState(c.state);
     EXPECT_EQ(model.published().voiceShortcutStatus.get(),
               (LocalizedMessage{std::string(c.key), {}}));
@@ -102,7 +102,7 @@ TEST(BridgeAppModelVoiceInputTest, aRefusedEnqueueCountsTheSessionOnlyWhenOneRun
 
 TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
   test::BridgeAppModelTestbed bed;
-  bed.settings().voiceFnTapModeEnabled = true;
+  bed.settings().voiceAudio().voiceFnTapModeEnabled = true;
   bed.makeModel();
   auto peer = bed.peer();
   bed.roles().voiceRoad.voiceFnTapSession().setEnabled(true);
@@ -111,7 +111,7 @@ TEST(BridgeAppModelVoiceInputTest, aFailedTapSwitchesTheTapModeOff) {
   EXPECT_EQ(
       log.linesStartingWith("VOICE FN TAP failed"),
       std::vector<std::string>{"VOICE FN TAP failed reason=start_tap_failed fallback=hardware_fn"});
-  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(bed.settings().voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_FALSE(bed.roles().voiceRoad.voiceFnTapSession().isEnabled());
 }
 

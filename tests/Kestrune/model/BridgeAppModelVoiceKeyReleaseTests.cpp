@@ -38,7 +38,7 @@ class BridgeAppModelVoiceKeyReleaseTest : public ::testing::Test {
   // The key held in software as a web remote's voice presses it; what the press posted and
   // logged is left out of what the case looks at.
   void holdKey(VoiceKeyMode mode) {
-    testbed.settings().voiceKeyMode = mode;
+    testbed.settings().voiceAudio().voiceKeyMode = mode;
     testbed.accessibility().setTrusted(true);
     ASSERT_EQ(voiceRoad().startPhoneVoice(MobileVoiceSource::web),
               lumaro_mac_remote_core::RemoteVoiceStartResult::started);

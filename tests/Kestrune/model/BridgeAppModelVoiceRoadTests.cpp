@@ -239,7 +239,7 @@ class MacMicrophoneRoadTest : public ::testing::Test {
     EXPECT_TRUE(road.isReady());
     road.bed().microphoneAuthorization().setStatus(
         lumaro::platform::MicrophoneAuthorizationStatus::authorized);
-    road.bed().settings().macMicrophoneInputUID = kHeadsetUID;
+    road.bed().settings().voiceAudio().macMicrophoneInputUID = kHeadsetUID;
   }
 
   BridgeAppModelTestPeer peer() { return road.bed().peer(); }

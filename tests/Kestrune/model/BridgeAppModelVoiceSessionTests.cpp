@@ -88,7 +88,7 @@ class BridgeAppModelVoiceSessionTest : public ::testing::Test {
 // ---- The voice key ----
 
 TEST_F(BridgeAppModelVoiceSessionTest, theFnKeyIsLeftToTheHardwareUnlessForced) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::function;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
   EXPECT_TRUE(peer().updateVoiceKeyState(true, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(peer().updateVoiceKeyState(false, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(posts().empty());
@@ -103,10 +103,12 @@ TEST_F(BridgeAppModelVoiceSessionTest, theFnKeyIsLeftToTheHardwareUnlessForced) 
   EXPECT_TRUE(peer().updateVoiceKeyState(true, true, Owner::chromecast));
   EXPECT_EQ(voiceKey().heldVoiceKeyMode, VoiceKeyMode::function);
   EXPECT_FALSE(peer().model().published().isVoiceTriggerEnabled.get());
-  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key, "voice_button.status.fn_pressed");
+  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key,
+            "voice_button.status.fn_pressed");
   EXPECT_TRUE(peer().updateVoiceKeyState(false, true, Owner::chromecast));
   EXPECT_EQ(posts(), (std::vector<Post>{{63, 0x800000}, {63, 0}}));
-  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key, "voice_button.status.fn_released");
+  EXPECT_EQ(peer().model().published().voiceShortcutStatus.get().key,
+            "voice_button.status.fn_released");
   EXPECT_EQ(log.linesStartingWith("VOICE KEY"),
             (Lines{"VOICE KEY mode=fn edge=down result=event_submitted target_response=unknown",
                    "VOICE KEY mode=fn edge=up result=event_submitted target_response=unknown"}));
@@ -124,7 +126,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, everyModifierModePostsItsKeyAndSideFlags)
         Case{VoiceKeyMode::rightOption, 61, 0x80040}}) {
     SCOPED_TRACE(c.keyCode);
     bed.makeModel();
-    bed.settings().voiceKeyMode = c.mode;
+    bed.settings().voiceAudio().voiceKeyMode = c.mode;
     const std::size_t before = posts().size();
     EXPECT_TRUE(peer().updateVoiceKeyState(true, false, Owner::mobile));
     EXPECT_TRUE(peer().updateVoiceKeyState(false, false, Owner::mobile));
@@ -135,7 +137,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, everyModifierModePostsItsKeyAndSideFlags)
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, twoOwnersShareOnePressAndTheLastReleaseLetsGo) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   EXPECT_TRUE(peer().updateVoiceKeyState(true, false, Owner::bluetooth));
   EXPECT_TRUE(peer().updateVoiceKeyState(true, true, Owner::chromecast));
   EXPECT_EQ(posts(), (std::vector<Post>{{55, 0x100008}}));
@@ -153,7 +155,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, twoOwnersShareOnePressAndTheLastReleaseLe
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMadeCurrentFails) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   // The simulated host has none of the tool's input methods.
   bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
 
@@ -170,7 +172,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMad
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelledByARelease) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   // As while the input method is still being made current.
   voiceKey().voiceKeyLatch.owners.insert(Owner::bluetooth);
   voiceKey().pendingVoiceKeyMode = VoiceKeyMode::leftCommand;
@@ -192,7 +194,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, aPendingPressRefusesAnotherAndIsCancelled
 }
 
 TEST_F(BridgeAppModelVoiceSessionTest, aKeyThatCannotBePostedLeavesTheLatchAsItWas) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::rightOption;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   bed.accessibility().setTrusted(false);
   EXPECT_FALSE(peer().updateVoiceKeyState(true, false, Owner::mobile));
   EXPECT_FALSE(voiceRoad().voiceKeyHeld());
@@ -309,8 +311,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, anySessionEndLetsTheChromecastSessionGoAf
   peer().chromecast().chromecastVoiceStopping = false;
   // The HCI button channel's availability is decided again afterwards.
   bed.chromecast().setHasK4HCICandidate(true);
-  bed.settings().chromecastHCIButtonsEnabled = true;
-  bed.settings().chromecastEnabled = false;
+  bed.settings().preferences().chromecastHCIButtonsEnabled = true;
+  bed.settings().preferences().chromecastEnabled = false;
   bed.peer().markStarted();
   ASSERT_EQ(peer().model().published().k4HCIStatus.get(), K4T4THCIStatus::disabled);
   peer().endVoiceSessionIfNeeded(true);
@@ -356,11 +358,14 @@ TEST_F(BridgeAppModelVoiceSessionTest, theUsageSourceFollowsTheBusySource) {
 TEST_F(BridgeAppModelVoiceSessionTest, aLongRc001SessionWarnsOnceThenTurnsCritical) {
   peer().startVoiceSessionWarningTracking(XiaomiRemoteModel::rc001);
   bed.mainQueue().advance(std::chrono::seconds(52));
-  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(),
+            VoiceSessionWarningLevel::none);
   bed.mainQueue().advance(std::chrono::seconds(1));
-  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::warning);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(),
+            VoiceSessionWarningLevel::warning);
   bed.mainQueue().advance(std::chrono::seconds(7));
-  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::critical);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(),
+            VoiceSessionWarningLevel::critical);
   EXPECT_EQ(bed.alerts().alertSoundCount(), 1);
   EXPECT_EQ(log.linesStartingWith("UI VOICE_WARNING"),
             (Lines{"UI VOICE_WARNING phase=completed result=system_alert_sound model=rc001 "
@@ -376,7 +381,8 @@ TEST_F(BridgeAppModelVoiceSessionTest, otherModelsAndCancelledTrackingNeverWarn)
   peer().startVoiceSessionWarningTracking(XiaomiRemoteModel::chromecastVoiceRemote);
   EXPECT_TRUE(voiceKey().voiceSessionWarningTasks.empty());
   bed.mainQueue().advance(std::chrono::seconds(60));
-  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(), VoiceSessionWarningLevel::none);
+  EXPECT_EQ(peer().model().published().voiceSessionWarningLevel.get(),
+            VoiceSessionWarningLevel::none);
   EXPECT_EQ(bed.alerts().alertSoundCount(), 0);
 }
 

@@ -31,7 +31,7 @@ TEST(BridgeAppModelOnboardingCoordinator, answersWhetherEachControlSourceIsConne
       lumaro::Uuid::parse("22222222-2222-4222-8222-222222222222").value();
   const lumaro::Uuid deleted = lumaro::Uuid::parse("33333333-3333-4333-8333-333333333333").value();
   test::BridgeAppModelTestbed bed;
-  bed.settings().remoteDeviceProfiles =
+  bed.settings().profiles().remoteDeviceProfiles =
       std::vector{test::remoteProfile(xiaomi, XiaomiRemoteModel::unknown),
                   test::remoteProfile(chromecast, XiaomiRemoteModel::chromecastVoiceRemote)};
   BridgeAppModel& model = bed.makeModel();
@@ -103,9 +103,9 @@ TEST(BridgeAppModelOnboardingCoordinator, theAudioMembersAreTheModelsOwn) {
   EXPECT_EQ(&port.audioStatus(), &model.published().audioStatus);
   // The level is clamped and stored as the model does it.
   port.updateOutputVolumePercent(1500);
-  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 1000);
+  EXPECT_EQ(bed.settings().voiceAudio().outputVolumePercent.get(), 1000);
   port.updateOutputVolumePercent(260);
-  EXPECT_EQ(bed.settings().outputVolumePercent.get(), 260);
+  EXPECT_EQ(bed.settings().voiceAudio().outputVolumePercent.get(), 260);
 }
 
 TEST(BridgeAppModelOnboardingCoordinator, theHCIChannelMembersAreTheModelsOwn) {
@@ -117,7 +117,7 @@ TEST(BridgeAppModelOnboardingCoordinator, theHCIChannelMembersAreTheModelsOwn) {
   EXPECT_FALSE(port.canUseK4HCI());
 
   bed.peer().markStarted();
-  bed.settings().customMappingEnabled = true;
+  bed.settings().preferences().customMappingEnabled = true;
   bed.chromecast().setHasK4HCICandidate(true);
   bed.chromecast().setSupportsHCIButtonChannel(true);
   bed.hidManagers().setListenAccess(true);
@@ -127,7 +127,7 @@ TEST(BridgeAppModelOnboardingCoordinator, theHCIChannelMembersAreTheModelsOwn) {
   // The switch goes through the coordinator, which finds Accessibility missing.
   bed.accessibility().setTrusted(false);
   port.setK4HCIEnabled(true);
-  EXPECT_TRUE(bed.settings().chromecastHCIButtonsEnabled.get());
+  EXPECT_TRUE(bed.settings().preferences().chromecastHCIButtonsEnabled.get());
   EXPECT_EQ(port.k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(port.hciRequested());
 

@@ -154,10 +154,11 @@ TEST(OnboardingEvents, anOfferedSiriRemoteWithoutAGenerationGetsOneFromTheSelect
   for (const GenerationCase& c : cases) {
     Window window(offeringSiriRemote());
     if (c.selected) {
-      window.settings->remoteDeviceProfiles = std::vector{test::remoteProfile(1, *c.selected)};
-      window.settings->selectedRemoteProfileID = test::profileUuid(1);
+      window.settings->profiles().remoteDeviceProfiles =
+          std::vector{test::remoteProfile(1, *c.selected)};
+      window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
     } else {
-      window.settings->selectedRemoteProfileID = std::nullopt;
+      window.settings->profiles().selectedRemoteProfileID = std::nullopt;
     }
     window.settings->setOnboardingControlSource(Source::siriRemote);
     appearOn(window, Step::remoteAvailability);

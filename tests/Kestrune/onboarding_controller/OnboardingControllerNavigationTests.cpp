@@ -73,7 +73,7 @@ void passVoiceTest(Window& window, Tool tool) {
 void chooseWebRemoteWithDevice(Window& window, std::string uid) {
   window.settings->setOnboardingControlSource(Source::webRemote);
   window.coordinator.devices = std::vector{kSpeakers, kBlackHole};
-  window.settings->selectedAudioDeviceUID = std::move(uid);
+  window.settings->voiceAudio().selectedAudioDeviceUID = std::move(uid);
 }
 
 std::vector<std::pair<FirstUseEventKind, Step>> recordedEvents(const AppSettings& settings) {
@@ -132,7 +132,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        [](Window& w) {
          w.settings->setOnboardingControlSource(Source::xiaomiRemote);
          w.coordinator.devices = std::vector{kBlackHole};
-         w.settings->selectedAudioDeviceUID = kBlackHole.uid;
+         w.settings->voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
        },
        false},
       {"Typeless detected, planned, every guide step opened", Step::voiceTool,
@@ -211,7 +211,7 @@ TEST(OnboardingGate, theCompleteStepFollowsItsOverride) {
       grantEveryPermission(window);
       window.coordinator.connectedSources = {Source::webRemote};
       window.coordinator.devices = std::vector{kBlackHole};
-      window.settings->selectedAudioDeviceUID = kBlackHole.uid;
+      window.settings->voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
       EXPECT_FALSE(window.controller->canContinue());
       continue;
     }
@@ -264,7 +264,7 @@ TEST(OnboardingGate, theAudioIsReadyWithAListedDeviceAndAnOutputThatPlaysOrWaits
     window.settings->setOnboardingControlSource(c.source);
     window.coordinator.devices = std::vector{kSpeakers, kBlackHole};
     window.coordinator.audioReady = c.outputReady;
-    window.settings->selectedAudioDeviceUID = c.storedUID;
+    window.settings->voiceAudio().selectedAudioDeviceUID = c.storedUID;
     EXPECT_EQ(window.controller->onboardingAudioReady(), c.ready);
     // The audio step's gate is the same answer.
     window.settings->onboardingStep = Step::audio;
@@ -303,7 +303,8 @@ TEST(OnboardingContinue, permissionsWithAPhysicalRemoteTurnCustomMappingOn) {
     grantEveryPermission(window);
     window.controller->continueFlow();
     EXPECT_EQ(window.settings->onboardingStep.get(), Step::remote);
-    EXPECT_EQ(window.settings->customMappingEnabled.get(), source == Source::xiaomiRemote);
+    EXPECT_EQ(window.settings->preferences().customMappingEnabled.get(),
+              source == Source::xiaomiRemote);
   }
 }
 
@@ -352,11 +353,11 @@ TEST(OnboardingContinue, learningTheCurrentBindingStagesNothing) {
   window.peer().arrange([](OnboardingControllerState& state) {
     state.completedInputMethodGuideSteps = {1, 2, 3, 4};
   });
-  const VoiceKeyMode before = window.settings->voiceKeyMode.get();
+  const VoiceKeyMode before = window.settings->voiceAudio().voiceKeyMode.get();
   window.controller->continueFlow();
   EXPECT_EQ(window.settings->onboardingStep.get(), Step::voiceTest);
   EXPECT_EQ(window.settings->stagedVoiceToolBinding.get(), std::nullopt);
-  EXPECT_EQ(window.settings->voiceKeyMode.get(), before);
+  EXPECT_EQ(window.settings->voiceAudio().voiceKeyMode.get(), before);
   EXPECT_TRUE(window.coordinator.calls.empty());
 }
 
@@ -398,13 +399,14 @@ TEST(OnboardingBack, leavingTheVoiceTestPutsTheVoiceConfigurationBackBeforeTheSt
   Window window;
   window.settings->setOnboardingControlSource(Source::xiaomiRemote);
   window.settings->setOnboardingVoiceTool(Tool::doubao);
-  window.settings->voiceKeyMode = VoiceKeyMode::rightCommand;
+  window.settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
   window.settings->beginOnboardingVoiceTrial(*window.controller->proposedPairingPlan());
-  ASSERT_EQ(window.settings->voiceKeyMode.get(), VoiceKeyMode::function);
+  ASSERT_EQ(window.settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   window.settings->onboardingStep = Step::voiceTest;
   const auto steps = window.settings->onboardingStep.onDidChange([&](Step step) {
-    window.coordinator.record("step " + std::string(lumaro::toRaw(step)) + " voice key " +
-                              std::string(lumaro::toRaw(window.settings->voiceKeyMode.get())));
+    window.coordinator.record(
+        "step " + std::string(lumaro::toRaw(step)) + " voice key " +
+        std::string(lumaro::toRaw(window.settings->voiceAudio().voiceKeyMode.get())));
   });
   lumaro::ScopedLogCapture log;
   window.controller->goBack(Step::voiceTool);
@@ -462,7 +464,7 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
       {Reason::voiceAuthorizationRequired,
        [](Window& w) {
          w.settings->setOnboardingControlSource(Source::siriRemote);
-         w.settings->siriRemoteNeedsUserAction = true;
+         w.settings->preferences().siriRemoteNeedsUserAction = true;
        }},
       {Reason::voiceNoSamples, failAttempt(FirstUseVoiceAttemptResult::noSamples)},
       {Reason::voiceAudioDeliveryFailed,

@@ -66,17 +66,17 @@ TEST(OnboardingAudioChoice, everyClickStoresTheDeviceAndAppliesTheOutputOnce) {
   Window window;
   window.coordinator.devices = std::vector<AudioDeviceInfo>{
       {7, "BlackHole2ch_UID", "BlackHole 2ch"}, {9, "Dunsalo2ch_UID", "Dunsalo 2ch"}};
-  window.settings->selectedAudioDeviceUID = "Gone_UID";
+  window.settings->voiceAudio().selectedAudioDeviceUID = "Gone_UID";
   OnboardingController& controller = *window.controller;
   const std::string applied = "applyAudioSettings(onboarding_audio_device_selected)";
 
   controller.selectAudioDevice("BlackHole2ch_UID");
-  EXPECT_EQ(window.settings->selectedAudioDeviceUID.get(), "BlackHole2ch_UID");
+  EXPECT_EQ(window.settings->voiceAudio().selectedAudioDeviceUID.get(), "BlackHole2ch_UID");
   EXPECT_EQ(window.coordinator.calls, Lines{applied});
   // The device already chosen: stored again and the output applied again.
   controller.selectAudioDevice("BlackHole2ch_UID");
   controller.selectAudioDevice("Dunsalo2ch_UID");
-  EXPECT_EQ(window.settings->selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(window.settings->voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
   EXPECT_EQ(window.coordinator.calls, (Lines{applied, applied, applied}));
 }
 
@@ -98,7 +98,7 @@ TEST(OnboardingVolumeLog, eachEdgeOfADragLogsTheStoredLevelRoundedHalvesAwayFrom
   };
   Lines expected;
   for (const Case& c : cases) {
-    window.settings->outputVolumePercent = c.stored;
+    window.settings->voiceAudio().outputVolumePercent = c.stored;
     window.controller->logOnboardingVolumeEditing(c.editing);
     expected.push_back(c.line);
   }

@@ -305,7 +305,7 @@ TEST_P(OnboardingRederivation, theRegressedReadinessMovesTheStepBack) {
     window.coordinator.connectedSources.insert(row.source);
   }
   window.coordinator.devices = std::vector{kBlackHole};
-  window.settings->selectedAudioDeviceUID = kBlackHole.uid;
+  window.settings->voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   window.coordinator.audioReady = row.audioReady;
 
   window.controller->performRecovery(Reason::completeRuntimeRegressed);

@@ -29,8 +29,8 @@ constexpr std::string_view kRemoteInput = "ONBOARDING REMOTE_INPUT";
 // The window shown on `step` with `source` chosen and a remote of `model` selected.
 void showWithRemote(Window& window, Step step, Source source,
                     XiaomiRemoteModel model = XiaomiRemoteModel::rc001) {
-  window.settings->remoteDeviceProfiles = std::vector{test::remoteProfile(1, model)};
-  window.settings->selectedRemoteProfileID = test::profileUuid(1);
+  window.settings->profiles().remoteDeviceProfiles = std::vector{test::remoteProfile(1, model)};
+  window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
   window.settings->setOnboardingControlSource(source);
   window.settings->setOnboardingStep(step);
   window.controller->appear();

@@ -565,8 +565,9 @@ TEST(OnboardingVoiceSource, theChosenControlAcceptsItsOwnVoice) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.chosen)) + " " +
                  (c.voice ? std::string(lumaro::toRaw(*c.voice)) : "no voice"));
     test::OnboardingControllerFixture window;
-    window.settings->remoteDeviceProfiles = std::vector{test::remoteProfile(1, c.selectedModel)};
-    window.settings->selectedRemoteProfileID = test::profileUuid(1);
+    window.settings->profiles().remoteDeviceProfiles =
+        std::vector{test::remoteProfile(1, c.selectedModel)};
+    window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
     window.settings->setOnboardingControlSource(c.chosen);
     window.coordinator.physicalVoiceSource = c.activePhysical;
     EXPECT_EQ(window.controller->selectedControlAcceptsVoice(c.voice), c.accepted);
@@ -591,15 +592,15 @@ TEST(OnboardingVoiceSource, aSiriRemoteMustBeOfTheStoredGeneration) {
   for (const GenerationCase& c : cases) {
     SCOPED_TRACE(lumaro::toRaw(c.model));
     test::OnboardingControllerFixture window;
-    window.settings->remoteDeviceProfiles = std::vector{test::remoteProfile(1, c.model)};
-    window.settings->selectedRemoteProfileID = test::profileUuid(1);
+    window.settings->profiles().remoteDeviceProfiles = std::vector{test::remoteProfile(1, c.model)};
+    window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
     window.settings->setOnboardingControlSource(OnboardingControlSource::siriRemote);
     window.settings->onboardingAppleRemoteGeneration = c.stored;
     EXPECT_EQ(window.controller->selectedPhysicalRemoteProfileMatchesSource(), c.matches);
   }
   test::OnboardingControllerFixture window;
   window.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  window.settings->selectedRemoteProfileID = std::nullopt;
+  window.settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_FALSE(window.controller->selectedPhysicalRemoteProfileMatchesSource())
       << "no selected remote";
 }
@@ -637,7 +638,7 @@ TEST_F(VoiceTest, changingTheOutputVoidsOnlyTheMicrophoneConfirmation) {
                       .uid = std::string(kBlackHoleDeviceUID),
                       .name = std::string(kBlackHoleDeviceName)},
   };
-  window.settings->selectedAudioDeviceUID = std::string(kBlackHoleDeviceUID);
+  window.settings->voiceAudio().selectedAudioDeviceUID = std::string(kBlackHoleDeviceUID);
   controller().setExternalToolVoiceKeyConfirmed(true);
   controller().setExternalToolMicrophoneConfirmed(true);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_VOICE_KEY_CONFIRMATION"),

@@ -53,7 +53,7 @@ class AppSettingsBindings : public ::testing::Test {
 
   const std::vector<std::string>& operations() const { return domain.recording.operations(); }
   const RemoteDeviceMappings& mappingsOf(int number) const {
-    for (const auto& profile : settings->remoteDeviceProfiles.get()) {
+    for (const auto& profile : settings->profiles().remoteDeviceProfiles.get()) {
       if (profile.id == profileUuid(number)) {
         return profile.mappings;
       }
@@ -66,13 +66,13 @@ class AppSettingsBindings : public ::testing::Test {
 };
 
 TEST_F(AppSettingsBindings, LookupsGoThroughOwnSharedTableAndDefaultLayers) {
-  settings->unifiedBaseBindings.set({
+  settings->profiles().unifiedBaseBindings.set({
       binding(std::nullopt, B::home, T::singleClick, A::missionControl),
       binding(profileUuid(3), B::home, T::singleClick, A::lockScreen),
       binding(profileUuid(3), B::home, T::singleClick, A::screenshot),
       binding(std::nullopt, B::menu, T::longPress, A::commandFind),
   });
-  settings->setAction(A::commandPaste, B::ok, T::doubleClick);
+  settings->profiles().setAction(A::commandPaste, B::ok, T::doubleClick);
   struct Case {
     std::optional<Uuid> profile;
     B button;
@@ -101,20 +101,25 @@ TEST_F(AppSettingsBindings, LookupsGoThroughOwnSharedTableAndDefaultLayers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.profile ? c.profile->uuidString() : "none") << " "
                                     << lumaro::toRaw(c.button) << " " << lumaro::toRaw(c.trigger));
-    EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger, c.profile).action, c.expected);
+    EXPECT_EQ(settings->profiles().configuredBaseAction(c.button, c.trigger, c.profile).action,
+              c.expected);
   }
-  EXPECT_TRUE(settings->hasExplicitBaseBinding(B::home, T::singleClick, profileUuid(2)));
-  EXPECT_FALSE(settings->hasExplicitBaseBinding(B::ok, T::doubleClick, profileUuid(1)));
+  EXPECT_TRUE(settings->profiles().hasExplicitBaseBinding(B::home, T::singleClick, profileUuid(2)));
+  EXPECT_FALSE(settings->profiles().hasExplicitBaseBinding(B::ok, T::doubleClick, profileUuid(1)));
 
   // A binding of its own for one profile; the others keep the shared one.
-  settings->setBaseBinding(configured(A::commandUndo), B::home, T::singleClick, profileUuid(2));
-  EXPECT_EQ(settings->configuredBaseAction(B::home, T::singleClick, profileUuid(2)).action,
-            A::commandUndo);
-  EXPECT_EQ(settings->configuredBaseAction(B::home, T::singleClick, profileUuid(1)).action,
-            A::missionControl);
+  settings->profiles().setBaseBinding(configured(A::commandUndo), B::home, T::singleClick,
+                                      profileUuid(2));
+  EXPECT_EQ(
+      settings->profiles().configuredBaseAction(B::home, T::singleClick, profileUuid(2)).action,
+      A::commandUndo);
+  EXPECT_EQ(
+      settings->profiles().configuredBaseAction(B::home, T::singleClick, profileUuid(1)).action,
+      A::missionControl);
   // Writing a duplicated key leaves one binding, at the end.
-  settings->setBaseBinding(configured(A::commandRedo), B::home, T::singleClick, profileUuid(3));
-  const auto& list = settings->unifiedBaseBindings.get();
+  settings->profiles().setBaseBinding(configured(A::commandRedo), B::home, T::singleClick,
+                                      profileUuid(3));
+  const auto& list = settings->profiles().unifiedBaseBindings.get();
   EXPECT_EQ(std::ranges::count(list, std::optional(profileUuid(3)),
                                &UnifiedButtonBinding::remoteProfileID),
             1);
@@ -122,81 +127,87 @@ TEST_F(AppSettingsBindings, LookupsGoThroughOwnSharedTableAndDefaultLayers) {
 }
 
 TEST_F(AppSettingsBindings, WithNothingSelectedTheDefaultTablesAnswer) {
-  settings->selectedRemoteProfileID = std::nullopt;
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick).action, A::returnKey);
-  EXPECT_EQ(settings->configuredBaseAction(B::youtube, T::singleClick).action, A::disabled);
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::doubleClick),
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick).action, A::returnKey);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::youtube, T::singleClick).action,
+            A::disabled);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::doubleClick),
             ConfiguredButtonAction::disabled());
-  EXPECT_EQ(settings->configuredAction(B::ok, T::singleClick).action, A::returnKey);
+  EXPECT_EQ(settings->profiles().configuredAction(B::ok, T::singleClick).action, A::returnKey);
 }
 
 TEST_F(AppSettingsBindings, ABindingOfAnotherProfileChangesOnlyTheUnifiedList) {
-  const auto mirrors = settings->buttonBindings.get();
-  const auto profiles = settings->remoteDeviceProfiles.get();
-  settings->interactionSettings.set({300, 550, {{"ok", "repeatSingle"}}, std::nullopt});
+  const auto mirrors = settings->profiles().buttonBindings.get();
+  const auto profiles = settings->profiles().remoteDeviceProfiles.get();
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"ok", "repeatSingle"}}, std::nullopt});
   domain.recording.clear();
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
 
-  settings->setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick, profileUuid(2));
+  settings->profiles().setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(2));
   EXPECT_EQ(operations(),
             (std::vector<std::string>{"write unifiedBaseBindings", "write unifiedBaseBindings"}));
   EXPECT_EQ(told, (std::vector<std::optional<Uuid>>{profileUuid(1), profileUuid(1)}));
-  EXPECT_EQ(settings->buttonBindings.get(), mirrors);
-  EXPECT_EQ(settings->interactionSettings->modes.at("ok"), "repeatSingle");
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(1), profiles.at(1));
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), mirrors);
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("ok"), "repeatSingle");
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1), profiles.at(1));
 }
 
 TEST_F(AppSettingsBindings, ABindingOfTheSelectedProfileFillsTheMirrorsAndTheProfile) {
-  settings->interactionSettings.set({300, 550, {{"up", "repeatSingle"}}, std::nullopt});
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"up", "repeatSingle"}}, std::nullopt});
   domain.recording.clear();
 
   // The macro stays in the unified list; the mirrors take the action, shortcut and application.
   const auto record = fullRecord(A::customShortcut);
-  EXPECT_TRUE(settings->writeBaseBinding(record, B::up, T::singleClick, profileUuid(1)));
-  EXPECT_EQ(settings->buttonBindings->at(B::up), A::customShortcut);
-  EXPECT_EQ(settings->buttonShortcuts->at(B::up), shortcutC());
-  EXPECT_EQ(settings->buttonApplicationProfileIDs->at(B::up), profileUuid(90));
-  EXPECT_EQ(settings->configuredBaseAction(B::up, T::singleClick, profileUuid(1)), record);
+  EXPECT_TRUE(settings->profiles().writeBaseBinding(record, B::up, T::singleClick, profileUuid(1)));
+  EXPECT_EQ(settings->profiles().buttonBindings->at(B::up), A::customShortcut);
+  EXPECT_EQ(settings->profiles().buttonShortcuts->at(B::up), shortcutC());
+  EXPECT_EQ(settings->profiles().buttonApplicationProfileIDs->at(B::up), profileUuid(90));
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::up, T::singleClick, profileUuid(1)),
+            record);
   EXPECT_EQ(mappingsOf(1).buttonBindings.at("up"), A::customShortcut);
   EXPECT_EQ(mappingsOf(1).buttonShortcuts.at("up"), shortcutC());
   // C with a modifier cannot repeat: the repeat goes back to once, in the profile too.
-  EXPECT_EQ(settings->interactionSettings->modes.at("up"), "once");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("up"), "once");
   EXPECT_EQ(mappingsOf(1).interactionSettings->modes.at("up"), "once");
 
   // A double click lands in the secondary table whole; no shortcut removes the mirror's.
-  settings->setBaseBinding(record, B::menu, T::doubleClick, profileUuid(1));
-  EXPECT_EQ(settings->secondaryButtonBindings->at(B::menu).at(T::doubleClick), record);
-  settings->setBaseBinding(configured(A::arrowUp), B::up, T::singleClick, profileUuid(1));
-  EXPECT_FALSE(settings->buttonShortcuts->contains(B::up));
-  EXPECT_FALSE(settings->buttonApplicationProfileIDs->contains(B::up));
+  settings->profiles().setBaseBinding(record, B::menu, T::doubleClick, profileUuid(1));
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings->at(B::menu).at(T::doubleClick), record);
+  settings->profiles().setBaseBinding(configured(A::arrowUp), B::up, T::singleClick,
+                                      profileUuid(1));
+  EXPECT_FALSE(settings->profiles().buttonShortcuts->contains(B::up));
+  EXPECT_FALSE(settings->profiles().buttonApplicationProfileIDs->contains(B::up));
   EXPECT_FALSE(mappingsOf(1).buttonApplicationProfileIDs.has_value());
 }
 
 TEST_F(AppSettingsBindings, WritesReadBackWhatStorageHolds) {
-  EXPECT_TRUE(
-      settings->writeBaseBinding(configured(A::commandCopy), B::ok, T::longPress, profileUuid(2)));
+  EXPECT_TRUE(settings->profiles().writeBaseBinding(configured(A::commandCopy), B::ok, T::longPress,
+                                                    profileUuid(2)));
   // Storage that does not hold a readable list after the write: false, the change in memory
   // stays; reloading changes nothing.
   {
-    auto spoil = settings->unifiedBaseBindings.subscribe(
+    auto spoil = settings->profiles().unifiedBaseBindings.subscribe(
         [&](const auto&) { domain.setJson("unifiedBaseBindings", "[{\"button\":\"nothing\"}]"); });
-    EXPECT_FALSE(
-        settings->writeBaseBinding(configured(A::commandCut), B::ok, T::longPress, profileUuid(2)));
-    EXPECT_EQ(settings->configuredBaseAction(B::ok, T::longPress, profileUuid(2)).action,
+    EXPECT_FALSE(settings->profiles().writeBaseBinding(configured(A::commandCut), B::ok,
+                                                       T::longPress, profileUuid(2)));
+    EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::longPress, profileUuid(2)).action,
               A::commandCut);
   }
-  const auto list = settings->unifiedBaseBindings.get();
-  EXPECT_FALSE(settings->reloadBaseMapping());
-  EXPECT_EQ(settings->unifiedBaseBindings.get(), list);
+  const auto list = settings->profiles().unifiedBaseBindings.get();
+  EXPECT_FALSE(settings->profiles().reloadBaseMapping());
+  EXPECT_EQ(settings->profiles().unifiedBaseBindings.get(), list);
 
   domain.setJson(
       "unifiedBaseBindings",
       R"([{"button":"tv","trigger":"doubleClick","configured":{"action":"lockScreen"}}])");
   domain.recording.clear();
-  EXPECT_TRUE(settings->reloadBaseMapping());
-  EXPECT_EQ(settings->unifiedBaseBindings.get(),
+  EXPECT_TRUE(settings->profiles().reloadBaseMapping());
+  EXPECT_EQ(settings->profiles().unifiedBaseBindings.get(),
             (std::vector{binding(std::nullopt, B::tv, T::doubleClick, A::lockScreen)}));
   // The tables are read back too; storage agrees with them, so none is written.
   EXPECT_EQ(operations(), (std::vector<std::string>{
@@ -206,87 +217,92 @@ TEST_F(AppSettingsBindings, WritesReadBackWhatStorageHolds) {
 }
 
 TEST_F(AppSettingsBindings, ReloadingBringsBackTheTablesStorageHolds) {
-  settings->setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick, profileUuid(3));
-  const auto single = settings->configuredBaseAction(B::menu, T::singleClick);
-  const auto doubleClick = settings->configuredBaseAction(B::menu, T::doubleClick);
+  settings->profiles().setBaseBinding(configured(A::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(3));
+  const auto single = settings->profiles().configuredBaseAction(B::menu, T::singleClick);
+  const auto doubleClick = settings->profiles().configuredBaseAction(B::menu, T::doubleClick);
   for (const char* key : {"unifiedBaseBindings", "buttonBindings", "secondaryButtonBindings"}) {
     domain.faults.dropWrites(key);
   }
-  settings->setBaseBinding(configured(A::escape), B::menu, T::singleClick, profileUuid(1));
-  settings->setBaseBinding(configured(A::escape), B::menu, T::doubleClick, profileUuid(1));
-  ASSERT_EQ(settings->configuredBaseAction(B::menu, T::doubleClick).action, A::escape);
+  settings->profiles().setBaseBinding(configured(A::escape), B::menu, T::singleClick,
+                                      profileUuid(1));
+  settings->profiles().setBaseBinding(configured(A::escape), B::menu, T::doubleClick,
+                                      profileUuid(1));
+  ASSERT_EQ(settings->profiles().configuredBaseAction(B::menu, T::doubleClick).action, A::escape);
 
-  EXPECT_TRUE(settings->reloadBaseMapping());
-  EXPECT_EQ(settings->configuredBaseAction(B::menu, T::singleClick), single);
-  EXPECT_EQ(settings->configuredBaseAction(B::menu, T::doubleClick), doubleClick);
+  EXPECT_TRUE(settings->profiles().reloadBaseMapping());
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::menu, T::singleClick), single);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::menu, T::doubleClick), doubleClick);
   // The selected profile's copy follows its tables.
   EXPECT_EQ(mappingsOf(1).buttonBindings.at("menu"), single.action);
   EXPECT_FALSE(mappingsOf(1).secondaryButtonBindings.contains("menu"));
 
   // A table that does not decode reads as a launch reads it: as none, so the defaults answer.
   domain.faults.heal("buttonBindings");
-  settings->setAction(A::escape, B::menu);
+  settings->profiles().setAction(A::escape, B::menu);
   domain.setJson("buttonBindings", "{\"menu\":");
-  EXPECT_TRUE(settings->reloadBaseMapping());
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
+  EXPECT_TRUE(settings->profiles().reloadBaseMapping());
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
 }
 
 TEST_F(AppSettingsBindings, PerButtonWritersChangeOneTableAndCopyItIntoTheProfile) {
-  settings->secondaryButtonBindings.set({{B::ok, {{T::doubleClick, fullRecord(A::commandCopy)}}}});
+  settings->profiles().secondaryButtonBindings.set(
+      {{B::ok, {{T::doubleClick, fullRecord(A::commandCopy)}}}});
   domain.recording.clear();
 
   // A new action keeps the record's shortcut and application, not its macro.
-  settings->setAction(A::commandPaste, B::ok, T::doubleClick);
+  settings->profiles().setAction(A::commandPaste, B::ok, T::doubleClick);
   auto expected = fullRecord(A::commandPaste);
   expected.macroID.reset();
-  EXPECT_EQ(settings->secondaryButtonBindings->at(B::ok).at(T::doubleClick), expected);
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings->at(B::ok).at(T::doubleClick), expected);
   EXPECT_EQ(operations(), (std::vector<std::string>{"write secondaryButtonBindings",
                                                     "write remoteDeviceProfiles"}));
   // A trigger without a record: the action makes one, the other two writers change nothing.
-  settings->setAction(A::commandFind, B::home, T::longPress);
-  EXPECT_EQ(settings->secondaryButtonBindings->at(B::home).at(T::longPress),
+  settings->profiles().setAction(A::commandFind, B::home, T::longPress);
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings->at(B::home).at(T::longPress),
             configured(A::commandFind));
   domain.recording.clear();
-  settings->setApplicationProfileID(profileUuid(90), B::ok, T::longPress);
-  settings->setShortcut(shortcutC(), B::menu, T::doubleClick);
+  settings->profiles().setApplicationProfileID(profileUuid(90), B::ok, T::longPress);
+  settings->profiles().setShortcut(shortcutC(), B::menu, T::doubleClick);
   EXPECT_TRUE(operations().empty());
-  settings->setShortcut(std::nullopt, B::ok, T::doubleClick);
-  EXPECT_EQ(settings->secondaryButtonBindings->at(B::ok).at(T::doubleClick).shortcut, std::nullopt);
+  settings->profiles().setShortcut(std::nullopt, B::ok, T::doubleClick);
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings->at(B::ok).at(T::doubleClick).shortcut,
+            std::nullopt);
 
   // Single click: the three tables; no shortcut or application removes the entry.
-  settings->setShortcut(shortcutC(), B::menu, T::singleClick);
-  settings->setApplicationProfileID(profileUuid(90), B::menu, T::singleClick);
-  settings->setAction(A::customShortcut, B::menu, T::singleClick);
+  settings->profiles().setShortcut(shortcutC(), B::menu, T::singleClick);
+  settings->profiles().setApplicationProfileID(profileUuid(90), B::menu, T::singleClick);
+  settings->profiles().setAction(A::customShortcut, B::menu, T::singleClick);
   EXPECT_EQ(mappingsOf(1).buttonShortcuts.at("menu"), shortcutC());
   EXPECT_EQ(mappingsOf(1).buttonApplicationProfileIDs->at("menu"), profileUuid(90));
   EXPECT_EQ(mappingsOf(1).buttonBindings.at("menu"), A::customShortcut);
-  settings->setShortcut(std::nullopt, B::menu);
-  EXPECT_FALSE(settings->buttonShortcuts->contains(B::menu));
+  settings->profiles().setShortcut(std::nullopt, B::menu);
+  EXPECT_FALSE(settings->profiles().buttonShortcuts->contains(B::menu));
   // A shortcut action without its shortcut is executed as nothing.
-  EXPECT_EQ(settings->action(B::menu, profileUuid(1)), A::disabled);
-  EXPECT_EQ(settings->configuredAction(B::menu, T::singleClick),
+  EXPECT_EQ(settings->profiles().action(B::menu, profileUuid(1)), A::disabled);
+  EXPECT_EQ(settings->profiles().configuredAction(B::menu, T::singleClick),
             ConfiguredButtonAction::disabled());
 
   // Rapid press: only true entries; false on a button without one still stores and copies.
-  settings->setAllowsRapidPress(true, B::up);
+  settings->profiles().setAllowsRapidPress(true, B::up);
   EXPECT_EQ(mappingsOf(1).buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
   domain.recording.clear();
-  settings->setAllowsRapidPress(false, B::down);
+  settings->profiles().setAllowsRapidPress(false, B::down);
   EXPECT_EQ(operations(), (std::vector<std::string>{"write buttonRapidPressEnabled",
                                                     "write remoteDeviceProfiles"}));
-  settings->setAllowsRapidPress(false, B::up);
+  settings->profiles().setAllowsRapidPress(false, B::up);
   EXPECT_EQ(domain.json("buttonRapidPressEnabled"), "{}");
   EXPECT_EQ(mappingsOf(1).buttonRapidPressEnabled, std::nullopt);
-  settings->setAllowsRapidPress(true, B::left);
-  EXPECT_TRUE(settings->allowsRapidPress(B::left, profileUuid(77)));
-  EXPECT_TRUE(settings->allowsRapidPress(B::left, std::nullopt));
-  EXPECT_FALSE(settings->allowsRapidPress(B::left, profileUuid(2)));
+  settings->profiles().setAllowsRapidPress(true, B::left);
+  EXPECT_TRUE(settings->profiles().allowsRapidPress(B::left, profileUuid(77)));
+  EXPECT_TRUE(settings->profiles().allowsRapidPress(B::left, std::nullopt));
+  EXPECT_FALSE(settings->profiles().allowsRapidPress(B::left, profileUuid(2)));
 }
 
 TEST_F(AppSettingsBindings, TheOverrideAnswersBeforeTheStoredBindings) {
   std::vector<std::optional<Uuid>> asked;
   test::StubButtonOverrides overrides;
-  settings->setButtonOverrides(&overrides);
+  settings->profiles().setButtonOverrides(&overrides);
   overrides.configuredActionAnswer = [&](std::optional<Uuid> id, B button,
                                          T trigger) -> std::optional<ConfiguredButtonAction> {
     asked.push_back(id);
@@ -298,49 +314,53 @@ TEST_F(AppSettingsBindings, TheOverrideAnswersBeforeTheStoredBindings) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(settings->configuredAction(B::ok, T::singleClick), ConfiguredButtonAction::disabled());
-  EXPECT_EQ(settings->action(B::tv, profileUuid(2)), A::lockScreen);
-  EXPECT_EQ(settings->action(B::ok, profileUuid(2)), A::disabled);
-  EXPECT_EQ(settings->action(B::home, profileUuid(2)), A::showDesktop);
+  EXPECT_EQ(settings->profiles().configuredAction(B::ok, T::singleClick),
+            ConfiguredButtonAction::disabled());
+  EXPECT_EQ(settings->profiles().action(B::tv, profileUuid(2)), A::lockScreen);
+  EXPECT_EQ(settings->profiles().action(B::ok, profileUuid(2)), A::disabled);
+  EXPECT_EQ(settings->profiles().action(B::home, profileUuid(2)), A::showDesktop);
   EXPECT_EQ(asked, (std::vector<std::optional<Uuid>>{profileUuid(1), profileUuid(2), profileUuid(2),
                                                      profileUuid(2)}));
   // The stored lookup does not ask it.
-  EXPECT_EQ(settings->configuredBaseAction(B::tv, T::singleClick).action, A::appSwitcher);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::tv, T::singleClick).action,
+            A::appSwitcher);
 }
 
 TEST_F(AppSettingsBindings, MappingSnapshotTakesWhatTheDeviceDoesForSupportedButtons) {
   auto onlyOk = [](std::string_view raw) { return raw == "ok"; };
-  EXPECT_EQ(settings->mappingProfileSnapshot(profileUuid(1), onlyOk),
-            (AppSettings::MappingProfileSnapshot{
+  EXPECT_EQ(settings->profiles().mappingProfileSnapshot(profileUuid(1), onlyOk),
+            (ProfileBindingStore::MappingProfileSnapshot{
                 {{profileUuid(1), B::ok, T::singleClick, configured(A::returnKey)}}, {}}));
   // An explicit "disabled" counts; the hold modes are the selected profile's for any device.
-  settings->unifiedBaseBindings.set({binding(std::nullopt, B::ok, T::longPress, A::disabled)});
-  settings->interactionSettings.set({300, 550, {{"ok", "repeatSingle"}, {"up", "once"}}, {}});
-  EXPECT_EQ(settings->mappingProfileSnapshot(profileUuid(2), onlyOk),
-            (AppSettings::MappingProfileSnapshot{
+  settings->profiles().unifiedBaseBindings.set(
+      {binding(std::nullopt, B::ok, T::longPress, A::disabled)});
+  settings->interaction().interactionSettings.set(
+      {300, 550, {{"ok", "repeatSingle"}, {"up", "once"}}, {}});
+  EXPECT_EQ(settings->profiles().mappingProfileSnapshot(profileUuid(2), onlyOk),
+            (ProfileBindingStore::MappingProfileSnapshot{
                 {{profileUuid(2), B::ok, T::singleClick, configured(A::commandCopy)},
                  {profileUuid(2), B::ok, T::longPress, configured(A::disabled)}},
                 {{"ok", "repeatSingle"}}}));
 }
 
 TEST_F(AppSettingsBindings, ResetShadowsSharedBindingsForTheSelectedProfileOnly) {
-  settings->unifiedBaseBindings.set({
+  settings->profiles().unifiedBaseBindings.set({
       binding(std::nullopt, B::home, T::longPress, A::missionControl),
       binding(std::nullopt, B::power, T::singleClick, A::lockScreen),
       binding(profileUuid(1), B::ok, T::singleClick, A::commandCopy),
       binding(profileUuid(2), B::ok, T::singleClick, A::commandCut),
   });
-  settings->setAction(A::commandQuit, B::menu);
-  settings->setShortcut(shortcutC(), B::menu);
-  settings->setAction(A::commandFind, B::ok, T::doubleClick);
-  settings->setAllowsRapidPress(true, B::up);
+  settings->profiles().setAction(A::commandQuit, B::menu);
+  settings->profiles().setShortcut(shortcutC(), B::menu);
+  settings->profiles().setAction(A::commandFind, B::ok, T::doubleClick);
+  settings->profiles().setAllowsRapidPress(true, B::up);
 
-  settings->resetBindings();
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-  EXPECT_TRUE(settings->buttonShortcuts->empty());
-  EXPECT_TRUE(settings->secondaryButtonBindings->empty());
-  EXPECT_TRUE(settings->buttonRapidPressEnabled->empty());
-  EXPECT_EQ(settings->unifiedBaseBindings.get(),
+  settings->profiles().resetBindings();
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  EXPECT_TRUE(settings->profiles().buttonShortcuts->empty());
+  EXPECT_TRUE(settings->profiles().secondaryButtonBindings->empty());
+  EXPECT_TRUE(settings->profiles().buttonRapidPressEnabled->empty());
+  EXPECT_EQ(settings->profiles().unifiedBaseBindings.get(),
             (std::vector{
                 binding(std::nullopt, B::home, T::longPress, A::missionControl),
                 binding(std::nullopt, B::power, T::singleClick, A::lockScreen),
@@ -348,52 +368,54 @@ TEST_F(AppSettingsBindings, ResetShadowsSharedBindingsForTheSelectedProfileOnly)
                 binding(profileUuid(1), B::home, T::longPress, A::disabled),
                 binding(profileUuid(1), B::power, T::singleClick, A::escape),
             }));
-  EXPECT_EQ(settings->configuredAction(B::home, T::longPress).action, A::disabled);
-  EXPECT_EQ(settings->configuredBaseAction(B::home, T::longPress, profileUuid(3)).action,
+  EXPECT_EQ(settings->profiles().configuredAction(B::home, T::longPress).action, A::disabled);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::home, T::longPress, profileUuid(3)).action,
             A::missionControl);
   auto defaults = defaultRemoteMappings();
-  defaults.interactionSettings = settings->interactionSettings.get();
+  defaults.interactionSettings = settings->interaction().interactionSettings.get();
   EXPECT_EQ(mappingsOf(1), defaults);
 
   // With nothing selected the stand-alone mirrors are reset and the shared bindings go.
-  settings->selectedRemoteProfileID = std::nullopt;
-  settings->resetBindings();
-  EXPECT_EQ(settings->unifiedBaseBindings.get(),
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
+  settings->profiles().resetBindings();
+  EXPECT_EQ(settings->profiles().unifiedBaseBindings.get(),
             (std::vector{binding(profileUuid(2), B::ok, T::singleClick, A::commandCut),
                          binding(profileUuid(1), B::home, T::longPress, A::disabled),
                          binding(profileUuid(1), B::power, T::singleClick, A::escape)}));
 }
 
 TEST_F(AppSettingsBindings, ResetDuringTheExperimentLendsThePowerButtonToLongRecording) {
-  settings->unifiedBaseBindings.set(
+  settings->profiles().unifiedBaseBindings.set(
       {binding(std::nullopt, B::power, T::singleClick, A::lockScreen)});
-  settings->experimentalContinuousRecordingEnabled = true;
-  settings->resetBindings();
-  EXPECT_EQ(settings->buttonBindings->at(B::power), A::toggleLongRecording);
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
+  settings->profiles().resetBindings();
+  EXPECT_EQ(settings->profiles().buttonBindings->at(B::power), A::toggleLongRecording);
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, configured(A::escape));
   EXPECT_EQ(domain.json("continuousRecordingPowerBindingBackup"), R"({"action":"escape"})");
   // The shadow binding of the selected profile is found before the mirror.
-  EXPECT_EQ(settings->configuredAction(B::power, T::singleClick).action, A::escape);
+  EXPECT_EQ(settings->profiles().configuredAction(B::power, T::singleClick).action, A::escape);
 }
 
 TEST(AppSettingsExperiment, TheNextLoadGivesThePowerButtonBackAndEndsTheExperiment) {
   SettingsDomain domain;
   {
     auto settings = domain.load();
-    settings->experimentalContinuousRecordingEnabled = true;
-    settings->resetBindings();
-    ASSERT_EQ(settings->configuredAction(B::power, T::singleClick).action, A::toggleLongRecording);
+    settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
+    settings->profiles().resetBindings();
+    ASSERT_EQ(settings->profiles().configuredAction(B::power, T::singleClick).action,
+              A::toggleLongRecording);
   }
   auto settings = domain.load();
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(domain.defaults.boolean("experimentalContinuousRecordingEnabled"), false);
-  EXPECT_EQ(settings->configuredAction(B::power, T::singleClick).action, A::escape);
+  EXPECT_EQ(settings->profiles().configuredAction(B::power, T::singleClick).action, A::escape);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
   EXPECT_EQ(domain.json("buttonBindings")->find("toggleLongRecording"), std::string::npos);
   // The profile carries the restored binding too: selecting it again keeps escape.
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.buttonBindings.at("power"), A::escape);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("power"),
+            A::escape);
   auto again = domain.load();
-  EXPECT_EQ(again->buttonBindings->at(B::power), A::escape);
+  EXPECT_EQ(again->profiles().buttonBindings->at(B::power), A::escape);
 }
 
 TEST(AppSettingsExperiment, EndingItRestoresThePowerButtonAsTheBackupSays) {
@@ -417,12 +439,13 @@ TEST(AppSettingsExperiment, EndingItRestoresThePowerButtonAsTheBackupSays) {
     SCOPED_TRACE(c.name);
     SettingsDomain domain;
     auto settings = domain.load();
-    settings->setAction(c.bound, B::power);
+    settings->profiles().setAction(c.bound, B::power);
     settings->applyContinuousRecordingExperimentState(false, c.backup);
-    EXPECT_EQ(settings->configuredAction(B::power, T::singleClick), c.expected);
+    EXPECT_EQ(settings->profiles().configuredAction(B::power, T::singleClick), c.expected);
     EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
-    EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.buttonBindings.at("power"),
-              c.expected.action);
+    EXPECT_EQ(
+        settings->profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("power"),
+        c.expected.action);
   }
 }
 

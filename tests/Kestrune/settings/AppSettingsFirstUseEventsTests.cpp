@@ -127,7 +127,7 @@ TEST_F(AppSettingsFirstUseEvents, AudioWasConfiguredWhenItsStepPassedOrOnboardin
 TEST_F(AppSettingsFirstUseEvents, CompletionRecordsItsEventAndPassesTheGuard) {
   settings->setOnboardingStep(S::audio);
   settings->pendingOnboardingVoiceKeyMigration = VoiceKeyMode::leftOption;
-  settings->siriRemoteEnabled = true;
+  settings->preferences().siriRemoteEnabled = true;
   settings->beginOnboardingSiriRemoteTrial();
   OnboardingVoicePairingPlan plan;
   plan.binding.shortcut = VoiceKeyMode::rightCommand;

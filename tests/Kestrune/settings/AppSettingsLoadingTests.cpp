@@ -121,33 +121,34 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   const auto& s = *settings;
 
   EXPECT_FALSE(s.isLoadingStoredSettings());
-  EXPECT_EQ(s.outputVolumePercent.get(), 100);
-  EXPECT_EQ(s.selectedAudioDeviceUID.get(), "");
-  EXPECT_EQ(s.lastKnownAudioDeviceUID(), "");
-  EXPECT_EQ(s.macMicrophoneShortcut.get(), std::nullopt);
-  EXPECT_FALSE(s.customMappingEnabled.get());
-  EXPECT_EQ(s.buttonBindings.get(), AppSettings::defaultBindings());
-  EXPECT_TRUE(s.buttonShortcuts->empty());
-  EXPECT_TRUE(s.secondaryButtonBindings->empty());
+  EXPECT_EQ(s.voiceAudio().outputVolumePercent.get(), 100);
+  EXPECT_EQ(s.voiceAudio().selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(s.voiceAudio().lastKnownAudioDeviceUID(), "");
+  EXPECT_EQ(s.voiceAudio().macMicrophoneShortcut.get(), std::nullopt);
+  EXPECT_FALSE(s.preferences().customMappingEnabled.get());
+  EXPECT_EQ(s.profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  EXPECT_TRUE(s.profiles().buttonShortcuts->empty());
+  EXPECT_TRUE(s.profiles().secondaryButtonBindings->empty());
   // The first profile had no interaction settings: it gets those of the current form.
-  EXPECT_EQ(s.interactionSettings.get(), test::migratedInteractionSettings());
-  EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::system);
-  EXPECT_EQ(s.appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
-  EXPECT_TRUE(s.showDockIcon.get() && s.showStatusBarIcon.get() && s.openMainWindowAtLaunch.get());
-  EXPECT_TRUE(s.chromecastEnabled.get());
-  EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
-  EXPECT_EQ(s.voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_EQ(s.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(s.interaction().interactionSettings.get(), test::migratedInteractionSettings());
+  EXPECT_EQ(s.preferences().applicationLanguage.get(), AppLanguage::system);
+  EXPECT_EQ(s.preferences().appIconIdentifier.get(), AppIconIdentifier::facetedDuck());
+  EXPECT_TRUE(s.preferences().showDockIcon.get() && s.preferences().showStatusBarIcon.get() &&
+              s.preferences().openMainWindowAtLaunch.get());
+  EXPECT_TRUE(s.preferences().chromecastEnabled.get());
+  EXPECT_FALSE(s.voiceAudio().experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
   EXPECT_EQ(s.totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(s.corruptedSettingKeys->empty());
 
-  ASSERT_EQ(s.remoteDeviceProfiles->size(), 1u);
-  const auto& profile = s.remoteDeviceProfiles->front();
+  ASSERT_EQ(s.profiles().remoteDeviceProfiles->size(), 1u);
+  const auto& profile = s.profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.model, XiaomiRemoteModel::unknown);
   EXPECT_EQ(profile.customName, "");
   EXPECT_EQ(profile.bluetoothIdentifier, std::nullopt);
   EXPECT_EQ(profile.mappings.interactionSettings, test::migratedInteractionSettings());
-  EXPECT_EQ(s.selectedRemoteProfileID.get(), profile.id);
+  EXPECT_EQ(s.profiles().selectedRemoteProfileID.get(), profile.id);
   EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), profile.id.uuidString());
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
             R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{"back":)"
@@ -167,51 +168,54 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
   auto settings = domain.load();
   const auto& s = *settings;
 
-  EXPECT_NEAR(s.outputVolumePercent.get(), 50.1187, 1e-4);
-  EXPECT_EQ(s.lastKnownAudioDeviceUID(), "BlackHole2ch_UID");
+  EXPECT_NEAR(s.voiceAudio().outputVolumePercent.get(), 50.1187, 1e-4);
+  EXPECT_EQ(s.voiceAudio().lastKnownAudioDeviceUID(), "BlackHole2ch_UID");
   EXPECT_EQ(domain.defaults.string("lastKnownAudioDeviceUID"), "BlackHole2ch_UID");
-  EXPECT_EQ(s.macMicrophoneShortcut.get(), (CustomKeyboardShortcut{49, 524288, "Space"}));
-  EXPECT_TRUE(s.customMappingEnabled.get());
+  EXPECT_EQ(s.voiceAudio().macMicrophoneShortcut.get(),
+            (CustomKeyboardShortcut{49, 524288, "Space"}));
+  EXPECT_TRUE(s.preferences().customMappingEnabled.get());
   EXPECT_FALSE(domain.has("customMappingEnabled"));
-  EXPECT_EQ(s.applicationLanguage.get(), AppLanguage::simplifiedChinese);
-  EXPECT_EQ(s.appIconIdentifier->rawValue, "midnight-owl");
-  EXPECT_FALSE(s.showDockIcon.get());
-  EXPECT_EQ(s.chromecastSystemReservedExceptions.get(), (std::set<std::string>{"com.b", "com.a "}));
-  EXPECT_EQ(s.voiceKeyMode.get(), VoiceKeyMode::rightOption);
-  EXPECT_EQ(s.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(s.preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(s.preferences().appIconIdentifier->rawValue, "midnight-owl");
+  EXPECT_FALSE(s.preferences().showDockIcon.get());
+  EXPECT_EQ(s.preferences().chromecastSystemReservedExceptions.get(),
+            (std::set<std::string>{"com.b", "com.a "}));
+  EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
   EXPECT_EQ(s.totalButtonPressCount.get(), 42u);
   EXPECT_EQ(s.totalVoiceDuration.get(), 0);
   ASSERT_EQ(s.voiceSessionRanking->size(), 1u);
   EXPECT_EQ(s.voiceSessionRanking->front().source, UsageEventSource::bluetoothRemote);
-  EXPECT_EQ(s.trustedPhoneIdentityFingerprints.get(), (std::set<std::string>{"a1", "b2"}));
+  EXPECT_EQ(s.preferences().trustedPhoneIdentityFingerprints.get(),
+            (std::set<std::string>{"a1", "b2"}));
   ASSERT_TRUE(domain.scrollRegions.target("com.apple.Notes"));
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes")->identifier, "notes");
 
   // The stored profiles are kept, the selection with them, and the selected profile's own
   // tables replace the flat ones of the older version.
-  ASSERT_EQ(s.remoteDeviceProfiles->size(), 2u);
-  EXPECT_EQ(s.selectedRemoteProfileID.get(), kBedroomRemote);
-  EXPECT_EQ(s.buttonBindings->at(RemoteButton::ok), ButtonAction::escape);
-  EXPECT_EQ(s.buttonBindings->at(RemoteButton::home), ButtonAction::showDesktop);
-  EXPECT_EQ(s.buttonRapidPressEnabled.get(),
+  ASSERT_EQ(s.profiles().remoteDeviceProfiles->size(), 2u);
+  EXPECT_EQ(s.profiles().selectedRemoteProfileID.get(), kBedroomRemote);
+  EXPECT_EQ(s.profiles().buttonBindings->at(RemoteButton::ok), ButtonAction::escape);
+  EXPECT_EQ(s.profiles().buttonBindings->at(RemoteButton::home), ButtonAction::showDesktop);
+  EXPECT_EQ(s.profiles().buttonRapidPressEnabled.get(),
             (std::map<RemoteButton, bool>{{RemoteButton::up, true}}));
-  EXPECT_TRUE(s.secondaryButtonBindings->empty());
-  EXPECT_EQ(s.interactionSettings->doubleClickMilliseconds, 400);
+  EXPECT_TRUE(s.profiles().secondaryButtonBindings->empty());
+  EXPECT_EQ(s.interaction().interactionSettings->doubleClickMilliseconds, 400);
   EXPECT_TRUE(domain.has("buttonInteractionMigrationBackup"));
-  EXPECT_EQ(s.unifiedBaseBindings->size(), 1u);
+  EXPECT_EQ(s.profiles().unifiedBaseBindings->size(), 1u);
 
   // The living-room remote had no interaction settings: it gets those of the current form.
-  EXPECT_EQ(s.remoteDeviceProfiles->front().mappings.interactionSettings,
+  EXPECT_EQ(s.profiles().remoteDeviceProfiles->front().mappings.interactionSettings,
             test::migratedInteractionSettings());
   // The experiment ends and its backup goes; the invalid and unknown timings are dropped, and
   // rc003 takes the times of its (selected) profile.
-  EXPECT_FALSE(s.experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(s.voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(s.continuousRecordingPowerBindingBackup, std::nullopt);
   EXPECT_FALSE(domain.has("continuousRecordingPowerBindingBackup"));
-  EXPECT_EQ(s.buttonGestureTimingsByModel.get(),
+  EXPECT_EQ(s.interaction().buttonGestureTimingsByModel.get(),
             (std::map<std::string, RemoteButtonGestureTiming>{
                 {"rc001", {300, 500, std::nullopt}}, {"rc003", {400, 700, std::nullopt}}}));
-  EXPECT_TRUE(s.buttonGestureLearningsByModel->empty());
+  EXPECT_TRUE(s.interaction().buttonGestureLearningsByModel->empty());
   EXPECT_EQ(s.corruptedSettingKeys.get(),
             (std::vector<std::string>{"buttonShortcuts", "buttonGestureTimingsByModel"}));
   EXPECT_NE(domain.events.lines().back().find("result=loaded reason=remote_profiles"),
@@ -249,7 +253,7 @@ TEST(AppSettingsLoading, OutputLevelFromTheLevelOrTheOlderGain) {
     if (c.gainDecibels) {
       domain.defaults.set("gainDB", *c.gainDecibels);
     }
-    EXPECT_EQ(domain.load()->outputVolumePercent.get(), c.expected);
+    EXPECT_EQ(domain.load()->voiceAudio().outputVolumePercent.get(), c.expected);
     EXPECT_FALSE(domain.has("outputVolumePercent") && !c.level);
   }
 }
@@ -257,32 +261,32 @@ TEST(AppSettingsLoading, OutputLevelFromTheLevelOrTheOlderGain) {
 TEST(AppSettingsLoading, LastKnownDeviceIsSeededFromTheSelectedOne) {
   SettingsDomain selected;
   selected.defaults.set("selectedAudioDeviceUID", "X");
-  EXPECT_EQ(selected.load()->lastKnownAudioDeviceUID(), "X");
+  EXPECT_EQ(selected.load()->voiceAudio().lastKnownAudioDeviceUID(), "X");
   EXPECT_EQ(selected.defaults.string("lastKnownAudioDeviceUID"), "X");
 
   SettingsDomain none;
-  EXPECT_EQ(none.load()->lastKnownAudioDeviceUID(), "");
+  EXPECT_EQ(none.load()->voiceAudio().lastKnownAudioDeviceUID(), "");
   EXPECT_FALSE(none.has("lastKnownAudioDeviceUID"));
 
   SettingsDomain both;
   both.defaults.set("selectedAudioDeviceUID", "X");
   both.defaults.set("lastKnownAudioDeviceUID", "Y");
-  EXPECT_EQ(both.load()->lastKnownAudioDeviceUID(), "Y");
+  EXPECT_EQ(both.load()->voiceAudio().lastKnownAudioDeviceUID(), "Y");
 }
 
 TEST(AppSettingsLoading, CustomMappingSwitchFallsBackToItsOlderName) {
   SettingsDomain older;
   older.defaults.set("exclusiveHID", true);
   auto settings = older.load();
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
   EXPECT_FALSE(older.has("customMappingEnabled"));
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   EXPECT_EQ(older.defaults.object("customMappingEnabled"), lumaro::platform::PropertyList(true));
 
   SettingsDomain current;
   current.defaults.set("exclusiveHID", true);
   current.defaults.set("customMappingEnabled", false);
-  EXPECT_FALSE(current.load()->customMappingEnabled.get());
+  EXPECT_FALSE(current.load()->preferences().customMappingEnabled.get());
 }
 
 TEST(AppSettingsLoading, FlatTablesDropWhatNamesNoButtonOrTrigger) {
@@ -296,11 +300,11 @@ TEST(AppSettingsLoading, FlatTablesDropWhatNamesNoButtonOrTrigger) {
                  R"("back":{"longPress":{"action":"volumeMute"},"hold":{"action":"escape"}}})");
   auto settings = domain.load();
 
-  auto expectedBindings = AppSettings::defaultBindings();
+  auto expectedBindings = ProfileBindingStore::defaultBindings();
   expectedBindings[RemoteButton::ok] = ButtonAction::commandCopy;
-  EXPECT_EQ(settings->buttonBindings.get(), expectedBindings);
-  EXPECT_EQ(settings->buttonApplicationProfileIDs->size(), 1u);
-  EXPECT_EQ(settings->secondaryButtonBindings.get(),
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), expectedBindings);
+  EXPECT_EQ(settings->profiles().buttonApplicationProfileIDs->size(), 1u);
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings.get(),
             (std::map<RemoteButton, std::map<ButtonTrigger, ConfiguredButtonAction>>{
                 {RemoteButton::back,
                  {{ButtonTrigger::longPress, test::configured(ButtonAction::volumeMute)}}}}));
@@ -317,10 +321,10 @@ TEST(AppSettingsLoading, ScalarsReadWithTheDefaultsConversions) {
                       lumaro::platform::PropertyListArray{"a", 1});
   auto settings = domain.load();
   EXPECT_EQ(settings->totalButtonPressCount.get(), 0u);
-  EXPECT_TRUE(settings->siriRemoteEnabled.get());
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_EQ(settings->applicationLanguage.get(), AppLanguage::system);
-  EXPECT_TRUE(settings->trustedPhoneIdentityFingerprints->empty());
+  EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(settings->preferences().applicationLanguage.get(), AppLanguage::system);
+  EXPECT_TRUE(settings->preferences().trustedPhoneIdentityFingerprints->empty());
 }
 
 TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {
@@ -328,7 +332,7 @@ TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {
   domain.setJson("remoteDeviceProfiles", "[]");
   lumaro::ScopedLogCapture log;
   auto settings = domain.load();
-  EXPECT_EQ(settings->remoteDeviceProfiles->size(), 1u);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), "[]");
   EXPECT_EQ(log.linesStartingWith("SETTINGS REMOTE_PROFILES"),
             (std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
@@ -337,9 +341,9 @@ TEST(AppSettingsLoading, AnEmptyStoredProfileListIsKeptAsUnreadable) {
 
   // The first save moves the kept bytes aside before the list is written.
   log.clear();
-  auto profiles = settings->remoteDeviceProfiles.get();
+  auto profiles = settings->profiles().remoteDeviceProfiles.get();
   profiles.front().customName = "Desk";
-  settings->remoteDeviceProfiles = profiles;
+  settings->profiles().remoteDeviceProfiles = profiles;
   EXPECT_EQ(domain.json("remoteDeviceProfilesUnreadableBackup"), "[]");
   EXPECT_NE(domain.json("remoteDeviceProfiles")->find("\"customName\":\"Desk\""),
             std::string::npos);
@@ -359,19 +363,21 @@ TEST(AppSettingsLoading, FirstProfileCarriesTheOlderSingleRemoteSettings) {
       R"({"doubleClickMilliseconds":250,"longPressMilliseconds":800,"modes":{"up":"repeatSingle"}})");
   auto settings = domain.load();
 
-  ASSERT_EQ(settings->remoteDeviceProfiles->size(), 1u);
-  const auto& profile = settings->remoteDeviceProfiles->front();
+  ASSERT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
+  const auto& profile = settings->profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.bluetoothIdentifier, peripheral);
   EXPECT_EQ(profile.mappings.buttonBindings.at("ok"), ButtonAction::commandCopy);
   EXPECT_EQ(profile.mappings.buttonBindings.at("home"), ButtonAction::showDesktop);
   EXPECT_EQ(profile.mappings.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
   ASSERT_TRUE(profile.mappings.interactionSettings);
   EXPECT_EQ(profile.mappings.interactionSettings->doubleClickMilliseconds, 250);
-  EXPECT_EQ(settings->interactionSettings.get(), *profile.mappings.interactionSettings);
+  EXPECT_EQ(settings->interaction().interactionSettings.get(),
+            *profile.mappings.interactionSettings);
 
   SettingsDomain unparsable;
   unparsable.defaults.set("peripheralIdentifier", "not-a-uuid");
-  EXPECT_EQ(unparsable.load()->remoteDeviceProfiles->front().bluetoothIdentifier, std::nullopt);
+  EXPECT_EQ(unparsable.load()->profiles().remoteDeviceProfiles->front().bluetoothIdentifier,
+            std::nullopt);
 }
 
 // The settings that stood in for unreadable interaction settings (a 0 ms double click) must
@@ -381,9 +387,9 @@ TEST(AppSettingsLoading, UnreadableInteractionSettingsGiveTheFirstProfileInitial
   domain.setJson("buttonInteractionSettings", "not json");
   auto settings = domain.load();
 
-  const auto& profile = settings->remoteDeviceProfiles->front();
+  const auto& profile = settings->profiles().remoteDeviceProfiles->front();
   EXPECT_EQ(profile.mappings.interactionSettings, RemoteButtonInteractionSettings{});
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   EXPECT_EQ(domain.json("buttonInteractionSettings"),
             R"({"doubleClickMilliseconds":300,"longPressMilliseconds":550,"modes":{}})");
   EXPECT_EQ(domain.json("buttonInteractionSettings.corrupt"), "not json");
@@ -398,11 +404,12 @@ TEST(AppSettingsLoading, SelectionHintThatNamesNoProfileSelectsTheFirst) {
     fillOlderVersionDomain(domain);
     domain.defaults.set("selectedRemoteProfileID", hint);
     auto settings = domain.load();
-    EXPECT_EQ(settings->selectedRemoteProfileID.get(), kLivingRoomRemote);
+    EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), kLivingRoomRemote);
     EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), kLivingRoomRemote.uuidString());
     // The living-room remote binds nothing of its own: its tables are the defaults.
-    EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-    EXPECT_EQ(settings->interactionSettings.get(), test::migratedInteractionSettings());
+    EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+    EXPECT_EQ(settings->interaction().interactionSettings.get(),
+              test::migratedInteractionSettings());
   }
 }
 

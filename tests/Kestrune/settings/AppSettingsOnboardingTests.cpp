@@ -25,9 +25,9 @@ class AppSettingsOnboarding : public ::testing::Test {
   }
   // The voice configuration as the preferences hold it.
   void expectVoiceConfiguration(VoiceKeyMode key, bool fnTap, ChromecastVoiceMode chromecast) {
-    EXPECT_EQ(settings->voiceKeyMode.get(), key);
-    EXPECT_EQ(settings->voiceFnTapModeEnabled.get(), fnTap);
-    EXPECT_EQ(settings->chromecastVoiceMode.get(), chromecast);
+    EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), key);
+    EXPECT_EQ(settings->voiceAudio().voiceFnTapModeEnabled.get(), fnTap);
+    EXPECT_EQ(settings->voiceAudio().chromecastVoiceMode.get(), chromecast);
   }
   bool trialKeysPresent() const {
     return domain.has("onboarding.stagedVoiceBinding") || domain.has("onboarding.trialSnapshot");
@@ -140,7 +140,7 @@ TEST_F(AppSettingsOnboarding, VoiceChoicesDiscardTheTrialAndUnstage) {
     change();
     EXPECT_FALSE(settings->stagedVoiceToolBinding.get());
     EXPECT_FALSE(trialKeysPresent());
-    EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
+    EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   }
   // Unchanged choices keep the trial open.
   settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightOption, false));
@@ -151,8 +151,8 @@ TEST_F(AppSettingsOnboarding, VoiceChoicesDiscardTheTrialAndUnstage) {
 }
 
 TEST_F(AppSettingsOnboarding, DiscardAfterTwoTrialsRestoresTheConfigurationFromBeforeBoth) {
-  settings->voiceKeyMode = VoiceKeyMode::function;
-  settings->voiceFnTapModeEnabled = true;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::function;
+  settings->voiceAudio().voiceFnTapModeEnabled = true;
   settings->beginOnboardingVoiceTrial(
       plan(VoiceKeyMode::leftCommand, true, ChromecastVoiceMode::hold));
   // Fn-tap applies to the fn key only; the log line shows the plan's flag.
@@ -216,7 +216,7 @@ TEST_F(AppSettingsOnboarding, VerificationKeepsTheTrialsConfiguration) {
 }
 
 TEST_F(AppSettingsOnboarding, TheNextLoadUndoesATrialACrashLeftOpen) {
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
   settings->beginOnboardingVoiceTrial(
       plan(VoiceKeyMode::function, true, ChromecastVoiceMode::hold));
   settings.reset();  // the crash: nothing is discarded
@@ -226,9 +226,9 @@ TEST_F(AppSettingsOnboarding, TheNextLoadUndoesATrialACrashLeftOpen) {
   EXPECT_EQ(domain.defaults.object("voiceFnTapModeEnabled"), PropertyList(false));
   EXPECT_EQ(stored("chromecast.voiceMode"), "toggle");
   EXPECT_FALSE(trialKeysPresent());
-  EXPECT_EQ(next->voiceKeyMode.get(), VoiceKeyMode::leftOption);
-  EXPECT_FALSE(next->voiceFnTapModeEnabled.get());
-  EXPECT_EQ(next->chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(next->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::leftOption);
+  EXPECT_FALSE(next->voiceAudio().voiceFnTapModeEnabled.get());
+  EXPECT_EQ(next->voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
   EXPECT_FALSE(next->stagedVoiceToolBinding.get());
   EXPECT_EQ(log.linesStartingWith("ONBOARDING BINDING restored"),
             std::vector<std::string>{"ONBOARDING BINDING restored reason=interrupted_trial"});
@@ -245,19 +245,19 @@ TEST_F(AppSettingsOnboarding, TheAgentsPendingTrialSurvivesTheNextLoad) {
   EXPECT_EQ(domain.defaults.object("onboarding.trialSnapshot"),
             before.at("onboarding.trialSnapshot"));
   EXPECT_EQ(next->stagedVoiceToolBinding.get(), trial.binding);
-  EXPECT_EQ(next->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_TRUE(next->voiceFnTapModeEnabled.get());
-  EXPECT_EQ(next->chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_EQ(next->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_TRUE(next->voiceAudio().voiceFnTapModeEnabled.get());
+  EXPECT_EQ(next->voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
   EXPECT_TRUE(log.linesStartingWith("ONBOARDING BINDING restored").empty());
 }
 
 TEST_F(AppSettingsOnboarding, AnUnreadableSnapshotIsDroppedAtLoadWithoutRestoring) {
-  settings->voiceKeyMode = VoiceKeyMode::rightOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   domain.setJson("onboarding.trialSnapshot", R"({"voiceKeyMode":"fn","voiceFnTapModeEnabled":1})");
   domain.setJson("onboarding.stagedVoiceBinding", "{}");
   auto next = domain.load();
   EXPECT_FALSE(trialKeysPresent());
-  EXPECT_EQ(next->voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(next->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
   EXPECT_TRUE(log.linesStartingWith("ONBOARDING BINDING restored").empty());
 }
 
@@ -377,9 +377,9 @@ TEST(AppSettingsOnboardingLoad, ValidChoicesReadBackAsWritten) {
 
 TEST_F(AppSettingsOnboarding, SiriRemoteTrialKeepsTheFirstValue) {
   EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
-  settings->siriRemoteEnabled = true;
+  settings->preferences().siriRemoteEnabled = true;
   settings->beginOnboardingSiriRemoteTrial();
-  settings->siriRemoteEnabled = false;
+  settings->preferences().siriRemoteEnabled = false;
   settings->beginOnboardingSiriRemoteTrial();
   EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), true);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
@@ -413,7 +413,7 @@ TEST_F(AppSettingsOnboarding, RestartResetsEveryChoiceAndTheDiagnosticsMarkers) 
   EXPECT_FALSE(domain.has("onboarding.diagnostics.lastSignature"));
   EXPECT_TRUE(domain.has("onboarding.diagnostics.events"));
   EXPECT_FALSE(trialKeysPresent());
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
 }
 
 }  // namespace

@@ -36,25 +36,25 @@ TEST_F(AppSettingsPreferences, OutputLevelIsWrittenClampedAndKeptAsAssigned) {
                                              {nan, 100},   {42.5, 42.5}, {0, 0}};
   for (const auto& [assigned, written] : cases) {
     SCOPED_TRACE(assigned);
-    settings->outputVolumePercent = assigned;
+    settings->voiceAudio().outputVolumePercent = assigned;
     EXPECT_EQ(domain.defaults.object("outputVolumePercent"), PropertyList(written));
     if (std::isnan(assigned)) {
-      EXPECT_TRUE(std::isnan(settings->outputVolumePercent.get()));
+      EXPECT_TRUE(std::isnan(settings->voiceAudio().outputVolumePercent.get()));
     } else {
-      EXPECT_EQ(settings->outputVolumePercent.get(), assigned);
+      EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), assigned);
     }
   }
-  settings->outputVolumePercent = 1500;
-  EXPECT_EQ(domain.load()->outputVolumePercent.get(), 1000);
+  settings->voiceAudio().outputVolumePercent = 1500;
+  EXPECT_EQ(domain.load()->voiceAudio().outputVolumePercent.get(), 1000);
 }
 
 TEST_F(AppSettingsPreferences, EveryAssignmentWritesItsKeyEvenWhenUnchanged) {
-  settings->showDockIcon = true;
-  settings->showDockIcon = true;
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
-  settings->chromecastVoiceMode = ChromecastVoiceMode::hold;
-  settings->applicationLanguage = AppLanguage::english;
-  settings->appIconIdentifier = AppIconIdentifier{"no-such-icon"};
+  settings->preferences().showDockIcon = true;
+  settings->preferences().showDockIcon = true;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
+  settings->preferences().applicationLanguage = AppLanguage::english;
+  settings->preferences().appIconIdentifier = AppIconIdentifier{"no-such-icon"};
   settings->onboardingAppleRemoteGeneration = OnboardingAppleRemoteGeneration::generation7;
   settings->onboardingAppleRemoteGeneration = std::nullopt;
   settings->totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
@@ -76,33 +76,35 @@ TEST_F(AppSettingsPreferences, EveryAssignmentWritesItsKeyEvenWhenUnchanged) {
 // old value still in place, for a plain assignment as for a change an operation makes.
 TEST_F(AppSettingsPreferences, ChangeSignalPrecedesEveryPublishedChange) {
   std::vector<std::string> seen;
-  auto subscription = settings->objectWillChange.connect(
-      [&] { seen.push_back(settings->customMappingEnabled.get() ? "mapping on" : "mapping off"); });
-  settings->customMappingEnabled = true;
+  auto subscription = settings->objectWillChange.connect([&] {
+    seen.push_back(settings->preferences().customMappingEnabled.get() ? "mapping on"
+                                                                      : "mapping off");
+  });
+  settings->preferences().customMappingEnabled = true;
   EXPECT_EQ(seen, (std::vector<std::string>{"mapping off"}));
 
   seen.clear();
-  settings->resetBindings();
+  settings->profiles().resetBindings();
   EXPECT_FALSE(seen.empty());
 }
 
 TEST_F(AppSettingsPreferences, SelectedDeviceBecomesTheLastKnownOneUnlessEmpty) {
-  settings->selectedAudioDeviceUID = "A";
-  EXPECT_EQ(settings->lastKnownAudioDeviceUID(), "A");
-  settings->selectedAudioDeviceUID = "";
+  settings->voiceAudio().selectedAudioDeviceUID = "A";
+  EXPECT_EQ(settings->voiceAudio().lastKnownAudioDeviceUID(), "A");
+  settings->voiceAudio().selectedAudioDeviceUID = "";
   EXPECT_EQ(operations(), (std::vector<std::string>{"write selectedAudioDeviceUID",
                                                     "write lastKnownAudioDeviceUID",
                                                     "write selectedAudioDeviceUID"}));
   EXPECT_EQ(domain.defaults.string("selectedAudioDeviceUID"), "");
-  EXPECT_EQ(settings->lastKnownAudioDeviceUID(), "A");
+  EXPECT_EQ(settings->voiceAudio().lastKnownAudioDeviceUID(), "A");
   EXPECT_EQ(domain.defaults.string("lastKnownAudioDeviceUID"), "A");
 }
 
 TEST_F(AppSettingsPreferences, OptionalValuesRemoveTheirKeysWhenAbsent) {
-  settings->macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x80000, "Space"};
+  settings->voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x80000, "Space"};
   EXPECT_EQ(domain.json("macMicrophoneShortcut"),
             R"({"keyCode":49,"modifierFlagsRawValue":524288,"keyLabel":"Space"})");
-  settings->macMicrophoneShortcut = std::nullopt;
+  settings->voiceAudio().macMicrophoneShortcut = std::nullopt;
   EXPECT_FALSE(domain.has("macMicrophoneShortcut"));
 
   settings->continuousRecordingPowerBindingBackup = test::configured(ButtonAction::escape);
@@ -114,18 +116,19 @@ TEST_F(AppSettingsPreferences, OptionalValuesRemoveTheirKeysWhenAbsent) {
 }
 
 TEST_F(AppSettingsPreferences, SetsAreWrittenSorted) {
-  settings->chromecastSystemReservedExceptions.set({"com.zeta", "com.alpha "});
+  settings->preferences().chromecastSystemReservedExceptions.set({"com.zeta", "com.alpha "});
   EXPECT_EQ(domain.defaults.string("chromecast.systemReservedExceptions"), "com.alpha ,com.zeta");
-  settings->chromecastSystemReservedExceptions.set({});
+  settings->preferences().chromecastSystemReservedExceptions.set({});
   EXPECT_EQ(domain.defaults.string("chromecast.systemReservedExceptions"), "");
 
   domain.recording.clear();
-  settings->trustPhoneIdentity("");
+  settings->preferences().trustPhoneIdentity("");
   EXPECT_TRUE(operations().empty());
-  settings->trustPhoneIdentity("f2");
-  settings->trustPhoneIdentity("f1");
-  settings->trustPhoneIdentity("f2");
-  EXPECT_EQ(settings->trustedPhoneIdentityFingerprints.get(), (std::set<std::string>{"f1", "f2"}));
+  settings->preferences().trustPhoneIdentity("f2");
+  settings->preferences().trustPhoneIdentity("f1");
+  settings->preferences().trustPhoneIdentity("f2");
+  EXPECT_EQ(settings->preferences().trustedPhoneIdentityFingerprints.get(),
+            (std::set<std::string>{"f1", "f2"}));
   EXPECT_EQ(domain.defaults.stringArray("security.trustedPhoneIdentityFingerprints"),
             (std::vector<std::string>{"f1", "f2"}));
   EXPECT_EQ(std::count(operations().begin(), operations().end(),
@@ -134,14 +137,14 @@ TEST_F(AppSettingsPreferences, SetsAreWrittenSorted) {
 }
 
 TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   settings->continuousRecordingPowerBindingBackup = test::configured(ButtonAction::escape);
   settings->saveContinuousRecordingPowerBindingBackup();
   domain.recording.clear();
 
   settings->applyContinuousRecordingExperimentState(
       true, settings->continuousRecordingPowerBindingBackup);
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
   // The backup's action, shortcut and application go back into the power button's tables.
   EXPECT_EQ(operations(),
@@ -154,33 +157,33 @@ TEST_F(AppSettingsPreferences, EndingTheExperimentSwitchesItOffAndDropsTheBackup
 
 TEST_F(AppSettingsPreferences, MirrorChangesReachTheSelectedProfileAndTheHook) {
   std::vector<std::optional<lumaro::Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<lumaro::Uuid> id) { told.push_back(id); });
-  const auto selected = settings->selectedRemoteProfileID.get();
+  const auto selected = settings->profiles().selectedRemoteProfileID.get();
 
-  auto bindings = settings->buttonBindings.get();
+  auto bindings = settings->profiles().buttonBindings.get();
   bindings[RemoteButton::ok] = ButtonAction::commandCopy;
-  settings->buttonBindings = bindings;
+  settings->profiles().buttonBindings = bindings;
   EXPECT_EQ(operations(),
             (std::vector<std::string>{"write buttonBindings", "write remoteDeviceProfiles"}));
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.buttonBindings.at("ok"),
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("ok"),
             ButtonAction::commandCopy);
   EXPECT_EQ(told, std::vector<std::optional<lumaro::Uuid>>{selected});
 
   // Rapid-press flags change no hold mode; times alone neither.
-  settings->buttonRapidPressEnabled.set({{RemoteButton::up, true}});
-  auto timing = settings->interactionSettings.get();
+  settings->profiles().buttonRapidPressEnabled.set({{RemoteButton::up, true}});
+  auto timing = settings->interaction().interactionSettings.get();
   timing.longPressMilliseconds = 700;
-  settings->interactionSettings = timing;
+  settings->interaction().interactionSettings = timing;
   EXPECT_EQ(told.size(), 1u);
   auto modes = timing;
   modes.modes["ok"] = "repeatLong";
-  settings->interactionSettings = modes;
+  settings->interaction().interactionSettings = modes;
   EXPECT_EQ(told.size(), 2u);
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().mappings.interactionSettings, modes);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().mappings.interactionSettings, modes);
 
   // A change of selection tells the profile selected before.
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(told.back(), selected);
   EXPECT_FALSE(domain.has("selectedRemoteProfileID"));
 }
@@ -192,9 +195,9 @@ TEST_F(AppSettingsPreferences, CustomApplicationsRefreshTheScrollRegions) {
   region.role = "AXScrollArea";
   region.identifier = "notes";
   notes.scrollRegionTarget = region;
-  settings->customApplicationProfiles.set({notes});
+  settings->profiles().customApplicationProfiles.set({notes});
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), notes.scrollRegionTarget);
-  settings->customApplicationProfiles.set({});
+  settings->profiles().customApplicationProfiles.set({});
   EXPECT_EQ(domain.scrollRegions.target("com.apple.Notes"), std::nullopt);
   EXPECT_EQ(domain.json("customApplicationProfiles"), "[]");
 }
@@ -205,7 +208,7 @@ TEST_F(AppSettingsPreferences, LanguageSettingAndEnvironmentValues) {
   EXPECT_EQ(language.storedApplicationLanguage(), AppLanguage::simplifiedChinese);
   EXPECT_EQ(domain.defaults.string("applicationLanguage"), "zh-Hans");
 
-  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  settings->voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
   settings->onboardingVoiceTool = OnboardingVoiceTool::typeless;
   EXPECT_EQ(settings->environmentSettingsValues(),
             (EnvironmentSettingsValues{.applicationLanguage = "zh-Hans",
@@ -215,101 +218,118 @@ TEST_F(AppSettingsPreferences, LanguageSettingAndEnvironmentValues) {
 
 // Assigns a value other than its default to every setting the store keeps in the user defaults.
 void assignEverySetting(AppSettings& s) {
-  s.outputVolumePercent = 250.5;
-  s.selectedAudioDeviceUID = "Dunsalo2ch_UID";
-  s.macMicrophoneInputUID = "BuiltInMicrophone";
-  s.macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x100000, "Space"};
-  s.customMappingEnabled = true;
-  s.unifiedBaseBindings.set(
+  s.voiceAudio().outputVolumePercent = 250.5;
+  s.voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  s.voiceAudio().macMicrophoneInputUID = "BuiltInMicrophone";
+  s.voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut{49, 0x100000, "Space"};
+  s.preferences().customMappingEnabled = true;
+  s.profiles().unifiedBaseBindings.set(
       {UnifiedButtonBinding{std::nullopt, RemoteButton::home, ButtonTrigger::longPress,
                             test::configured(ButtonAction::volumeMute)}});
-  auto bindings = s.buttonBindings.get();
+  auto bindings = s.profiles().buttonBindings.get();
   bindings[RemoteButton::youtube] = ButtonAction::customShortcut;
-  s.buttonBindings = bindings;
-  s.buttonShortcuts.set({{RemoteButton::youtube, CustomKeyboardShortcut{0, 0x100000, "A"}}});
-  s.buttonApplicationProfileIDs.set(
+  s.profiles().buttonBindings = bindings;
+  s.profiles().buttonShortcuts.set(
+      {{RemoteButton::youtube, CustomKeyboardShortcut{0, 0x100000, "A"}}});
+  s.profiles().buttonApplicationProfileIDs.set(
       {{RemoteButton::netflix, *lumaro::Uuid::parse("A1B2C3D4-E5F6-4718-9A0B-C1D2E3F4A5B6")}});
-  s.secondaryButtonBindings.set(
+  s.profiles().secondaryButtonBindings.set(
       {{RemoteButton::ok,
         {{ButtonTrigger::doubleClick, test::configured(ButtonAction::playPause)}}}});
-  s.buttonRapidPressEnabled.set({{RemoteButton::down, true}});
-  s.interactionSettings = RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
-  s.buttonGestureTimingsByModel.set({{"rc003", RemoteButtonGestureTiming{350, 600, 150}}});
-  s.buttonGestureLearningsByModel.set(
+  s.profiles().buttonRapidPressEnabled.set({{RemoteButton::down, true}});
+  s.interaction().interactionSettings =
+      RemoteButtonInteractionSettings{400, 700, {{"up", "repeatSingle"}}, {}};
+  s.interaction().buttonGestureTimingsByModel.set(
+      {{"rc003", RemoteButtonGestureTiming{350, 600, 150}}});
+  s.interaction().buttonGestureLearningsByModel.set(
       {{"rc003", StoredButtonGestureLearning{80, 200, 650, 250, 600}}});
   CustomApplicationProfile notes;
   notes.id = *lumaro::Uuid::parse("0B1C2D3E-4F50-4162-8394-A5B6C7D8E9F0");
   notes.displayName = "Notes";
   notes.bundleIdentifier = "com.apple.Notes";
-  s.customApplicationProfiles.set({notes});
-  s.applicationLanguage = AppLanguage::english;
-  s.appIconIdentifier = AppIconIdentifier::standard();
-  s.showDockIcon = false;
-  s.showStatusBarIcon = false;
-  s.openMainWindowAtLaunch = false;
-  s.voiceFnTapModeEnabled = true;
-  s.chromecastAllowSystemReservedKeys = true;
-  s.chromecastSystemReservedExceptions.set({"com.apple.Safari", "com.apple.Music"});
-  s.voiceKeyMode = VoiceKeyMode::rightCommand;
-  s.siriRemoteScrollArrowReversed = true;
-  s.siriRemoteEnabled = true;
-  s.siriRemoteNeedsUserAction = true;
-  s.chromecastEnabled = false;
-  s.chromecastHCIButtonsEnabled = true;
-  s.chromecastVoiceMode = ChromecastVoiceMode::hold;
-  s.localTranscriptHistoryEnabled = true;
-  s.localOriginalAudioRecordingEnabled = true;
+  s.profiles().customApplicationProfiles.set({notes});
+  s.preferences().applicationLanguage = AppLanguage::english;
+  s.preferences().appIconIdentifier = AppIconIdentifier::standard();
+  s.preferences().showDockIcon = false;
+  s.preferences().showStatusBarIcon = false;
+  s.preferences().openMainWindowAtLaunch = false;
+  s.voiceAudio().voiceFnTapModeEnabled = true;
+  s.preferences().chromecastAllowSystemReservedKeys = true;
+  s.preferences().chromecastSystemReservedExceptions.set({"com.apple.Safari", "com.apple.Music"});
+  s.voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
+  s.preferences().siriRemoteScrollArrowReversed = true;
+  s.preferences().siriRemoteEnabled = true;
+  s.preferences().siriRemoteNeedsUserAction = true;
+  s.preferences().chromecastEnabled = false;
+  s.preferences().chromecastHCIButtonsEnabled = true;
+  s.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
+  s.voiceAudio().localTranscriptHistoryEnabled = true;
+  s.voiceAudio().localOriginalAudioRecordingEnabled = true;
   s.totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
   s.totalVoiceDuration = 3600.25;
   s.voiceSessionRanking.set({VoiceSessionUsageRecord{
       *lumaro::Uuid::parse("C0FFEE00-1234-4321-8888-0123456789AB"), std::nullopt,
       lumaro::Date{763000000.5}, 12.5, UsageEventSource::webRemote, "Notes"}});
-  s.trustPhoneIdentity("phone-fingerprint");
+  s.preferences().trustPhoneIdentity("phone-fingerprint");
 }
 
 // Every stored setting of two stores, side by side.
 void expectSameSettings(const AppSettings& a, const AppSettings& b) {
-  EXPECT_EQ(a.outputVolumePercent.get(), b.outputVolumePercent.get());
-  EXPECT_EQ(a.selectedAudioDeviceUID.get(), b.selectedAudioDeviceUID.get());
-  EXPECT_EQ(a.lastKnownAudioDeviceUID(), b.lastKnownAudioDeviceUID());
-  EXPECT_EQ(a.macMicrophoneInputUID.get(), b.macMicrophoneInputUID.get());
-  EXPECT_EQ(a.macMicrophoneShortcut.get(), b.macMicrophoneShortcut.get());
-  EXPECT_EQ(a.customMappingEnabled.get(), b.customMappingEnabled.get());
-  EXPECT_EQ(a.unifiedBaseBindings.get(), b.unifiedBaseBindings.get());
-  EXPECT_EQ(a.buttonBindings.get(), b.buttonBindings.get());
-  EXPECT_EQ(a.buttonShortcuts.get(), b.buttonShortcuts.get());
-  EXPECT_EQ(a.buttonApplicationProfileIDs.get(), b.buttonApplicationProfileIDs.get());
-  EXPECT_EQ(a.secondaryButtonBindings.get(), b.secondaryButtonBindings.get());
-  EXPECT_EQ(a.buttonRapidPressEnabled.get(), b.buttonRapidPressEnabled.get());
-  EXPECT_EQ(a.interactionSettings.get(), b.interactionSettings.get());
-  EXPECT_EQ(a.buttonGestureTimingsByModel.get(), b.buttonGestureTimingsByModel.get());
-  EXPECT_EQ(a.buttonGestureLearningsByModel.get(), b.buttonGestureLearningsByModel.get());
-  EXPECT_EQ(a.customApplicationProfiles.get(), b.customApplicationProfiles.get());
-  EXPECT_EQ(a.remoteDeviceProfiles.get(), b.remoteDeviceProfiles.get());
-  EXPECT_EQ(a.selectedRemoteProfileID.get(), b.selectedRemoteProfileID.get());
-  EXPECT_EQ(a.applicationLanguage.get(), b.applicationLanguage.get());
-  EXPECT_EQ(a.appIconIdentifier.get(), b.appIconIdentifier.get());
-  EXPECT_EQ(a.showDockIcon.get(), b.showDockIcon.get());
-  EXPECT_EQ(a.showStatusBarIcon.get(), b.showStatusBarIcon.get());
-  EXPECT_EQ(a.openMainWindowAtLaunch.get(), b.openMainWindowAtLaunch.get());
-  EXPECT_EQ(a.experimentalContinuousRecordingEnabled.get(),
-            b.experimentalContinuousRecordingEnabled.get());
-  EXPECT_EQ(a.voiceFnTapModeEnabled.get(), b.voiceFnTapModeEnabled.get());
-  EXPECT_EQ(a.chromecastAllowSystemReservedKeys.get(), b.chromecastAllowSystemReservedKeys.get());
-  EXPECT_EQ(a.chromecastSystemReservedExceptions.get(), b.chromecastSystemReservedExceptions.get());
-  EXPECT_EQ(a.voiceKeyMode.get(), b.voiceKeyMode.get());
-  EXPECT_EQ(a.siriRemoteScrollArrowReversed.get(), b.siriRemoteScrollArrowReversed.get());
-  EXPECT_EQ(a.siriRemoteEnabled.get(), b.siriRemoteEnabled.get());
-  EXPECT_EQ(a.siriRemoteNeedsUserAction.get(), b.siriRemoteNeedsUserAction.get());
-  EXPECT_EQ(a.chromecastEnabled.get(), b.chromecastEnabled.get());
-  EXPECT_EQ(a.chromecastHCIButtonsEnabled.get(), b.chromecastHCIButtonsEnabled.get());
-  EXPECT_EQ(a.chromecastVoiceMode.get(), b.chromecastVoiceMode.get());
-  EXPECT_EQ(a.localTranscriptHistoryEnabled.get(), b.localTranscriptHistoryEnabled.get());
-  EXPECT_EQ(a.localOriginalAudioRecordingEnabled.get(), b.localOriginalAudioRecordingEnabled.get());
+  EXPECT_EQ(a.voiceAudio().outputVolumePercent.get(), b.voiceAudio().outputVolumePercent.get());
+  EXPECT_EQ(a.voiceAudio().selectedAudioDeviceUID.get(),
+            b.voiceAudio().selectedAudioDeviceUID.get());
+  EXPECT_EQ(a.voiceAudio().lastKnownAudioDeviceUID(), b.voiceAudio().lastKnownAudioDeviceUID());
+  EXPECT_EQ(a.voiceAudio().macMicrophoneInputUID.get(), b.voiceAudio().macMicrophoneInputUID.get());
+  EXPECT_EQ(a.voiceAudio().macMicrophoneShortcut.get(), b.voiceAudio().macMicrophoneShortcut.get());
+  EXPECT_EQ(a.preferences().customMappingEnabled.get(), b.preferences().customMappingEnabled.get());
+  EXPECT_EQ(a.profiles().unifiedBaseBindings.get(), b.profiles().unifiedBaseBindings.get());
+  EXPECT_EQ(a.profiles().buttonBindings.get(), b.profiles().buttonBindings.get());
+  EXPECT_EQ(a.profiles().buttonShortcuts.get(), b.profiles().buttonShortcuts.get());
+  EXPECT_EQ(a.profiles().buttonApplicationProfileIDs.get(),
+            b.profiles().buttonApplicationProfileIDs.get());
+  EXPECT_EQ(a.profiles().secondaryButtonBindings.get(), b.profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(a.profiles().buttonRapidPressEnabled.get(), b.profiles().buttonRapidPressEnabled.get());
+  EXPECT_EQ(a.interaction().interactionSettings.get(), b.interaction().interactionSettings.get());
+  EXPECT_EQ(a.interaction().buttonGestureTimingsByModel.get(),
+            b.interaction().buttonGestureTimingsByModel.get());
+  EXPECT_EQ(a.interaction().buttonGestureLearningsByModel.get(),
+            b.interaction().buttonGestureLearningsByModel.get());
+  EXPECT_EQ(a.profiles().customApplicationProfiles.get(),
+            b.profiles().customApplicationProfiles.get());
+  EXPECT_EQ(a.profiles().remoteDeviceProfiles.get(), b.profiles().remoteDeviceProfiles.get());
+  EXPECT_EQ(a.profiles().selectedRemoteProfileID.get(), b.profiles().selectedRemoteProfileID.get());
+  EXPECT_EQ(a.preferences().applicationLanguage.get(), b.preferences().applicationLanguage.get());
+  EXPECT_EQ(a.preferences().appIconIdentifier.get(), b.preferences().appIconIdentifier.get());
+  EXPECT_EQ(a.preferences().showDockIcon.get(), b.preferences().showDockIcon.get());
+  EXPECT_EQ(a.preferences().showStatusBarIcon.get(), b.preferences().showStatusBarIcon.get());
+  EXPECT_EQ(a.preferences().openMainWindowAtLaunch.get(),
+            b.preferences().openMainWindowAtLaunch.get());
+  EXPECT_EQ(a.voiceAudio().experimentalContinuousRecordingEnabled.get(),
+            b.voiceAudio().experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(a.voiceAudio().voiceFnTapModeEnabled.get(), b.voiceAudio().voiceFnTapModeEnabled.get());
+  EXPECT_EQ(a.preferences().chromecastAllowSystemReservedKeys.get(),
+            b.preferences().chromecastAllowSystemReservedKeys.get());
+  EXPECT_EQ(a.preferences().chromecastSystemReservedExceptions.get(),
+            b.preferences().chromecastSystemReservedExceptions.get());
+  EXPECT_EQ(a.voiceAudio().voiceKeyMode.get(), b.voiceAudio().voiceKeyMode.get());
+  EXPECT_EQ(a.preferences().siriRemoteScrollArrowReversed.get(),
+            b.preferences().siriRemoteScrollArrowReversed.get());
+  EXPECT_EQ(a.preferences().siriRemoteEnabled.get(), b.preferences().siriRemoteEnabled.get());
+  EXPECT_EQ(a.preferences().siriRemoteNeedsUserAction.get(),
+            b.preferences().siriRemoteNeedsUserAction.get());
+  EXPECT_EQ(a.preferences().chromecastEnabled.get(), b.preferences().chromecastEnabled.get());
+  EXPECT_EQ(a.preferences().chromecastHCIButtonsEnabled.get(),
+            b.preferences().chromecastHCIButtonsEnabled.get());
+  EXPECT_EQ(a.voiceAudio().chromecastVoiceMode.get(), b.voiceAudio().chromecastVoiceMode.get());
+  EXPECT_EQ(a.voiceAudio().localTranscriptHistoryEnabled.get(),
+            b.voiceAudio().localTranscriptHistoryEnabled.get());
+  EXPECT_EQ(a.voiceAudio().localOriginalAudioRecordingEnabled.get(),
+            b.voiceAudio().localOriginalAudioRecordingEnabled.get());
   EXPECT_EQ(a.totalButtonPressCount.get(), b.totalButtonPressCount.get());
   EXPECT_EQ(a.totalVoiceDuration.get(), b.totalVoiceDuration.get());
   EXPECT_EQ(a.voiceSessionRanking.get(), b.voiceSessionRanking.get());
-  EXPECT_EQ(a.trustedPhoneIdentityFingerprints.get(), b.trustedPhoneIdentityFingerprints.get());
+  EXPECT_EQ(a.preferences().trustedPhoneIdentityFingerprints.get(),
+            b.preferences().trustedPhoneIdentityFingerprints.get());
   EXPECT_EQ(a.corruptedSettingKeys.get(), b.corruptedSettingKeys.get());
 }
 
@@ -334,7 +354,7 @@ TEST(AppSettingsPersistence, ADomainWrittenByTheStoreIsReadBackEqual) {
   lumaro::platform::UserDefaults read(reading, SettingsDomain::kDomain);
   AppSettings second({read, scrollRegions, events, random, clock, workspace});
   expectSameSettings(first, second);
-  EXPECT_EQ(second.remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
+  EXPECT_EQ(second.profiles().remoteDeviceProfiles->front().mappings.buttonBindings.at("youtube"),
             ButtonAction::customShortcut);
   EXPECT_TRUE(second.corruptedSettingKeys->empty());
 }

@@ -56,18 +56,18 @@ TEST(AppSettingsDeduplication, LoadKeepsOneProfilePerRemoteAndTheSelection) {
   lumaro::ScopedLogCapture log;
   auto settings = domain.load();
 
-  const auto& profiles = settings->remoteDeviceProfiles.get();
+  const auto& profiles = settings->profiles().remoteDeviceProfiles.get();
   EXPECT_EQ(idsOf(profiles), (std::vector<Uuid>{profileUuid(2), profileUuid(3), profileUuid(5)}));
   EXPECT_EQ(log.linesStartingWith("SETTINGS REMOTE_PROFILES"),
             std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
                                      "result=deduplicated removed=2 remaining=3"});
   // The selected profile survives, completed from the one it absorbed, and fills the mirrors.
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(2));
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profileUuid(2));
   EXPECT_EQ(profiles[0].model, XiaomiRemoteModel::rc001);
   EXPECT_EQ(profiles[0].customName, "Living room");
   EXPECT_EQ(profiles[0].bluetoothIdentifier, kPeripheral);
   EXPECT_EQ(profiles[0].hidFingerprint, "f00d");
-  EXPECT_EQ(settings->buttonBindings->at(RemoteButton::ok), ButtonAction::commandCopy);
+  EXPECT_EQ(settings->profiles().buttonBindings->at(RemoteButton::ok), ButtonAction::commandCopy);
   // Of two equal scores the earlier profile survives, taking the other's bindings.
   EXPECT_EQ(profiles[1].model, XiaomiRemoteModel::rc003);
   EXPECT_EQ(profiles[1].mappings.buttonBindings, ownMappings().buttonBindings);
@@ -76,7 +76,7 @@ TEST(AppSettingsDeduplication, LoadKeepsOneProfilePerRemoteAndTheSelection) {
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), encodedJson(profiles));
   log.clear();
   auto again = domain.load();
-  EXPECT_EQ(idsOf(again->remoteDeviceProfiles.get()), idsOf(profiles));
+  EXPECT_EQ(idsOf(again->profiles().remoteDeviceProfiles.get()), idsOf(profiles));
   EXPECT_TRUE(log.linesStartingWith("SETTINGS REMOTE_PROFILES").empty());
 }
 
@@ -84,7 +84,7 @@ TEST(AppSettingsDeduplication, CollapseWithoutDuplicatesChangesNothing) {
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles({remoteProfile(1), remoteProfile(2)}, profileUuid(2));
   lumaro::ScopedLogCapture log;
-  EXPECT_TRUE(settings->collapseDuplicateRemoteProfiles({profileUuid(1)}).empty());
+  EXPECT_TRUE(settings->profiles().collapseDuplicateRemoteProfiles({profileUuid(1)}).empty());
   EXPECT_TRUE(domain.recording.operations().empty());
   EXPECT_TRUE(log.lines().empty());
 }
@@ -102,25 +102,25 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   auto settings =
       domain.loadWithProfiles({remoteProfile(4), selected, connected, third}, profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
   lumaro::ScopedLogCapture log;
 
-  const auto replacements = settings->collapseDuplicateRemoteProfiles({profileUuid(2)});
+  const auto replacements = settings->profiles().collapseDuplicateRemoteProfiles({profileUuid(2)});
   EXPECT_EQ(replacements,
             (Replacements{{profileUuid(1), profileUuid(2)}, {profileUuid(3), profileUuid(2)}}));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
                                                   "result=deduplicated removed=2 remaining=2"});
-  const auto& profiles = settings->remoteDeviceProfiles.get();
+  const auto& profiles = settings->profiles().remoteDeviceProfiles.get();
   EXPECT_EQ(idsOf(profiles), (std::vector<Uuid>{profileUuid(4), profileUuid(2)}));
   EXPECT_EQ(profiles[1].model, XiaomiRemoteModel::rc001);
   EXPECT_EQ(profiles[1].mappings, ownMappings());
   EXPECT_EQ(profiles[1].bluetoothIdentifier, kPeripheral);
 
   // The selection follows, without reloading the mirrors.
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(2));
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profileUuid(2));
   EXPECT_EQ(told, (std::vector<std::optional<Uuid>>{profileUuid(1)}));
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
   EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 1u);
   EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), 1u);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), encodedJson(profiles));
@@ -130,10 +130,10 @@ TEST(AppSettingsDeduplication, CollapseKeepsTheConnectedProfileAndMovesTheSelect
   domain.recording.clear();
   auto duplicate = remoteProfile(5);
   duplicate.hardwareIdentity = kSerialToken;
-  auto withDuplicate = settings->remoteDeviceProfiles.get();
+  auto withDuplicate = settings->profiles().remoteDeviceProfiles.get();
   withDuplicate.push_back(duplicate);
-  settings->remoteDeviceProfiles = withDuplicate;
-  EXPECT_EQ(settings->collapseDuplicateRemoteProfiles({}),
+  settings->profiles().remoteDeviceProfiles = withDuplicate;
+  EXPECT_EQ(settings->profiles().collapseDuplicateRemoteProfiles({}),
             (Replacements{{profileUuid(5), profileUuid(2)}}));
   EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), 0u);
 }
@@ -199,10 +199,11 @@ TEST(AppSettingsDeduplication, ReconcileJoinsTheTwoSidesOfOneRemote) {
     }
     lumaro::ScopedLogCapture log;
 
-    const auto replacements = settings->reconcileComplementaryRemoteProfiles(connected, active);
+    const auto replacements =
+        settings->profiles().reconcileComplementaryRemoteProfiles(connected, active);
     if (!c.joined) {
       EXPECT_TRUE(replacements.empty());
-      EXPECT_EQ(settings->remoteDeviceProfiles.get(), profiles);
+      EXPECT_EQ(settings->profiles().remoteDeviceProfiles.get(), profiles);
       EXPECT_TRUE(domain.recording.operations().empty());
       EXPECT_TRUE(log.lines().empty());
       continue;
@@ -217,9 +218,9 @@ TEST(AppSettingsDeduplication, ReconcileJoinsTheTwoSidesOfOneRemote) {
     joined.bluetoothIdentifier = kPeripheral;
     joined.lastKnownBluetoothName = "XMRM-010";
     joined.customName = c.hidName.empty() ? c.bluetoothName : c.hidName;
-    EXPECT_EQ(settings->remoteDeviceProfiles.get(),
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles.get(),
               (std::vector<RemoteDeviceProfile>{remoteProfile(9), joined}));
-    EXPECT_EQ(settings->selectedRemoteProfileID.get(),
+    EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(),
               profileUuid(c.selected == 2 ? 1 : c.selected));
     EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 2u);
     EXPECT_EQ(domain.writeCount("selectedRemoteProfileID"), c.selected == 2 ? 1u : 0u);
@@ -240,7 +241,7 @@ TEST(AppSettingsDeduplication, ReconcileJoinsEachModelInTurn) {
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles(profiles, profileUuid(12));
   lumaro::ScopedLogCapture log;
-  const auto replacements = settings->reconcileComplementaryRemoteProfiles(
+  const auto replacements = settings->profiles().reconcileComplementaryRemoteProfiles(
       {profileUuid(12), profileUuid(22)}, {profileUuid(21)});
   // The rc001 HID side is neither active nor selected (its Bluetooth side is): only the rc003
   // pair joins.
@@ -249,16 +250,16 @@ TEST(AppSettingsDeduplication, ReconcileJoinsEachModelInTurn) {
 
   // With both HID sides active, both pairs join, rc001 first.
   log.clear();
-  settings->remoteDeviceProfiles = profiles;
-  EXPECT_EQ(settings->reconcileComplementaryRemoteProfiles({profileUuid(12), profileUuid(22)},
-                                                           {profileUuid(11), profileUuid(21)}),
+  settings->profiles().remoteDeviceProfiles = profiles;
+  EXPECT_EQ(settings->profiles().reconcileComplementaryRemoteProfiles(
+                {profileUuid(12), profileUuid(22)}, {profileUuid(11), profileUuid(21)}),
             (Replacements{{profileUuid(12), profileUuid(11)}, {profileUuid(22), profileUuid(21)}}));
-  EXPECT_EQ(idsOf(settings->remoteDeviceProfiles.get()),
+  EXPECT_EQ(idsOf(settings->profiles().remoteDeviceProfiles.get()),
             (std::vector<Uuid>{profileUuid(21), profileUuid(11)}));
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_NE(log.lines()[0].find("model=rc001"), std::string::npos);
   EXPECT_NE(log.lines()[1].find("model=rc003"), std::string::npos);
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(11));
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profileUuid(11));
 }
 
 }  // namespace

@@ -28,24 +28,24 @@ TEST(AppSettingsRegistry, BluetoothRemoteIsFoundAdoptedOrAdded) {
                                           profileUuid(2));
 
   // The unknown-model profile without an identifier is this remote's HID side.
-  EXPECT_EQ(settings->registerBluetoothRemote(kPeripheral), profileUuid(1));
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(1).bluetoothIdentifier, kPeripheral);
+  EXPECT_EQ(settings->profiles().registerBluetoothRemote(kPeripheral), profileUuid(1));
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1).bluetoothIdentifier, kPeripheral);
   EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 1u);
 
   domain.recording.clear();
-  EXPECT_EQ(settings->registerBluetoothRemote(kPeripheral), profileUuid(1));
+  EXPECT_EQ(settings->profiles().registerBluetoothRemote(kPeripheral), profileUuid(1));
   EXPECT_TRUE(domain.recording.operations().empty());
-  EXPECT_EQ(settings->profileID(kPeripheral), profileUuid(1));
+  EXPECT_EQ(settings->profiles().profileID(kPeripheral), profileUuid(1));
 
   // Once every profile has a model or an identifier, a new remote gets a profile of its own.
   const Uuid other = profileUuid(90);
-  const Uuid added = settings->registerBluetoothRemote(other);
-  ASSERT_EQ(settings->remoteDeviceProfiles->size(), 3u);
+  const Uuid added = settings->profiles().registerBluetoothRemote(other);
+  ASSERT_EQ(settings->profiles().remoteDeviceProfiles->size(), 3u);
   auto expected = remoteProfile(0);
   expected.id = added;
   expected.bluetoothIdentifier = other;
-  EXPECT_EQ(settings->remoteDeviceProfiles->back(), expected);
-  EXPECT_EQ(settings->profileID(profileUuid(91)), std::nullopt);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->back(), expected);
+  EXPECT_EQ(settings->profiles().profileID(profileUuid(91)), std::nullopt);
 }
 
 TEST(AppSettingsRegistry, HidRemoteTakesTheSelectedProfileFirst) {
@@ -53,24 +53,25 @@ TEST(AppSettingsRegistry, HidRemoteTakesTheSelectedProfileFirst) {
   auto settings = domain.loadWithProfiles(
       {remoteProfile(1), remoteProfile(2, XiaomiRemoteModel::rc003)}, profileUuid(2));
 
-  EXPECT_EQ(settings->registerHIDRemote("aa01"), profileUuid(2));
-  EXPECT_EQ(settings->registerHIDRemote("aa02"), profileUuid(1));
+  EXPECT_EQ(settings->profiles().registerHIDRemote("aa01"), profileUuid(2));
+  EXPECT_EQ(settings->profiles().registerHIDRemote("aa02"), profileUuid(1));
   EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 2u);
   domain.recording.clear();
-  EXPECT_EQ(settings->registerHIDRemote("aa01"), profileUuid(2));
+  EXPECT_EQ(settings->profiles().registerHIDRemote("aa01"), profileUuid(2));
   EXPECT_TRUE(domain.recording.operations().empty());
-  EXPECT_EQ(settings->profileID(std::string_view("aa02")), profileUuid(1));
-  EXPECT_EQ(settings->profileID(std::string_view("AA02")), std::nullopt);
+  EXPECT_EQ(settings->profiles().profileID(std::string_view("aa02")), profileUuid(1));
+  EXPECT_EQ(settings->profiles().profileID(std::string_view("AA02")), std::nullopt);
 
   // Every profile holds a fingerprint: a new unknown one with the default mappings.
-  const Uuid added = settings->registerHIDRemote("aa03");
-  ASSERT_EQ(settings->remoteDeviceProfiles->size(), 3u);
+  const Uuid added = settings->profiles().registerHIDRemote("aa03");
+  ASSERT_EQ(settings->profiles().remoteDeviceProfiles->size(), 3u);
   auto expected = remoteProfile(0);
   expected.id = added;
   expected.hidFingerprint = "aa03";
-  EXPECT_EQ(settings->remoteDeviceProfiles->back(), expected);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->back(), expected);
   // The stored list is the registry.
-  EXPECT_EQ(domain.json("remoteDeviceProfiles"), encodedJson(settings->remoteDeviceProfiles.get()));
+  EXPECT_EQ(domain.json("remoteDeviceProfiles"),
+            encodedJson(settings->profiles().remoteDeviceProfiles.get()));
 }
 
 TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
@@ -80,7 +81,7 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     auto settings = domain.loadWithProfiles(
         {remoteProfile(1), remoteProfile(2, XiaomiRemoteModel::chromecastVoiceRemote)},
         profileUuid(1));
-    EXPECT_EQ(settings->registerChromecastRemote(), profileUuid(2));
+    EXPECT_EQ(settings->profiles().registerChromecastRemote(), profileUuid(2));
     EXPECT_TRUE(domain.recording.operations().empty());
   }
   {
@@ -92,12 +93,12 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     bare.mappings = ownMappings();
     bare.mappings.interactionSettings = RemoteButtonInteractionSettings{450, 800, {}, {}};
     auto settings = domain.loadWithProfiles({withHandle, bare}, profileUuid(1));
-    EXPECT_EQ(settings->registerChromecastRemote(), profileUuid(2));
-    EXPECT_EQ(settings->remoteDeviceProfiles->at(1).model,
+    EXPECT_EQ(settings->profiles().registerChromecastRemote(), profileUuid(2));
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1).model,
               XiaomiRemoteModel::chromecastVoiceRemote);
-    EXPECT_EQ(settings->remoteDeviceProfiles->at(1).mappings, bare.mappings);
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1).mappings, bare.mappings);
     // The model's first timing comes from the profile's own valid times.
-    EXPECT_EQ(settings->buttonGestureTiming(XiaomiRemoteModel::chromecastVoiceRemote),
+    EXPECT_EQ(settings->interaction().buttonGestureTiming(XiaomiRemoteModel::chromecastVoiceRemote),
               (RemoteButtonGestureTiming{450, 800, std::nullopt}));
     EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 1u);
   }
@@ -107,12 +108,12 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     auto rc001 = remoteProfile(1, XiaomiRemoteModel::rc001);
     rc001.mappings = ownMappings();
     auto settings = domain.loadWithProfiles({rc001}, profileUuid(1));
-    const Uuid added = settings->registerChromecastRemote();
-    ASSERT_EQ(settings->remoteDeviceProfiles->size(), 2u);
+    const Uuid added = settings->profiles().registerChromecastRemote();
+    ASSERT_EQ(settings->profiles().remoteDeviceProfiles->size(), 2u);
     auto expected = remoteProfile(0, XiaomiRemoteModel::chromecastVoiceRemote);
     expected.id = added;
-    EXPECT_EQ(settings->remoteDeviceProfiles->back(), expected);
-    EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles->back(), expected);
+    EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(),
               (std::map<std::string, RemoteButtonGestureTiming>{{"chromecast_voice_remote", {}}}));
   }
   {
@@ -121,16 +122,17 @@ TEST(AppSettingsRegistry, ChromecastRemoteIsFoundAdoptedOrAdded) {
     auto withHandle = remoteProfile(1);
     withHandle.hidFingerprint = "f00d";
     auto settings = domain.loadWithProfiles({withHandle}, std::nullopt);
-    settings->buttonRapidPressEnabled = {{RemoteButton::up, true}};
-    settings->secondaryButtonBindings = {
+    settings->profiles().buttonRapidPressEnabled = {{RemoteButton::up, true}};
+    settings->profiles().secondaryButtonBindings = {
         {RemoteButton::ok, {{ButtonTrigger::longPress, test::configured(ButtonAction::escape)}}}};
-    const Uuid added = settings->registerChromecastRemote();
-    const auto& mappings = settings->remoteDeviceProfiles->back().mappings;
-    EXPECT_EQ(settings->remoteDeviceProfiles->back().id, added);
-    EXPECT_EQ(mappings.parsedButtonBindings(), AppSettings::defaultBindings());
+    const Uuid added = settings->profiles().registerChromecastRemote();
+    const auto& mappings = settings->profiles().remoteDeviceProfiles->back().mappings;
+    EXPECT_EQ(settings->profiles().remoteDeviceProfiles->back().id, added);
+    EXPECT_EQ(mappings.parsedButtonBindings(), ProfileBindingStore::defaultBindings());
     EXPECT_EQ(mappings.buttonRapidPressEnabled, (std::map<std::string, bool>{{"up", true}}));
-    EXPECT_EQ(mappings.parsedSecondaryButtonBindings(), settings->secondaryButtonBindings.get());
-    EXPECT_EQ(mappings.interactionSettings, settings->interactionSettings.get());
+    EXPECT_EQ(mappings.parsedSecondaryButtonBindings(),
+              settings->profiles().secondaryButtonBindings.get());
+    EXPECT_EQ(mappings.interactionSettings, settings->interaction().interactionSettings.get());
   }
 }
 
@@ -144,47 +146,47 @@ TEST(AppSettingsRegistry, SelectingAProfileLoadsItsTablesIntoTheMirrors) {
   timed.mappings.interactionSettings =
       RemoteButtonInteractionSettings{450, 700, {{"up", "repeatSingle"}}, {}};
   auto settings = domain.loadWithProfiles({timed, bindsOne}, std::nullopt);
-  settings->selectRemoteProfile(profileUuid(1));
+  settings->profiles().selectRemoteProfile(profileUuid(1));
   std::vector<std::optional<Uuid>> told;
-  const lumaro::Subscription hearing = settings->interactionModeChanged().connect(
+  const lumaro::Subscription hearing = settings->interaction().interactionModeChanged().connect(
       [&](std::optional<Uuid> id) { told.push_back(id); });
-  const auto stored = settings->remoteDeviceProfiles.get();
+  const auto stored = settings->profiles().remoteDeviceProfiles.get();
   domain.recording.clear();
 
-  settings->selectRemoteProfile(profileUuid(2));
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profileUuid(2));
   EXPECT_EQ(domain.defaults.string("selectedRemoteProfileID"), profileUuid(2).uuidString());
-  auto bindings = AppSettings::defaultBindings();
+  auto bindings = ProfileBindingStore::defaultBindings();
   bindings[RemoteButton::ok] = ButtonAction::commandCopy;
-  EXPECT_EQ(settings->buttonBindings.get(), bindings);
-  EXPECT_EQ(settings->buttonShortcuts->at(RemoteButton::ok).keyLabel, "C");
-  EXPECT_TRUE(settings->buttonApplicationProfileIDs->empty());
-  EXPECT_EQ(settings->buttonRapidPressEnabled.get(),
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), bindings);
+  EXPECT_EQ(settings->profiles().buttonShortcuts->at(RemoteButton::ok).keyLabel, "C");
+  EXPECT_TRUE(settings->profiles().buttonApplicationProfileIDs->empty());
+  EXPECT_EQ(settings->profiles().buttonRapidPressEnabled.get(),
             (std::map<RemoteButton, bool>{{RemoteButton::down, true}}));
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   // The hook hears the profile selected before; the profile itself is not rewritten.
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), profileUuid(1));
-  EXPECT_EQ(settings->remoteDeviceProfiles.get(), stored);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles.get(), stored);
   EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 0u);
 
   // The selected profile again, or one that does not exist: nothing at all.
   told.clear();
   domain.recording.clear();
-  settings->selectRemoteProfile(profileUuid(2));
-  settings->selectRemoteProfile(profileUuid(99));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(99));
   EXPECT_TRUE(told.empty());
   EXPECT_TRUE(domain.recording.operations().empty());
-  EXPECT_EQ(settings->selectedRemoteProfileID.get(), profileUuid(2));
+  EXPECT_EQ(settings->profiles().selectedRemoteProfileID.get(), profileUuid(2));
 
   // Selecting back loads the first profile's own timings; later changes go into it.
-  settings->selectRemoteProfile(profileUuid(1));
-  EXPECT_EQ(settings->interactionSettings->doubleClickMilliseconds, 450);
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-  settings->buttonRapidPressEnabled = {{RemoteButton::left, true}};
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(0).mappings.buttonRapidPressEnabled,
+  settings->profiles().selectRemoteProfile(profileUuid(1));
+  EXPECT_EQ(settings->interaction().interactionSettings->doubleClickMilliseconds, 450);
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  settings->profiles().buttonRapidPressEnabled = {{RemoteButton::left, true}};
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(0).mappings.buttonRapidPressEnabled,
             (std::map<std::string, bool>{{"left", true}}));
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(1), stored.at(1));
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1), stored.at(1));
 }
 
 TEST(AppSettingsRegistry, FingerprintMovesOntoOneProfileOnly) {
@@ -195,19 +197,19 @@ TEST(AppSettingsRegistry, FingerprintMovesOntoOneProfileOnly) {
   third.hidFingerprint = "f00d";
   auto settings = domain.loadWithProfiles({first, remoteProfile(2), third}, profileUuid(1));
 
-  settings->bindHIDFingerprint("f00d", profileUuid(99));
+  settings->profiles().bindHIDFingerprint("f00d", profileUuid(99));
   EXPECT_TRUE(domain.recording.operations().empty());
 
   // Each holder gives it up in a save of its own, then the target takes it.
-  settings->bindHIDFingerprint("f00d", profileUuid(2));
+  settings->profiles().bindHIDFingerprint("f00d", profileUuid(2));
   EXPECT_EQ(domain.writeCount("remoteDeviceProfiles"), 3u);
   std::vector<std::optional<std::string>> fingerprints;
-  for (const auto& profile : settings->remoteDeviceProfiles.get()) {
+  for (const auto& profile : settings->profiles().remoteDeviceProfiles.get()) {
     fingerprints.push_back(profile.hidFingerprint);
   }
   EXPECT_EQ(fingerprints,
             (std::vector<std::optional<std::string>>{std::nullopt, "f00d", std::nullopt}));
-  EXPECT_EQ(settings->profileID(std::string_view("f00d")), profileUuid(2));
+  EXPECT_EQ(settings->profiles().profileID(std::string_view("f00d")), profileUuid(2));
 }
 
 TEST(AppSettingsRegistry, SystemNameAndCustomName) {
@@ -265,31 +267,36 @@ TEST(AppSettingsRegistry, SystemNameAndCustomName) {
     profile.lastKnownBluetoothName = c.storedSystemName;
     profile.customName = c.storedCustomName;
     auto settings = domain.loadWithProfiles({profile}, profileUuid(1));
-    EXPECT_EQ(settings->updateRemoteProfileSystemName(profileUuid(1), c.systemName, c.serialNumber),
+    EXPECT_EQ(settings->profiles().updateRemoteProfileSystemName(profileUuid(1), c.systemName,
+                                                                 c.serialNumber),
               c.changed);
-    const auto& after = settings->remoteDeviceProfiles->front();
+    const auto& after = settings->profiles().remoteDeviceProfiles->front();
     EXPECT_EQ(after.lastKnownBluetoothName, c.systemNameAfter);
     EXPECT_EQ(after.customName, c.customNameAfter);
     EXPECT_EQ(domain.writeCount("remoteDeviceProfiles") > 0, c.changed);
   }
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
-  EXPECT_FALSE(settings->updateRemoteProfileSystemName(profileUuid(2), "Desk", std::nullopt));
+  EXPECT_FALSE(
+      settings->profiles().updateRemoteProfileSystemName(profileUuid(2), "Desk", std::nullopt));
 }
 
 TEST(AppSettingsRegistry, HardwareIdentityIsTheSerialNumbersToken) {
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles({remoteProfile(1)}, profileUuid(1));
-  EXPECT_FALSE(settings->updateRemoteProfileHardwareIdentity(profileUuid(1), std::nullopt));
-  EXPECT_FALSE(settings->updateRemoteProfileHardwareIdentity(profileUuid(1), " \n"));
-  EXPECT_FALSE(settings->updateRemoteProfileHardwareIdentity(profileUuid(2), "ab12cd34"));
+  EXPECT_FALSE(
+      settings->profiles().updateRemoteProfileHardwareIdentity(profileUuid(1), std::nullopt));
+  EXPECT_FALSE(settings->profiles().updateRemoteProfileHardwareIdentity(profileUuid(1), " \n"));
+  EXPECT_FALSE(
+      settings->profiles().updateRemoteProfileHardwareIdentity(profileUuid(2), "ab12cd34"));
   EXPECT_TRUE(domain.recording.operations().empty());
 
-  EXPECT_TRUE(settings->updateRemoteProfileHardwareIdentity(profileUuid(1), "ab12cd34"));
-  EXPECT_EQ(settings->remoteDeviceProfiles->front().hardwareIdentity,
+  EXPECT_TRUE(settings->profiles().updateRemoteProfileHardwareIdentity(profileUuid(1), "ab12cd34"));
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->front().hardwareIdentity,
             RemoteDeviceIdentity::token("AB12CD34"));
   domain.recording.clear();
-  EXPECT_FALSE(settings->updateRemoteProfileHardwareIdentity(profileUuid(1), " AB12CD34\n"));
+  EXPECT_FALSE(
+      settings->profiles().updateRemoteProfileHardwareIdentity(profileUuid(1), " AB12CD34\n"));
   EXPECT_TRUE(domain.recording.operations().empty());
 }
 
@@ -304,26 +311,26 @@ TEST(AppSettingsRegistry, ModelChangesAndInheritedMappings) {
   lumaro::ScopedLogCapture log;
 
   // Unknown, or the model it has: nothing.
-  settings->updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::unknown);
-  settings->updateRemoteProfileModel(profileUuid(1), XiaomiRemoteModel::rc001);
-  settings->updateRemoteProfileModel(profileUuid(99), XiaomiRemoteModel::rc001);
+  settings->profiles().updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::unknown);
+  settings->profiles().updateRemoteProfileModel(profileUuid(1), XiaomiRemoteModel::rc001);
+  settings->profiles().updateRemoteProfileModel(profileUuid(99), XiaomiRemoteModel::rc001);
   EXPECT_TRUE(domain.recording.operations().empty());
 
   // Default mappings and the selected profile's model: a copy of its mappings.
-  settings->updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::rc001);
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(1).model, XiaomiRemoteModel::rc001);
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(1).mappings, ownMappings());
+  settings->profiles().updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::rc001);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1).model, XiaomiRemoteModel::rc001);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(1).mappings, ownMappings());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"SETTINGS REMOTE_PROFILE_MAPPINGS "
                                                   "phase=completed result=inherited "
                                                   "reason=same_model"});
   // Mappings of its own, or another model: the model alone.
-  settings->updateRemoteProfileModel(profileUuid(3), XiaomiRemoteModel::rc001);
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(2).mappings, own.mappings);
-  settings->updateRemoteProfileModel(profileUuid(4), XiaomiRemoteModel::rc003);
-  EXPECT_EQ(settings->remoteDeviceProfiles->at(3).mappings, defaultRemoteMappings());
+  settings->profiles().updateRemoteProfileModel(profileUuid(3), XiaomiRemoteModel::rc001);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(2).mappings, own.mappings);
+  settings->profiles().updateRemoteProfileModel(profileUuid(4), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->at(3).mappings, defaultRemoteMappings());
   EXPECT_EQ(log.lines().size(), 1u);
   // Each model got a timing when its first profile took it; none has times of its own.
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(),
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(),
             (std::map<std::string, RemoteButtonGestureTiming>{{"rc001", {}}, {"rc003", {}}}));
   EXPECT_EQ(domain.writeCount("buttonGestureTimingsByModel"), 2u);
 
@@ -331,8 +338,9 @@ TEST(AppSettingsRegistry, ModelChangesAndInheritedMappings) {
   SettingsDomain plain;
   auto plainSettings = plain.loadWithProfiles(
       {remoteProfile(1, XiaomiRemoteModel::rc003), remoteProfile(2)}, profileUuid(1));
-  plainSettings->updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::rc003);
-  EXPECT_EQ(plainSettings->remoteDeviceProfiles->at(1).mappings, defaultRemoteMappings());
+  plainSettings->profiles().updateRemoteProfileModel(profileUuid(2), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(plainSettings->profiles().remoteDeviceProfiles->at(1).mappings,
+            defaultRemoteMappings());
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
@@ -340,13 +348,13 @@ TEST(AppSettingsRegistry, SettingsModelOfAProfileOrTheSelectedOne) {
   SettingsDomain domain;
   auto settings = domain.loadWithProfiles(
       {remoteProfile(1, XiaomiRemoteModel::rc003), remoteProfile(2)}, profileUuid(1));
-  EXPECT_EQ(settings->settingsModel(std::nullopt), XiaomiRemoteModel::rc003);
-  EXPECT_EQ(settings->settingsModel(profileUuid(2)), XiaomiRemoteModel::unknown);
-  EXPECT_EQ(settings->settingsModel(profileUuid(99)), std::nullopt);
-  EXPECT_EQ(settings->selectedRemoteProfile()->id, profileUuid(1));
-  settings->selectedRemoteProfileID = profileUuid(99);
-  EXPECT_EQ(settings->settingsModel(std::nullopt), std::nullopt);
-  EXPECT_EQ(settings->selectedRemoteProfile(), std::nullopt);
+  EXPECT_EQ(settings->profiles().settingsModel(std::nullopt), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(settings->profiles().settingsModel(profileUuid(2)), XiaomiRemoteModel::unknown);
+  EXPECT_EQ(settings->profiles().settingsModel(profileUuid(99)), std::nullopt);
+  EXPECT_EQ(settings->profiles().selectedRemoteProfile()->id, profileUuid(1));
+  settings->profiles().selectedRemoteProfileID = profileUuid(99);
+  EXPECT_EQ(settings->profiles().settingsModel(std::nullopt), std::nullopt);
+  EXPECT_EQ(settings->profiles().selectedRemoteProfile(), std::nullopt);
 }
 
 // A list that was unreadable at load is never lost: the first save moves its bytes aside.
@@ -361,17 +369,17 @@ TEST(AppSettingsRegistry, RegisteringAfterAnUnreadableLoadKeepsTheStoredBytes) {
     EXPECT_FALSE(domain.has("remoteDeviceProfilesUnreadableBackup"));
     log.clear();
 
-    const Uuid id = settings->registerBluetoothRemote(kPeripheral);
-    EXPECT_EQ(id, settings->selectedRemoteProfileID.get());
+    const Uuid id = settings->profiles().registerBluetoothRemote(kPeripheral);
+    EXPECT_EQ(id, settings->profiles().selectedRemoteProfileID.get());
     EXPECT_EQ(domain.json("remoteDeviceProfilesUnreadableBackup"), stored);
     EXPECT_EQ(domain.json("remoteDeviceProfiles"),
-              encodedJson(settings->remoteDeviceProfiles.get()));
+              encodedJson(settings->profiles().remoteDeviceProfiles.get()));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
                                                      "result=recovery_snapshot_saved "
                                                      "reason=stored_decode_failed"}));
     // Moved once: later saves leave the backup alone.
     log.clear();
-    settings->registerHIDRemote("f00d");
+    settings->profiles().registerHIDRemote("f00d");
     EXPECT_EQ(domain.json("remoteDeviceProfilesUnreadableBackup"), stored);
     EXPECT_TRUE(log.lines().empty());
   }

@@ -82,11 +82,11 @@ TEST(AppSettingsRescue, EveryUndecodableValueIsCopiedListedAndReported) {
   }
 
   // Defaults took their places; the unreadable profile list is kept as it was.
-  EXPECT_EQ(settings->buttonBindings.get(), AppSettings::defaultBindings());
-  EXPECT_TRUE(settings->unifiedBaseBindings->empty());
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), ProfileBindingStore::defaultBindings());
+  EXPECT_TRUE(settings->profiles().unifiedBaseBindings->empty());
   EXPECT_EQ(domain.json("unifiedBaseBindings"), kNotJson);
   EXPECT_EQ(domain.json("remoteDeviceProfiles"), kNotJson);
-  EXPECT_EQ(settings->remoteDeviceProfiles->size(), 1u);
+  EXPECT_EQ(settings->profiles().remoteDeviceProfiles->size(), 1u);
   EXPECT_EQ(log.linesStartingWith("SETTINGS REMOTE_PROFILES"),
             (std::vector<std::string>{"SETTINGS REMOTE_PROFILES phase=completed "
                                       "result=preserved_unreadable reason=stored_decode_failed"}));
@@ -110,7 +110,7 @@ TEST(AppSettingsRescue, ReasonWordsFollowTheKindOfDecodeError) {
     domain.setJson("macMicrophoneShortcut", c.stored);
     lumaro::ScopedLogCapture log;
     auto settings = domain.load();
-    EXPECT_EQ(settings->macMicrophoneShortcut.get(), std::nullopt);
+    EXPECT_EQ(settings->voiceAudio().macMicrophoneShortcut.get(), std::nullopt);
     ASSERT_EQ(log.linesStartingWith("SETTINGS decode_failed").size(), 1u);
     EXPECT_EQ(log.linesStartingWith("SETTINGS decode_failed").front(),
               "SETTINGS decode_failed category=other bytes=" +

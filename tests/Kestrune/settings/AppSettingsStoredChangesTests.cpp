@@ -77,19 +77,20 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
   VoiceToolUserBinding verified;
   verified.tool = OnboardingVoiceTool::typeless;
   changeElsewhere([&](AppSettings& other, UserDefaults& otherDefaults) {
-    other.outputVolumePercent = 250.5;
-    other.selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    other.macMicrophoneInputUID = "BuiltInMicrophone";
-    other.macMicrophoneShortcut = shortcut;
-    other.customMappingEnabled = true;
-    other.applicationLanguage = AppLanguage::english;
-    other.appIconIdentifier = AppIconIdentifier::standard();
-    other.showDockIcon = false;
-    other.chromecastEnabled = false;
-    other.siriRemoteEnabled = true;
-    other.chromecastSystemReservedExceptions.set({"com.apple.Safari", "com.apple.Music"});
-    other.chromecastVoiceMode = ChromecastVoiceMode::hold;
-    other.trustPhoneIdentity("phone-fingerprint");
+    other.voiceAudio().outputVolumePercent = 250.5;
+    other.voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    other.voiceAudio().macMicrophoneInputUID = "BuiltInMicrophone";
+    other.voiceAudio().macMicrophoneShortcut = shortcut;
+    other.preferences().customMappingEnabled = true;
+    other.preferences().applicationLanguage = AppLanguage::english;
+    other.preferences().appIconIdentifier = AppIconIdentifier::standard();
+    other.preferences().showDockIcon = false;
+    other.preferences().chromecastEnabled = false;
+    other.preferences().siriRemoteEnabled = true;
+    other.preferences().chromecastSystemReservedExceptions.set(
+        {"com.apple.Safari", "com.apple.Music"});
+    other.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
+    other.preferences().trustPhoneIdentity("phone-fingerprint");
     other.setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
     other.setOnboardingVoiceTool(OnboardingVoiceTool::other);
     other.setOnboardingPreferredGesture(VoiceGestureMode::hold);
@@ -101,29 +102,29 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
     otherDefaults.set(settings_key::onboardingAgentConfigurationPending, true);
   });
   std::vector<VoiceKeyMode> announcedKeys;
-  auto watching =
-      running.voiceKeyMode.onDidChange([&](VoiceKeyMode mode) { announcedKeys.push_back(mode); });
+  auto watching = running.voiceAudio().voiceKeyMode.onDidChange(
+      [&](VoiceKeyMode mode) { announcedKeys.push_back(mode); });
   // Assigned after the other process's trial, before the store read the defaults again: the later
   // assignment stands, and taking the trial in while it is stored does not undo it.
-  running.voiceKeyMode = VoiceKeyMode::rightOption;
+  running.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   settle();
 
   EXPECT_EQ(running.onboardingSiriRemoteInitiallyEnabled(), std::nullopt);  // the next read
-  EXPECT_EQ(running.outputVolumePercent.get(), 250.5);
-  EXPECT_EQ(running.selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
-  EXPECT_EQ(running.lastKnownAudioDeviceUID(), "Dunsalo2ch_UID");
-  EXPECT_EQ(running.macMicrophoneInputUID.get(), "BuiltInMicrophone");
-  EXPECT_EQ(running.macMicrophoneShortcut.get(), shortcut);
-  EXPECT_TRUE(running.customMappingEnabled.get());
-  EXPECT_EQ(running.applicationLanguage.get(), AppLanguage::english);
-  EXPECT_EQ(running.appIconIdentifier.get(), AppIconIdentifier::standard());
-  EXPECT_FALSE(running.showDockIcon.get());
-  EXPECT_FALSE(running.chromecastEnabled.get());
-  EXPECT_TRUE(running.siriRemoteEnabled.get());
-  EXPECT_EQ(running.chromecastSystemReservedExceptions.get(),
+  EXPECT_EQ(running.voiceAudio().outputVolumePercent.get(), 250.5);
+  EXPECT_EQ(running.voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(running.voiceAudio().lastKnownAudioDeviceUID(), "Dunsalo2ch_UID");
+  EXPECT_EQ(running.voiceAudio().macMicrophoneInputUID.get(), "BuiltInMicrophone");
+  EXPECT_EQ(running.voiceAudio().macMicrophoneShortcut.get(), shortcut);
+  EXPECT_TRUE(running.preferences().customMappingEnabled.get());
+  EXPECT_EQ(running.preferences().applicationLanguage.get(), AppLanguage::english);
+  EXPECT_EQ(running.preferences().appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(running.preferences().showDockIcon.get());
+  EXPECT_FALSE(running.preferences().chromecastEnabled.get());
+  EXPECT_TRUE(running.preferences().siriRemoteEnabled.get());
+  EXPECT_EQ(running.preferences().chromecastSystemReservedExceptions.get(),
             (std::set<std::string>{"com.apple.Music", "com.apple.Safari"}));
-  EXPECT_EQ(running.chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
-  EXPECT_EQ(running.trustedPhoneIdentityFingerprints.get(),
+  EXPECT_EQ(running.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_EQ(running.preferences().trustedPhoneIdentityFingerprints.get(),
             std::set<std::string>{"phone-fingerprint"});
   EXPECT_EQ(running.onboardingControlSource.get(), OnboardingControlSource::xiaomiRemote);
   EXPECT_EQ(running.onboardingControlMethod.get(), OnboardingControlMethod::physicalRemote);
@@ -132,17 +133,17 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
   EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
   EXPECT_EQ(running.stagedVoiceToolBinding.get(), fnPlan().binding);
   EXPECT_EQ(running.verifiedVoiceToolBinding.get(), verified);
-  EXPECT_EQ(running.voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(running.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
   EXPECT_EQ(announcedKeys, std::vector{VoiceKeyMode::rightOption});
-  EXPECT_EQ(running.voiceFnTapModeEnabled.get(), false);
+  EXPECT_EQ(running.voiceAudio().voiceFnTapModeEnabled.get(), false);
   EXPECT_EQ(running.totalButtonPressCount.get(), 5u);
 
   // Nothing the store heard goes back out as its own: the other process changes two keys again
   // before the store's next write, and their values stand beside the store's own change.
-  running.showStatusBarIcon = false;
+  running.preferences().showStatusBarIcon = false;
   changeElsewhere([](AppSettings& other, UserDefaults&) {
-    other.chromecastVoiceMode = ChromecastVoiceMode::toggle;
-    other.selectedAudioDeviceUID = "BlackHole2ch_UID";
+    other.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::toggle;
+    other.voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
   });
   settle();
   ASSERT_TRUE(defaults.synchronize().has_value());
@@ -152,8 +153,8 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
   EXPECT_EQ(stored.string(settings_key::chromecastVoiceMode), "toggle");
   EXPECT_EQ(stored.string(settings_key::selectedAudioDeviceUID), "BlackHole2ch_UID");
   EXPECT_EQ(stored.object(settings_key::showStatusBarIcon), PropertyList(false));
-  EXPECT_EQ(running.chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
-  EXPECT_EQ(running.selectedAudioDeviceUID.get(), "BlackHole2ch_UID");
+  EXPECT_EQ(running.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
+  EXPECT_EQ(running.voiceAudio().selectedAudioDeviceUID.get(), "BlackHole2ch_UID");
 }
 
 // The agent configures the application beside the running copy; the running copy quits, which
@@ -162,7 +163,7 @@ TEST_F(AppSettingsStoredChanges, DiscardingATrialAnotherProcessOpenedRestoresThe
   lumaro::ScopedLogCapture log;
   {
     AppSettings running(services(defaults));
-    running.voiceKeyMode = VoiceKeyMode::rightOption;
+    running.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
     running.onboardingCompletedVersion = 1;
     settle();
     changeElsewhere([](AppSettings& agent, UserDefaults& agentDefaults) {
@@ -173,7 +174,7 @@ TEST_F(AppSettingsStoredChanges, DiscardingATrialAnotherProcessOpenedRestoresThe
     });
 
     running.discardOnboardingVoiceTrial();
-    EXPECT_EQ(running.voiceKeyMode.get(), VoiceKeyMode::rightOption);
+    EXPECT_EQ(running.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
     EXPECT_EQ(running.stagedVoiceToolBinding.get(), std::nullopt);
     EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
     EXPECT_EQ(running.onboardingCompletedVersion.get(), 0);

@@ -55,21 +55,22 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   rc003.lastKnownBluetoothName = "Xiaomi RC";
   rc003.customName = "Living room";
   auto siri = test::remoteProfile(2, XiaomiRemoteModel::appleSiriRemoteA2854);
-  settings.remoteDeviceProfiles = {rc003, siri};
-  settings.selectRemoteProfile(rc003.id);
+  settings.profiles().remoteDeviceProfiles = {rc003, siri};
+  settings.profiles().selectRemoteProfile(rc003.id);
 
-  settings.outputVolumePercent = 400;
-  settings.selectedAudioDeviceUID = "USBHeadset";
-  settings.macMicrophoneInputUID = "BuiltInMic";
-  settings.customMappingEnabled = true;
-  settings.setAction(ButtonAction::commandCopy, RemoteButton::ok);
-  settings.setAction(ButtonAction::pageDown, RemoteButton::down, ButtonTrigger::longPress);
-  settings.setAllowsRapidPress(true, RemoteButton::volumeDown);
-  settings.setBaseBinding(test::configured(ButtonAction::pageUp), RemoteButton::up,
-                          ButtonTrigger::doubleClick, rc003.id);
-  settings.setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
-  settings.buttonGestureTimingsByModel = {{"rc003", {350, 600, 100}}};
-  settings.buttonGestureLearningsByModel = {{"rc003", StoredButtonGestureLearning{}}};
+  settings.voiceAudio().outputVolumePercent = 400;
+  settings.voiceAudio().selectedAudioDeviceUID = "USBHeadset";
+  settings.voiceAudio().macMicrophoneInputUID = "BuiltInMic";
+  settings.preferences().customMappingEnabled = true;
+  settings.profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok);
+  settings.profiles().setAction(ButtonAction::pageDown, RemoteButton::down,
+                                ButtonTrigger::longPress);
+  settings.profiles().setAllowsRapidPress(true, RemoteButton::volumeDown);
+  settings.profiles().setBaseBinding(test::configured(ButtonAction::pageUp), RemoteButton::up,
+                                     ButtonTrigger::doubleClick, rc003.id);
+  settings.interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
+  settings.interaction().buttonGestureTimingsByModel = {{"rc003", {350, 600, 100}}};
+  settings.interaction().buttonGestureLearningsByModel = {{"rc003", StoredButtonGestureLearning{}}};
 
   CustomApplicationProfile recorded;
   recorded.id = kRecordedApp;
@@ -86,30 +87,31 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   shortcut.focusStrategy = CustomApplicationFocusStrategy::keyboardShortcut;
   shortcut.focusShortcut =
       CustomKeyboardShortcut::withModifierFlags(37, ModifierFlags::command, "L");
-  settings.customApplicationProfiles = {recorded, shortcut};
-  settings.setApplicationProfileID(kShortcutApp, RemoteButton::input, ButtonTrigger::singleClick);
+  settings.profiles().customApplicationProfiles = {recorded, shortcut};
+  settings.profiles().setApplicationProfileID(kShortcutApp, RemoteButton::input,
+                                              ButtonTrigger::singleClick);
 
-  settings.applicationLanguage = AppLanguage::english;
-  settings.appIconIdentifier = AppIconIdentifier::standard();
-  settings.showDockIcon = false;
-  settings.showStatusBarIcon = false;
-  settings.openMainWindowAtLaunch = false;
-  settings.voiceKeyMode = VoiceKeyMode::function;
-  settings.voiceFnTapModeEnabled = true;
-  settings.experimentalContinuousRecordingEnabled = true;
-  settings.chromecastAllowSystemReservedKeys = true;
-  settings.chromecastSystemReservedExceptions = {"home", "back"};
-  settings.chromecastEnabled = false;
-  settings.chromecastVoiceMode = ChromecastVoiceMode::hold;
-  settings.siriRemoteScrollArrowReversed = true;
-  settings.siriRemoteEnabled = true;
-  settings.siriRemoteNeedsUserAction = true;
-  settings.localTranscriptHistoryEnabled = true;
-  settings.localOriginalAudioRecordingEnabled = true;
+  settings.preferences().applicationLanguage = AppLanguage::english;
+  settings.preferences().appIconIdentifier = AppIconIdentifier::standard();
+  settings.preferences().showDockIcon = false;
+  settings.preferences().showStatusBarIcon = false;
+  settings.preferences().openMainWindowAtLaunch = false;
+  settings.voiceAudio().voiceKeyMode = VoiceKeyMode::function;
+  settings.voiceAudio().voiceFnTapModeEnabled = true;
+  settings.voiceAudio().experimentalContinuousRecordingEnabled = true;
+  settings.preferences().chromecastAllowSystemReservedKeys = true;
+  settings.preferences().chromecastSystemReservedExceptions = {"home", "back"};
+  settings.preferences().chromecastEnabled = false;
+  settings.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
+  settings.preferences().siriRemoteScrollArrowReversed = true;
+  settings.preferences().siriRemoteEnabled = true;
+  settings.preferences().siriRemoteNeedsUserAction = true;
+  settings.voiceAudio().localTranscriptHistoryEnabled = true;
+  settings.voiceAudio().localOriginalAudioRecordingEnabled = true;
   settings.onboardingVoiceTool = OnboardingVoiceTool::typeless;
   settings.onboardingStep = OnboardingStep::remoteAvailability;
   settings.totalButtonPressCount = 12;
-  settings.trustPhoneIdentity("phone-fingerprint");
+  settings.preferences().trustPhoneIdentity("phone-fingerprint");
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{kShortcutApp.uuidString()});
 }
@@ -158,52 +160,63 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
 
   const auto& source = *settings;
   const auto& target = *restored;
-  EXPECT_EQ(target.remoteDeviceProfiles.get(), portableProfiles(source.remoteDeviceProfiles.get()));
-  EXPECT_EQ(target.remoteDeviceProfiles->front().hardwareIdentity, test::kSerialToken);
-  EXPECT_EQ(target.selectedRemoteProfileID.get(), source.selectedRemoteProfileID.get());
-  EXPECT_EQ(target.outputVolumePercent.get(), 400);
-  EXPECT_EQ(target.selectedAudioDeviceUID.get(), "USBHeadset");
-  EXPECT_EQ(target.macMicrophoneInputUID.get(), "BuiltInMic");
-  EXPECT_TRUE(target.customMappingEnabled.get());
-  EXPECT_EQ(target.buttonBindings.get(), source.buttonBindings.get());
-  EXPECT_EQ(target.buttonShortcuts.get(), source.buttonShortcuts.get());
-  EXPECT_EQ(target.buttonApplicationProfileIDs.get(), source.buttonApplicationProfileIDs.get());
-  EXPECT_EQ(target.secondaryButtonBindings.get(), source.secondaryButtonBindings.get());
-  EXPECT_EQ(target.buttonRapidPressEnabled.get(), source.buttonRapidPressEnabled.get());
-  EXPECT_EQ(target.unifiedBaseBindings.get(), source.unifiedBaseBindings.get());
-  EXPECT_EQ(target.interactionSettings.get(), source.interactionSettings.get());
-  EXPECT_EQ(target.buttonGestureTimingsByModel.get(), source.buttonGestureTimingsByModel.get());
-  EXPECT_EQ(target.applicationLanguage.get(), AppLanguage::english);
-  EXPECT_EQ(target.appIconIdentifier.get(), AppIconIdentifier::standard());
-  EXPECT_FALSE(target.showDockIcon.get() || target.showStatusBarIcon.get() ||
-               target.openMainWindowAtLaunch.get());
-  EXPECT_EQ(target.voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_TRUE(target.voiceFnTapModeEnabled.get());
-  EXPECT_TRUE(target.chromecastAllowSystemReservedKeys.get());
-  EXPECT_EQ(target.chromecastSystemReservedExceptions.get(),
+  EXPECT_EQ(target.profiles().remoteDeviceProfiles.get(),
+            portableProfiles(source.profiles().remoteDeviceProfiles.get()));
+  EXPECT_EQ(target.profiles().remoteDeviceProfiles->front().hardwareIdentity, test::kSerialToken);
+  EXPECT_EQ(target.profiles().selectedRemoteProfileID.get(),
+            source.profiles().selectedRemoteProfileID.get());
+  EXPECT_EQ(target.voiceAudio().outputVolumePercent.get(), 400);
+  EXPECT_EQ(target.voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
+  EXPECT_EQ(target.voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
+  EXPECT_TRUE(target.preferences().customMappingEnabled.get());
+  EXPECT_EQ(target.profiles().buttonBindings.get(), source.profiles().buttonBindings.get());
+  EXPECT_EQ(target.profiles().buttonShortcuts.get(), source.profiles().buttonShortcuts.get());
+  EXPECT_EQ(target.profiles().buttonApplicationProfileIDs.get(),
+            source.profiles().buttonApplicationProfileIDs.get());
+  EXPECT_EQ(target.profiles().secondaryButtonBindings.get(),
+            source.profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(target.profiles().buttonRapidPressEnabled.get(),
+            source.profiles().buttonRapidPressEnabled.get());
+  EXPECT_EQ(target.profiles().unifiedBaseBindings.get(),
+            source.profiles().unifiedBaseBindings.get());
+  EXPECT_EQ(target.interaction().interactionSettings.get(),
+            source.interaction().interactionSettings.get());
+  EXPECT_EQ(target.interaction().buttonGestureTimingsByModel.get(),
+            source.interaction().buttonGestureTimingsByModel.get());
+  EXPECT_EQ(target.preferences().applicationLanguage.get(), AppLanguage::english);
+  EXPECT_EQ(target.preferences().appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(target.preferences().showDockIcon.get() ||
+               target.preferences().showStatusBarIcon.get() ||
+               target.preferences().openMainWindowAtLaunch.get());
+  EXPECT_EQ(target.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_TRUE(target.voiceAudio().voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(target.preferences().chromecastAllowSystemReservedKeys.get());
+  EXPECT_EQ(target.preferences().chromecastSystemReservedExceptions.get(),
             (std::set<std::string>{"back", "home"}));
-  EXPECT_FALSE(target.chromecastEnabled.get());
-  EXPECT_EQ(target.chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
-  EXPECT_TRUE(target.siriRemoteScrollArrowReversed.get() && target.siriRemoteEnabled.get() &&
-              target.siriRemoteNeedsUserAction.get());
-  EXPECT_TRUE(target.localTranscriptHistoryEnabled.get() &&
-              target.localOriginalAudioRecordingEnabled.get());
+  EXPECT_FALSE(target.preferences().chromecastEnabled.get());
+  EXPECT_EQ(target.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_TRUE(target.preferences().siriRemoteScrollArrowReversed.get() &&
+              target.preferences().siriRemoteEnabled.get() &&
+              target.preferences().siriRemoteNeedsUserAction.get());
+  EXPECT_TRUE(target.voiceAudio().localTranscriptHistoryEnabled.get() &&
+              target.voiceAudio().localOriginalAudioRecordingEnabled.get());
   EXPECT_EQ(target.onboardingVoiceTool.get(), OnboardingVoiceTool::typeless);
 
   // What does not travel, or is deliberately not applied.
-  ASSERT_EQ(target.customApplicationProfiles->size(), 2u);
-  const auto& recorded = target.customApplicationProfiles->at(0);
+  ASSERT_EQ(target.profiles().customApplicationProfiles->size(), 2u);
+  const auto& recorded = target.profiles().customApplicationProfiles->at(0);
   EXPECT_EQ(recorded.applicationPath, "");
   EXPECT_EQ(recorded.accessibilityTarget, std::nullopt);
   EXPECT_EQ(recorded.scrollRegionTarget, std::nullopt);
-  EXPECT_EQ(target.customApplicationProfiles->at(1), source.customApplicationProfiles->at(1));
-  EXPECT_EQ(target.portableTransferPendingApplications(),
+  EXPECT_EQ(target.profiles().customApplicationProfiles->at(1),
+            source.profiles().customApplicationProfiles->at(1));
+  EXPECT_EQ(target.profiles().portableTransferPendingApplications(),
             std::vector<std::string>{kRecordedApp.uuidString()});
-  EXPECT_TRUE(target.buttonGestureLearningsByModel->empty());
-  EXPECT_FALSE(target.experimentalContinuousRecordingEnabled.get());
+  EXPECT_TRUE(target.interaction().buttonGestureLearningsByModel->empty());
+  EXPECT_FALSE(target.voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(target.onboardingStep.get(), OnboardingStep::welcome);
   EXPECT_EQ(target.totalButtonPressCount.get(), 0u);
-  EXPECT_TRUE(target.trustedPhoneIdentityFingerprints->empty());
+  EXPECT_TRUE(target.preferences().trustedPhoneIdentityFingerprints->empty());
   EXPECT_EQ(target.configuration().configurationImportNotice.get(), std::nullopt);
 }
 
@@ -399,7 +412,7 @@ TEST_F(CompleteConfiguration, SnapshotCheckRefusesWhatIsOutOfShape) {
 
 TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   settings = domain.loadWithProfiles({}, std::nullopt);
-  settings->showDockIcon = false;
+  settings->preferences().showDockIcon = false;
   Json snapshot = parsedJson(*settings->configuration().portableLocalSnapshot());
   EXPECT_EQ(snapshot["selectedRemoteProfileID"], "");
   snapshot["configuration"]["showDockIcon"] = true;
@@ -437,7 +450,7 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
     } else {
       EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(applied.error()));
     }
-    EXPECT_FALSE(settings->showDockIcon.get());
+    EXPECT_FALSE(settings->preferences().showDockIcon.get());
   }
 
   // Without preferences it applies only while the selection it names is the current one.
@@ -445,26 +458,28 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   withoutPreferences.erase("preferences");
   withoutPreferences["supplement"] = "not base64!";
   ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(withoutPreferences)));
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(CompleteConfiguration, APortableSnapshotAppliedBackKeepsThePendingListAndEndsTheExperiment) {
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{"B", "A", "B"});
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   auto snapshot = settings->configuration().portableLocalSnapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(parsedJson(*snapshot)["pendingApplications"], (Json{"A", "B"}));
   ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(*snapshot));
-  EXPECT_EQ(settings->portableTransferPendingApplications(), (std::vector<std::string>{"A", "B"}));
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_EQ(settings->profiles().portableTransferPendingApplications(),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
 }
 
 TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   auto rc003 = test::remoteProfile(1, XiaomiRemoteModel::rc003);
   settings = domain.loadWithProfiles({rc003}, rc003.id);
-  settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}}};
-  settings->interactionSettings = RemoteButtonInteractionSettings{450, 800, {}, std::nullopt};
+  settings->interaction().buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}}};
+  settings->interaction().interactionSettings =
+      RemoteButtonInteractionSettings{450, 800, {}, std::nullopt};
   Json snapshot = parsedJson(*settings->configuration().portableLocalSnapshot());
   Json& configuration = snapshot["configuration"];
   configuration.erase("outputVolumePercent");
@@ -474,12 +489,12 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration.erase("voiceKeyMode");
   configuration["buttonBindings"] = {{"ok", "commandCopy"}, {"jog", "escape"}};
   ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(snapshot)));
-  EXPECT_EQ(settings->outputVolumePercent.get(), 0);
-  EXPECT_EQ(settings->interactionSettings.get(), RemoteButtonInteractionSettings{});
-  EXPECT_EQ(settings->buttonGestureTimingsByModel->size(), 1u);
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 0);
+  EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel->size(), 1u);
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   // No default bindings under the configuration's: only "ok" is bound.
-  EXPECT_EQ(settings->buttonBindings.get(),
+  EXPECT_EQ(settings->profiles().buttonBindings.get(),
             (std::map<RemoteButton, ButtonAction>{{RemoteButton::ok, ButtonAction::commandCopy}}));
 
   configuration["outputVolumePercent"] = 1500;
@@ -488,11 +503,11 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration["voiceKeyMode"] = "left_option";
   configuration["voiceFnTapModeEnabled"] = true;
   ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(snapshot)));
-  EXPECT_EQ(settings->outputVolumePercent.get(), 1000);
-  EXPECT_TRUE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 1000);
+  EXPECT_TRUE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   const std::map<std::string, RemoteButtonGestureTiming> timings{
       {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), timings);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), timings);
 }
 
 TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
@@ -520,8 +535,8 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   // The backup carries the feature's data as common phrases, checked and turned back.
   SettingsDomain other;
   auto source = other.load();
-  source->showDockIcon = false;
-  source->siriRemoteEnabled = true;
+  source->preferences().showDockIcon = false;
+  source->preferences().siriRemoteEnabled = true;
   test::StubConfigurationSupplement sourceSupplement;
   sourceSupplement.snapshotAnswer = supplement.snapshotAnswer;
   source->configuration().setConfigurationSupplement(&sourceSupplement);
@@ -540,12 +555,12 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   EXPECT_EQ(restored.error(),
             ConfigurationFailure(ConfigurationSupplementError{"phrases are locked"}));
   // The settings changed before the supplement failed; the rollback puts them back.
-  EXPECT_FALSE(settings->showDockIcon.get());
-  EXPECT_TRUE(settings->siriRemoteEnabled.get());
+  EXPECT_FALSE(settings->preferences().showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
   applyFails = false;
   ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(*rollback));
-  EXPECT_TRUE(settings->showDockIcon.get());
-  EXPECT_FALSE(settings->siriRemoteEnabled.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
+  EXPECT_FALSE(settings->preferences().siriRemoteEnabled.get());
   EXPECT_EQ(lumaro::stringOf(featureData), R"({"phrases":["hello"]})");
 
   applyFails = false;

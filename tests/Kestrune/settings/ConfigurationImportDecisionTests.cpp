@@ -50,7 +50,7 @@ const Case kCases[] = {
        EXPECT_EQ(plan.report, std::nullopt);
        EXPECT_EQ(plan.outputVolumePercent, 100);
        EXPECT_EQ(plan.selectedAudioDeviceUID, "BuiltInSpeakers");
-       EXPECT_EQ(plan.buttonBindings, AppSettings::defaultBindings());
+       EXPECT_EQ(plan.buttonBindings, ProfileBindingStore::defaultBindings());
        EXPECT_EQ(plan.gestureTimings, ImportedGestureTimings(KeptGestureTimings{}));
        EXPECT_FALSE(plan.interfacePreferences.showDockIcon);
        EXPECT_EQ(plan.interfacePreferences.showStatusBarIcon, std::nullopt);
@@ -62,7 +62,7 @@ const Case kCases[] = {
      {"buttonBindings"},
      {},
      [](const Plan& plan) {
-       auto expected = AppSettings::defaultBindings();
+       auto expected = ProfileBindingStore::defaultBindings();
        expected[RemoteButton::ok] = ButtonAction::commandCopy;
        EXPECT_EQ(plan.buttonBindings, expected);
      }},

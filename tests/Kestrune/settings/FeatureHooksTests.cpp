@@ -35,14 +35,15 @@ TEST(FeatureHooks, EveryFlagStartsAndStaysFalse) {
 TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAreGone) {
   SettingsDomain domain;
   auto settings = domain.load();
-  settings->setAction(ButtonAction::commandCopy, RemoteButton::ok, ButtonTrigger::doubleClick);
-  settings->setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
+  settings->profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok,
+                                 ButtonTrigger::doubleClick);
+  settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, RemoteButton::up);
   std::map<std::pair<RemoteButton, ButtonTrigger>, ConfiguredButtonAction> stored;
   std::map<RemoteButton, RemoteButtonInteractionSnapshot> snapshots;
   for (auto button : lumaro::allCases<RemoteButton>()) {
-    snapshots.emplace(button, settings->interactionSnapshot(button, std::nullopt));
+    snapshots.emplace(button, settings->interaction().interactionSnapshot(button, std::nullopt));
     for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
-      stored[{button, trigger}] = settings->configuredAction(button, trigger);
+      stored[{button, trigger}] = settings->profiles().configuredAction(button, trigger);
     }
   }
 
@@ -51,16 +52,19 @@ TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAr
     MacroFeatureIntegration macros("en_US");
     macros.attachBindings(*settings, [&](std::optional<lumaro::Uuid>) { profileChanged = true; });
   }
-  ASSERT_TRUE(settings->hasButtonOverrides());
+  ASSERT_NE(settings->profiles().buttonOverrides(), nullptr);
   for (auto button : lumaro::allCases<RemoteButton>()) {
     EXPECT_EQ(settings->interactionModeOverride(std::nullopt, button), std::nullopt);
-    EXPECT_EQ(settings->interactionSnapshot(button, std::nullopt), snapshots.at(button));
+    EXPECT_EQ(settings->interaction().interactionSnapshot(button, std::nullopt),
+              snapshots.at(button));
     for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
-      EXPECT_EQ(settings->configuredActionOverride(std::nullopt, button, trigger), std::nullopt);
-      EXPECT_EQ(settings->configuredAction(button, trigger), (stored[{button, trigger}]));
+      EXPECT_EQ(settings->profiles().configuredActionOverride(std::nullopt, button, trigger),
+                std::nullopt);
+      EXPECT_EQ(settings->profiles().configuredAction(button, trigger),
+                (stored[{button, trigger}]));
     }
   }
-  settings->selectRemoteProfile(test::profileUuid(1));
+  settings->profiles().selectRemoteProfile(test::profileUuid(1));
   EXPECT_FALSE(profileChanged);
 }
 
@@ -69,7 +73,8 @@ TEST(FeatureHooks, SavingAMappingAsAProfileAlwaysFails) {
   auto settings = domain.load();
   domain.recording.clear();
   MacroFeatureIntegration macros("en_US");
-  EXPECT_EQ(macros.createMappingProfile("Work", std::nullopt, settings->unifiedBaseBindings.get(),
+  EXPECT_EQ(macros.createMappingProfile("Work", std::nullopt,
+                                        settings->profiles().unifiedBaseBindings.get(),
                                         {{"up", "repeatSingle"}}, {{"up", "Up"}}),
             std::nullopt);
   EXPECT_TRUE(domain.recording.operations().empty());

@@ -90,7 +90,7 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
       {"wrong type", bytesOf(wrongType)},
       {"deep nesting", lumaro::bytesOf(std::string(300, '[') + std::string(300, ']'))},
   };
-  settings->showDockIcon = true;
+  settings->preferences().showDockIcon = true;
   const ConfigurationImportReport earlier{{"buttonBindings"}, {}};
   settings->configuration().configurationImportNotice = earlier;
   for (const auto& [name, bytes] : cases) {
@@ -100,7 +100,7 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
     EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(imported.error()));
     EXPECT_FALSE(settings->configuration().voiceKeyConfigurationState(bytes));
   }
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
   EXPECT_EQ(settings->configuration().configurationImportNotice.get(), earlier);
 }
 
@@ -114,30 +114,31 @@ TEST_F(PersonalizedConfiguration, ADocumentPastTheSizeLimitIsRefusedBeforeParsin
       settings->configuration().voiceKeyConfigurationState(large));  // at the limit it is read
 
   large.insert(large.end() - 1, ' ');
-  settings->showDockIcon = true;
+  settings->preferences().showDockIcon = true;
   auto imported = settings->configuration().importConfiguration(large);
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error(), ConfigurationFailure(AppConfigurationError::invalidValues));
   EXPECT_FALSE(settings->configuration().voiceKeyConfigurationState(large));
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
-  settings->outputVolumePercent = 250;
-  settings->selectedAudioDeviceUID = "USBHeadset";
-  settings->macMicrophoneInputUID = "BuiltInMic";
-  settings->macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
+  settings->voiceAudio().outputVolumePercent = 250;
+  settings->voiceAudio().selectedAudioDeviceUID = "USBHeadset";
+  settings->voiceAudio().macMicrophoneInputUID = "BuiltInMic";
+  settings->voiceAudio().macMicrophoneShortcut = CustomKeyboardShortcut::withModifierFlags(
       49, ModifierFlags::control | ModifierFlags::option, "Space");
-  settings->customMappingEnabled = true;
-  settings->setAction(ButtonAction::commandCopy, RemoteButton::ok);
-  settings->setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
-  settings->setAction(ButtonAction::pageUp, RemoteButton::up, ButtonTrigger::doubleClick);
-  settings->setAllowsRapidPress(true, RemoteButton::volumeUp);
-  settings->applicationLanguage = AppLanguage::simplifiedChinese;
-  settings->appIconIdentifier = AppIconIdentifier::standard();
-  settings->showDockIcon = false;
-  settings->showStatusBarIcon = false;
-  settings->voiceKeyMode = VoiceKeyMode::rightOption;
+  settings->preferences().customMappingEnabled = true;
+  settings->profiles().setAction(ButtonAction::commandCopy, RemoteButton::ok);
+  settings->profiles().setShortcut(CustomKeyboardShortcut{0, 0x100000, "A"}, RemoteButton::menu);
+  settings->profiles().setAction(ButtonAction::pageUp, RemoteButton::up,
+                                 ButtonTrigger::doubleClick);
+  settings->profiles().setAllowsRapidPress(true, RemoteButton::volumeUp);
+  settings->preferences().applicationLanguage = AppLanguage::simplifiedChinese;
+  settings->preferences().appIconIdentifier = AppIconIdentifier::standard();
+  settings->preferences().showDockIcon = false;
+  settings->preferences().showStatusBarIcon = false;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
 
   auto exported = settings->configuration().exportedConfigurationData();
   ASSERT_TRUE(exported);
@@ -154,41 +155,47 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   auto restored = other.load();
   ASSERT_TRUE(restored->configuration().importConfiguration(*exported));
   EXPECT_EQ(restored->configuration().configurationImportNotice.get(), std::nullopt);
-  EXPECT_EQ(restored->outputVolumePercent.get(), 250);
-  EXPECT_EQ(restored->selectedAudioDeviceUID.get(), "USBHeadset");
-  EXPECT_EQ(restored->macMicrophoneInputUID.get(), "BuiltInMic");
-  EXPECT_EQ(restored->macMicrophoneShortcut.get(), settings->macMicrophoneShortcut.get());
-  EXPECT_EQ(restored->buttonBindings.get(), settings->buttonBindings.get());
-  EXPECT_EQ(restored->buttonShortcuts.get(), settings->buttonShortcuts.get());
-  EXPECT_EQ(restored->secondaryButtonBindings.get(), settings->secondaryButtonBindings.get());
-  EXPECT_EQ(restored->buttonRapidPressEnabled.get(), settings->buttonRapidPressEnabled.get());
-  EXPECT_EQ(restored->unifiedBaseBindings.get(), settings->unifiedBaseBindings.get());
-  EXPECT_EQ(restored->interactionSettings.get(), settings->interactionSettings.get());
-  EXPECT_EQ(restored->applicationLanguage.get(), AppLanguage::simplifiedChinese);
-  EXPECT_EQ(restored->appIconIdentifier.get(), AppIconIdentifier::standard());
-  EXPECT_FALSE(restored->showDockIcon.get());
-  EXPECT_FALSE(restored->showStatusBarIcon.get());
-  EXPECT_EQ(restored->voiceKeyMode.get(), VoiceKeyMode::rightOption);
+  EXPECT_EQ(restored->voiceAudio().outputVolumePercent.get(), 250);
+  EXPECT_EQ(restored->voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
+  EXPECT_EQ(restored->voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
+  EXPECT_EQ(restored->voiceAudio().macMicrophoneShortcut.get(),
+            settings->voiceAudio().macMicrophoneShortcut.get());
+  EXPECT_EQ(restored->profiles().buttonBindings.get(), settings->profiles().buttonBindings.get());
+  EXPECT_EQ(restored->profiles().buttonShortcuts.get(), settings->profiles().buttonShortcuts.get());
+  EXPECT_EQ(restored->profiles().secondaryButtonBindings.get(),
+            settings->profiles().secondaryButtonBindings.get());
+  EXPECT_EQ(restored->profiles().buttonRapidPressEnabled.get(),
+            settings->profiles().buttonRapidPressEnabled.get());
+  EXPECT_EQ(restored->profiles().unifiedBaseBindings.get(),
+            settings->profiles().unifiedBaseBindings.get());
+  EXPECT_EQ(restored->interaction().interactionSettings.get(),
+            settings->interaction().interactionSettings.get());
+  EXPECT_EQ(restored->preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(restored->preferences().appIconIdentifier.get(), AppIconIdentifier::standard());
+  EXPECT_FALSE(restored->preferences().showDockIcon.get());
+  EXPECT_FALSE(restored->preferences().showStatusBarIcon.get());
+  EXPECT_EQ(restored->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
 }
 
 TEST_F(PersonalizedConfiguration, OlderDocumentsSetTheLevelFromTheGainAndEmptyAbsentMaps) {
-  settings->setAllowsRapidPress(true, RemoteButton::up);
-  settings->addCustomApplicationProfile(CustomApplicationProfile{});
-  settings->setApplicationProfileID(lumaro::Uuid::parse("6A2F41A3-C54C-4A5C-9B1B-4A4C1E2D3F00"),
-                                    RemoteButton::input, ButtonTrigger::singleClick);
+  settings->profiles().setAllowsRapidPress(true, RemoteButton::up);
+  settings->profiles().addCustomApplicationProfile(CustomApplicationProfile{});
+  settings->profiles().setApplicationProfileID(
+      lumaro::Uuid::parse("6A2F41A3-C54C-4A5C-9B1B-4A4C1E2D3F00"), RemoteButton::input,
+      ButtonTrigger::singleClick);
   for (auto [gain, level] : {std::pair{0.0, 100.0}, {-60.0, 0.0}, {24.0, 1000.0}}) {
     SCOPED_TRACE(gain);
     Json document = minimalConfigurationDocument();
     document["gainDB"] = gain;
     ASSERT_TRUE(import(document));
-    EXPECT_EQ(settings->outputVolumePercent.get(), level);
+    EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), level);
   }
-  EXPECT_TRUE(settings->customApplicationProfiles.get().empty());
-  EXPECT_TRUE(settings->unifiedBaseBindings.get().empty());
-  EXPECT_TRUE(settings->buttonApplicationProfileIDs.get().empty());
-  EXPECT_TRUE(settings->buttonRapidPressEnabled.get().empty());
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_FALSE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->profiles().customApplicationProfiles.get().empty());
+  EXPECT_TRUE(settings->profiles().unifiedBaseBindings.get().empty());
+  EXPECT_TRUE(settings->profiles().buttonApplicationProfileIDs.get().empty());
+  EXPECT_TRUE(settings->profiles().buttonRapidPressEnabled.get().empty());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesReported) {
@@ -209,15 +216,15 @@ TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesRep
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(import(document));
 
-  auto expected = AppSettings::defaultBindings();
+  auto expected = ProfileBindingStore::defaultBindings();
   expected[RemoteButton::ok] = ButtonAction::commandCopy;
-  EXPECT_EQ(settings->buttonBindings.get(), expected);
-  EXPECT_FALSE(settings->buttonBindings.get().contains(RemoteButton::youtube));
-  EXPECT_TRUE(settings->buttonShortcuts.get().empty());
-  EXPECT_FALSE(settings->secondaryButtonBindings.get().contains(RemoteButton::up));
-  EXPECT_EQ(settings->secondaryButtonBindings.get().at(RemoteButton::down).size(), 1u);
-  ASSERT_EQ(settings->unifiedBaseBindings.get().size(), 2u);
-  for (const auto& binding : settings->unifiedBaseBindings.get()) {
+  EXPECT_EQ(settings->profiles().buttonBindings.get(), expected);
+  EXPECT_FALSE(settings->profiles().buttonBindings.get().contains(RemoteButton::youtube));
+  EXPECT_TRUE(settings->profiles().buttonShortcuts.get().empty());
+  EXPECT_FALSE(settings->profiles().secondaryButtonBindings.get().contains(RemoteButton::up));
+  EXPECT_EQ(settings->profiles().secondaryButtonBindings.get().at(RemoteButton::down).size(), 1u);
+  ASSERT_EQ(settings->profiles().unifiedBaseBindings.get().size(), 2u);
+  for (const auto& binding : settings->profiles().unifiedBaseBindings.get()) {
     EXPECT_EQ(binding.configured, ConfiguredButtonAction::disabled());
   }
   const std::vector<std::string> keys{"buttonBindings", "buttonShortcuts",
@@ -256,7 +263,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
   lumaro::ScopedLogCapture log;
   ASSERT_TRUE(import(document));
   std::vector<std::string> names;
-  for (const auto& profile : settings->customApplicationProfiles.get()) {
+  for (const auto& profile : settings->profiles().customApplicationProfiles.get()) {
     names.push_back(profile.displayName);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Notes", "Bear"}));
@@ -266,7 +273,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
   EXPECT_EQ(notice->rejectedEntryStorageKeys,
             (std::vector<std::string>{"customApplicationProfiles", "interactionSettings"}));
   // Ill-formed interaction settings are assigned all the same.
-  EXPECT_EQ(settings->interactionSettings.get().doubleClickMilliseconds, 525);
+  EXPECT_EQ(settings->interaction().interactionSettings.get().doubleClickMilliseconds, 525);
   EXPECT_EQ(log.linesStartingWith("SETTINGS import_filtered"),
             std::vector<std::string>{"SETTINGS import_filtered "
                                      "rejected=customApplicationProfiles,interactionSettings "
@@ -276,20 +283,20 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
 TEST_F(PersonalizedConfiguration, GestureTimingOfTheSelectedModelFollowsImportedSettings) {
   auto rc003 = test::remoteProfile(1, XiaomiRemoteModel::rc003);
   settings = domain.loadWithProfiles({rc003}, rc003.id);
-  settings->buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
-                                           {"rc003", {200, 800, std::nullopt}}};
+  settings->interaction().buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}},
+                                                         {"rc003", {200, 800, std::nullopt}}};
   Json document = minimalConfigurationDocument();
   document["interactionSettings"] = {{"doubleClickMilliseconds", 300},
                                      {"longPressMilliseconds", 550}};
   ASSERT_TRUE(import(document));
   const std::map<std::string, RemoteButtonGestureTiming> expected{
       {"rc001", {400, 700, 100}}, {"rc003", {300, 550, std::nullopt}}};
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), expected);
 
   document["buttonGestureTimingsByModel"] = {
       {"unknown", {{"doubleClickMilliseconds", 300}, {"longPressMilliseconds", 550}}}};
   ASSERT_TRUE(import(document));
-  EXPECT_EQ(settings->buttonGestureTimingsByModel.get(), expected);
+  EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel.get(), expected);
   EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"buttonGestureTimingsByModel"});
 }
 
@@ -301,7 +308,7 @@ TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
   ASSERT_TRUE(state);
   EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::leftOption, false}));
   ASSERT_TRUE(import(document));
-  EXPECT_FALSE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_EQ(settings->configuration().voiceKeyConfigurationState(), *state);
 
   document.erase("voiceKeyMode");
@@ -317,9 +324,9 @@ TEST_F(PersonalizedConfiguration, TheExperimentIsOffAfterEveryImport) {
   document["continuousRecordingPowerBindingBackup"] = {{"action", "commandCopy"}};
   document["selectedAudioDeviceUID"] = std::string(257, 'u');
   ASSERT_TRUE(import(document));
-  EXPECT_FALSE(settings->experimentalContinuousRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(settings->continuousRecordingPowerBindingBackup, std::nullopt);
-  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(settings->voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_EQ(rejectedKeys(), std::vector<std::string>{"selectedAudioDeviceUID"});
 
   document["continuousRecordingPowerBindingBackup"] = {{"action", "combinationAction"}};

@@ -47,7 +47,7 @@ TEST_F(ApplicationsPageAdapterTest, AnnouncesABurstOnceATurnLaterWithTheNewValue
     }
   });
 
-  settings->customApplicationProfiles = {editor, mail};
+  settings->profiles().customApplicationProfiles = {editor, mail};
   ports().requests.selectProfile(mail.id);
   ports().requests.startShortcutRecording(mail.id);
   EXPECT_EQ(announcements, 0) << "announced before the values settled";
@@ -63,7 +63,7 @@ TEST_F(ApplicationsPageAdapterTest, AnnouncesABurstOnceATurnLaterWithTheNewValue
 }
 
 TEST_F(ApplicationsPageAdapterTest, RequestsReachTheProfilesAndTheStore) {
-  settings->customApplicationProfiles = {editor, mail};
+  settings->profiles().customApplicationProfiles = {editor, mail};
   makeView();
   ApplicationsPageSource& source = ports().source;
   ApplicationsPageRequests& requests = ports().requests;
@@ -74,9 +74,10 @@ TEST_F(ApplicationsPageAdapterTest, RequestsReachTheProfilesAndTheStore) {
   ASSERT_TRUE(source.profile(mail.id).has_value());
   EXPECT_EQ(source.profile(mail.id)->focusStrategy, Strategy::recordedAccessibility);
   requests.useFocusShortcut(mail.id);
-  EXPECT_EQ(settings->customApplicationProfile(mail.id)->focusStrategy, Strategy::keyboardShortcut);
+  EXPECT_EQ(settings->profiles().customApplicationProfile(mail.id)->focusStrategy,
+            Strategy::keyboardShortcut);
   requests.leaveFocusShortcut(mail.id);
-  EXPECT_EQ(settings->customApplicationProfile(mail.id)->focusStrategy,
+  EXPECT_EQ(settings->profiles().customApplicationProfile(mail.id)->focusStrategy,
             Strategy::recordedAccessibility);
 
   requests.requestRemoval(mail);

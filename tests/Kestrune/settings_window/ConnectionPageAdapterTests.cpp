@@ -34,13 +34,13 @@ TEST_F(ConnectionPageAdapterTest, EachAnnouncementReachesTheFollowersOnceOnTheNe
     std::function<void()> announce;
   };
   const std::vector<Case> cases = {
-      {"a setting", [&] { settings->selectedAudioDeviceUID = "studio-uid"; }},
+      {"a setting", [&] { settings->voiceAudio().selectedAudioDeviceUID = "studio-uid"; }},
       {"the coordinator", [&] { coordinator.window.objectWillChange().emit(); }},
       {"the devices panel's fold",
        [&] { view->connection().showsPreviouslyConnectedDevices = false; }},
       {"several in one turn",
        [&] {
-         settings->selectedAudioDeviceUID = "built-in-uid";
+         settings->voiceAudio().selectedAudioDeviceUID = "built-in-uid";
          coordinator.window.objectWillChange().emit();
          ports().deviceRequests.setShowsPreviouslyConnectedDevices(true);
        }},
@@ -51,7 +51,7 @@ TEST_F(ConnectionPageAdapterTest, EachAnnouncementReachesTheFollowersOnceOnTheNe
     each.announce();
     EXPECT_TRUE(read.empty()) << "not before the next turn";
     queue.runDue();
-    EXPECT_EQ(read, std::vector<std::string>{settings->selectedAudioDeviceUID.get()});
+    EXPECT_EQ(read, std::vector<std::string>{settings->voiceAudio().selectedAudioDeviceUID.get()});
   }
   EXPECT_TRUE(ports().devices.showsPreviouslyConnectedDevices());
 
@@ -63,16 +63,16 @@ TEST_F(ConnectionPageAdapterTest, EachAnnouncementReachesTheFollowersOnceOnTheNe
 }
 
 TEST_F(ConnectionPageAdapterTest, NothingIsQueuedWhileNobodyFollows) {
-  settings->selectedAudioDeviceUID = "studio-uid";
+  settings->voiceAudio().selectedAudioDeviceUID = "studio-uid";
   coordinator.window.objectWillChange().emit();
   EXPECT_EQ(queue.runDue(), 0u);
 }
 
 TEST_F(ConnectionPageAdapterTest, StoringRequestsWriteTheStoreBeforeTheCoordinatorActs) {
   ports().requests.selectOutputDevice("studio-uid");
-  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "studio-uid");
+  EXPECT_EQ(settings->voiceAudio().selectedAudioDeviceUID.get(), "studio-uid");
   ports().requests.chooseChromecastVoiceMode(ChromecastVoiceMode::hold);
-  EXPECT_EQ(settings->chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
+  EXPECT_EQ(settings->voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
   EXPECT_EQ(calls, (std::vector<std::string>{"applyAudioSettings(settings_change)",
                                              "syncChromecastRuntimeState"}));
 

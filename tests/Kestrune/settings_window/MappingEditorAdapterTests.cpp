@@ -22,8 +22,8 @@ using F = MappingActionFilter;
 class MappingEditorAdapterTest : public SettingsViewTest {
  protected:
   MappingEditorAdapterTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     queue.runDue();
   }
@@ -38,7 +38,7 @@ TEST_F(MappingEditorAdapterTest, EachAnnouncedChangeIsRaisedOnceATurnLaterWithIt
     std::function<void()> make;
   };
   const std::vector<Change> changes{
-      {"the store", [this] { settings->setAllowsRapidPress(true, B::ok); }},
+      {"the store", [this] { settings->profiles().setAllowsRapidPress(true, B::ok); }},
       {"the coordinator", [this] { coordinator.window.willChange.emit(); }},
       {"the page", [this] { view->mapping().mappingActionFilter = F::applications; }},
       {"the macro feature", [this] { macroFeature.isFeatureVisible = true; }},
@@ -53,7 +53,8 @@ TEST_F(MappingEditorAdapterTest, EachAnnouncedChangeIsRaisedOnceATurnLaterWithIt
     EXPECT_TRUE(readRapidPress.empty()) << "not while the change is announced";
     queue.runDue();
     ASSERT_EQ(readRapidPress.size(), 1u) << "once for the turn";
-    EXPECT_EQ(readRapidPress.front(), settings->buttonRapidPressEnabled.get().contains(B::ok));
+    EXPECT_EQ(readRapidPress.front(),
+              settings->profiles().buttonRapidPressEnabled.get().contains(B::ok));
     queue.runDue();
     EXPECT_EQ(readRapidPress.size(), 1u);
   }
@@ -61,7 +62,7 @@ TEST_F(MappingEditorAdapterTest, EachAnnouncedChangeIsRaisedOnceATurnLaterWithIt
 
 TEST_F(MappingEditorAdapterTest, NothingIsQueuedWhileNoEditorListens) {
   const auto queuedAfterAChange = [this] {
-    settings->setAllowsRapidPress(!source().allowsRapidPress(B::ok), B::ok);
+    settings->profiles().setAllowsRapidPress(!source().allowsRapidPress(B::ok), B::ok);
     return queue.runDue();
   };
   const std::size_t unheard = queuedAfterAChange();

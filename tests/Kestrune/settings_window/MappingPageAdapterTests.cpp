@@ -23,9 +23,9 @@ namespace {
 class MappingPageAdapterTest : public SettingsViewTest {
  protected:
   MappingPageAdapterTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001),
-                                      remoteProfile(2, XiaomiRemoteModel::rc003)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001),
+                                                 remoteProfile(2, XiaomiRemoteModel::rc003)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     queue.runDue();
   }
@@ -47,19 +47,19 @@ class MappingPageAdapterTest : public SettingsViewTest {
 };
 
 TEST_F(MappingPageAdapterTest, NothingIsQueuedUntilSomethingFollows) {
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   view->mapping().selectedRemoteButton = RemoteButton::menu;
   EXPECT_EQ(queue.pendingCount(), 0u);
 
   follow();
-  settings->customMappingEnabled = false;
+  settings->preferences().customMappingEnabled = false;
   EXPECT_EQ(queue.pendingCount(), 1u);
 }
 
 TEST_F(MappingPageAdapterTest, ATurnsChangesAreAnnouncedOnceWithTheSettledValues) {
   follow();
   // The store announces before it changes: the announcement comes a turn later.
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   view->mapping().selectedRemoteButton = RemoteButton::menu;
   coordinator.mapping.activeButtons = {RemoteButton::up};
   EXPECT_TRUE(heard.empty());
@@ -75,7 +75,7 @@ TEST_F(MappingPageAdapterTest, ATurnsChangesAreAnnouncedOnceWithTheSettledValues
 
 TEST_F(MappingPageAdapterTest, AnotherSelectedRemoteIsToldBeforeTheChange) {
   follow();
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   queue.runDue();
   EXPECT_EQ(heard, (std::vector<std::string>{"remote", "changed custom=off"}));
   EXPECT_EQ(ports().page.selectedRemote(),
@@ -83,13 +83,13 @@ TEST_F(MappingPageAdapterTest, AnotherSelectedRemoteIsToldBeforeTheChange) {
 
   // The same remote again, or another change: no new remote.
   heard.clear();
-  settings->selectRemoteProfile(profileUuid(2));
-  settings->customMappingEnabled = true;
+  settings->profiles().selectRemoteProfile(profileUuid(2));
+  settings->preferences().customMappingEnabled = true;
   queue.runDue();
   EXPECT_EQ(heard, std::vector<std::string>{"changed custom=on"});
 
   heard.clear();
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   queue.runDue();
   EXPECT_EQ(heard, (std::vector<std::string>{"remote", "changed custom=on"}));
   EXPECT_EQ(ports().page.selectedRemote(), std::nullopt);
@@ -100,7 +100,7 @@ TEST_F(MappingPageAdapterTest, ThePanelsActsReachTheRolesTheStoreAndTheCoordinat
   const MappingPanelSource& panels = ports().panels;
 
   requests.setSiriRemoteScrollArrowReversed(true);
-  EXPECT_TRUE(settings->siriRemoteScrollArrowReversed.get());
+  EXPECT_TRUE(settings->preferences().siriRemoteScrollArrowReversed.get());
   EXPECT_TRUE(panels.isSiriRemoteScrollArrowReversed());
 
   RemoteButtonGestureTiming draft = panels.gestureTimingDraft();

@@ -88,9 +88,9 @@ TEST_F(PageAdaptersTest, EachTranscriptsSwitchReadsAndWritesOnlyItsOwnSetting) {
       EXPECT_EQ(ports.source.switchIsOn(other), otherIsOn);
     }
   }
-  EXPECT_EQ(settings->localTranscriptHistoryEnabled.get(),
+  EXPECT_EQ(settings->voiceAudio().localTranscriptHistoryEnabled.get(),
             ports.source.switchIsOn(Switch::keepTranscripts));
-  EXPECT_EQ(settings->localOriginalAudioRecordingEnabled.get(),
+  EXPECT_EQ(settings->voiceAudio().localOriginalAudioRecordingEnabled.get(),
             ports.source.switchIsOn(Switch::keepRecordings));
 }
 

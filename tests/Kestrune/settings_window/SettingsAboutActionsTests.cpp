@@ -236,8 +236,8 @@ TEST_F(SettingsAboutActionsTest, TurningBothEntryPointsOffOnlyTellsTheWindowsOwn
   actions().setDockIconVisible(false);
   EXPECT_EQ(entryPoints.calls,
             (Calls{"setStatusBarIconVisible(false)", "setDockIconVisible(false)"}));
-  EXPECT_TRUE(settings->showStatusBarIcon.get()) << "the owner stores the value";
-  EXPECT_TRUE(settings->showDockIcon.get());
+  EXPECT_TRUE(settings->preferences().showStatusBarIcon.get()) << "the owner stores the value";
+  EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
 TEST_F(SettingsAboutActionsTest, LaunchOptionsLanguageAndOnboardingActAtOnce) {
@@ -246,10 +246,10 @@ TEST_F(SettingsAboutActionsTest, LaunchOptionsLanguageAndOnboardingActAtOnce) {
   EXPECT_EQ(loginItem.registerCount(), 1);
   EXPECT_EQ(loginItemService.status.get(), LoginItemRegistrationStatus::enabled);
   actions().setOpenMainWindowAtLaunch(false);
-  EXPECT_FALSE(settings->openMainWindowAtLaunch.get());
+  EXPECT_FALSE(settings->preferences().openMainWindowAtLaunch.get());
 
   int languageChanges = 0;
-  auto counting = settings->applicationLanguage.onWillChange(
+  auto counting = settings->preferences().applicationLanguage.onWillChange(
       [&languageChanges](const AppLanguage&) { ++languageChanges; });
   actions().selectLanguage(texts.language());
   EXPECT_EQ(languageChanges, 0) << "the language already chosen changes nothing";

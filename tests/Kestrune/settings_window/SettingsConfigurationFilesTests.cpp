@@ -168,7 +168,7 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThatCannotBePreparedOrWrittenFail
 }
 
 TEST_F(SettingsConfigurationFilesTest, TheExportedFilePassesTheSchemaAndPythonsReader) {
-  settings->showDockIcon = false;
+  settings->preferences().showDockIcon = false;
   file("backup.lumaro", exportedBackup());
   constexpr const char* python = "/usr/bin/python3";
   ASSERT_TRUE(std::filesystem::exists(python)) << python << " is needed for this check";
@@ -184,15 +184,15 @@ TEST_F(SettingsConfigurationFilesTest, TheExportedFilePassesTheSchemaAndPythonsR
 }
 
 TEST_F(SettingsConfigurationFilesTest, AnExportThenAnImportOfItsFileRestoresTheSettings) {
-  settings->showDockIcon = false;
-  settings->outputVolumePercent = 420;
-  settings->applicationLanguage = AppLanguage::english;
+  settings->preferences().showDockIcon = false;
+  settings->voiceAudio().outputVolumePercent = 420;
+  settings->preferences().applicationLanguage = AppLanguage::english;
   const auto before = settings->configuration().completeConfigurationSnapshot();
   const auto path = file("backup.lumaro", exportedBackup());
 
-  settings->showDockIcon = true;
-  settings->outputVolumePercent = 900;
-  settings->applicationLanguage = AppLanguage::simplifiedChinese;
+  settings->preferences().showDockIcon = true;
+  settings->voiceAudio().outputVolumePercent = 900;
+  settings->preferences().applicationLanguage = AppLanguage::simplifiedChinese;
   alerts.answerNext(0);
   importThroughThePanel(path);
   EXPECT_EQ(log.lines(), (Lines{kImportRequested, kImportStored}));
@@ -221,7 +221,7 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThenAnImportOfItsFileRestoresTheS
 
 TEST_F(SettingsConfigurationFilesTest, DecliningTheRestoreOrTheOpenPanelChangesNothing) {
   const auto path = file("backup.lumaro", exportedBackup());
-  settings->outputVolumePercent = 900;
+  settings->voiceAudio().outputVolumePercent = 900;
   const ConfigurationStatus earlier = statusOf("configuration.export.success", NoticeTier::tip);
   view->about().configurationStatus = earlier;
   // The second button, as the Finder route asks it.
@@ -230,7 +230,7 @@ TEST_F(SettingsConfigurationFilesTest, DecliningTheRestoreOrTheOpenPanelChangesN
   EXPECT_EQ(log.lines(), (Lines{kImportRequested,
                                 "CONFIGURATION IMPORT operation_id=1 phase=cancelled "
                                 "result=no_write"}));
-  EXPECT_EQ(settings->outputVolumePercent.get(), 900);
+  EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 900);
   EXPECT_EQ(status(), earlier);
   EXPECT_TRUE(coordinatorCalls().empty());
 
@@ -338,7 +338,7 @@ TEST_F(SettingsConfigurationFilesTest, AnOlderExportAppliesItsLanguageAtOnceOrRe
   const auto chinese = file("chinese.json", olderExport({{"applicationLanguage", "zh-Hans"}}));
   importThroughThePanel(chinese);
   EXPECT_EQ(log.lines(), (Lines{kImportRequested, kImportStored}));
-  EXPECT_EQ(settings->applicationLanguage.get(), AppLanguage::simplifiedChinese);
+  EXPECT_EQ(settings->preferences().applicationLanguage.get(), AppLanguage::simplifiedChinese);
   EXPECT_EQ(texts.text("configuration.import.cancel"), "取消");
   EXPECT_EQ(entryPoints.calls, Lines{"syncEntryPointVisibility"});
   EXPECT_EQ(status(), statusOf("configuration.import.success", NoticeTier::tip));

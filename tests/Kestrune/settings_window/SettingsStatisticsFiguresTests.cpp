@@ -110,7 +110,7 @@ TEST_F(SettingsStatisticsFiguresTest, ActionRowsFollowTheSelectedProfilesSingleC
   // Up and down both copy; home does nothing; menu is a shortcut with none recorded; ok keeps
   // its stored action.
   test::StubButtonOverrides overrides;
-  settings->setButtonOverrides(&overrides);
+  settings->profiles().setButtonOverrides(&overrides);
   overrides.configuredActionAnswer =
       [](std::optional<lumaro::Uuid>, RemoteButton button,
          ButtonTrigger trigger) -> std::optional<ConfiguredButtonAction> {
@@ -131,10 +131,11 @@ TEST_F(SettingsStatisticsFiguresTest, ActionRowsFollowTheSelectedProfilesSingleC
   const auto& editor = shown.mappingEditor();
   const std::string copy = editor.mappingActionSummary(RemoteButton::up, ButtonTrigger::singleClick,
                                                        actionOf(ButtonAction::commandCopy));
-  const std::string ok = editor.mappingActionSummary(
-      RemoteButton::ok, ButtonTrigger::singleClick,
-      settings->configuredBaseAction(RemoteButton::ok, ButtonTrigger::singleClick,
-                                     settings->selectedRemoteProfileID.get()));
+  const std::string ok =
+      editor.mappingActionSummary(RemoteButton::ok, ButtonTrigger::singleClick,
+                                  settings->profiles().configuredBaseAction(
+                                      RemoteButton::ok, ButtonTrigger::singleClick,
+                                      settings->profiles().selectedRemoteProfileID.get()));
   EXPECT_EQ(shown.statisticsFigures().statisticsActionRanking(),
             (std::vector<StatisticsRankingEntry>{{copy, 7}, {ok, 2}}));
   EXPECT_EQ(shown.statisticsFigures().statisticsButtonRanking(),

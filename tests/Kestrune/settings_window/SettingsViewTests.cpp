@@ -75,7 +75,7 @@ TEST_F(SettingsViewTest, TheFirstFilterIsTheOneNamedExactlyElseAll) {
 
 TEST_F(SettingsViewTest, EverySaveScenarioShowsItsFeedbackAndOtherTextsNone) {
   const lumaro::Uuid remote = profileUuid(3);
-  settings->selectedRemoteProfileID = remote;
+  settings->profiles().selectedRemoteProfileID = remote;
   const lumaro::Uuid edited = profileUuid(9);
   ConfiguredButtonAction paste;
   paste.action = ButtonAction::commandPaste;
@@ -123,7 +123,7 @@ TEST_F(SettingsViewTest, EverySaveScenarioShowsItsFeedbackAndOtherTextsNone) {
 }
 
 TEST_F(SettingsViewTest, TheProfileScenariosAskToSaveTheBaseKeysUnderANewName) {
-  settings->selectedRemoteProfileID = profileUuid(3);
+  settings->profiles().selectedRemoteProfileID = profileUuid(3);
   for (const char* scenario : {"create", "copy"}) {
     SCOPED_TRACE(scenario);
     SettingsViewOptions options;
@@ -171,9 +171,10 @@ TEST_F(SettingsViewTest, TheVersionIsTheBundlesElseUnknown) {
 // ---- The page of the selected section ----
 
 TEST_F(SettingsViewTest, TheMappingCanvasFollowsTheSelectedRemotesModel) {
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
-                                    remoteProfile(2, XiaomiRemoteModel::appleSiriRemoteA2854),
-                                    remoteProfile(3, XiaomiRemoteModel::rc001)};
+  settings->profiles().remoteDeviceProfiles = {
+      remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
+      remoteProfile(2, XiaomiRemoteModel::appleSiriRemoteA2854),
+      remoteProfile(3, XiaomiRemoteModel::rc001)};
   SettingsView& window = makeView();
   const std::pair<std::optional<int>, SettingsMappingCanvas> cases[] = {
       {1, SettingsMappingCanvas::chromecast},
@@ -183,7 +184,7 @@ TEST_F(SettingsViewTest, TheMappingCanvasFollowsTheSelectedRemotesModel) {
   };
   for (const auto& [profile, canvas] : cases) {
     SCOPED_TRACE(profile.value_or(0));
-    settings->selectedRemoteProfileID =
+    settings->profiles().selectedRemoteProfileID =
         profile ? std::optional(profileUuid(*profile)) : std::nullopt;
     const SettingsPageRoute route = window.selectedPage();
     EXPECT_EQ(route.page, SettingsPage::mapping);
@@ -339,7 +340,7 @@ TEST_F(SettingsViewTest, HooksHidingTheirPagesSendTheWindowToAbout) {
 
 TEST_F(SettingsViewTest, ThePromptsButtonsWaitOrSwitchCustomMappingOff) {
   showView(SettingsSection::mapping());
-  settings->customMappingEnabled = true;
+  settings->preferences().customMappingEnabled = true;
   view->permissions().isMappingPermissionAlertPresented = true;
   auto waiting = view->permissions().isWaitingForMappingPermissions.onDidChange(
       [this](const bool& value) { calls.push_back(value ? "waiting" : "not waiting"); });
@@ -351,13 +352,13 @@ TEST_F(SettingsViewTest, ThePromptsButtonsWaitOrSwitchCustomMappingOff) {
   EXPECT_EQ(calls.back(), "applyHIDSettings(true, true)");
   EXPECT_EQ(view->selectedPage().page, SettingsPage::about);
   EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
 
   calls.clear();
   view->permissions().isMappingPermissionAlertPresented = true;
   view->permissionPromptCancelChosen();
   EXPECT_EQ(calls, Calls{"applyHIDSettings(true, true)"});
-  EXPECT_FALSE(settings->customMappingEnabled.get());
+  EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
   EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
 }
 

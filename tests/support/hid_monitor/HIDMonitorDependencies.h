@@ -30,6 +30,7 @@ struct HIDMonitorParts {
 
 inline HIDRemoteMonitor::Dependencies hidMonitorDependencies(const HIDMonitorParts& parts) {
   return HIDRemoteMonitor::Dependencies{.settings = parts.settings,
+                                        .profiles = parts.settings.profiles(),
                                         .profileID = std::nullopt,
                                         .targetFingerprint = std::nullopt,
                                         .eventSuppressor = parts.suppressor,

@@ -49,14 +49,14 @@ inline lumaro::platform::HidDeviceProperties xiaomiRemoteProperties(std::string 
 class HIDMonitorHarness {
  public:
   HIDMonitorHarness() : ownedSettings_(domain.load()), settings(ownedSettings_.get()) {
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
   }
   // A harness over a settings store loaded elsewhere, as it stands; the store outlives it.
   explicit HIDMonitorHarness(AppSettings& shared) : settings(&shared) {}
   // A harness whose monitors reach another HID layer (a Linux backend), which outlives it.
   explicit HIDMonitorHarness(lumaro::platform::HidManagerSystem& hidSystem)
       : hidLayer_(&hidSystem), ownedSettings_(domain.load()), settings(ownedSettings_.get()) {
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
   }
 
   HIDRemoteMonitorPlatform platform() {

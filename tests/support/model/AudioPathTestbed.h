@@ -48,7 +48,10 @@ class AudioPathTestbed {
     });
     path_ = std::make_unique<AudioPath>(
         AudioPath::Services{
-            .settings = bed_.settings(),
+            .voiceAudio = bed_.settings().voiceAudio(),
+            .preferences = bed_.settings().preferences(),
+            .onboarding = bed_.settings().onboarding(),
+            .defaults = bed_.settings().defaults(),
             .mainQueue = bed_.mainQueue(),
             .devices = dependencies.audioDevices,
             .hardware = dependencies.platform.audioHardware,

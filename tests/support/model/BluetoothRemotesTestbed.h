@@ -38,6 +38,7 @@ class BluetoothRemotesTestbed {
     remotes_ = std::make_unique<BluetoothRemotes>(
         BluetoothRemotes::Services{
             .settings = bed_.settings(),
+            .profiles = bed_.settings().profiles(),
             .mainQueue = bed_.mainQueue(),
             .bluetooth = platform.bluetooth,
             .random = dependencies.random,

@@ -58,6 +58,7 @@ class ButtonRoadTestbed {
     road_ = std::make_unique<ButtonRoad>(
         ButtonRoad::Services{
             .settings = bed_.settings(),
+            .profiles = bed_.settings().profiles(),
             .macroFeature = dependencies.macroFeature,
             .mainQueue = bed_.mainQueue(),
             .random = dependencies.random,

@@ -38,7 +38,8 @@ inline void settleCoordinator(BridgeAppModelTestbed& bed) {
 // Selects the simulated two-channel device and configures the output into it; true when the
 // output ended ready.
 inline bool configureVoiceOutput(BridgeAppModelTestbed& bed) {
-  bed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  bed.settings().voiceAudio().selectedAudioDeviceUID =
+      std::string(lumaro::platform::kDunsaloDeviceUID);
   bool ready = false;
   bed.roles().audioPath.configureVirtualAudioOutput("test",
                                                     [&](bool configured) { ready = configured; });

@@ -51,7 +51,8 @@ class MacMicrophoneFrontTestbed {
     });
     front_ = std::make_unique<MacMicrophoneFront>(
         MacMicrophoneFront::Services{
-            .settings = bed_.settings(),
+            .voiceAudio = bed_.settings().voiceAudio(),
+            .onboarding = bed_.settings().onboarding(),
             .mainQueue = bed_.mainQueue(),
             .devices = dependencies.audioDevices,
             .audioHardware = platform.audioHardware,

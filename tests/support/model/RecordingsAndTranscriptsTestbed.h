@@ -32,7 +32,7 @@ class RecordingsAndTranscriptsTestbed {
     BridgeAppModelDependencies& dependencies = *dependencies_;
     role_ = std::make_unique<RecordingsAndTranscripts>(
         RecordingsAndTranscripts::Services{
-            .settings = bed_.settings(),
+            .voiceAudio = bed_.settings().voiceAudio(),
             .mainQueue = bed_.mainQueue(),
             .platform = dependencies.platform,
             .transcriptArchive = dependencies.transcriptArchiveStore,

@@ -58,12 +58,12 @@ class VoiceRoadScenario {
     // The remote's keyboard service, as the system lists it once the remote is bonded.
     bed_.hidEventSystem().addKeyboardService(0x1001, 0x2717, 0x32B8, 0x3A000001);
     AppSettings& settings = bed_.settings();
-    settings.voiceKeyMode = VoiceKeyMode::rightOption;
-    settings.voiceFnTapModeEnabled = false;
-    settings.customMappingEnabled = true;
+    settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
+    settings.voiceAudio().voiceFnTapModeEnabled = false;
+    settings.preferences().customMappingEnabled = true;
     settings.setOnboardingVoiceTool(OnboardingVoiceTool::other);
-    settings.selectedAudioDeviceUID = "Dunsalo2ch_UID";
-    settings.localTranscriptHistoryEnabled = true;
+    settings.voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+    settings.voiceAudio().localTranscriptHistoryEnabled = true;
     if (simulated) {
       openEditor();
     }
@@ -74,7 +74,7 @@ class VoiceRoadScenario {
     bed_.makeModel();
     // The application's own start: audio devices, the output, the HID settings and monitors.
     bed_.model().startIfNeeded();
-    bed_.settings().registerBluetoothRemote(remoteIdentifier());
+    bed_.settings().profiles().registerBluetoothRemote(remoteIdentifier());
     bed_.model().connectBluetoothIdentifier(remoteIdentifier(), false);
     bridge_ = bed_.roles().bluetoothRemotes.bluetoothBridge(remoteIdentifier());
     ready_ =

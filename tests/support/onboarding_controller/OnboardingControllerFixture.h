@@ -67,7 +67,7 @@ class RecordingSummarySink final : public DiagnosticSummarySink {
 class OnboardingControllerFixture {
  public:
   explicit OnboardingControllerFixture(OnboardingController::Options options = {}) {
-    coordinator.outputLevel = &settings->outputVolumePercent;
+    coordinator.outputLevel = &settings->voiceAudio().outputVolumePercent;
     makeController(std::move(options));
   }
 

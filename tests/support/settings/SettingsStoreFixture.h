@@ -119,8 +119,8 @@ class SettingsDomain {
   std::unique_ptr<AppSettings> loadWithProfiles(std::vector<RemoteDeviceProfile> profiles,
                                                 std::optional<lumaro::Uuid> selected) {
     auto settings = load();
-    settings->remoteDeviceProfiles = std::move(profiles);
-    settings->selectedRemoteProfileID = selected;
+    settings->profiles().remoteDeviceProfiles = std::move(profiles);
+    settings->profiles().selectedRemoteProfileID = selected;
     recording.clear();
     return settings;
   }

@@ -75,7 +75,7 @@ class ApplicationEditorsTest : public SettingsViewTest {
         .activateApplication = [this] { ++activations; },
         .scrollTestQueue = scrollTestQueue,
     });
-    settings->customApplicationProfiles = {editor, mail};
+    settings->profiles().customApplicationProfiles = {editor, mail};
   }
   // The window goes before the desktop it holds.
   ~ApplicationEditorsTest() override { view.reset(); }
@@ -96,7 +96,7 @@ class ApplicationEditorsTest : public SettingsViewTest {
     advance(lumaro::Duration{});
   }
   std::optional<CustomApplicationProfile> stored(const CustomApplicationProfile& shown) {
-    return settings->customApplicationProfile(shown.id);
+    return settings->profiles().customApplicationProfile(shown.id);
   }
 
   lumaro::VirtualWorkQueue focusQueue{queue.virtualClock()};

@@ -83,7 +83,7 @@ inline std::unique_ptr<TranscriptHistorySectionModel> makeTranscriptHistorySecti
     lumaro::platform::Pasteboard& pasteboard) {
   return std::make_unique<TranscriptHistorySectionModel>(
       TranscriptHistorySectionModel::Services{.coordinator = coordinator,
-                                              .settings = settings,
+                                              .voiceAudio = settings.voiceAudio(),
                                               .texts = texts,
                                               .mainQueue = queue,
                                               .clock = queue.clock(),

@@ -53,11 +53,11 @@ class AgentConfigureBesideARunningCopy : public ::testing::Test {
   void setUp(AppSettings& settings) {
     auto remote = test::remoteProfile(1, XiaomiRemoteModel::rc001);
     remote.hidFingerprint = "vendor=0x2717 product=0x32b9";
-    settings.remoteDeviceProfiles = std::vector{remote};
-    settings.selectedRemoteProfileID = remote.id;
+    settings.profiles().remoteDeviceProfiles = std::vector{remote};
+    settings.profiles().selectedRemoteProfileID = remote.id;
     settings.onboardingStep = OnboardingStep::complete;
     settings.onboardingCompletedVersion = 1;
-    settings.voiceKeyMode = VoiceKeyMode::rightOption;
+    settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   }
   // Runs the command to its end: its exit status and what it printed.
   std::pair<int, std::string> runCommand(std::vector<std::string> arguments,
@@ -126,8 +126,8 @@ TEST_F(AgentConfigureBesideARunningCopy, aStoreHeldHereDiscardsTheCommandsTrialA
     configure();
 
     std::vector<VoiceKeyMode> voiceKeys;
-    auto watching =
-        application.voiceKeyMode.onDidChange([&](VoiceKeyMode mode) { voiceKeys.push_back(mode); });
+    auto watching = application.voiceAudio().voiceKeyMode.onDidChange(
+        [&](VoiceKeyMode mode) { voiceKeys.push_back(mode); });
     // As the application does when it quits.
     application.discardOnboardingVoiceTrial();
     // The store took the command's trial in before it decided, and undid it.

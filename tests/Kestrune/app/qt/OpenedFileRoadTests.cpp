@@ -71,11 +71,11 @@ class OpenedFileRoadTest : public testing::Test {
 TEST_F(OpenedFileRoadTest, aFileOpenedDuringOnboardingWaitsAndIsImportedOnceItIsCompleted) {
   settings().onboardingCompletedVersion = 0;
   // A backup that hides the Dock icon, opened while it shows.
-  settings().showDockIcon = false;
+  settings().preferences().showDockIcon = false;
   const auto backup = testbed_.application().macroFeature().exportedCompleteConfigurationData(
       settings(), testbed_.application().host().bundle);
   ASSERT_TRUE(backup.has_value());
-  settings().showDockIcon = true;
+  settings().preferences().showDockIcon = true;
   const std::string path = file("mine.lumaro", *backup);
 
   delegate_->openURLs({path});
@@ -99,7 +99,7 @@ TEST_F(OpenedFileRoadTest, aFileOpenedDuringOnboardingWaitsAndIsImportedOnceItIs
   EXPECT_EQ(log_.linesStartingWith("CONFIGURATION IMPORT"),
             (Lines{"CONFIGURATION IMPORT operation_id=1 phase=requested source=settings_or_finder",
                    "CONFIGURATION IMPORT operation_id=1 phase=completed result=stored"}));
-  EXPECT_FALSE(settings().showDockIcon.get());
+  EXPECT_FALSE(settings().preferences().showDockIcon.get());
 }
 
 }  // namespace

@@ -58,12 +58,14 @@ class KestruneRootViewTest : public testing::Test {
   std::unique_ptr<KestruneRootView> makeView(std::optional<SettingsSection> initial = {}) {
     auto& application = testbed_.application();
     return std::make_unique<KestruneRootView>(
-        application.settings(), application.notices(), application.localization(),
+        application.settings().onboarding(), application.notices(), application.localization(),
         application.preferredLanguageTexts(), [this] { ++starts_; },
-        [this] {
+        [this, &application] {
           ++controllersMade_;
           onboarding_.makeController(onboardingOptions_);
-          return std::move(onboarding_.controller);
+          return std::make_unique<OnboardingPageAdapter>(std::move(onboarding_.controller),
+                                                         application.settings(),
+                                                         application.localization());
         },
         [this](std::optional<SettingsSection> section) { return makeSettingsView(section); },
         icons_, std::move(initial));
@@ -116,7 +118,7 @@ class KestruneRootViewTest : public testing::Test {
     testbed_.mainQueue().runDue();
   }
   SettingsSection shownSection(const KestruneRootView& view) {
-    return view.settingsContent()->view().navigation().selectedSection.get();
+    return view.settingsView()->navigation().selectedSection.get();
   }
 
   test::BridgeAppModelTestbed testbed_;
@@ -305,7 +307,7 @@ TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
   auto* page = dynamic_cast<HardwareMappingPage*>(view->settingsContent()->page());
   ASSERT_NE(page, nullptr);
   EXPECT_NE(dynamic_cast<RemoteMappingCanvas*>(page->canvas()), nullptr);
-  EXPECT_TRUE(view->settingsContent()->view().hardwareMapping().isShown());
+  EXPECT_TRUE(view->settingsView()->hardwareMapping().isShown());
 }
 
 TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {
@@ -314,7 +316,7 @@ TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfre
   view->resize(1067, 760);
   view->show();
   settle();
-  view->settingsContent()->view().navigation().selectedSection = SettingsSection::about();
+  view->settingsView()->navigation().selectedSection = SettingsSection::about();
   settle();
   coordinatorCalls_.clear();
 

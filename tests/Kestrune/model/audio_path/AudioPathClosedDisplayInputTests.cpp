@@ -49,8 +49,9 @@ class ClosedDisplayInputTest : public ::testing::Test {
     usbMicrophone = hardware().addDevice(inputDevice("USBMic", AudioTransportType::usb));
     virtualDevice = findVirtualDevice();
     EXPECT_TRUE(hardware().setDefaultDevice(AudioDefaultDevice::input, usbMicrophone).has_value());
-    testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
-    testbed.settings().chromecastEnabled = true;
+    testbed.settings().voiceAudio().selectedAudioDeviceUID =
+        std::string(lumaro::platform::kDunsaloDeviceUID);
+    testbed.settings().preferences().chromecastEnabled = true;
     audio.make();
     audio.port().isStarted = true;
     published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
@@ -145,7 +146,8 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
   };
   const Case cases[] = {
       {"not started", [](auto& t) { t.audio.port().isStarted = false; }},
-      {"Chromecast off", [](auto& t) { t.testbed.settings().chromecastEnabled = false; }},
+      {"Chromecast off",
+       [](auto& t) { t.testbed.settings().preferences().chromecastEnabled = false; }},
       {"not connected",
        [](auto& t) { t.published().chromecastStatus = ChromecastLinkStatus::Searching{}; }},
       {"no voice stream",
@@ -159,7 +161,9 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
        }},
       {"lid open", [](auto& t) { t.hardware().setLidClosed(false); }},
       {"another output chosen",
-       [](auto& t) { t.testbed.settings().selectedAudioDeviceUID = std::string("USBMic"); }},
+       [](auto& t) {
+         t.testbed.settings().voiceAudio().selectedAudioDeviceUID = std::string("USBMic");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +174,9 @@ TEST_F(ClosedDisplayInputTest, NothingIsSwitchedUnlessEveryConditionHolds) {
       path().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemDidWake);
     }
     audio.port().isStarted = true;
-    testbed.settings().chromecastEnabled = true;
-    testbed.settings().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+    testbed.settings().preferences().chromecastEnabled = true;
+    testbed.settings().voiceAudio().selectedAudioDeviceUID =
+        std::string(lumaro::platform::kDunsaloDeviceUID);
     published().chromecastStatus = ChromecastLinkStatus::Connected{"Living Room"};
     published().chromecastDeclaredCapabilities = ChromecastDeclaredCapabilities::voiceStream;
     hardware().setLidClosed(true);

@@ -61,7 +61,7 @@ class AudioHardwareTest : public ::testing::Test {
     usb = hardware().addDevice(
         hardwareMicrophone("usb-mic", "USB Microphone", devices_audio::AudioTransportType::usb));
     ASSERT_TRUE(hardware().setDefaultDevice(devices_audio::AudioDefaultDevice::input, usb));
-    settings().selectedAudioDeviceUID = std::string(devices_audio::kDunsaloDeviceUID);
+    settings().voiceAudio().selectedAudioDeviceUID = std::string(devices_audio::kDunsaloDeviceUID);
     if (beforeStart) {
       beforeStart();
     }
@@ -214,7 +214,9 @@ TEST_F(AudioRecoveryTest, EventsThatNeedNoAttemptAreIgnoredWithTheirReason) {
   };
   const Case cases[] = {
       {"no selected device",
-       [](AudioRecoveryTest& t) { t.settings().selectedAudioDeviceUID = std::string(); },
+       [](AudioRecoveryTest& t) {
+         t.settings().voiceAudio().selectedAudioDeviceUID = std::string();
+       },
        "properties=devices",
        "AUDIO RECOVERY ignored reason=hardware_change detail=properties=devices "
        "no_selected_device"},
@@ -464,7 +466,7 @@ TEST(AudioRecoveryPulseAudio, TheServersChangesReachRecovery) {
   ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
   testbed.settings().onboardingCompletedVersion = 1;
   // The sine source is the Mac microphone's input.
-  testbed.settings().macMicrophoneInputUID = std::string("lumaro_recovery_sine");
+  testbed.settings().voiceAudio().macMicrophoneInputUID = std::string("lumaro_recovery_sine");
   kestrune::test::AudioPathTestbed audio(testbed);
   audio.make();
   audio.start();

@@ -138,7 +138,7 @@ class AudioUpkeepTest : public ::testing::Test {
   }
   // Makes and starts the audio path playing into the Dunsalo device.
   void startConfigured() {
-    settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
+    settings().voiceAudio().selectedAudioDeviceUID = kUpkeepDunsaloUID;
     start();
     ASSERT_TRUE(published().isAudioOutputReady.get());
     log.clear();
@@ -191,7 +191,7 @@ class AudioUpkeepTest : public ::testing::Test {
 TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
   settings().onboardingCompletedVersion = 1;
   start();
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
+  EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
   EXPECT_TRUE(published().isAudioOutputReady.get());
   EXPECT_TRUE(output().isReady());
   EXPECT_EQ(published().testToneStatus.get().key, "audio.test_tone.ready");
@@ -218,7 +218,7 @@ TEST_F(AudioUpkeepTest, StartUpWithoutACandidateConfiguresNothingAndSaysWhy) {
   settings().onboardingCompletedVersion = 1;
   hardware().removeDevice(deviceWithUID(kUpkeepDunsaloUID));
   start();
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_FALSE(published().isAudioOutputReady.get());
   EXPECT_EQ(published().testToneStatus.get().key, "audio.output.none_or_unavailable");
   EXPECT_EQ(log.linesStartingWith("AUDIO SELECTION RECOVERY"),
@@ -235,15 +235,15 @@ TEST_F(AudioUpkeepTest, StartUpWithoutACandidateConfiguresNothingAndSaysWhy) {
 TEST_F(AudioUpkeepTest, AGoneSelectionIsKeptAndNotReplacedByTheRememberedDevice) {
   // The user's selection stands even while its device is away; the remembered device only
   // stands in for an empty selection.
-  settings().selectedAudioDeviceUID = std::string("Gone_UID");
+  settings().voiceAudio().selectedAudioDeviceUID = std::string("Gone_UID");
   start();
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), "Gone_UID");
+  EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), "Gone_UID");
   EXPECT_FALSE(published().isAudioOutputReady.get());
   EXPECT_TRUE(log.linesStartingWith("AUDIO SELECTION RECOVERY").empty());
 }
 
 TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt) {
-  settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kUpkeepDunsaloUID;
   audio.make();
   audio.start();
   path().handleSystemAudioLifecycle(SystemAudioLifecycleEvent::systemWillSleep);
@@ -268,7 +268,7 @@ TEST_F(AudioUpkeepTest, SleepDuringStartUpIsDeferredAndTheOutputReleasedAfterIt)
 }
 
 TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutput) {
-  settings().selectedAudioDeviceUID = kUpkeepDunsaloUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kUpkeepDunsaloUID;
   audio.make();
   audio.start();
   audio.stop();
@@ -297,7 +297,7 @@ TEST_F(AudioUpkeepTest, AChangeDuringStartUpIsJudgedWithTheDeviceTheStartUpRecov
                          "cause=audio_startup_pending",
                          "AUDIO RECOVERY deferred reason=engine_configuration_change detail= "
                          "cause=audio_startup_pending"}));
-  ASSERT_EQ(settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
+  ASSERT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
 
   // Judged once, a second after the start-up: the output it configured is healthy.
   log.clear();
@@ -503,7 +503,7 @@ TEST_F(AudioUpkeepTest, TheVolumeIsBoundedStoredWhenChangedAndAlwaysApplied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
     path().updateOutputVolumePercent(c.requested);
-    EXPECT_EQ(settings().outputVolumePercent.get(), c.applied);
+    EXPECT_EQ(settings().voiceAudio().outputVolumePercent.get(), c.applied);
     EXPECT_EQ(output().outputLevelPercent(), c.applied);
   }
   // An unchanged level is not written again, but still reaches the output.
@@ -763,7 +763,7 @@ TEST_F(DefaultInputFallbackTest, TheRememberedInputIsPreferredAndAChangedSelecti
   blackHole.uid = "BlackHole2ch_UID";
   blackHole.output.streams = {2};
   hardware().addDevice(blackHole);
-  settings().selectedAudioDeviceUID = std::string("BlackHole2ch_UID");
+  settings().voiceAudio().selectedAudioDeviceUID = std::string("BlackHole2ch_UID");
   EXPECT_EQ(configure("settings_change"), true);
   EXPECT_EQ(defaultInput(), usb);
   EXPECT_EQ(defaultInputLines().back(),
@@ -847,7 +847,7 @@ TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) 
   audio.make();
   audio.start();
   settle();
-  EXPECT_EQ(testbed.settings().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
+  EXPECT_EQ(testbed.settings().voiceAudio().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
   ASSERT_TRUE(audio.published().isAudioOutputReady.get());
 
   audio.path().releaseVirtualAudioOutputIfUnused("mobile_voice_stopped", false);

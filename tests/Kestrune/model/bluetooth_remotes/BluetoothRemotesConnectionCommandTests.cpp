@@ -42,7 +42,7 @@ constexpr const char* kBluetoothPrivacyPane =
 class BridgeAppModelConnectionCommandTest : public ::testing::Test {
  protected:
   BridgeAppModelConnectionCommandTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kXiaomiProfile, XiaomiRemoteModel::rc001, kCommandRemote),
         kestrune::test::remoteProfile(kSiriProfile, XiaomiRemoteModel::appleSiriRemoteA2540,
                                       std::nullopt)};
@@ -77,7 +77,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, ReconnectFollowsTheChosenRemote) {
   ASSERT_NE(discovery, nullptr);
 
   // The Chromecast remote chosen during onboarding is reconnected even with a Xiaomi selected.
-  testbed.settings().selectedRemoteProfileID = kXiaomiProfile;
+  testbed.settings().profiles().selectedRemoteProfileID = kXiaomiProfile;
   testbed.settings().onboardingControlSource = OnboardingControlSource::chromecastRemote;
   remotes().reconnect();
   EXPECT_EQ(bluetooth.port().calls, Lines{"reconnectChromecastRemote"});
@@ -136,8 +136,8 @@ TEST_F(BridgeAppModelConnectionCommandTest, ACardWaitsFiveSecondsAfterAManualRec
 
 TEST_F(BridgeAppModelConnectionCommandTest, ASiriCardWithoutActivationNeedOpensBluetoothSettings) {
   markStarted();
-  testbed.settings().siriRemoteEnabled = true;
-  testbed.settings().siriRemoteNeedsUserAction = false;
+  testbed.settings().preferences().siriRemoteEnabled = true;
+  testbed.settings().preferences().siriRemoteNeedsUserAction = false;
   ASSERT_FALSE(remotes().siriRemoteActivationNeeded());
   remotes().connectRemoteProfile(kSiriProfile);
   EXPECT_EQ(cardActions(),
@@ -145,7 +145,7 @@ TEST_F(BridgeAppModelConnectionCommandTest, ASiriCardWithoutActivationNeedOpensB
   EXPECT_EQ(testbed.workspace().openedURLs(), Lines{kBluetoothPane});
   EXPECT_TRUE(testbed.alerts().shown().empty());
 
-  testbed.settings().siriRemoteNeedsUserAction = true;
+  testbed.settings().preferences().siriRemoteNeedsUserAction = true;
   EXPECT_TRUE(remotes().siriRemoteActivationNeeded()) << "installed but waiting for the user";
 }
 
@@ -155,7 +155,7 @@ TEST_F(BridgeAppModelConnectionCommandTest,
   placeSiriRemoteReceipt();
   ASSERT_TRUE(remotes().siriRemoteActivationNeeded());
   remotes().connectRemoteProfile(kSiriProfile);
-  EXPECT_TRUE(testbed.settings().siriRemoteEnabled.get());
+  EXPECT_TRUE(testbed.settings().preferences().siriRemoteEnabled.get());
   EXPECT_EQ(log.lines(), (Lines{"REMOTE CARD_ACTION phase=requested action=enable source=user",
                                 "SIRI REMOTE ACTIVATION phase=changed enabled=true"}));
   EXPECT_TRUE(testbed.alerts().shown().empty());
@@ -183,7 +183,8 @@ TEST_F(BridgeAppModelConnectionCommandTest, ActivationWithoutTheReceiptOffersThe
              "REMOTE CARD_ACTION phase=completed action=enable result=installer_page_opened"}));
   ASSERT_EQ(testbed.workspace().openedURLs().size(), 1u);
   EXPECT_TRUE(testbed.workspace().openedURLs()[0].starts_with("https://"));
-  EXPECT_FALSE(testbed.settings().siriRemoteEnabled.get()) << "never without its component";
+  EXPECT_FALSE(testbed.settings().preferences().siriRemoteEnabled.get())
+      << "never without its component";
 
   // Nothing while a voice session streams.
   log.clear();

@@ -50,7 +50,7 @@ std::string nameRefreshSummary(int operation, std::string_view reason, int reque
 class BridgeAppModelRemoteNameTest : public ::testing::Test {
  protected:
   BridgeAppModelRemoteNameTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         remoteProfile(kNamedProfile, XiaomiRemoteModel::rc001, kNamedPeripheral),
         remoteProfile(kIdleProfile, XiaomiRemoteModel::rc003, kIdlePeripheral),
     };
@@ -84,7 +84,7 @@ class BridgeAppModelRemoteNameTest : public ::testing::Test {
     return *remote;
   }
   std::optional<std::string> storedBluetoothName(const Uuid& profileID) {
-    for (const auto& profile : testbed.settings().remoteDeviceProfiles.get()) {
+    for (const auto& profile : testbed.settings().profiles().remoteDeviceProfiles.get()) {
       if (profile.id == profileID) {
         return profile.lastKnownBluetoothName;
       }
@@ -100,10 +100,10 @@ class BridgeAppModelRemoteNameTest : public ::testing::Test {
 
 TEST_F(BridgeAppModelRemoteNameTest, NothingHappensBeforeStartOrWithoutAuthorization) {
   // Two profiles of one serial number, which the collapse would merge were it reached.
-  auto profiles = testbed.settings().remoteDeviceProfiles.get();
+  auto profiles = testbed.settings().profiles().remoteDeviceProfiles.get();
   profiles[0].hardwareIdentity = RemoteDeviceIdentity::token("A1B2C3D4E5");
   profiles[1].hardwareIdentity = profiles[0].hardwareIdentity;
-  testbed.settings().remoteDeviceProfiles = profiles;
+  testbed.settings().profiles().remoteDeviceProfiles = profiles;
   showConnected(std::set<Uuid>{kNamedProfile});
 
   model().refreshRemoteDeviceNames(RefreshReason::page);
@@ -116,12 +116,12 @@ TEST_F(BridgeAppModelRemoteNameTest, NothingHappensBeforeStartOrWithoutAuthoriza
   }
 
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get(), profiles);
+  EXPECT_EQ(testbed.settings().profiles().remoteDeviceProfiles.get(), profiles);
 
   // Once allowed, the same refresh merges the two, as the first operation.
   testbed.bluetooth().setAuthorization(lumaro::platform::BluetoothAuthorization::allowedAlways);
   model().refreshRemoteDeviceNames(RefreshReason::foreground);
-  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get().size(), 1u);
+  EXPECT_EQ(testbed.settings().profiles().remoteDeviceProfiles.get().size(), 1u);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILES").size(), 1u);
   const std::vector<std::string> summary = log.linesStartingWith("REMOTE NAME REFRESH");
   ASSERT_EQ(summary.size(), 1u);

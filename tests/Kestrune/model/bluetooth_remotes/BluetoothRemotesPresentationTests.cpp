@@ -35,7 +35,7 @@ LocalizedMessage presentedKey(const char* key) {
 class BridgeAppModelRemotePresentationTest : public ::testing::Test {
  protected:
   BridgeAppModelRemotePresentationTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kFirstXiaomi, XiaomiRemoteModel::rc001, kFirstPeripheral),
         kestrune::test::remoteProfile(kSecondXiaomi, XiaomiRemoteModel::rc003, kSecondPeripheral),
         kestrune::test::remoteProfile(kChromecast, XiaomiRemoteModel::chromecastVoiceRemote,
@@ -106,7 +106,7 @@ TEST_F(BridgeAppModelRemotePresentationTest, TheStatusLineFollowsTheSelectedRemo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    testbed.settings().selectedRemoteProfileID = c.selected;
+    testbed.settings().profiles().selectedRemoteProfileID = c.selected;
     model().refreshBluetoothPresentation();
     EXPECT_EQ(published().connectionStatus.get(), presentedKey(c.status));
     EXPECT_TRUE(published().isConnected.get());
@@ -115,7 +115,7 @@ TEST_F(BridgeAppModelRemotePresentationTest, TheStatusLineFollowsTheSelectedRemo
 
   // The connected Chromecast remote joins the set and names itself.
   bluetooth.port().chromecastProfileIDs.insert(kChromecast);
-  testbed.settings().selectedRemoteProfileID = kChromecast;
+  testbed.settings().profiles().selectedRemoteProfileID = kChromecast;
   model().refreshBluetoothPresentation();
   EXPECT_EQ(published().connectionStatus.get(),
             presentedKey("connection.status.chromecast_connected"));
@@ -125,15 +125,15 @@ TEST_F(BridgeAppModelRemotePresentationTest, TheStatusLineFollowsTheSelectedRemo
 
 TEST_F(BridgeAppModelRemotePresentationTest, TheSearchingTextNamesTheSelectedModel) {
   const LocalizationStore& texts = testbed.application().localization();
-  testbed.settings().selectedRemoteProfileID = kChromecast;
+  testbed.settings().profiles().selectedRemoteProfileID = kChromecast;
   model().refreshBluetoothPresentation();
   const std::string name = texts.text("remote.device.model.chromecast_voice_remote");
   EXPECT_EQ(model().connectionStatusText(texts),
             texts.formatted("connection.status.searching_for_device", {name}));
 
-  testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+  testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
       kestrune::test::remoteProfile(kFirstXiaomi, XiaomiRemoteModel::unknown, kFirstPeripheral)};
-  testbed.settings().selectedRemoteProfileID = kFirstXiaomi;
+  testbed.settings().profiles().selectedRemoteProfileID = kFirstXiaomi;
   model().refreshBluetoothPresentation();
   EXPECT_EQ(model().connectionStatusText(texts), texts.text("connection.status.searching"));
 }

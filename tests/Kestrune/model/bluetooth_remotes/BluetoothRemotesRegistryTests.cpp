@@ -113,11 +113,11 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, AVerifiedRemoteGetsAProfileWithTheTe
   remotes().connectBluetoothIdentifier(kRegistryRemote, false);
   XiaomiBluetoothBridge* bridge = remotes().bluetoothBridge(kRegistryRemote);
   ASSERT_TRUE(runUntil([&] { return isReady(*bridge); }));
-  const auto profileID = testbed.settings().profileID(kRegistryRemote);
+  const auto profileID = testbed.settings().profiles().profileID(kRegistryRemote);
   ASSERT_TRUE(profileID.has_value());
   EXPECT_EQ(published().remoteBatteryLevels.get().at(*profileID), 100);
   EXPECT_FALSE(published().remotePowerStates.get().contains(*profileID));
-  EXPECT_EQ(testbed.settings().settingsModel(*profileID), XiaomiRemoteModel::rc001);
+  EXPECT_EQ(testbed.settings().profiles().settingsModel(*profileID), XiaomiRemoteModel::rc001);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE"),
             (std::vector<std::string>{
                 "REMOTE PROFILE_TELEMETRY phase=buffered result=invalidated "
@@ -151,12 +151,13 @@ TEST_F(BridgeAppModelBluetoothRegistryTest, BufferedTelemetryMovesOntoTheProfile
   remotes().bluetoothBridgeDidIdentifyRemoteModel(bridge, XiaomiRemoteModel::rc003);
   log.clear();
 
-  const lumaro::Uuid profileID = testbed.settings().registerBluetoothRemote(kRegistryRemote);
+  const lumaro::Uuid profileID =
+      testbed.settings().profiles().registerBluetoothRemote(kRegistryRemote);
   remotes().applyPendingRemoteTelemetry(kRegistryRemote, profileID);
 
   EXPECT_EQ(published().remoteBatteryLevels.get().at(profileID), 0);
   EXPECT_EQ(published().remotePowerStates.get().at(profileID), RemotePowerState::charging);
-  EXPECT_EQ(testbed.settings().settingsModel(profileID), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(testbed.settings().profiles().settingsModel(profileID), XiaomiRemoteModel::rc003);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILE_TELEMETRY"),
             (std::vector<std::string>{"REMOTE PROFILE_TELEMETRY phase=completed result=applied "
                                       "reason=profile_ready battery=true power=true model=true"}));

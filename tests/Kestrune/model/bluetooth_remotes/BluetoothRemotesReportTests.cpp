@@ -55,7 +55,7 @@ const std::string kReportOutputUID(lumaro::platform::kDunsaloDeviceUID);
 class BridgeReportTest : public ::testing::Test {
  protected:
   BridgeReportTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kReportingProfile, XiaomiRemoteModel::rc001,
                                       kReportingPeripheral),
         kestrune::test::remoteProfile(kChromecastCard, XiaomiRemoteModel::chromecastVoiceRemote),
@@ -194,13 +194,13 @@ TEST_F(BridgeReportTest, TelemetryBeforeTheProfileIsBufferedAndShownOnceReady) {
                          "reason=handshake_pending kind=battery",
                          "REMOTE PROFILE_TELEMETRY phase=buffered result=deferred "
                          "reason=handshake_pending kind=model"}));
-  EXPECT_FALSE(settings().profileID(kUnknownPeripheral).has_value());
+  EXPECT_FALSE(settings().profiles().profileID(kUnknownPeripheral).has_value());
 
   report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
+  const auto profileID = settings().profiles().profileID(kUnknownPeripheral);
   ASSERT_TRUE(profileID.has_value());
   EXPECT_EQ(published().remoteBatteryLevels.get().at(*profileID), 80);
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::rc003);
+  EXPECT_EQ(settings().profiles().settingsModel(*profileID), XiaomiRemoteModel::rc003);
 }
 
 TEST_F(BridgeReportTest, TelemetryOfARemoteThatDropsBeforeReadyIsDiscarded) {
@@ -218,11 +218,11 @@ TEST_F(BridgeReportTest, TelemetryOfARemoteThatDropsBeforeReadyIsDiscarded) {
                          "reason=bridge_not_ready battery=true power=false model=true"}));
 
   report(kUnknownPeripheral, ReportState::Ready{"MI RC"});
-  const auto profileID = settings().profileID(kUnknownPeripheral);
+  const auto profileID = settings().profiles().profileID(kUnknownPeripheral);
   ASSERT_TRUE(profileID.has_value());
   EXPECT_TRUE(published().remoteBatteryLevels->empty());
   EXPECT_TRUE(published().remotePowerStates->empty());
-  EXPECT_EQ(settings().settingsModel(*profileID), XiaomiRemoteModel::unknown);
+  EXPECT_EQ(settings().profiles().settingsModel(*profileID), XiaomiRemoteModel::unknown);
 }
 
 TEST_F(BridgeReportTest, ShownLevelsAreClampedAndGoneWhenAbsentOrNoLongerReady) {
@@ -311,8 +311,8 @@ class RemoteCardStatusTest : public BridgeReportTest {
  protected:
   RemoteCardStatusTest() {
     report(kReportingPeripheral, ReportState::Ready{"MI RC"});
-    settings().selectedAudioDeviceUID = kReportOutputUID;
-    settings().customMappingEnabled = false;
+    settings().voiceAudio().selectedAudioDeviceUID = kReportOutputUID;
+    settings().preferences().customMappingEnabled = false;
     published().audioStatus = LocalizedMessage{"audio.output.current_format", {}};
     published().isAudioOutputReady = true;
     published().chromecastStatus = ChromecastLinkStatus::Connected{"Chromecast"};
@@ -323,7 +323,7 @@ class RemoteCardStatusTest : public BridgeReportTest {
         LocalizedMessage{"common.status.connected", {}});
   }
   RemoteDeviceCardStatus cardStatus(const lumaro::Uuid& profileID, bool history = true) {
-    for (const RemoteDeviceProfile& profile : settings().remoteDeviceProfiles.get()) {
+    for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
       if (profile.id == profileID) {
         return remotes().remoteCardStatus(profile, history);
       }
@@ -340,18 +340,18 @@ TEST_F(RemoteCardStatusTest, ConnectedCardsCombineTheirButtonsAndVoice) {
   EXPECT_EQ(cardStatus(kChromecastCard), RemoteDeviceCardStatus::confirming);
 
   // No selected output fails the voice of every remote.
-  settings().selectedAudioDeviceUID = std::string();
+  settings().voiceAudio().selectedAudioDeviceUID = std::string();
   EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::voiceFailed);
-  settings().selectedAudioDeviceUID = kReportOutputUID;
+  settings().voiceAudio().selectedAudioDeviceUID = kReportOutputUID;
 
   // A voice key other than Fn, not neutralized, with the readback not known yet.
-  settings().voiceKeyMode = VoiceKeyMode::leftCommand;
+  settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   EXPECT_EQ(cardStatus(kReportingProfile), RemoteDeviceCardStatus::checking);
   EXPECT_EQ(cardStatus(kSiriCard), RemoteDeviceCardStatus::connected) << "no mapped voice key";
-  settings().voiceKeyMode = VoiceKeyMode::function;
+  settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
 
   // Mapping on with input monitoring missing, and the output failed.
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   port().permissions =
       HIDPermissionSnapshot{.inputMonitoringGranted = false, .accessibilityGranted = true};
   published().audioStatus = LocalizedMessage{"audio.output.configure_failed", {}};
@@ -422,11 +422,11 @@ TEST_F(BridgeReportTest, AnUnchangedComponentStateIsLoggedOnlyWhenForced) {
   const std::string absent =
       "build_supported=false installer_receipt_present=false helper_present=false "
       "launch_daemon_present=false component_installed=false";
-  settings().siriRemoteEnabled = false;
+  settings().preferences().siriRemoteEnabled = false;
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   remotes().logSiriRemoteComponentState("diagnostics", true);
-  settings().siriRemoteEnabled = true;
+  settings().preferences().siriRemoteEnabled = true;
   remotes().logSiriRemoteComponentState("onboarding_failure", false);
   EXPECT_EQ(log.linesStartingWith("SIRI REMOTE COMPONENT"),
             (ReportLines{"SIRI REMOTE COMPONENT state trigger=onboarding_failure " + absent +

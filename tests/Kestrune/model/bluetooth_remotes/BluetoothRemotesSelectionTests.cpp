@@ -49,12 +49,12 @@ class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
   // Stored in an order that is not the cards' order: the offline remote (selected), the
   // Chromecast remote, then a Xiaomi remote, which the cards show before the Chromecast one.
   BridgeAppModelRemoteSelectionTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         remoteProfile(kOfflineRemote, XiaomiRemoteModel::rc001),
         remoteProfile(kChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
         remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003),
     };
-    testbed.settings().selectRemoteProfile(kOfflineRemote);
+    testbed.settings().profiles().selectRemoteProfile(kOfflineRemote);
     bluetooth.make();
   }
 
@@ -65,7 +65,9 @@ class BridgeAppModelRemoteSelectionTest : public ::testing::Test {
     bluetooth.port().chromecastProfileIDs = std::move(profiles);
     model().refreshBluetoothPresentation();
   }
-  std::optional<Uuid> selected() { return testbed.settings().selectedRemoteProfileID.get(); }
+  std::optional<Uuid> selected() {
+    return testbed.settings().profiles().selectedRemoteProfileID.get();
+  }
   bool waiting() { return model().isWaitingForPreviousRemote(); }
   void advance(lumaro::Duration duration) { testbed.mainQueue().advance(duration); }
   std::vector<std::string> mappingLines() { return log.linesStartingWith("REMOTE MAPPING"); }
@@ -167,7 +169,7 @@ TEST_F(BridgeAppModelRemoteSelectionTest, AManualPickEndsTheWaitAndTheExpiryNeve
   showMappingPage();
   advance(std::chrono::seconds(2));
   model().noteManualRemoteProfileSelection();
-  testbed.settings().selectRemoteProfile(kChromecastRemote);
+  testbed.settings().profiles().selectRemoteProfile(kChromecastRemote);
   EXPECT_FALSE(waiting());
   model().applyDefaultMappingRemoteAfterConnectionChange();
   advance(std::chrono::seconds(10));
@@ -193,11 +195,11 @@ TEST_F(BridgeAppModelRemoteSelectionTest, EnteringAgainReplacesTheWaitInsteadOfA
 }
 
 TEST_F(BridgeAppModelRemoteSelectionTest, WithoutASelectionTheConnectedRemoteIsChosenAtOnce) {
-  testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+  testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
       remoteProfile(kChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
       remoteProfile(kXiaomiRemote, XiaomiRemoteModel::rc003),
   };
-  ASSERT_EQ(testbed.settings().selectedRemoteProfile(), std::nullopt);
+  ASSERT_EQ(testbed.settings().profiles().selectedRemoteProfile(), std::nullopt);
   model().noteMappingPageVisibility(true);
   model().applyDefaultMappingRemoteAfterConnectionChange();  // nothing connected
   connect({kChromecastRemote});
@@ -220,10 +222,10 @@ TEST_F(BridgeAppModelRemoteSelectionTest, AVoiceStartSelectsItsRemoteOnlyWhenNon
 
   const auto registered = model().activateRemoteProfile(bridge);
   ASSERT_TRUE(registered.has_value());
-  EXPECT_EQ(testbed.settings().profileID(kVoicePeripheral), registered);
+  EXPECT_EQ(testbed.settings().profiles().profileID(kVoicePeripheral), registered);
   EXPECT_EQ(selected(), kOfflineRemote) << "another remote is selected";
 
-  testbed.settings().selectedRemoteProfileID = std::nullopt;
+  testbed.settings().profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(model().activateRemoteProfile(bridge), registered);
   EXPECT_EQ(selected(), registered);
 }
@@ -259,9 +261,9 @@ class BridgeAppModelProfileCollapseTest : public ::testing::Test {
     second.hardwareIdentity = serial;
     RemoteDeviceProfile survivor = remoteProfile(kSurvivor, XiaomiRemoteModel::rc001);
     survivor.hidFingerprint = "f00d";
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         first, second, survivor, remoteProfile(kUnrelated, XiaomiRemoteModel::rc003)};
-    testbed.settings().selectRemoteProfile(kSurvivor);
+    testbed.settings().profiles().selectRemoteProfile(kSurvivor);
     bluetooth.make();
   }
 
@@ -303,7 +305,7 @@ TEST_F(BridgeAppModelProfileCollapseTest, AChainMovesEveryDroppedProfilesStateTo
   EXPECT_EQ(published.remoteRecoveryStates.get(),
             (std::map<Uuid, RemoteConnectionRecoveryStatus>{
                 {kSurvivor, RemoteConnectionRecoveryStatus::recovering}}));
-  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get().size(), 2u);
+  EXPECT_EQ(testbed.settings().profiles().remoteDeviceProfiles.get().size(), 2u);
   EXPECT_EQ(log.linesStartingWith("REMOTE PROFILES"),
             std::vector<std::string>{
                 "REMOTE PROFILES phase=completed result=collapsed merged=2 remaining=2"});
@@ -312,9 +314,9 @@ TEST_F(BridgeAppModelProfileCollapseTest, AChainMovesEveryDroppedProfilesStateTo
 TEST_F(BridgeAppModelProfileCollapseTest, ACollapseMergingNothingLogsAndPublishesNothing) {
   // Without the serial number the first two are different remotes, and the Bluetooth side is
   // not connected, so no pair joins.
-  auto profiles = testbed.settings().remoteDeviceProfiles.get();
+  auto profiles = testbed.settings().profiles().remoteDeviceProfiles.get();
   profiles[0].hardwareIdentity.reset();
-  testbed.settings().remoteDeviceProfiles = profiles;
+  testbed.settings().profiles().remoteDeviceProfiles = profiles;
   int changes = 0;
   std::vector<lumaro::Subscription> counting;
   BridgeAppModelPublished::forEachProperty(
@@ -325,7 +327,7 @@ TEST_F(BridgeAppModelProfileCollapseTest, ACollapseMergingNothingLogsAndPublishe
   remotes().collapseDuplicateRemoteProfiles();
 
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(testbed.settings().remoteDeviceProfiles.get(), profiles);
+  EXPECT_EQ(testbed.settings().profiles().remoteDeviceProfiles.get(), profiles);
   EXPECT_TRUE(log.linesStartingWith("REMOTE").empty());
 }
 

@@ -81,13 +81,13 @@ class ConfiguredButtonTest : public ::testing::Test {
   // The mirrors' modes and migrated list, which a press with no profile reads.
   void storeModes(std::map<std::string, std::string> modes,
                   std::optional<std::vector<std::string>> migrated = std::nullopt) {
-    auto interaction = settings().interactionSettings.get();
+    auto interaction = settings().interaction().interactionSettings.get();
     interaction.modes = std::move(modes);
     interaction.migratedRepeatButtons = std::move(migrated);
-    settings().interactionSettings = interaction;
+    settings().interaction().interactionSettings = interaction;
   }
   void bind(RemoteButton button, ButtonTrigger trigger, ConfiguredButtonAction configured) {
-    settings().setBaseBinding(configured, button, trigger, std::nullopt);
+    settings().profiles().setBaseBinding(configured, button, trigger, std::nullopt);
   }
 
   // Presses the button on the source, holds it for `held` and lets it go; the triggers the
@@ -144,11 +144,11 @@ TEST_F(ConfiguredButtonTest, aBlockedHoldDownModeRunsAsOnce) {
   // hold down. The settings keep a hook's hold-down mode; the press runs once.
   bind(RemoteButton::right, ButtonTrigger::singleClick, bound(ButtonAction::playPause));
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   overrides.interactionModeAnswer = [](std::optional<lumaro::Uuid>, RemoteButton button) {
     return button == RemoteButton::right ? std::optional<std::string>("singleHold") : std::nullopt;
   };
-  ASSERT_EQ(settings().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
+  ASSERT_EQ(settings().interaction().interactionSnapshot(RemoteButton::right, std::nullopt).mode,
             RemoteButtonHoldMode::singleHold);
 
   EXPECT_EQ(road().buttonInteractionSnapshot(RemoteButton::right, std::nullopt).mode,
@@ -188,7 +188,7 @@ TEST_F(ConfiguredButtonTest, theModeHookDecidesACompanionButtonsMode) {
   storeModes({{"up", "once"}}, std::vector<std::string>{"up"});
   std::string answer;
   test::StubButtonOverrides overrides;
-  settings().setButtonOverrides(&overrides);
+  settings().profiles().setButtonOverrides(&overrides);
   overrides.interactionModeAnswer = [&answer](std::optional<lumaro::Uuid>, RemoteButton) {
     return std::optional(answer);
   };
@@ -403,8 +403,8 @@ TEST_F(ConfiguredButtonTest, aRecordedTargetAwaitingVerificationOpensWithoutFocu
   const CustomApplicationProfile byShortcut =
       customApplication("0A1B2C3D-0000-4000-8000-0000000000BB", "com.example.notes",
                         CustomApplicationFocusStrategy::keyboardShortcut);
-  settings().addCustomApplicationProfile(recorded);
-  settings().addCustomApplicationProfile(byShortcut);
+  settings().profiles().addCustomApplicationProfile(recorded);
+  settings().profiles().addCustomApplicationProfile(byShortcut);
   bed.defaults().set(
       "portableTransferPendingApplications",
       std::vector<std::string>{recorded.id.uuidString(), byShortcut.id.uuidString()});
@@ -426,11 +426,11 @@ TEST_F(ConfiguredButtonTest, aRecordedTargetAwaitingVerificationOpensWithoutFocu
 }
 
 TEST_F(ConfiguredButtonTest, unperformableActionsShowTheNoticeWithoutSending) {
-  settings().voiceFnTapModeEnabled = true;
+  settings().voiceAudio().voiceFnTapModeEnabled = true;
   const CustomApplicationProfile uninstalled =
       customApplication("0A1B2C3D-0000-4000-8000-0000000000CC", "com.example.gone",
                         CustomApplicationFocusStrategy::none);
-  settings().addCustomApplicationProfile(uninstalled);
+  settings().profiles().addCustomApplicationProfile(uninstalled);
   struct Case {
     const char* name;
     ConfiguredButtonAction configured;
@@ -500,7 +500,7 @@ TEST_F(ConfiguredButtonTest, twoFailuresShowTheNoticeTwice) {
 }
 
 TEST_F(ConfiguredButtonTest, aFailedSendFailsItsOwnTargetSwitch) {
-  settings().voiceFnTapModeEnabled = true;
+  settings().voiceAudio().voiceFnTapModeEnabled = true;
   senderSucceeds = false;
   port().nextTargetSwitch = 7;
 
@@ -515,7 +515,7 @@ TEST_F(ConfiguredButtonTest, aFailedSendFailsItsOwnTargetSwitch) {
   EXPECT_EQ(port().calls, std::vector<std::string>{"beginVoiceTargetSwitch"});
 
   // Without the tap mode no switch is begun at all.
-  settings().voiceFnTapModeEnabled = false;
+  settings().voiceAudio().voiceFnTapModeEnabled = false;
   port().calls.clear();
   EXPECT_FALSE(road().performExternalConfiguredAction(bound(ButtonAction::openCodex)));
   EXPECT_TRUE(port().calls.empty());

@@ -29,11 +29,11 @@ const Uuid kUnlearnedRemote = *Uuid::parse("1EA40000-0000-4000-8000-000000000002
 class ButtonRoadGestureLearningTest : public ::testing::Test {
  protected:
   ButtonRoadGestureLearningTest() {
-    testbed.settings().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+    testbed.settings().profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
         kestrune::test::remoteProfile(kLearnedRemote, XiaomiRemoteModel::rc003),
         kestrune::test::remoteProfile(kUnlearnedRemote, XiaomiRemoteModel::rc001),
     };
-    testbed.settings().selectRemoteProfile(kLearnedRemote);
+    testbed.settings().profiles().selectRemoteProfile(kLearnedRemote);
     buttons.make();
     // As the Bluetooth remotes publish it.
     buttons.published().connectedRemoteProfileIDs = std::set<Uuid>{kLearnedRemote};

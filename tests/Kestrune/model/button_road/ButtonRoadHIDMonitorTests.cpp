@@ -49,7 +49,7 @@ RemoteDeviceProfile withHIDFingerprint(RemoteDeviceProfile profile, std::string 
 // Two Xiaomi remotes with fingerprints, the first selected (the second with a Bluetooth
 // identifier), and a Siri Remote and a Chromecast remote with fingerprints of their own.
 void storeMonitoredRemotes(AppSettings& store) {
-  store.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+  store.profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
       withHIDFingerprint(remoteProfile(kMonitoredSelectedRemote, XiaomiRemoteModel::rc003), "aa01"),
       withHIDFingerprint(
           remoteProfile(kMonitoredOtherRemote, XiaomiRemoteModel::rc001, kMonitoredOtherBluetooth),
@@ -60,7 +60,7 @@ void storeMonitoredRemotes(AppSettings& store) {
           remoteProfile(kMonitoredChromecastRemote, XiaomiRemoteModel::chromecastVoiceRemote),
           "c0c0"),
   };
-  store.selectRemoteProfile(kMonitoredSelectedRemote);
+  store.profiles().selectRemoteProfile(kMonitoredSelectedRemote);
 }
 
 class ButtonRoadHIDMonitorTest : public ::testing::Test {
@@ -68,7 +68,7 @@ class ButtonRoadHIDMonitorTest : public ::testing::Test {
   // The remotes above, with custom mapping on.
   void storeRemotes() {
     storeMonitoredRemotes(testbed.settings());
-    testbed.settings().customMappingEnabled = true;
+    testbed.settings().preferences().customMappingEnabled = true;
   }
   // The road of a started coordinator.
   ButtonRoad& makeStartedRoad() {
@@ -137,7 +137,7 @@ TEST_F(ButtonRoadHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
     if (c.storedRemotes) {
       storeMonitoredRemotes(bed.settings());
     }
-    bed.settings().customMappingEnabled = c.customMapping;
+    bed.settings().preferences().customMappingEnabled = c.customMapping;
     bed.settings().onboardingControlMethod = c.controlMethod;
     kestrune::test::ButtonRoadTestbed own(bed);
     ButtonRoad& fresh = own.make();
@@ -170,7 +170,7 @@ TEST_F(ButtonRoadHIDMonitorTest, AnUnknownRemotesFirstPressAdoptsItAndRebuildsOn
 
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->shouldPerformAction);
-  EXPECT_EQ(testbed.settings().profileID(std::string_view("beef")), answer->profileID);
+  EXPECT_EQ(testbed.settings().profiles().profileID(std::string_view("beef")), answer->profileID);
   EXPECT_EQ(port().callsStartingWith("selectRemoteProfile"),
             Lines{"selectRemoteProfile " + answer->profileID.uuidString()});
   EXPECT_EQ(published().lastRemoteButtonPress.get(), RemoteButton::ok);
@@ -248,7 +248,7 @@ TEST_F(ButtonRoadHIDMonitorTest, AStatusChangesReadinessAndOnlyTheSelectedRemote
   EXPECT_EQ(published().hidStatus.get(), waiting) << "discovery always speaks";
 
   // With a Siri Remote selected, its own line stands.
-  testbed.settings().selectRemoteProfile(kMonitoredSiriRemote);
+  testbed.settings().profiles().selectRemoteProfile(kMonitoredSiriRemote);
   const LocalizedMessage siriLine = published().hidStatus.get();
   kestrune::test::HIDMonitorCalls(*discoveryMonitor()).onStatus(connected);
   monitorOf("aa01").onStatus(LocalizedMessage{"button_mapping.status.disabled", {}});
@@ -329,7 +329,7 @@ TEST_F(ButtonRoadHIDMonitorTest, APressSelectsItsRemoteUnlessItIsSelectedAlready
   road().startHIDMonitors(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testbed.settings().selectRemoteProfile(c.selected);
+    testbed.settings().profiles().selectRemoteProfile(c.selected);
     port().calls.clear();
 
     const auto answer = monitorOf("aa01").onButtonPressed(c.pressed, "aa01", RemoteButton::ok);
@@ -397,14 +397,14 @@ TEST_F(ButtonRoadHIDMonitorTest, TheOnboardingTrialSwitchesTheSiriRemoteOn) {
   for (const bool enabledBefore : {false, true}) {
     SCOPED_TRACE(enabledBefore);
     kestrune::test::BridgeAppModelTestbed bed;
-    bed.settings().siriRemoteEnabled = enabledBefore;
+    bed.settings().preferences().siriRemoteEnabled = enabledBefore;
     kestrune::test::ButtonRoadTestbed own(bed);
     ButtonRoad& fresh = own.make();
     lumaro::ScopedLogCapture trialLog;
 
     fresh.enableSiriRemoteForOnboarding();
 
-    EXPECT_TRUE(bed.settings().siriRemoteEnabled.get());
+    EXPECT_TRUE(bed.settings().preferences().siriRemoteEnabled.get());
     Lines expected{"SIRI REMOTE ACTIVATION phase=changed enabled=true"};
     if (!enabledBefore) {
       expected.push_back("ONBOARDING SIRI_REMOTE phase=changed result=temporarily_enabled");

@@ -71,7 +71,7 @@ TEST_F(ButtonRoadHIDPermissionTest, PromptsComeOneAtATimeAndOncePerSession) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Testbed testbed;
-    testbed.settings().customMappingEnabled = c.customMapping;
+    testbed.settings().preferences().customMappingEnabled = c.customMapping;
     testbed.hidManagers().setListenAccess(false);
     testbed.accessibility().setTrusted(false);
     test::ButtonRoadTestbed own(testbed);
@@ -109,7 +109,7 @@ TEST_F(ButtonRoadHIDPermissionTest, TheUsersOwnRequestPromptsAgainAndOpensThePan
 
 TEST_F(ButtonRoadHIDPermissionTest, TheUsersInputMonitoringRequestAsksOnceForTheSession) {
   bed.hidManagers().setListenAccess(false);
-  bed.settings().customMappingEnabled = true;
+  bed.settings().preferences().customMappingEnabled = true;
   makeRoad();
   road().requestInputMonitoringPermission();
   EXPECT_EQ(inputMonitoringPrompts(), 1);
@@ -225,11 +225,11 @@ TEST_F(ButtonRoadHIDPermissionTest, AVoiceKeyChangeDuringVoiceIsRefused) {
   EXPECT_EQ(log.linesStartingWith("VOICE KEY mode_change"),
             (Lines{"VOICE KEY mode_change requested from=fn to=left_option",
                    "VOICE KEY mode_change_rejected reason=voice_active requested=left_option"}));
-  EXPECT_EQ(bed.settings().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_EQ(bed.settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
 }
 
 TEST_F(ButtonRoadHIDPermissionTest, AModifierKeyIsStoredOnlyOnceTheTapSessionHasEnded) {
-  bed.settings().voiceFnTapModeEnabled = true;
+  bed.settings().voiceAudio().voiceFnTapModeEnabled = true;
   bed.accessibility().setTrusted(true);
   makeRoad();
   // The tap session runs: its disable answers once its session has drained.
@@ -237,20 +237,21 @@ TEST_F(ButtonRoadHIDPermissionTest, AModifierKeyIsStoredOnlyOnceTheTapSessionHas
 
   road().setVoiceKeyMode(VoiceKeyMode::rightCommand);
 
-  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get()) << "at once";
-  EXPECT_EQ(bed.settings().voiceKeyMode.get(), VoiceKeyMode::function) << "still draining";
+  EXPECT_FALSE(bed.settings().voiceAudio().voiceFnTapModeEnabled.get()) << "at once";
+  EXPECT_EQ(bed.settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function)
+      << "still draining";
   EXPECT_EQ(port().callsStartingWith("releaseVoiceKey").size(), 1U);
   EXPECT_EQ(port().callsStartingWith("finishExplicitVoiceInputSourceSession").size(), 1U);
   ASSERT_EQ(port().pendingTapSessionDisables.size(), 1U);
   port().holdTapSessionDisables = false;
   port().pendingTapSessionDisables.front()();
-  EXPECT_EQ(bed.settings().voiceKeyMode.get(), VoiceKeyMode::rightCommand);
+  EXPECT_EQ(bed.settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightCommand);
   EXPECT_EQ(log.linesStartingWith("VOICE KEY mode_change completed"),
             Lines{"VOICE KEY mode_change completed from=fn to=right_command result=applied"});
 
   // The tap mode exists only with the Fn key.
   road().setVoiceFnTapModeEnabled(true);
-  EXPECT_FALSE(bed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(bed.settings().voiceAudio().voiceFnTapModeEnabled.get());
 }
 
 TEST_F(ButtonRoadHIDPermissionTest, TheTapModeWaitsForItsMappingWhenNoServiceMatches) {
@@ -260,7 +261,7 @@ TEST_F(ButtonRoadHIDPermissionTest, TheTapModeWaitsForItsMappingWhenNoServiceMat
 
   road().setVoiceFnTapModeEnabled(true);
 
-  EXPECT_TRUE(bed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(bed.settings().voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_TRUE(port().callsStartingWith("enableVoiceFnTapSession").empty());
   EXPECT_EQ(log.linesStartingWith("VOICE FN TAP"),
             Lines{"VOICE FN TAP mode_pending_mapping reason=no_matching_service"});
@@ -273,7 +274,7 @@ TEST_F(ButtonRoadHIDPermissionTest, TheTapModeWaitsForItsMappingWhenNoServiceMat
   untrusted.accessibility().setTrusted(false);
   test::ButtonRoadTestbed untrustedButtons(untrusted);
   untrustedButtons.make().setVoiceFnTapModeEnabled(true);
-  EXPECT_FALSE(untrusted.settings().voiceFnTapModeEnabled.get());
+  EXPECT_FALSE(untrusted.settings().voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_EQ(untrusted.accessibility().trustPromptCount(), 1);
 }
 
@@ -282,7 +283,7 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
   const lumaro::Uuid siri = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A1");
   const lumaro::Uuid xiaomi = *lumaro::Uuid::parse("0A000000-0000-4000-8000-0000000000A2");
   auto& settings = bed.settings();
-  settings.remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
+  settings.profiles().remoteDeviceProfiles = std::vector<RemoteDeviceProfile>{
       kestrune::test::remoteProfile(siri, XiaomiRemoteModel::appleSiriRemoteA2854),
       kestrune::test::remoteProfile(xiaomi, XiaomiRemoteModel::rc001)};
 
@@ -300,10 +301,10 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
       {true, true, true, true, "button_mapping.status.connected"},
       {true, true, true, false, "button_mapping.status.waiting_for_device"},
   };
-  settings.selectedRemoteProfileID = siri;
+  settings.profiles().selectedRemoteProfileID = siri;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    settings.customMappingEnabled = c.customMapping;
+    settings.preferences().customMappingEnabled = c.customMapping;
     bed.hidManagers().setListenAccess(c.listenAccess);
     bed.accessibility().setTrusted(c.trusted);
     port().connectedSiriRemotes =
@@ -312,8 +313,8 @@ TEST_F(ButtonRoadHIDPermissionTest, ASelectedSiriRemoteShowsItsButtonMappingStat
     EXPECT_EQ(buttons.published().hidStatus.get(), (LocalizedMessage{c.key, {}}));
   }
 
-  settings.selectedRemoteProfileID = xiaomi;
-  settings.customMappingEnabled = false;
+  settings.profiles().selectedRemoteProfileID = xiaomi;
+  settings.preferences().customMappingEnabled = false;
   road().refreshAppleRemoteHIDStatus();
   EXPECT_EQ(buttons.published().hidStatus->key, "button_mapping.status.waiting_for_device")
       << "another remote's status is left alone";

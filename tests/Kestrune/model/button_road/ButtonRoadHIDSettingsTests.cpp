@@ -30,8 +30,8 @@ using Testbed = kestrune::test::BridgeAppModelTestbed;
 
 // The road of a selected remote with a HID monitor, whose monitor has reported `hidStatus`.
 ButtonRoad& roadShowing(Testbed& bed, test::ButtonRoadTestbed& buttons, const char* hidStatus) {
-  const lumaro::Uuid remote = bed.settings().registerHIDRemote("aa01");
-  bed.settings().selectRemoteProfile(remote);
+  const lumaro::Uuid remote = bed.settings().profiles().registerHIDRemote("aa01");
+  bed.settings().profiles().selectRemoteProfile(remote);
   ButtonRoad& road = buttons.make();
   road.startHIDMonitors(false);
   bed.mainQueue().runDue();
@@ -42,7 +42,7 @@ ButtonRoad& roadShowing(Testbed& bed, test::ButtonRoadTestbed& buttons, const ch
 class ButtonRoadPermissionChangeTest : public ::testing::Test {
  protected:
   ButtonRoadPermissionChangeTest() {
-    bed.settings().customMappingEnabled = true;
+    bed.settings().preferences().customMappingEnabled = true;
     bed.accessibility().setTrusted(true);
     bed.hidManagers().setListenAccess(true);
     buttons.make();
@@ -126,7 +126,7 @@ TEST_F(ButtonRoadPermissionChangeTest, AChangeIsLoggedRecordedAndAppliedOnce) {
 }
 
 TEST_F(ButtonRoadPermissionChangeTest, NoFeatureDependingOnThePermissionsSkipsTheRun) {
-  bed.settings().customMappingEnabled = false;
+  bed.settings().preferences().customMappingEnabled = false;
   applyWith(HIDPermissionSnapshot{});
 
   road().refreshHIDAfterPermissionChange();
@@ -160,7 +160,7 @@ TEST(ButtonRoadVoiceKeyWarningTest, TheWarningNamesTheToolThatHoldsTheRemote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.hidStatus) + " " + c.shortcutStatus);
     Testbed bed;
-    bed.settings().customMappingEnabled = true;
+    bed.settings().preferences().customMappingEnabled = true;
     if (c.karabiner) {
       bed.workspace().launchApplication(
           lumaro::platform::RunningApplication{.processIdentifier = 7,
@@ -190,7 +190,7 @@ TEST(ButtonRoadVoiceKeyWarningTest, TheWarningNamesTheToolThatHoldsTheRemote) {
 
 TEST(ButtonRoadVoiceKeyWarningTest, ADisconnectedRemoteClearsTheWarning) {
   Testbed bed;
-  bed.settings().customMappingEnabled = true;
+  bed.settings().preferences().customMappingEnabled = true;
   test::ButtonRoadTestbed buttons(bed);
   // The warning shown while the remote was connected.
   buttons.published().isConnected = true;

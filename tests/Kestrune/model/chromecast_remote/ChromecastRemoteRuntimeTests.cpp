@@ -49,16 +49,16 @@ class ChromecastRemoteRuntimeTest : public ::testing::Test {
   // remapped, which also shows its buttons ready.
   lumaro::Uuid connectedProfileWithAHeldControl() {
     const lumaro::Uuid profile = remote().ensureProfile();
-    const bool enabled = settings().chromecastEnabled.get();
-    const bool mapping = settings().customMappingEnabled.get();
-    settings().chromecastEnabled = true;
-    settings().customMappingEnabled = true;
+    const bool enabled = settings().preferences().chromecastEnabled.get();
+    const bool mapping = settings().preferences().customMappingEnabled.get();
+    settings().preferences().chromecastEnabled = true;
+    settings().preferences().customMappingEnabled = true;
     ChromecastRemoteControlEvent press;
     press.control = ChromecastRemoteControl::up;
     press.phase = ChromecastRemoteControlPhase::began;
     remote().handleControlEvent(press);
-    settings().chromecastEnabled = enabled;
-    settings().customMappingEnabled = mapping;
+    settings().preferences().chromecastEnabled = enabled;
+    settings().preferences().customMappingEnabled = mapping;
     EXPECT_EQ(published().activeChromecastControlIDs.get(), std::set<std::string>{"up"});
     port().calls.clear();
     log.clear();
@@ -73,9 +73,9 @@ class ChromecastRemoteRuntimeTest : public ::testing::Test {
 
   // Everything the HCI channel needs before it decides from the link.
   void channelReady() {
-    settings().customMappingEnabled = true;
-    settings().chromecastEnabled = true;
-    settings().chromecastHCIButtonsEnabled = true;
+    settings().preferences().customMappingEnabled = true;
+    settings().preferences().chromecastEnabled = true;
+    settings().preferences().chromecastHCIButtonsEnabled = true;
     testbed.chromecast().setHasK4HCICandidate(true);
     testbed.chromecast().setSupportsHCIButtonChannel(true);
     testbed.hidManagers().setListenAccess(true);
@@ -88,7 +88,7 @@ class ChromecastRemoteRuntimeTest : public ::testing::Test {
 };
 
 TEST_F(ChromecastRemoteRuntimeTest, WithTheSwitchOffALostLinkReadsDisabled) {
-  settings().chromecastEnabled = false;
+  settings().preferences().chromecastEnabled = false;
   remote().handleStatusChange(Link::Connected{"Remote"});
   const lumaro::Uuid profile = connectedProfileWithAHeldControl();
 
@@ -105,7 +105,7 @@ TEST_F(ChromecastRemoteRuntimeTest, WithTheSwitchOffALostLinkReadsDisabled) {
 }
 
 TEST_F(ChromecastRemoteRuntimeTest, WithTheSwitchOffTheBridgesOwnStatusesStillShow) {
-  settings().chromecastEnabled = false;
+  settings().preferences().chromecastEnabled = false;
   for (const Link& status :
        {Link{Link::Connected{"Remote"}}, Link{Link::Searching{}}, Link{Link::Connecting{}}}) {
     SCOPED_TRACE(status.localizationKey());
@@ -145,7 +145,7 @@ TEST_F(ChromecastRemoteRuntimeTest, AConnectedLinkStoresOnlyANameThatIsNotBlank)
     EXPECT_EQ(own.port().callsStartingWith("publishSystemDeviceName"),
               c.stored ? Lines{"publishSystemDeviceName " + profile.uuidString() + " " + *c.stored}
                        : Lines{});
-    const auto profiles = bed.settings().remoteDeviceProfiles.get();
+    const auto profiles = bed.settings().profiles().remoteDeviceProfiles.get();
     const auto record = std::find_if(profiles.begin(), profiles.end(),
                                      [&](const auto& p) { return p.id == profile; });
     ASSERT_NE(record, profiles.end());
@@ -333,9 +333,9 @@ TEST_F(ChromecastRemoteRuntimeTest, TheChannelWaitsInTheStateTheLinkAndSettingsC
        connected,
        K4T4THCIStatus::helperUnavailable,
        K4T4THCIStatus::helperUnavailable},
-      {"HCI buttons off", [this] { settings().chromecastHCIButtonsEnabled = false; }, connected,
-       K4T4THCIStatus::authorizationNeeded, K4T4THCIStatus::disabled},
-      {"mapping off", [this] { settings().customMappingEnabled = false; }, connected,
+      {"HCI buttons off", [this] { settings().preferences().chromecastHCIButtonsEnabled = false; },
+       connected, K4T4THCIStatus::authorizationNeeded, K4T4THCIStatus::disabled},
+      {"mapping off", [this] { settings().preferences().customMappingEnabled = false; }, connected,
        K4T4THCIStatus::disabled, K4T4THCIStatus::mappingRequired},
       {"no accessibility", [this] { port().permissions.accessibilityGranted = false; }, connected,
        K4T4THCIStatus::disabled, K4T4THCIStatus::permissionRequired},
@@ -390,7 +390,7 @@ TEST_F(ChromecastRemoteRuntimeTest, TheFacadeSilencesTheNativeKeysThroughTheButt
 }
 
 TEST_F(ChromecastRemoteRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileStarted) {
-  settings().customMappingEnabled = true;
+  settings().preferences().customMappingEnabled = true;
   port().isStarted = false;
   remote().syncRuntimeState();
   EXPECT_TRUE(testbed.chromecast().calls().empty());
@@ -401,7 +401,7 @@ TEST_F(ChromecastRemoteRuntimeTest, TheRuntimeFollowsTheSwitchOnlyWhileStarted) 
   EXPECT_TRUE(testbed.chromecast().hidMonitor().enabled());
   EXPECT_EQ(testbed.chromecast().calls(), (Lines{"hid.updateNativeInput", "bridge.start"}));
 
-  settings().chromecastEnabled = false;
+  settings().preferences().chromecastEnabled = false;
   remote().handleStatusChange(Link::Searching{});
   remote().syncRuntimeState();
   EXPECT_EQ(testbed.chromecast().calls().back(), "bridge.stop");

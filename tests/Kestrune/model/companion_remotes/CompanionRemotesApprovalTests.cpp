@@ -71,7 +71,7 @@ class CompanionApprovalTest : public ::testing::Test {
   void bind(RemoteButton button, ButtonTrigger trigger, ButtonAction action) {
     ConfiguredButtonAction configured;
     configured.action = action;
-    bed.settings().setBaseBinding(configured, button, trigger, std::nullopt);
+    bed.settings().profiles().setBaseBinding(configured, button, trigger, std::nullopt);
   }
   std::uint64_t pressesToday() {
     return bed.settings()
@@ -104,14 +104,15 @@ TEST_F(CompanionApprovalTest, aPhoneApprovalShowsTheCodeAndAnswersAsChosen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bed.settings().trustedPhoneIdentityFingerprints = std::set<std::string>{};
+    bed.settings().preferences().trustedPhoneIdentityFingerprints = std::set<std::string>{};
     bed.alerts().answerNext(c.button);
     bool trustedAtCompletion = false;
     EXPECT_EQ(
         approvePhone("Ann's Phone", generation, c.fingerprint,
                      [&](bool) {
                        trustedAtCompletion =
-                           bed.settings().trustedPhoneIdentityFingerprints->contains("SHA256:abc");
+                           bed.settings().preferences().trustedPhoneIdentityFingerprints->contains(
+                               "SHA256:abc");
                      }),
         std::vector{c.approved});
     EXPECT_EQ(trustedAtCompletion, c.trusted) << "trusted before the completion runs";
@@ -162,7 +163,8 @@ TEST_F(CompanionApprovalTest, theThirdButtonAnswersFalseBeforeSwitchingThePhoneR
             std::vector{false});
   EXPECT_TRUE(enabledAtCompletion);
   EXPECT_FALSE(published().isPhoneRemoteConnectionEnabled.get());
-  EXPECT_FALSE(bed.settings().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
+  EXPECT_FALSE(
+      bed.settings().preferences().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
 }
 
 TEST_F(CompanionApprovalTest, whatHappensDuringTheModalRunCompletesItWithFalse) {
@@ -192,7 +194,8 @@ TEST_F(CompanionApprovalTest, whatHappensDuringTheModalRunCompletesItWithFalse) 
     bed.alerts().answerNext(0);
     bed.alerts().whileNextShown([&] { c.meanwhile(*this); });
     EXPECT_EQ(approvePhone("Phone", generation, "SHA256:abc"), std::vector{false});
-    EXPECT_FALSE(bed.settings().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
+    EXPECT_FALSE(
+        bed.settings().preferences().trustedPhoneIdentityFingerprints->contains("SHA256:abc"));
     EXPECT_FALSE(remotes().phoneApprovalShown());
   }
 }

@@ -34,7 +34,7 @@ class MacMicrophoneFrontTest : public ::testing::Test {
   test::RecordingMacMicrophoneFrontPort& port() { return microphone.port(); }
   // A chosen input the audio path lists.
   void chooseInput() {
-    bed.settings().macMicrophoneInputUID = std::string("built-in-microphone");
+    bed.settings().voiceAudio().macMicrophoneInputUID = std::string("built-in-microphone");
     microphone.published().macMicrophoneDevices = std::vector<AudioDeviceInfo>{
         AudioDeviceInfo{.uid = "built-in-microphone", .name = "Built-in Microphone"}};
   }
@@ -94,7 +94,7 @@ TEST_F(MacMicrophoneFrontTest, ANewVoiceKeyStopsTheSessionArmedWithTheOldOne) {
   front().voiceKeySettingsWillApply();
   EXPECT_TRUE(microphone.published().macMicrophoneEnabled.get()) << "the same key";
 
-  bed.settings().voiceKeyMode = VoiceKeyMode::leftOption;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
   front().voiceKeySettingsWillApply();
   EXPECT_FALSE(microphone.published().macMicrophoneEnabled.get());
 }

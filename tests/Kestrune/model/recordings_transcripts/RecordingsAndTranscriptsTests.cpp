@@ -45,8 +45,8 @@ CapturedTranscript capturedIntoNotes(std::string text) {
 class RecordingsAndTranscriptsTest : public ::testing::Test {
  protected:
   RecordingsAndTranscriptsTest() {
-    bed.settings().localTranscriptHistoryEnabled = true;
-    bed.settings().localOriginalAudioRecordingEnabled = true;
+    bed.settings().voiceAudio().localTranscriptHistoryEnabled = true;
+    bed.settings().voiceAudio().localOriginalAudioRecordingEnabled = true;
     records.make();
   }
 
@@ -89,7 +89,7 @@ TEST_F(RecordingsAndTranscriptsTest, ATranscriptWithTextIsKeptWhileHistoryIsOn) 
   EXPECT_EQ(published().transcriptRecords->front().originalTranscript, "hello");
   EXPECT_TRUE(log.linesStartingWith("TRANSCRIPT OBSERVATION").empty()) << "no stream waited";
 
-  bed.settings().localTranscriptHistoryEnabled = false;
+  bed.settings().voiceAudio().localTranscriptHistoryEnabled = false;
   role().archiveCapturedTranscript(capturedIntoNotes("again"));
   records.settle();
   EXPECT_EQ(published().transcriptRecords->size(), 1u);

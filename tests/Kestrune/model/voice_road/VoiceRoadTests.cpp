@@ -93,7 +93,7 @@ TEST_F(VoiceRoadRoleTest, AVoiceKeyThatCannotBePressedRefusesTheStartAndLetsTheO
 }
 
 TEST_F(VoiceRoadRoleTest, ItPublishesTheVoiceKeysMappingInTheChosenMode) {
-  bed.settings().voiceKeyMode = VoiceKeyMode::rightCommand;
+  bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
   road().showVoiceKeyMapping(true);
   EXPECT_TRUE(published().isVoiceTriggerEnabled.get());
   EXPECT_EQ(published().voiceShortcutStatus.get().key, "voice_button.status.right_command_enabled");

@@ -156,7 +156,7 @@ TEST_F(OnboardingAudioPageTest, theSelectedCardFollowsTheControlAndTheOutput) {
   coordinator().devices = std::vector{kBlackHole, kDunsalo};
   coordinator().status =
       LocalizedMessage{"audio.output.current_format", {std::string(kBlackHole.name)}};
-  settings().selectedAudioDeviceUID = kBlackHole.uid;
+  settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   makeView();
   const std::string title =
       localization_.formatted("onboarding.audio.selected", {std::string("BlackHole 2ch")});
@@ -192,13 +192,13 @@ TEST_F(OnboardingAudioPageTest, theSelectedCardFollowsTheControlAndTheOutput) {
 
 TEST_F(OnboardingAudioPageTest, aStoredUIDNoListedDeviceCarriesMarksNothingAndIsKept) {
   coordinator().devices = std::vector{kBlackHole};
-  settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   makeView();
   EXPECT_EQ(find<SymbolImage>(page(), "state")->name(), "circle");
   EXPECT_EQ(selectedCardTexts(), (Lines{text("onboarding.audio.select_required"),
                                         text("onboarding.audio.select_detail")}));
   EXPECT_FALSE(controller().onboardingAudioReady());
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
 }
 
 TEST_F(OnboardingAudioPageTest, aClickOnARowTheSelectedOneTooStoresItAndAppliesTheOutputOnce) {
@@ -212,7 +212,7 @@ TEST_F(OnboardingAudioPageTest, aClickOnARowTheSelectedOneTooStoresItAndAppliesT
     settle();
   };
   click("audio.device.Dunsalo2ch_UID");
-  EXPECT_EQ(settings().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
+  EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
   EXPECT_EQ(coordinator().calls, Lines{kApplied});
   EXPECT_EQ(find<SymbolImage>(find<Button>(page(), "audio.device.Dunsalo2ch_UID"), "state")->name(),
             "checkmark.circle.fill");
@@ -222,7 +222,7 @@ TEST_F(OnboardingAudioPageTest, aClickOnARowTheSelectedOneTooStoresItAndAppliesT
 
 TEST_F(OnboardingAudioPageTest, aRichTextNameIsShownVerbatim) {
   coordinator().devices = std::vector<AudioDeviceInfo>{{9, "Dunsalo2ch_UID", "<i>Dunsalo</i>"}};
-  settings().selectedAudioDeviceUID = "Dunsalo2ch_UID";
+  settings().voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
   makeView();
   EXPECT_EQ(find<Text>(find<Button>(page(), "audio.device.Dunsalo2ch_UID"), "name")->text(),
             "<i>Dunsalo</i>");
@@ -252,7 +252,7 @@ TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDevice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     coordinator().devices = c.devices;
-    settings().selectedAudioDeviceUID = c.storedUID;
+    settings().voiceAudio().selectedAudioDeviceUID = c.storedUID;
     makeView();
     ASSERT_EQ(controller().failureReason(), c.reason);
     auto* guide = find<Button>(page(), "audio.install-guide");
@@ -266,7 +266,7 @@ TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDevice) {
 
   // Without a probe the button opens the guide; with one it is only registered.
   coordinator().devices = std::vector{kBlackHole};
-  settings().selectedAudioDeviceUID = "";
+  settings().voiceAudio().selectedAudioDeviceUID = "";
   makeView();
   view_->show();
   coordinator().calls.clear();
@@ -333,18 +333,18 @@ TEST_F(OnboardingGainCardTest, aDragLogsTheLevelAtItsStartAndEnd) {
                    "ONBOARDING VOLUME editing=false value_percent=260"}));
   // Every value went through the coordinator.
   EXPECT_EQ(coordinator().calls.back(), "updateOutputVolumePercent(260.0)");
-  EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 260);
+  EXPECT_DOUBLE_EQ(settings().voiceAudio().outputVolumePercent.get(), 260);
   test::expectEveryLineFitsTheGrammar(log.lines(), "ONBOARDING VOLUME");
 }
 
 TEST_F(OnboardingGainCardTest, theProbesActionSetsFourHundredAndTheSliderShowsIt) {
-  settings().outputVolumePercent = 150.5;
+  settings().voiceAudio().outputVolumePercent = 150.5;
   makeCard(true);
   EXPECT_EQ(row()->valueText(), "151%");
   ASSERT_EQ(probe_->actions.count("voice-test.volume.set-400"), 1U);
   probe_->actions.at("voice-test.volume.set-400")();
   EXPECT_EQ(coordinator().calls, Lines{"updateOutputVolumePercent(400.0)"});
-  EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 400);
+  EXPECT_DOUBLE_EQ(settings().voiceAudio().outputVolumePercent.get(), 400);
   EXPECT_EQ(row()->valueText(), "400%");
 
   // Without a probe nothing is registered.
@@ -364,7 +364,7 @@ class OnboardingAudioRenderTest : public OnboardingGainCardTest,
 TEST_P(OnboardingAudioRenderTest, audioWindowWithTwoDevicesOneSelected) {
   coordinator().devices = std::vector{kBlackHole, kDunsalo};
   coordinator().status = LocalizedMessage{"audio.output.none_or_unavailable", {}};
-  settings().selectedAudioDeviceUID = kDunsalo.uid;
+  settings().voiceAudio().selectedAudioDeviceUID = kDunsalo.uid;
   OnboardingView& view = makeView();
   expectMatchesReference(&view, "audio-two-devices");
 }
@@ -375,7 +375,7 @@ TEST_P(OnboardingAudioRenderTest, audioWindowWithoutDevices) {
 }
 
 TEST_P(OnboardingAudioRenderTest, gainCard) {
-  settings().outputVolumePercent = 260;
+  settings().voiceAudio().outputVolumePercent = 260;
   makeCard();
   card_->setAutoFillBackground(true);
   QPalette palette = card_->palette();

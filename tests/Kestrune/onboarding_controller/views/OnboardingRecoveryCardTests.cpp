@@ -95,7 +95,7 @@ class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
     settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
     settings().setOnboardingStep(OnboardingStep::audio);
     coordinator().devices = std::vector{kBlackHole};
-    settings().selectedAudioDeviceUID = kBlackHole.uid;
+    settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   }
 
   std::unique_ptr<QWidget> card_;

@@ -231,10 +231,11 @@ TEST_F(OnboardingRemoteStepPageTest, theHCIPanelGoesThroughTheCoordinator) {
             text("k4t4t.hci.status.authorization_needed"));
   click(find<Toggle>(panel, "chromecast.hci.toggle"));
   EXPECT_EQ(coordinator().calls.back(), "setK4HCIEnabled(true)");
-  EXPECT_FALSE(settings().chromecastHCIButtonsEnabled.get()) << "the coordinator stores it";
+  EXPECT_FALSE(settings().preferences().chromecastHCIButtonsEnabled.get())
+      << "the coordinator stores it";
 
   // The stored switch on: the authorize stands, and starts the channel.
-  settings().chromecastHCIButtonsEnabled = true;
+  settings().preferences().chromecastHCIButtonsEnabled = true;
   settle();
   click(
       find<Button>(find<QWidget>(page("controls"), "chromecast.hci"), "chromecast.hci.authorize"));
@@ -446,7 +447,7 @@ TEST_P(OnboardingRemoteStepRenderTest, chromecastControlsWindowWithThePanelAndTh
   coordinator().hciCandidate = true;
   coordinator().hciUsable = true;
   coordinator().hciStatus = K4T4THCIStatus::authorizationNeeded;
-  settings().chromecastHCIButtonsEnabled = true;
+  settings().preferences().chromecastHCIButtonsEnabled = true;
   settings().onboardingVoiceTool = OnboardingVoiceTool::other;
   VoiceToolUserBinding verified;
   verified.tool = OnboardingVoiceTool::other;

@@ -250,7 +250,7 @@ class OnboardingViewTest : public ::testing::Test {
     window_.coordinator.connectedSources = {Source::xiaomiRemote};
     window_.coordinator.devices = std::vector{kBlackHole};
     window_.coordinator.audioReady = true;
-    settings().selectedAudioDeviceUID = kBlackHole.uid;
+    settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
     settings().setOnboardingStep(Step::complete);
   }
 
@@ -782,14 +782,14 @@ TEST_F(OnboardingChoicePagesTest, theXiaomiCardShowsItsModelsPhotoElseTheRemoteT
   RemoteDeviceProfile rc001;
   rc001.id = *lumaro::Uuid::parse("8C1F3D0E-2B4A-4C6D-9E8F-0A1B2C3D4E5F");
   rc001.model = XiaomiRemoteModel::rc001;
-  settings().remoteDeviceProfiles = std::vector{rc001};
-  settings().selectedRemoteProfileID = rc001.id;
+  settings().profiles().remoteDeviceProfiles = std::vector{rc001};
+  settings().profiles().selectedRemoteProfileID = rc001.id;
   settle();
   auto* icon = findPart<SymbolImage>(thumbnail(), "icon");
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->name(), "appletvremote.gen4.fill");
   EXPECT_EQ(thumbnail()->size(), QSize(40, 40));
-  settings().selectedRemoteProfileID = std::nullopt;
+  settings().profiles().selectedRemoteProfileID = std::nullopt;
   settle();
   EXPECT_EQ(findPart<SymbolImage>(thumbnail(), "icon"), nullptr);
 
@@ -1137,8 +1137,8 @@ TEST_F(OnboardingRightPaneTest, aXiaomiPhotoMissingFromTheBundleShowsTheRemoteSy
   RemoteDeviceProfile rc001;
   rc001.id = *lumaro::Uuid::parse("8C1F3D0E-2B4A-4C6D-9E8F-0A1B2C3D4E5F");
   rc001.model = XiaomiRemoteModel::rc001;
-  settings().remoteDeviceProfiles = std::vector{rc001};
-  settings().selectedRemoteProfileID = rc001.id;
+  settings().profiles().remoteDeviceProfiles = std::vector{rc001};
+  settings().profiles().selectedRemoteProfileID = rc001.id;
   settings().setOnboardingControlSource(Source::xiaomiRemote);
   settings().setOnboardingStep(Step::remoteAvailability);
   settle();
@@ -1149,7 +1149,7 @@ TEST_F(OnboardingRightPaneTest, aXiaomiPhotoMissingFromTheBundleShowsTheRemoteSy
   EXPECT_EQ(symbol->color(), ColorSpec::system(SystemColor::secondary));
 
   // Without a profile the RC003 photo is shown.
-  settings().selectedRemoteProfileID = std::nullopt;
+  settings().profiles().selectedRemoteProfileID = std::nullopt;
   settle();
   QWidget* photo = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
   EXPECT_EQ(dynamic_cast<SymbolImage*>(photo), nullptr);
@@ -1216,7 +1216,7 @@ TEST_F(OnboardingRightPaneTest, theAudioChecklistNamesTheOutputByTheControl) {
   makeView();
   settings().setOnboardingControlSource(Source::webRemote);
   window_.coordinator.devices = std::vector{kBlackHole};
-  settings().selectedAudioDeviceUID = kBlackHole.uid;
+  settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   settings().setOnboardingStep(Step::audio);
   settle();
   EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{

@@ -298,7 +298,7 @@ class OnboardingVoiceTestPageTest : public test::OnboardingWindowTest {
  protected:
   OnboardingVoiceTestPageTest() {
     window_.coordinator.devices = std::vector{kDunsalo};
-    settings().selectedAudioDeviceUID = kDunsalo.uid;
+    settings().voiceAudio().selectedAudioDeviceUID = kDunsalo.uid;
     settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
     settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
     settings().setOnboardingStep(OnboardingStep::voiceTest);
@@ -614,7 +614,7 @@ TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelOutlastsTheBuildsOfTheWindow)
   EXPECT_EQ(log.linesStartingWith("ONBOARDING VOLUME"),
             (Lines{"ONBOARDING VOLUME editing=true value_percent=100",
                    "ONBOARDING VOLUME editing=false value_percent=300"}));
-  EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 300);
+  EXPECT_DOUBLE_EQ(settings().voiceAudio().outputVolumePercent.get(), 300);
 }
 
 // Through the window, as the user drags: the slider keeps the mouse while the level it writes,
@@ -632,7 +632,7 @@ TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelSurvivesAnnouncedChangesAndEn
   QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, at(100));
   QTest::mouseMove(slider, at(200));
   settle();
-  ASSERT_DOUBLE_EQ(settings().outputVolumePercent.get(), 200);
+  ASSERT_DOUBLE_EQ(settings().voiceAudio().outputVolumePercent.get(), 200);
 
   coordinator().samplesReceived = true;
   coordinator().audioReady = true;
@@ -650,7 +650,7 @@ TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelSurvivesAnnouncedChangesAndEn
   EXPECT_EQ(log.linesStartingWith("ONBOARDING VOLUME"),
             (Lines{"ONBOARDING VOLUME editing=true value_percent=100",
                    "ONBOARDING VOLUME editing=false value_percent=260"}));
-  EXPECT_DOUBLE_EQ(settings().outputVolumePercent.get(), 260);
+  EXPECT_DOUBLE_EQ(settings().voiceAudio().outputVolumePercent.get(), 260);
 }
 
 // The transcript editor keeps the focus and the caret where the user put it while the

@@ -71,8 +71,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, EnteringTheMappingPageForgetsAMan
   RemoteDeviceProfile remote;
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000001");
   remote.model = XiaomiRemoteModel::rc001;
-  testbed.settings().remoteDeviceProfiles = {remote};
-  testbed.settings().selectedRemoteProfileID = remote.id;
+  testbed.settings().profiles().remoteDeviceProfiles = {remote};
+  testbed.settings().profiles().selectedRemoteProfileID = remote.id;
   model().noteManualRemoteProfileSelection();
   ports().window.noteMappingPageVisibility(true);
   ports().window.noteMappingPageEntered();
@@ -103,37 +103,41 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, LearningIsNotActiveAndCancellingN
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheHotKeyTakesTheStoredShortcutAgainAndSaysSo) {
   // The coordinator is not started, so the hot key does not follow the setting by itself.
-  testbed.settings().macMicrophoneShortcut =
+  testbed.settings().voiceAudio().macMicrophoneShortcut =
       CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::shift, "M");
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
   EXPECT_FALSE(ports().audio.registerMacMicrophoneShortcutAgain());
   EXPECT_FALSE(published().macMicrophoneShortcutAvailable.get());
 
-  testbed.settings().macMicrophoneShortcut =
+  testbed.settings().voiceAudio().macMicrophoneShortcut =
       CustomKeyboardShortcut::withModifierFlags(46, ModifierFlags::option, "M");
   EXPECT_TRUE(ports().audio.registerMacMicrophoneShortcutAgain());
   EXPECT_TRUE(published().macMicrophoneShortcutAvailable.get());
 
-  testbed.settings().macMicrophoneShortcut = std::nullopt;
-  EXPECT_TRUE(ports().audio.registerMacMicrophoneShortcutAgain()) << "no shortcut clears the hot key";
+  testbed.settings().voiceAudio().macMicrophoneShortcut = std::nullopt;
+  EXPECT_TRUE(ports().audio.registerMacMicrophoneShortcutAgain())
+      << "no shortcut clears the hot key";
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheMappingPageReadsTheCoordinatorsOwnValues) {
   EXPECT_EQ(&ports().mapping.activeRemoteButtons(), &published().activeRemoteButtons);
   EXPECT_EQ(&ports().connection.isStreaming(), &published().isStreaming);
-  EXPECT_EQ(&ports().mapping.buttonGestureLearningStatus(), &published().buttonGestureLearningStatus);
-  EXPECT_EQ(&ports().mapping.buttonGestureLearningResult(), &published().buttonGestureLearningResult);
+  EXPECT_EQ(&ports().mapping.buttonGestureLearningStatus(),
+            &published().buttonGestureLearningStatus);
+  EXPECT_EQ(&ports().mapping.buttonGestureLearningResult(),
+            &published().buttonGestureLearningResult);
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheChromecastPageReadsAndCallsTheModelsOwnMembers) {
-  EXPECT_EQ(&ports().chromecast.activeChromecastControlIDs(), &published().activeChromecastControlIDs);
+  EXPECT_EQ(&ports().chromecast.activeChromecastControlIDs(),
+            &published().activeChromecastControlIDs);
   EXPECT_EQ(&ports().chromecast.isChromecastVoiceActive(), &published().isChromecastVoiceActive);
   EXPECT_EQ(&ports().chromecast.k4HCIStatus(), &published().k4HCIStatus);
   EXPECT_FALSE(ports().chromecast.hasK4HCICandidate());
   EXPECT_FALSE(ports().chromecast.canUseK4HCI());
 
   testbed.peer().markStarted();
-  testbed.settings().customMappingEnabled = true;
+  testbed.settings().preferences().customMappingEnabled = true;
   testbed.chromecast().setHasK4HCICandidate(true);
   testbed.chromecast().setSupportsHCIButtonChannel(true);
   testbed.hidManagers().setListenAccess(true);
@@ -143,7 +147,7 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheChromecastPageReadsAndCallsThe
   // The switch goes through the coordinator, which finds Accessibility missing.
   testbed.accessibility().setTrusted(false);
   ports().chromecast.setK4HCIEnabled(true);
-  EXPECT_TRUE(testbed.settings().chromecastHCIButtonsEnabled.get());
+  EXPECT_TRUE(testbed.settings().preferences().chromecastHCIButtonsEnabled.get());
   EXPECT_EQ(ports().chromecast.k4HCIStatus().get(), K4T4THCIStatus::permissionRequired);
   EXPECT_FALSE(ports().chromecast.hciRequested());
   // The authorize passes no permissions: the coordinator reads them now.
@@ -165,29 +169,33 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheRemoteCardsReadWhatTheCoordina
   remote.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000002");
   remote.model = XiaomiRemoteModel::rc003;
   remote.bluetoothIdentifier = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
-  testbed.settings().remoteDeviceProfiles = {remote};
+  testbed.settings().profiles().remoteDeviceProfiles = {remote};
   const LocalizationStore& texts = testbed.application().localization();
 
-  EXPECT_EQ(ports().connection.connectedRemoteProfileIDs(), published().connectedRemoteProfileIDs.get());
+  EXPECT_EQ(ports().connection.connectedRemoteProfileIDs(),
+            published().connectedRemoteProfileIDs.get());
   EXPECT_EQ(ports().connection.remoteBatteryLevels(), published().remoteBatteryLevels.get());
   EXPECT_EQ(ports().connection.remotePowerStates(), published().remotePowerStates.get());
   EXPECT_EQ(ports().connection.isConnected(), published().isConnected.get());
   EXPECT_EQ(ports().connection.voiceShortcutStatus(), published().voiceShortcutStatus.get());
-  EXPECT_EQ(ports().connection.activePhysicalVoiceControlSource(), model().activePhysicalVoiceControlSource());
+  EXPECT_EQ(ports().connection.activePhysicalVoiceControlSource(),
+            model().activePhysicalVoiceControlSource());
   EXPECT_EQ(ports().connection.siriRemoteActivationNeeded(), model().siriRemoteActivationNeeded());
   EXPECT_EQ(ports().connection.bluetoothConnectionBlock(), model().bluetoothConnectionBlock());
   EXPECT_EQ(ports().connection.connectionStatusText(texts), model().connectionStatusText(texts));
   EXPECT_EQ(ports().connection.systemDeviceName(remote), model().systemDeviceName(remote));
   for (bool history : {false, true}) {
-    EXPECT_EQ(ports().connection.remoteCardStatus(remote, history), model().remoteCardStatus(remote, history));
+    EXPECT_EQ(ports().connection.remoteCardStatus(remote, history),
+              model().remoteCardStatus(remote, history));
   }
   EXPECT_EQ(ports().connection.remoteCardStatusDisplayOverride(remote.id),
             model().remoteCardStatusDisplayOverride(remote.id));
-  EXPECT_EQ(ports().connection.canConnectRemoteProfile(remote.id), model().canConnectRemoteProfile(remote.id));
+  EXPECT_EQ(ports().connection.canConnectRemoteProfile(remote.id),
+            model().canConnectRemoteProfile(remote.id));
 
   ports().connection.noteManualRemoteProfileSelection();
   ports().connection.selectRemoteProfile(remote.id);
-  EXPECT_EQ(testbed.settings().selectedRemoteProfileID.get(), remote.id);
+  EXPECT_EQ(testbed.settings().profiles().selectedRemoteProfileID.get(), remote.id);
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheDiscoveryButtonOpensAWindowOnlyOnceStarted) {
@@ -209,7 +217,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest,
   EXPECT_EQ(&ports().transcripts.transcriptRecords(), &published().transcriptRecords);
   EXPECT_EQ(&ports().transcripts.recordingAssets(), &published().recordingAssets);
   EXPECT_EQ(&ports().transcripts.recordingPlaybackAssetID(), &published().recordingPlaybackAssetID);
-  EXPECT_EQ(&ports().transcripts.isRecordingPlaybackPlaying(), &published().isRecordingPlaybackPlaying);
+  EXPECT_EQ(&ports().transcripts.isRecordingPlaybackPlaying(),
+            &published().isRecordingPlaybackPlaying);
 
   // A recording the store does not hold cannot play, and says so until the banner is closed.
   RecordingAssetManifest gone;
@@ -254,7 +263,7 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheConnectionPageReadsWhatTheCoor
   audio.showScreenshotOutputs({{8, "BlackHole2ch_UID", "BlackHole 2ch"}},
                               LocalizedMessage{"audio.output.current_format", {"BlackHole 2ch"}});
   model().chromecastFeature().statusChanged().emit(ChromecastLinkStatus::Connected{"Remote"});
-  testbed.settings().macMicrophoneInputUID = "mic-uid";
+  testbed.settings().voiceAudio().macMicrophoneInputUID = "mic-uid";
   const LocalizationStore& texts = testbed.application().localization();
 
   EXPECT_EQ(ports().audio.macMicrophoneDevices(), std::vector{microphone});
@@ -268,7 +277,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheConnectionPageReadsWhatTheCoor
   EXPECT_EQ(ports().audio.audioStatus(), published().audioStatus.get());
   EXPECT_EQ(ports().chromecast.chromecastStatus(),
             ChromecastLinkStatus(ChromecastLinkStatus::Connected{"Remote"}));
-  EXPECT_EQ(ports().chromecast.chromecastHIDIsPresent(), std::nullopt) << "the driver has not reported yet";
+  EXPECT_EQ(ports().chromecast.chromecastHIDIsPresent(), std::nullopt)
+      << "the driver has not reported yet";
   EXPECT_EQ(ports().chromecast.selectedRemoteSupportsToggleVoice(),
             model().selectedRemoteVoiceCapabilities().supportsToggleVoice);
   EXPECT_FALSE(ports().connection.isStarted());
@@ -278,9 +288,9 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoiceKeyWarningReachesTheWindo
   EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), std::nullopt);
   // A connected remote whose HID monitor finds its device held by another tool, Karabiner-Elements
   // running.
-  testbed.settings().customMappingEnabled = true;
-  const lumaro::Uuid remote = testbed.settings().registerHIDRemote("aa01");
-  testbed.settings().selectRemoteProfile(remote);
+  testbed.settings().preferences().customMappingEnabled = true;
+  const lumaro::Uuid remote = testbed.settings().profiles().registerHIDRemote("aa01");
+  testbed.settings().profiles().selectRemoteProfile(remote);
   testbed.workspace().launchApplication(
       lumaro::platform::RunningApplication{.processIdentifier = 7,
                                            .bundleIdentifier = "org.pqrs.Karabiner-Elements",
@@ -294,10 +304,12 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoiceKeyWarningReachesTheWindo
   test::HIDMonitorCalls monitor(*buttons.hidMonitor("aa01"));
   monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access.karabiner", {}});
   ports().connection.refreshVoiceKeyCompatibilityWarning();
-  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::karabiner);
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(),
+            ConnectionVoiceKeyWarning::karabiner);
   monitor.onStatus(LocalizedMessage{"button_mapping.error.exclusive_access", {}});
   ports().connection.refreshVoiceKeyCompatibilityWarning();
-  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(), ConnectionVoiceKeyWarning::otherInputTool);
+  EXPECT_EQ(ports().connection.voiceKeyCompatibilityWarning(),
+            ConnectionVoiceKeyWarning::otherInputTool);
 
   // Nothing connected: the recomputation clears it.
   remotes.showScreenshotConnection({}, connection);
@@ -307,9 +319,10 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoiceKeyWarningReachesTheWindo
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheMacMicrophoneInputIsStoredThroughTheCoordinator) {
   ports().audio.selectMacMicrophoneInput("mic-uid");
-  EXPECT_EQ(testbed.settings().macMicrophoneInputUID.get(), "mic-uid");
+  EXPECT_EQ(testbed.settings().voiceAudio().macMicrophoneInputUID.get(), "mic-uid");
   ports().audio.updateOutputVolumePercent(2000);
-  EXPECT_EQ(testbed.settings().outputVolumePercent.get(), 1000) << "clamped by the coordinator";
+  EXPECT_EQ(testbed.settings().voiceAudio().outputVolumePercent.get(), 1000)
+      << "clamped by the coordinator";
 }
 
 TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoicePanelAndTheLearningCardReachTheCoordinator) {
@@ -317,8 +330,8 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoicePanelAndTheLearningCardRe
   RemoteDeviceProfile siri;
   siri.id = *lumaro::Uuid::parse("00000000-0000-4000-8000-000000000003");
   siri.model = XiaomiRemoteModel::appleSiriRemoteA2854;
-  testbed.settings().remoteDeviceProfiles = {siri};
-  testbed.settings().selectedRemoteProfileID = siri.id;
+  testbed.settings().profiles().remoteDeviceProfiles = {siri};
+  testbed.settings().profiles().selectedRemoteProfileID = siri.id;
   EXPECT_EQ(ports().mapping.selectedRemoteVoiceCapabilities(),
             (SelectedRemoteVoiceCapabilities{false, true}))
       << "a Siri Remote that declared nothing has a touch surface";
@@ -329,15 +342,16 @@ TEST_F(BridgeAppModelSettingsCoordinatorsTest, TheVoicePanelAndTheLearningCardRe
   EXPECT_EQ(published().buttonGestureLearningStatus.get(), status);
   EXPECT_FALSE(log.linesStartingWith("BUTTON GESTURE LEARNING").empty());
 
-  testbed.settings().voiceFnTapModeEnabled = true;
+  testbed.settings().voiceAudio().voiceFnTapModeEnabled = true;
   ports().mapping.setVoiceKeyMode(VoiceKeyMode::leftOption);
-  EXPECT_EQ(testbed.settings().voiceKeyMode.get(), VoiceKeyMode::leftOption);
-  EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_EQ(testbed.settings().voiceAudio().voiceKeyMode.get(), VoiceKeyMode::leftOption);
+  EXPECT_FALSE(testbed.settings().voiceAudio().voiceFnTapModeEnabled.get());
   ports().mapping.setVoiceFnTapModeEnabled(true);
-  EXPECT_FALSE(testbed.settings().voiceFnTapModeEnabled.get()) << "kept off while not Fn";
+  EXPECT_FALSE(testbed.settings().voiceAudio().voiceFnTapModeEnabled.get())
+      << "kept off while not Fn";
   ports().mapping.setVoiceKeyMode(VoiceKeyMode::function);
   ports().mapping.setVoiceFnTapModeEnabled(true);
-  EXPECT_TRUE(testbed.settings().voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(testbed.settings().voiceAudio().voiceFnTapModeEnabled.get());
 }
 
 }  // namespace

@@ -110,16 +110,16 @@ TEST_F(ApplicationShortcutEditorTest, ACaptureIsStoredOnItsProfileAndReportedUnd
 
 TEST_F(ApplicationShortcutEditorTest, ACaptureAfterTheProfileWentChangesAndLogsNothing) {
   shortcutEditor().startApplicationShortcutRecording(mail.id);
-  settings->removeCustomApplicationProfile(mail.id);
-  const auto profiles = settings->customApplicationProfiles.get();
+  settings->profiles().removeCustomApplicationProfile(mail.id);
+  const auto profiles = settings->profiles().customApplicationProfiles.get();
   log.clear();
   shortcutEditor().applicationShortcutCaptured(mail.id, editorsShortcut());
-  EXPECT_EQ(settings->customApplicationProfiles.get(), profiles);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles.get(), profiles);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(view->mapping().shortcutCaptureFeedback.get(), std::nullopt);
   // Clearing a profile that went recreates nothing.
   shortcutEditor().clearApplicationShortcut(mail);
-  EXPECT_EQ(settings->customApplicationProfiles.get(), profiles);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles.get(), profiles);
 }
 
 TEST_F(ApplicationShortcutEditorTest, AFailureIsReportedAndMissingTrustRaisesThePromptOnce) {
@@ -154,7 +154,7 @@ class ApplicationInputLearningTest : public ApplicationEditorsTest {
  protected:
   ApplicationInputLearningTest() {
     editor.accessibilityTarget = editorsInput("old-draft");
-    settings->updateCustomApplicationProfile(editor);
+    settings->profiles().updateCustomApplicationProfile(editor);
     makeView();
   }
 
@@ -167,7 +167,7 @@ class ApplicationInputLearningTest : public ApplicationEditorsTest {
   ApplicationInputLearningLayout inputLayout(const CustomApplicationProfile& profile) {
     return applicationInputLearningLayout(
         *stored(profile), view->applications().customApplicationLearningStates.get(),
-        settings->portableTransferPendingApplications());
+        settings->profiles().portableTransferPendingApplications());
   }
   void markPending(const CustomApplicationProfile& profile) {
     domain.defaults.set(kEditorsPendingKey, std::vector<std::string>{profile.id.uuidString()});
@@ -188,7 +188,7 @@ TEST_F(ApplicationInputLearningTest, TheFieldFocusedThreeSecondsAfterTheOpenIsRe
             "custom_application.accessibility.needs_verification");
   EXPECT_EQ(inputLayout(editor).status.tone, ApplicationEditorTone::green) << "it has a target";
   editor.focusStrategy = CustomApplicationFocusStrategy::keyboardShortcut;
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   markPending(editor);
 
   learning().recordCustomApplicationInput(editor.id);
@@ -211,7 +211,7 @@ TEST_F(ApplicationInputLearningTest, TheFieldFocusedThreeSecondsAfterTheOpenIsRe
   EXPECT_EQ(state(editor), LearningState::succeeded);
   EXPECT_EQ(stored(editor)->accessibilityTarget, editorsInput("message-body"));
   EXPECT_EQ(stored(editor)->focusStrategy, CustomApplicationFocusStrategy::recordedAccessibility);
-  EXPECT_TRUE(settings->portableTransferPendingApplications().empty());
+  EXPECT_TRUE(settings->profiles().portableTransferPendingApplications().empty());
   EXPECT_EQ(activations, 1) << "the window shows the result";
 
   const auto layout = inputLayout(editor);
@@ -226,7 +226,7 @@ TEST_F(ApplicationInputLearningTest, TheApplicationIsLocatedPathFirstAndARunning
   // The path holds another application: the workspace finds it by identifier.
   mail.applicationPath = "/Users/me/Mail Copy.app";
   workspace.placeApplicationBundle(mail.applicationPath, "org.example.Other");
-  settings->updateCustomApplicationProfile(mail);
+  settings->profiles().updateCustomApplicationProfile(mail);
   workspace.launchApplication(
       lumaro::platform::RunningApplication{4242, mail.bundleIdentifier, "Mail"});
   const auto running = workspace.runningApplications().size();
@@ -271,12 +271,12 @@ TEST_F(ApplicationInputLearningTest, FailuresKeepTheStoredTarget) {
 TEST_F(ApplicationInputLearningTest, AProfileRemovedDuringTheWaitIsNotRecreated) {
   learning().recordCustomApplicationInput(mail.id);
   completeOpens();
-  settings->removeCustomApplicationProfile(mail.id);
-  const auto profiles = settings->customApplicationProfiles.get();
+  settings->profiles().removeCustomApplicationProfile(mail.id);
+  const auto profiles = settings->profiles().customApplicationProfiles.get();
   focusedBundle = mail.bundleIdentifier;
   focusedInput = editorsInput("body");
   advance(std::chrono::seconds(3));
-  EXPECT_EQ(settings->customApplicationProfiles.get(), profiles);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles.get(), profiles);
   EXPECT_EQ(state(mail), LearningState::succeeded) << "the state follows the capture";
 
   // A profile gone before the recording starts records nothing.
@@ -295,7 +295,7 @@ TEST_F(ApplicationInputLearningTest, TheTestFocusesTheRecordedInputAndConfirmsIt
   completeOpens();
   advance(std::chrono::milliseconds(500));
   EXPECT_EQ(state(editor), LearningState::failed);
-  EXPECT_EQ(settings->portableTransferPendingApplications(),
+  EXPECT_EQ(settings->profiles().portableTransferPendingApplications(),
             std::vector<std::string>{editor.id.uuidString()});
   EXPECT_EQ(stored(editor)->accessibilityTarget, editorsInput("old-draft"));
 
@@ -325,7 +325,7 @@ TEST_F(ApplicationInputLearningTest, ASuccessfulTestConfirmsTheTransfer) {
   completeOpens();
   advance(std::chrono::milliseconds(500));
   EXPECT_EQ(state(editor), LearningState::succeeded);
-  EXPECT_TRUE(settings->portableTransferPendingApplications().empty());
+  EXPECT_TRUE(settings->profiles().portableTransferPendingApplications().empty());
   EXPECT_EQ(inputLayout(editor).status.textKey, "custom_application.accessibility.recorded");
   EXPECT_EQ(activations, 0);
 }
@@ -411,7 +411,7 @@ TEST_F(ScrollRegionEditorTest, WithoutAClickTheCountdownRunsOutAndThePointerIsTa
 
 TEST_F(ScrollRegionEditorTest, NothingCapturableUnderThePointerKeepsTheTarget) {
   editor.scrollRegionTarget = editorsScrollArea("old");
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   events.setPointerLocation({700, 700});
   scrolling().learnScrollRegion(*stored(editor));
   completeOpens();
@@ -489,7 +489,7 @@ TEST_F(ScrollRegionEditorTest, APageTestReportsTheInjectorsVerdict) {
        ApplicationEditorTone::orange},
   };
   editor.scrollRegionTarget = editorsScrollArea("learned");
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     scrollResult = c.result;
@@ -540,7 +540,7 @@ TEST_F(ScrollRegionEditorTest, AnApplicationTheWorkspaceDoesNotKnowLearnsButFail
   local.applicationPath = "/opt/Local.app";
   workspace.removeApplication(editor.bundleIdentifier);
   workspace.placeApplicationBundle(local.applicationPath, local.bundleIdentifier);
-  settings->customApplicationProfiles = {local};
+  settings->profiles().customApplicationProfiles = {local};
   events.setPointerLocation({300, 300});
 
   scrolling().learnScrollRegion(local);
@@ -557,7 +557,7 @@ TEST_F(ScrollRegionEditorTest, AnApplicationTheWorkspaceDoesNotKnowLearnsButFail
 
 TEST_F(ScrollRegionEditorTest, TheResetOffersThePresetOrClears) {
   CustomApplicationProfile chrome = editorsProfile(4, "Chrome", "com.google.Chrome");
-  settings->customApplicationProfiles = {editor, chrome};
+  settings->profiles().customApplicationProfiles = {editor, chrome};
   EXPECT_EQ(scrollLayout(editor).resetTitleKey, std::nullopt) << "nothing learned";
   EXPECT_EQ(scrollLayout(editor).status.textKey, "scroll_region.status_needs_calibration");
   EXPECT_EQ(scrollLayout(editor).status.tone, ApplicationEditorTone::orange);
@@ -565,7 +565,7 @@ TEST_F(ScrollRegionEditorTest, TheResetOffersThePresetOrClears) {
 
   for (auto* profile : {&editor, &chrome}) {
     profile->scrollRegionTarget = editorsScrollArea("learned");
-    settings->updateCustomApplicationProfile(*profile);
+    settings->profiles().updateCustomApplicationProfile(*profile);
   }
   EXPECT_EQ(scrollLayout(editor).resetTitleKey, "scroll_region.clear");
   EXPECT_EQ(scrollLayout(chrome).resetTitleKey, "scroll_region.reset");

@@ -72,14 +72,14 @@ TEST_F(ApplicationEditorsViewTest, TheShortcutEditorRecordsAndReportsUnderItsPro
 
   editor.focusShortcut =
       CustomKeyboardShortcut{.keyCode = 0, .modifierFlagsRawValue = 0x100000, .keyLabel = "A"};
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   rebuild();
   EXPECT_EQ(shortcut.recordButton()->text().toStdString(),
             texts.text("shortcut.action.record_again"));
   EXPECT_EQ(shownText(shortcut.shortcutFieldTitle()), editor.focusShortcut->displayName(texts));
   shortcut.clearButton()->click();
   rebuild();
-  EXPECT_EQ(settings->customApplicationProfile(editor.id)->focusShortcut, std::nullopt);
+  EXPECT_EQ(settings->profiles().customApplicationProfile(editor.id)->focusShortcut, std::nullopt);
   EXPECT_FALSE(shortcut.clearButton()->isEnabled());
 }
 
@@ -111,7 +111,7 @@ TEST_F(ApplicationEditorsViewTest, TheLearningEditorFollowsItsProfilesProgress) 
   // The pending list is followed too, a turn after it changed.
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{editor.id.uuidString()});
-  settings->portableTransferPendingChanged.emit();
+  settings->profiles().portableTransferPendingChanged.emit();
   rebuild();
   EXPECT_EQ(shownText(learning.statusText()),
             texts.text("custom_application.accessibility.needs_verification"));
@@ -172,7 +172,7 @@ class ApplicationEditorsRenderTest : public ApplicationEditorsViewTest {
 TEST_F(ApplicationEditorsRenderTest, TheShortcutEditorIdleAndRecording) {
   editor.focusShortcut =
       CustomKeyboardShortcut{.keyCode = 37, .modifierFlagsRawValue = 0x180000, .keyLabel = "L"};
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   SettingsApplicationShortcutEditor(*view).applicationShortcutCaptured(editor.id,
                                                                        *editor.focusShortcut);
   expectRender(
@@ -191,7 +191,7 @@ TEST_F(ApplicationEditorsRenderTest, TheLearningEditorRecordingAndAwaitingConfir
       [this](QWidget* page) { return new ApplicationInputLearningEditor(ports(), mail, page); },
       "application-input-learning-recording");
   editor.accessibilityTarget = editorsInput("body");
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{editor.id.uuidString()});
   view->applications().customApplicationLearningStates =
@@ -207,7 +207,7 @@ TEST_F(ApplicationEditorsRenderTest, TheScrollEditorCountingAndLearned) {
   expectRender([this](QWidget* page) { return new ScrollRegionEditor(ports(), mail, page); },
                "scroll-region-editor-counting");
   editor.scrollRegionTarget = editorsScrollArea("transcript");
-  settings->updateCustomApplicationProfile(editor);
+  settings->profiles().updateCustomApplicationProfile(editor);
   view->applications().scrollRegionMessages =
       std::map<lumaro::Uuid, std::string>{{editor.id, "scroll_region.test_unconfirmed"}};
   expectRender([this](QWidget* page) { return new ScrollRegionEditor(ports(), editor, page); },

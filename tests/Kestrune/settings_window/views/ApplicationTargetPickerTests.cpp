@@ -34,21 +34,22 @@ CustomApplicationProfile profile(int number, std::string name, std::string ident
 class ApplicationTargetPickerTest : public SettingsViewTest {
  protected:
   ApplicationTargetPickerTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     // The button opens a custom application, with a shortcut and a macro left over.
     ConfiguredButtonAction opening = configured(A::openCustomApplication);
     opening.shortcut = CustomKeyboardShortcut{12, 0, "Q"};
     opening.macroID = "macro-1";
-    settings->setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
   }
 
   ConfiguredButtonAction bound() {
     return view->mappingEditor().mappingConfiguration(target.button, target.trigger);
   }
   ApplicationTargetPickerLayout shown() {
-    return applicationTargetPickerLayout(settings->customApplicationProfiles.get(), bound(), texts);
+    return applicationTargetPickerLayout(settings->profiles().customApplicationProfiles.get(),
+                                         bound(), texts);
   }
   std::optional<lumaro::Uuid> pickFile(const std::filesystem::path& file) {
     alerts.answerNextOpenPanel(file);
@@ -60,8 +61,8 @@ class ApplicationTargetPickerTest : public SettingsViewTest {
 };
 
 TEST_F(ApplicationTargetPickerTest, ACardNamesItsProfileAndKeepsTheRestOfTheBinding) {
-  settings->customApplicationProfiles = {profile(1, "Editor", "org.example.Editor"),
-                                         profile(2, "Mail", "org.example.Mail")};
+  settings->profiles().customApplicationProfiles = {profile(1, "Editor", "org.example.Editor"),
+                                                    profile(2, "Mail", "org.example.Mail")};
   picker().chooseApplicationProfile(target, profileUuid(42));
   const ConfiguredButtonAction after = bound();
   EXPECT_EQ(after.action, A::openCustomApplication);
@@ -76,7 +77,7 @@ TEST_F(ApplicationTargetPickerTest, ACardNamesItsProfileAndKeepsTheRestOfTheBind
   EXPECT_EQ(layout.configuredProfileID, profileUuid(42));
 
   // The profile removed: not configured, and no card selected.
-  settings->removeCustomApplicationProfile(profileUuid(42));
+  settings->profiles().removeCustomApplicationProfile(profileUuid(42));
   const auto removed = shown();
   EXPECT_EQ(removed.configuredProfileID, std::nullopt);
   EXPECT_EQ(removed.status, texts.text("custom_application.not_configured"));
@@ -93,8 +94,9 @@ TEST_F(ApplicationTargetPickerTest, AnEmptyListShowsOnlyTheAddButtonAndNotConfig
 TEST_F(ApplicationTargetPickerTest, AnApplicationWithAProfileMovesTheFirstOneThere) {
   auto first = profile(1, "My Editor", "org.example.Editor");
   first.focusStrategy = CustomApplicationFocusStrategy::keyboardShortcut;
-  settings->customApplicationProfiles = {profile(0, "Mail", "org.example.Mail"), first,
-                                         profile(2, "Second Editor", "org.example.Editor")};
+  settings->profiles().customApplicationProfiles = {
+      profile(0, "Mail", "org.example.Mail"), first,
+      profile(2, "Second Editor", "org.example.Editor")};
   const std::filesystem::path moved =
       "/home/me/.local/share/applications/org.example.Editor.desktop";
   workspace.placeApplicationBundle(
@@ -104,7 +106,7 @@ TEST_F(ApplicationTargetPickerTest, AnApplicationWithAProfileMovesTheFirstOneThe
   alerts.answerNextOpenPanel(moved);
   picker().addApplication(target);
 
-  const auto& profiles = settings->customApplicationProfiles.get();
+  const auto& profiles = settings->profiles().customApplicationProfiles.get();
   ASSERT_EQ(profiles.size(), 3u) << "no second profile";
   EXPECT_EQ(profiles[1].applicationPath, moved.string());
   EXPECT_EQ(profiles[1].displayName, "My Editor") << "its name stays";
@@ -142,7 +144,7 @@ TEST_F(ApplicationTargetPickerTest, ANewApplicationIsNamedByItsDisplayNameItsNam
     workspace.placeApplicationBundle(c.file, c.information);
     const auto id = pickFile(c.file);
     ASSERT_TRUE(id) << c.file;
-    const auto added = settings->customApplicationProfile(id);
+    const auto added = settings->profiles().customApplicationProfile(id);
     ASSERT_TRUE(added);
     EXPECT_EQ(added->displayName, c.name);
     EXPECT_EQ(added->bundleIdentifier, c.information.identifier);
@@ -150,11 +152,11 @@ TEST_F(ApplicationTargetPickerTest, ANewApplicationIsNamedByItsDisplayNameItsNam
     EXPECT_EQ(added->focusStrategy, CustomApplicationFocusStrategy::none);
     EXPECT_FALSE(added->focusShortcut || added->accessibilityTarget || added->scrollRegionTarget);
   }
-  EXPECT_EQ(settings->customApplicationProfiles->size(), 3u);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles->size(), 3u);
 }
 
 TEST_F(ApplicationTargetPickerTest, ACancelledPanelOrAnEntryWithoutIdentifierChangesNothing) {
-  settings->customApplicationProfiles = {profile(1, "Editor", "org.example.Editor")};
+  settings->profiles().customApplicationProfiles = {profile(1, "Editor", "org.example.Editor")};
   picker().chooseApplicationProfile(target, profileUuid(41));
   workspace.placeApplicationBundle("/apps/anonymous.desktop", std::optional<std::string>());
   workspace.placeApplicationBundle("/apps/blank.desktop", std::optional<std::string>(""));
@@ -167,7 +169,7 @@ TEST_F(ApplicationTargetPickerTest, ACancelledPanelOrAnEntryWithoutIdentifierCha
     picker().addApplication(target);
   }
   EXPECT_EQ(alerts.openPanels().size(), 4u);
-  EXPECT_EQ(settings->customApplicationProfiles->size(), 1u);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles->size(), 1u);
   EXPECT_EQ(bound().applicationProfileID, profileUuid(41));
 }
 
@@ -186,7 +188,7 @@ TEST_F(ApplicationTargetPickerTest, TheStatusLineFollowsTheFocusAndTheScrollRegi
            {S::keyboardShortcut, "custom_application.focus.shortcut"},
            {S::recordedAccessibility, "custom_application.focus.recorded"}}) {
     editor.focusStrategy = strategy;
-    settings->customApplicationProfiles = {editor};
+    settings->profiles().customApplicationProfiles = {editor};
     picker().chooseApplicationProfile(target, editor.id);
     EXPECT_EQ(shown().status, texts.formatted("custom_application.status.line",
                                               {texts.text(key), needsCalibration}));

@@ -39,10 +39,10 @@ CustomApplicationProfile applicationProfile(int number, std::string name, std::s
 class ApplicationsPageTest : public SettingsViewTest {
  protected:
   ApplicationsPageTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
-    settings->customApplicationProfiles = {editor, mail, notes};
+    settings->profiles().customApplicationProfiles = {editor, mail, notes};
   }
 
   SettingsApplicationProfiles page() { return SettingsApplicationProfiles(*view); }
@@ -51,7 +51,7 @@ class ApplicationsPageTest : public SettingsViewTest {
             std::optional<lumaro::Uuid> remote = std::nullopt) {
     ConfiguredButtonAction opening = configured(A::openCustomApplication);
     opening.applicationProfileID = profileID;
-    settings->setBaseBinding(opening, button, trigger, remote.value_or(profileUuid(1)));
+    settings->profiles().setBaseBinding(opening, button, trigger, remote.value_or(profileUuid(1)));
   }
   std::vector<std::string> bindingIDs(const CustomApplicationProfile& shown) {
     std::vector<std::string> ids;
@@ -61,7 +61,7 @@ class ApplicationsPageTest : public SettingsViewTest {
     return ids;
   }
   std::optional<CustomApplicationProfile> stored(const CustomApplicationProfile& shown) {
-    return settings->customApplicationProfile(shown.id);
+    return settings->profiles().customApplicationProfile(shown.id);
   }
 
   CustomApplicationProfile editor = applicationProfile(1, "Editor", "org.example.Editor");
@@ -76,7 +76,7 @@ TEST_F(ApplicationsPageTest, TheChoiceAsItStandsElseTheFirstProfileIsShown) {
   // A choice that names no profile is kept as it is.
   state().applicationDetailProfileID = profileUuid(99);
   EXPECT_EQ(page().resolvedApplicationProfileID(), profileUuid(99));
-  settings->customApplicationProfiles = std::vector<CustomApplicationProfile>{};
+  settings->profiles().customApplicationProfiles = std::vector<CustomApplicationProfile>{};
   state().applicationDetailProfileID = std::nullopt;
   EXPECT_EQ(page().resolvedApplicationProfileID(), std::nullopt);
 }
@@ -103,7 +103,7 @@ TEST_F(ApplicationsPageTest, ARowPressOrAnAddChoosesTheProfileThenEndsACapture) 
   state().applicationShortcutCaptureProfileID = notes.id;
   SettingsApplicationTargetPicker chooser(*view);
   page().addApplicationProfile(chooser);
-  const auto& profiles = settings->customApplicationProfiles.get();
+  const auto& profiles = settings->profiles().customApplicationProfiles.get();
   ASSERT_EQ(profiles.size(), 4u);
   EXPECT_EQ(profiles.back().bundleIdentifier, "org.example.Chat") << "the store's place";
   EXPECT_EQ(state().applicationDetailProfileID.get(), profiles.back().id);
@@ -113,7 +113,7 @@ TEST_F(ApplicationsPageTest, ARowPressOrAnAddChoosesTheProfileThenEndsACapture) 
   alerts.answerNextOpenPanel(std::nullopt);
   state().applicationShortcutCaptureProfileID = notes.id;
   page().addApplicationProfile(chooser);
-  EXPECT_EQ(settings->customApplicationProfiles->size(), 4u);
+  EXPECT_EQ(settings->profiles().customApplicationProfiles->size(), 4u);
   EXPECT_EQ(state().applicationDetailProfileID.get(), profiles.back().id);
   EXPECT_EQ(state().applicationShortcutCaptureProfileID.get(), notes.id);
 }
@@ -140,7 +140,7 @@ TEST_F(ApplicationsPageTest, FocusWritesChangeOnlyTheStrategyOfTheStoredProfile)
     current.focusStrategy = c.before;
     current.displayName = "Editor (renamed)";
     current.focusShortcut = CustomKeyboardShortcut{3, 0, "F"};
-    settings->updateCustomApplicationProfile(current);
+    settings->profiles().updateCustomApplicationProfile(current);
     state().applicationShortcutCaptureProfileID = editor.id;
     (page().*c.press)(editor.id);
     current.focusStrategy = c.after;
@@ -153,7 +153,7 @@ TEST_F(ApplicationsPageTest, FocusWritesChangeOnlyTheStrategyOfTheStoredProfile)
 TEST_F(ApplicationsPageTest, AFocusOptionWritesEvenWhenChosenAndAlwaysEndsACapture) {
   for (const S strategy : {S::recordedAccessibility, S::recordedAccessibility, S::none}) {
     std::vector<CustomApplicationProfile> writes;
-    const auto recorded = settings->customApplicationProfiles.onWillChange(
+    const auto recorded = settings->profiles().customApplicationProfiles.onWillChange(
         [&](const std::vector<CustomApplicationProfile>& next) { writes = next; });
     state().applicationShortcutCaptureProfileID = mail.id;
     page().chooseApplicationFocusOption(mail.id, strategy);
@@ -166,11 +166,11 @@ TEST_F(ApplicationsPageTest, AFocusOptionWritesEvenWhenChosenAndAlwaysEndsACaptu
 }
 
 TEST_F(ApplicationsPageTest, AWriteForARemovedProfileLeavesItRemoved) {
-  settings->removeCustomApplicationProfile(mail.id);
+  settings->profiles().removeCustomApplicationProfile(mail.id);
   page().chooseApplicationFocusOption(mail.id, S::recordedAccessibility);
   page().useApplicationFocusShortcut(mail.id);
   page().leaveApplicationFocusShortcut(mail.id);
-  EXPECT_EQ(settings->customApplicationProfiles.get(),
+  EXPECT_EQ(settings->profiles().customApplicationProfiles.get(),
             (std::vector<CustomApplicationProfile>{editor, notes}));
 }
 
@@ -183,14 +183,14 @@ TEST_F(ApplicationsPageTest, BindingsAreTheSelectedRemotesBaseOnesByButtonThenTr
   // A binding of another action that names the profile is not one.
   ConfiguredButtonAction other = configured(A::escape);
   other.applicationProfileID = editor.id;
-  settings->setBaseBinding(other, B::down, T::singleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(other, B::down, T::singleClick, profileUuid(1));
 
   EXPECT_EQ(bindingIDs(editor),
             (std::vector<std::string>{"base-ok-singleClick", "base-back-longPress"}));
   EXPECT_EQ(bindingIDs(mail), (std::vector<std::string>{"base-ok-doubleClick"}));
   EXPECT_TRUE(bindingIDs(notes).empty());
 
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   EXPECT_EQ(bindingIDs(editor), (std::vector<std::string>{"base-home-singleClick"}));
 }
 
@@ -200,7 +200,8 @@ TEST_F(ApplicationsPageTest, OneBindingBlocksTheRemovalUntilItIsRebound) {
       applicationRemoveBlockedText(page().applicationBindings(notes).size(), texts);
   EXPECT_EQ(blocked, texts.formatted("custom_application.remove_blocked", {std::int64_t{1}}));
   EXPECT_NE(blocked->find('1'), std::string::npos);
-  settings->setBaseBinding(configured(A::escape), B::menu, T::doubleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(configured(A::escape), B::menu, T::doubleClick,
+                                      profileUuid(1));
   EXPECT_EQ(applicationRemoveBlockedText(page().applicationBindings(notes).size(), texts),
             std::nullopt)
       << "the remove button is back";
@@ -275,20 +276,21 @@ TEST_F(ApplicationsPageTest, RemovingClearsTheChoiceOnlyForTheShownProfile) {
        notes.id},
   };
   for (const Case& c : cases) {
-    settings->customApplicationProfiles = {editor, mail, notes};
+    settings->profiles().customApplicationProfiles = {editor, mail, notes};
     state().applicationDetailProfileID = c.chosen;
     state().applicationPendingRemoval = c.removed;
     state().applicationShortcutCaptureProfileID = editor.id;
     page().removeApplicationProfile(c.removed);
     EXPECT_EQ(stored(c.removed), std::nullopt) << c.name;
-    EXPECT_EQ(settings->customApplicationProfiles->size(), c.removed.id == mail.id ? 2u : 3u)
+    EXPECT_EQ(settings->profiles().customApplicationProfiles->size(),
+              c.removed.id == mail.id ? 2u : 3u)
         << c.name;
     EXPECT_EQ(state().applicationDetailProfileID.get(), c.chosenAfter) << c.name;
     EXPECT_EQ(state().applicationPendingRemoval.get(), std::nullopt) << c.name;
     EXPECT_EQ(state().applicationShortcutCaptureProfileID.get(), std::nullopt) << c.name;
   }
   // With the shown profile removed the first remaining one is shown.
-  settings->customApplicationProfiles = {editor, mail};
+  settings->profiles().customApplicationProfiles = {editor, mail};
   state().applicationDetailProfileID = editor.id;
   page().removeApplicationProfile(editor);
   EXPECT_EQ(page().resolvedApplicationProfileID(), mail.id);

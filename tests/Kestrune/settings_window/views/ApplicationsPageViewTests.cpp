@@ -90,8 +90,8 @@ QColor applicationsIconCentre(TranscriptApplicationIconView* icon) {
 class ApplicationsPageViewTest : public test::SettingsViewTest {
  protected:
   ApplicationsPageViewTest() {
-    settings->remoteDeviceProfiles = {test::remoteProfile(1)};
-    settings->selectRemoteProfile(test::profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {test::remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(test::profileUuid(1));
   }
 
   // The page made now over a new view, framed as the window frames it, in a host of the size.
@@ -147,10 +147,10 @@ class ApplicationsPageViewTest : public test::SettingsViewTest {
   void bind(RemoteButton button, ButtonTrigger trigger, const lumaro::Uuid& profileID) {
     ConfiguredButtonAction opening = test::configured(ButtonAction::openCustomApplication);
     opening.applicationProfileID = profileID;
-    settings->setBaseBinding(opening, button, trigger, test::profileUuid(1));
+    settings->profiles().setBaseBinding(opening, button, trigger, test::profileUuid(1));
   }
   std::optional<CustomApplicationProfile> stored(const CustomApplicationProfile& shown) {
-    return settings->customApplicationProfile(shown.id);
+    return settings->profiles().customApplicationProfile(shown.id);
   }
 
   CustomApplicationProfile editor = applicationsViewProfile(1, "Editor", "org.example.Editor");
@@ -181,8 +181,8 @@ TEST_F(ApplicationsPageViewTest, AnAddThroughTheOpenPanelShowsTheNewProfile) {
   state().applicationShortcutCaptureProfileID = editor.id;
   page->emptyPanel()->addButton()->click();
   settle();
-  ASSERT_EQ(settings->customApplicationProfiles->size(), 1u);
-  const CustomApplicationProfile added = settings->customApplicationProfiles->front();
+  ASSERT_EQ(settings->profiles().customApplicationProfiles->size(), 1u);
+  const CustomApplicationProfile added = settings->profiles().customApplicationProfiles->front();
   EXPECT_EQ(state().applicationDetailProfileID.get(), added.id);
   EXPECT_EQ(state().applicationShortcutCaptureProfileID.get(), std::nullopt);
   EXPECT_FALSE(page->emptyPanel()->isVisible());
@@ -191,7 +191,7 @@ TEST_F(ApplicationsPageViewTest, AnAddThroughTheOpenPanelShowsTheNewProfile) {
 }
 
 TEST_F(ApplicationsPageViewTest, TheShownProfileIsHighlightedAndAStaleChoiceNone) {
-  settings->customApplicationProfiles = {editor, mail, notes};
+  settings->profiles().customApplicationProfiles = {editor, mail, notes};
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
     show(appearance);
     EXPECT_EQ(highlighted(), (std::vector<bool>{true, false, false})) << "no choice: the first";
@@ -204,7 +204,7 @@ TEST_F(ApplicationsPageViewTest, TheShownProfileIsHighlightedAndAStaleChoiceNone
   EXPECT_EQ(detail().nameText()->text(), "Notes");
 
   // Another way out of the store leaves a choice that names no profile.
-  settings->removeCustomApplicationProfile(notes.id);
+  settings->profiles().removeCustomApplicationProfile(notes.id);
   settle();
   EXPECT_EQ(highlighted(), (std::vector<bool>{false, false}));
   EXPECT_TRUE(detail().notConfiguredText()->isVisible());
@@ -229,7 +229,7 @@ TEST_F(ApplicationsPageViewTest, RowIconsComeFromTheStoredPathElseTheInstalledAp
   pathed.bundleIdentifier = editor.bundleIdentifier;
   pathed.applicationPath = existing.string();
   CustomApplicationProfile unknown = notes;
-  settings->customApplicationProfiles = {unpathed, pathed, unknown};
+  settings->profiles().customApplicationProfiles = {unpathed, pathed, unknown};
   show();
   const auto& rows = page->listPanel()->rows();
   ASSERT_EQ(rows.size(), 3u);
@@ -261,7 +261,7 @@ TEST_F(ApplicationsPageViewTest, LongNamesAreCutInTheMiddleAndStatusLinesAtTheEn
 TEST_F(ApplicationsPageViewTest, TheShortcutStrategyShowsItsEditorAndTheBackButton) {
   CustomApplicationProfile shortcut = editor;
   shortcut.focusStrategy = ApplicationsStrategy::keyboardShortcut;
-  settings->customApplicationProfiles = {shortcut, mail};
+  settings->profiles().customApplicationProfiles = {shortcut, mail};
   ApplicationsRecordingSlots places;
   show(Appearance::light, &places);
   EXPECT_TRUE(detail().shortcutPlace()->isVisible());
@@ -298,14 +298,14 @@ TEST_F(ApplicationsPageViewTest, TheShortcutStrategyShowsItsEditorAndTheBackButt
 TEST_F(ApplicationsPageViewTest, TheLearnHintShowsUntilAnInputIsRecorded) {
   CustomApplicationProfile recorded = editor;
   recorded.focusStrategy = ApplicationsStrategy::recordedAccessibility;
-  settings->customApplicationProfiles = {recorded};
+  settings->profiles().customApplicationProfiles = {recorded};
   show();
   EXPECT_TRUE(detail().learningPlace()->isVisible());
   EXPECT_TRUE(detail().learnHint()->isVisible());
   EXPECT_TRUE(detail().shortcutHintPlace()->isVisible());
   recorded.accessibilityTarget =
       AccessibilityFocusTarget{"AXTextArea", "", "", "", "", "", "", "", std::nullopt};
-  settings->updateCustomApplicationProfile(recorded);
+  settings->profiles().updateCustomApplicationProfile(recorded);
   settle();
   EXPECT_TRUE(detail().learningPlace()->isVisible());
   EXPECT_FALSE(detail().learnHint()->isVisible());
@@ -323,7 +323,7 @@ TEST_F(ApplicationsPageViewTest, TheLearnHintShowsUntilAnInputIsRecorded) {
 }
 
 TEST_F(ApplicationsPageViewTest, BindingsReplaceTheRemoveButtonAndLeadToTheMappingEditor) {
-  settings->customApplicationProfiles = {editor, mail};
+  settings->profiles().customApplicationProfiles = {editor, mail};
   bind(RemoteButton::back, ButtonTrigger::longPress, editor.id);
   bind(RemoteButton::ok, ButtonTrigger::singleClick, editor.id);
   show();
@@ -336,13 +336,13 @@ TEST_F(ApplicationsPageViewTest, BindingsReplaceTheRemoveButtonAndLeadToTheMappi
   EXPECT_NE(section.blockedText()->text().indexOf('2'), -1);
 
   // One left, then none: the remove button is back.
-  settings->setBaseBinding(test::configured(ButtonAction::escape), RemoteButton::ok,
-                           ButtonTrigger::singleClick, test::profileUuid(1));
+  settings->profiles().setBaseBinding(test::configured(ButtonAction::escape), RemoteButton::ok,
+                                      ButtonTrigger::singleClick, test::profileUuid(1));
   settle();
   ASSERT_EQ(section.rows().size(), 1u);
   EXPECT_NE(section.blockedText()->text().indexOf('1'), -1);
-  settings->setBaseBinding(test::configured(ButtonAction::escape), RemoteButton::back,
-                           ButtonTrigger::longPress, test::profileUuid(1));
+  settings->profiles().setBaseBinding(test::configured(ButtonAction::escape), RemoteButton::back,
+                                      ButtonTrigger::longPress, test::profileUuid(1));
   settle();
   EXPECT_TRUE(section.rows().empty());
   EXPECT_TRUE(section.emptyText()->isVisible());
@@ -360,7 +360,7 @@ TEST_F(ApplicationsPageViewTest, BindingsReplaceTheRemoveButtonAndLeadToTheMappi
 }
 
 TEST_F(ApplicationsPageViewTest, TheRemovalIsConfirmedInAWindowModalDialog) {
-  settings->customApplicationProfiles = {editor, mail};
+  settings->profiles().customApplicationProfiles = {editor, mail};
   show();
   state().applicationDetailProfileID = mail.id;
   settle();
@@ -414,7 +414,7 @@ TEST_F(ApplicationsPageViewTest, RendersThePanelInEachStrategy) {
   for (const auto& c : cases) {
     CustomApplicationProfile shown = editor;
     shown.focusStrategy = c.strategy;
-    settings->customApplicationProfiles = {shown, mail};
+    settings->profiles().customApplicationProfiles = {shown, mail};
     // The last case also shows a binding, with the text in the remove button's place.
     bind(RemoteButton::ok, ButtonTrigger::singleClick,
          c.strategy == ApplicationsStrategy::recordedAccessibility ? editor.id : mail.id);

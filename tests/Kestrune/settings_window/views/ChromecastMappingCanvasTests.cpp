@@ -311,10 +311,9 @@ TEST_F(ChromecastMappingCanvasTest, TheBannerOpensTheVoiceSettingsAndShowsTheVoi
 class ChromecastPages final : public SettingsPageSlots {
  public:
   explicit ChromecastPages(const TextLookup& texts) : texts_(texts) {}
-  QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(*context.ports.mapping, context, slots_,
-                                   chromecastMappingPageCanvas(*context.ports.mapping, texts_),
-                                   false);
+  QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant) override {
+    return new HardwareMappingPage(*ports.mapping, ports, slots_,
+                                   chromecastMappingPageCanvas(*ports.mapping, texts_), false);
   }
 
  private:
@@ -325,9 +324,9 @@ class ChromecastPages final : public SettingsPageSlots {
 class ChromecastMappingPageTest : public test::SettingsViewTest {
  protected:
   ChromecastMappingPageTest() {
-    settings->remoteDeviceProfiles = {
+    settings->profiles().remoteDeviceProfiles = {
         test::remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
-    settings->selectRemoteProfile(test::profileUuid(1));
+    settings->profiles().selectRemoteProfile(test::profileUuid(1));
   }
 
   HardwareMappingPage& show(Appearance appearance = Appearance::light, int height = 1180) {
@@ -337,7 +336,7 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
     makeView(std::move(options));
     window = std::make_unique<QWidget>();
     setEnvironment(window.get(), {appearance, K4T4TTheme::accent, true});
-    content = new SettingsWindowContent(*view, icons, pages, window.get());
+    content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
     Stack::vertical(window.get(), 0, {}).add(content);
     window->resize(1067, height);
     window->show();
@@ -386,7 +385,7 @@ class ChromecastMappingPageTest : public test::SettingsViewTest {
 TEST_F(ChromecastMappingPageTest, WithoutTheChannelCandidateNoPartOfThePanelShows) {
   coordinator.chromecast.hciCandidate = false;
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   show();
   EXPECT_EQ(chromecast().hciControls(), nullptr);
   EXPECT_EQ(page().findChild<QWidget*>("chromecast.hci"), nullptr);
@@ -406,7 +405,7 @@ TEST_F(ChromecastMappingPageTest, ThePanelStandsAboveTheCanvasAndFollowsTheCoord
 
   // The switch is on and the channel usable: the panel is made again with its button.
   coordinator.chromecast.hciUsable = true;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   settle();
   ASSERT_NE(chromecast().hciControls(), nullptr);
   auto* authorize = page().findChild<QWidget*>("chromecast.hci.authorize");
@@ -451,7 +450,7 @@ TEST_F(ChromecastMappingPageTest, RendersThePanelCardStatesAndAVoiceSession) {
   coordinator.chromecast.hciCandidate = true;
   coordinator.chromecast.hciUsable = true;
   coordinator.chromecast.hciStatus = K4T4THCIStatus::waitingForStream;
-  settings->chromecastHCIButtonsEnabled = true;
+  settings->preferences().chromecastHCIButtonsEnabled = true;
   coordinator.chromecast.activeChromecastControls = {"up", "home"};
   coordinator.chromecast.chromecastVoiceActive = true;
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {

@@ -54,7 +54,7 @@ TEST_F(ConnectionPagePresenterTest, WithoutInputsThePickerOffersNoneAndNoArmButt
 
 TEST_F(ConnectionPagePresenterTest, AMissingStoredInputShowsTheFirstInputWhichCanBeChosen) {
   coordinator.audio.microphones = {kStudio, kBuiltIn};
-  settings->macMicrophoneInputUID = "gone-uid";
+  settings->voiceAudio().macMicrophoneInputUID = "gone-uid";
   MacMicrophoneControlsPresentation controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.inputEntries,
             (std::vector<ConnectionPickerEntry>{{"Studio Mic", "studio-uid"},
@@ -66,7 +66,7 @@ TEST_F(ConnectionPagePresenterTest, AMissingStoredInputShowsTheFirstInputWhichCa
   presenter().macMicrophoneInputChosen("studio-uid");
   EXPECT_EQ(calls, std::vector<std::string>{"selectMacMicrophoneInput(studio-uid)"});
 
-  settings->macMicrophoneInputUID = "built-in-uid";
+  settings->voiceAudio().macMicrophoneInputUID = "built-in-uid";
   coordinator.audio.selectedMicrophone = kBuiltIn;
   controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.shownInput, "built-in-uid");
@@ -89,7 +89,7 @@ struct MicrophoneCase {
 TEST_F(ConnectionPagePresenterTest, TheSessionStateDecidesIndicatorFailureAndButtons) {
   coordinator.audio.microphones = {kStudio};
   coordinator.audio.selectedMicrophone = kStudio;
-  settings->macMicrophoneInputUID = "studio-uid";
+  settings->voiceAudio().macMicrophoneInputUID = "studio-uid";
   const std::vector<MicrophoneCase> cases = {
       {State::idle(), false, "audio.mac_microphone.idle", SystemColor::secondary, nullptr, false,
        false},
@@ -159,7 +159,7 @@ TEST_F(ConnectionPagePresenterTest, ArmingEndsARunningShortcutCaptureFirst) {
 
 TEST_F(ConnectionPagePresenterTest, TheGestureTextFollowsTheMacMicrophonesGesture) {
   coordinator.audio.microphoneGesture = VoiceGestureMode::toggle;
-  settings->voiceKeyMode = VoiceKeyMode::rightOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   const MacMicrophoneControlsPresentation controls = presenter().macMicrophoneControls();
   EXPECT_EQ(controls.gestureKey, "audio.mac_microphone.voice_toggle");
   EXPECT_EQ(controls.voiceKeyKey, "connection.voice_key.mode.right_option");
@@ -187,21 +187,21 @@ TEST_F(ConnectionPagePresenterTest, ACompatibleOutputFoundByUIDOrNameHidesTheNot
 
 TEST_F(ConnectionPagePresenterTest, AStoredOutputThatIsNotListedMarksNoEntry) {
   coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
-  settings->selectedAudioDeviceUID = "speakers-uid";
+  settings->voiceAudio().selectedAudioDeviceUID = "speakers-uid";
   EXPECT_EQ(presenter().audioPanel().shownOutput, "speakers-uid");
-  settings->selectedAudioDeviceUID = "gone-uid";
+  settings->voiceAudio().selectedAudioDeviceUID = "gone-uid";
   EXPECT_FALSE(presenter().audioPanel().shownOutput);
 }
 
 TEST_F(ConnectionPagePresenterTest, EveryOutputChoiceIsStoredThenApplied) {
-  settings->selectedAudioDeviceUID = "speakers-uid";
+  settings->voiceAudio().selectedAudioDeviceUID = "speakers-uid";
   for (const std::string uid : {"", "speakers-uid", "BlackHole2ch_UID"}) {
     calls.clear();
     std::string storedWhenApplied;
-    auto watch = settings->selectedAudioDeviceUID.onDidChange(
+    auto watch = settings->voiceAudio().selectedAudioDeviceUID.onDidChange(
         [&](const std::string& stored) { storedWhenApplied = stored; });
     presenter().outputDeviceChosen(uid);
-    EXPECT_EQ(settings->selectedAudioDeviceUID.get(), uid);
+    EXPECT_EQ(settings->voiceAudio().selectedAudioDeviceUID.get(), uid);
     EXPECT_EQ(storedWhenApplied, uid);
     EXPECT_EQ(calls, std::vector<std::string>{"applyAudioSettings(settings_change)"});
   }
@@ -252,27 +252,27 @@ TEST_F(ConnectionPagePresenterTest, TheVoiceModePickerOffersToggleOnlyWithTheCap
 }
 
 TEST_F(ConnectionPagePresenterTest, TheVoiceModePickerShowsTheStoredModeWhenOffered) {
-  settings->chromecastVoiceMode = Mode::toggle;
+  settings->voiceAudio().chromecastVoiceMode = Mode::toggle;
   EXPECT_EQ(presenter().chromecastVoiceMode().shown, Mode::toggle);
-  settings->chromecastVoiceMode = Mode::hold;
+  settings->voiceAudio().chromecastVoiceMode = Mode::hold;
   EXPECT_EQ(presenter().chromecastVoiceMode().shown, Mode::hold);
   // A stored toggle the selected remote cannot do shows the one mode offered.
-  settings->chromecastVoiceMode = Mode::toggle;
+  settings->voiceAudio().chromecastVoiceMode = Mode::toggle;
   coordinator.chromecast.supportsToggleVoice = false;
   EXPECT_EQ(presenter().chromecastVoiceMode().shown, Mode::hold);
 }
 
 TEST_F(ConnectionPagePresenterTest, WithSupportOffThePickerIsDisabledButReconnectStillWorks) {
-  settings->chromecastEnabled = false;
+  settings->preferences().chromecastEnabled = false;
   EXPECT_TRUE(presenter().chromecastVoiceMode().disabled);
   presenter().reconnectChromecastPressed();
   EXPECT_EQ(calls, std::vector<std::string>{"reconnectChromecast"});
-  settings->chromecastEnabled = true;
+  settings->preferences().chromecastEnabled = true;
   EXPECT_FALSE(presenter().chromecastVoiceMode().disabled);
 }
 
 TEST_F(ConnectionPagePresenterTest, EveryModeChoiceIsWrittenThenTheRuntimeSynchronised) {
-  settings->chromecastVoiceMode = Mode::toggle;
+  settings->voiceAudio().chromecastVoiceMode = Mode::toggle;
   for (const Mode mode : {Mode::toggle, Mode::hold, Mode::hold}) {
     calls.clear();
     const std::size_t writesBefore = domain.writeCount("chromecast.voiceMode");
@@ -281,7 +281,7 @@ TEST_F(ConnectionPagePresenterTest, EveryModeChoiceIsWrittenThenTheRuntimeSynchr
       writesWhenSynchronised = domain.writeCount("chromecast.voiceMode");
     };
     presenter().chromecastVoiceModeChosen(mode);
-    EXPECT_EQ(settings->chromecastVoiceMode.get(), mode);
+    EXPECT_EQ(settings->voiceAudio().chromecastVoiceMode.get(), mode);
     EXPECT_EQ(writesWhenSynchronised, writesBefore + 1) << "written before the runtime follows";
     EXPECT_EQ(domain.defaults.string("chromecast.voiceMode"),
               std::optional<std::string>(lumaro::toRaw(mode)));

@@ -59,7 +59,7 @@ class ConnectionPageTest : public test::SettingsViewTest {
 
 TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
   coordinator.audio.microphones = {kStudio, kBuiltIn};
-  settings->macMicrophoneInputUID = "gone-uid";
+  settings->voiceAudio().macMicrophoneInputUID = "gone-uid";
   MacMicrophoneControls controls(ports());
   QComboBox* picker = controls.inputPicker();
   EXPECT_EQ(picker->currentText().toStdString(), "Studio Mic");
@@ -71,7 +71,7 @@ TEST_F(ConnectionPageTest, TheFirstInputShownForAMissingChoiceCanBeChosen) {
 TEST_F(ConnectionPageTest, TheArmButtonsHelpShowsWhileThePointerIsOverIt) {
   coordinator.audio.microphones = {kStudio};
   coordinator.audio.selectedMicrophone = kStudio;
-  settings->macMicrophoneInputUID = "studio-uid";
+  settings->voiceAudio().macMicrophoneInputUID = "studio-uid";
   MacMicrophoneControls controls(ports());
   controls.resize(520, 200);
   controls.show();
@@ -109,14 +109,14 @@ TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollows
   EXPECT_EQ(panel.outputPicker()->count(), 1);
 
   coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
-  settings->selectedAudioDeviceUID = "";
+  settings->voiceAudio().selectedAudioDeviceUID = "";
   announceChange();
   EXPECT_EQ(panel.compatibilityNotice(), nullptr);
   QComboBox* picker = panel.outputPicker();
   ASSERT_EQ(picker->count(), 2);
   EXPECT_EQ(picker->currentIndex(), 0);
   picker->activated(0);
-  EXPECT_EQ(settings->selectedAudioDeviceUID.get(), "");
+  EXPECT_EQ(settings->voiceAudio().selectedAudioDeviceUID.get(), "");
   EXPECT_EQ(calls, std::vector<std::string>{"applyAudioSettings(settings_change)"});
 
   coordinator.audio.microphoneState = MacMicrophoneSessionState::recording();
@@ -125,7 +125,7 @@ TEST_F(ConnectionPageTest, TheOutputPickerStoresTheShownEntryAndTheNoticeFollows
 }
 
 TEST_F(ConnectionPageTest, TheVoiceModeSegmentShowsTheStoredModeAndEveryClickWrites) {
-  settings->chromecastVoiceMode = ChromecastVoiceMode::toggle;
+  settings->voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::toggle;
   ChromecastVoiceModeControl control(ports());
   ASSERT_EQ(control.segments().size(), 2u);
   EXPECT_TRUE(control.segments()[0]->isChecked());
@@ -234,7 +234,7 @@ TEST_F(ConnectionPageTest, AnAnnouncedChangeThatAltersNothingRemakesNothing) {
                                                 audio.macMicrophoneControls()->armButton()}));
 
   // Only the choice changes: the picker stays and shows it.
-  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  settings->voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
   announceChange();
   EXPECT_EQ(audio.outputPicker(), parts[3]);
   EXPECT_EQ(audio.outputPicker()->currentText().toStdString(), "BlackHole 2ch");
@@ -266,7 +266,7 @@ class ConnectionPageRenderTest : public ConnectionPageTest {
   void chooseStudio() {
     coordinator.audio.microphones = {kStudio, kBuiltIn};
     coordinator.audio.selectedMicrophone = kStudio;
-    settings->macMicrophoneInputUID = "studio-uid";
+    settings->voiceAudio().macMicrophoneInputUID = "studio-uid";
   }
 };
 
@@ -297,7 +297,7 @@ TEST_F(ConnectionPageRenderTest, MacMicrophoneControlsByState) {
 TEST_F(ConnectionPageRenderTest, AudioPanelWithTheNotice) {
   chooseStudio();
   coordinator.audio.outputs = {{5, "speakers-uid", "MacBook Speakers"}};
-  settings->selectedAudioDeviceUID = "speakers-uid";
+  settings->voiceAudio().selectedAudioDeviceUID = "speakers-uid";
   coordinator.audio.outputStatus =
       LocalizedMessage{"audio.output.current_format", {"MacBook Speakers"}};
   expectRender([this](QWidget* page) { return new AudioSettingsPanel(ports(), page); },
@@ -313,7 +313,7 @@ TEST_F(ConnectionPageRenderTest, ChromecastCardConnected) {
 TEST_F(ConnectionPageRenderTest, PageWithTheWarningAndWithoutAtItsMinimumWidth) {
   chooseStudio();
   coordinator.audio.outputs = {{3, "BlackHole2ch_UID", "BlackHole 2ch"}};
-  settings->selectedAudioDeviceUID = "BlackHole2ch_UID";
+  settings->voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
   coordinator.chromecast.chromecastLink = ChromecastLinkStatus::Connected{"Chromecast Remote"};
   coordinator.connection.voiceKeyWarning = ConnectionVoiceKeyWarning::karabiner;
   expectRender([this](QWidget* page) { return new ConnectionPageContent(ports(), texts, page); },

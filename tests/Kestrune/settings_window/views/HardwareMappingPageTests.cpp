@@ -67,17 +67,17 @@ class StandIn final : public QWidget {
 // Slots filled with stand-ins while `filled`, empty otherwise.
 class StandInSlots final : public HardwareMappingPageSlots {
  public:
-  QWidget* actionFilterControl(SettingsPageContext&) override { return block("filter", 32); }
-  QWidget* actionEditor(SettingsPageContext&, const ShortcutEditingTarget& target) override {
+  QWidget* actionFilterControl(SettingsWindowPorts&) override { return block("filter", 32); }
+  QWidget* actionEditor(SettingsWindowPorts&, const ShortcutEditingTarget& target) override {
     return block("action editor " + target.id(), 140);
   }
-  QWidget* holdEditor(SettingsPageContext&, RemoteButton button, bool) override {
+  QWidget* holdEditor(SettingsWindowPorts&, RemoteButton button, bool) override {
     return block("hold editor " + std::string(lumaro::toRaw(button)), 90);
   }
-  QWidget* gestureTimingSection(SettingsPageContext&) override {
+  QWidget* gestureTimingSection(SettingsWindowPorts&) override {
     return block("gesture timing", gestureTimingHeight);
   }
-  QWidget* voiceSettingsPanel(SettingsPageContext&, bool includeSiriScrollArrow) override {
+  QWidget* voiceSettingsPanel(SettingsWindowPorts&, bool includeSiriScrollArrow) override {
     panelAskedWithSiriArrow = includeSiriScrollArrow;
     return block("voice settings", 120);
   }
@@ -98,9 +98,9 @@ class MappingPages final : public SettingsPageSlots {
   MappingPages(HardwareMappingPageSlots& slots, MappingRemoteImageResource& images)
       : slots_(slots), images_(images) {}
 
-  QWidget* mappingPage(SettingsPageContext& context, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(*context.ports.mapping, context, slots_,
-                                   remoteMappingPageCanvas(*context.ports.mapping, images_), false);
+  QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant) override {
+    return new HardwareMappingPage(*ports.mapping, ports, slots_,
+                                   remoteMappingPageCanvas(*ports.mapping, images_), false);
   }
 
  private:
@@ -111,9 +111,9 @@ class MappingPages final : public SettingsPageSlots {
 class HardwareMappingPageTest : public test::SettingsViewTest {
  protected:
   HardwareMappingPageTest() {
-    settings->remoteDeviceProfiles = {test::remoteProfile(1, XiaomiRemoteModel::rc001),
-                                      test::remoteProfile(2, XiaomiRemoteModel::rc003)};
-    settings->selectRemoteProfile(test::profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {test::remoteProfile(1, XiaomiRemoteModel::rc001),
+                                                 test::remoteProfile(2, XiaomiRemoteModel::rc003)};
+    settings->profiles().selectRemoteProfile(test::profileUuid(1));
   }
 
   // The window on the mapping page, laid out and settled in the appearance.
@@ -124,7 +124,7 @@ class HardwareMappingPageTest : public test::SettingsViewTest {
     makeView(std::move(options));
     window = std::make_unique<QWidget>();
     setEnvironment(window.get(), {appearance, K4T4TTheme::accent, true});
-    content = new SettingsWindowContent(*view, icons, pages, window.get());
+    content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
     Stack::vertical(window.get(), 0, {}).add(content);
     window->resize(1067, 760);
     window->show();
@@ -192,7 +192,7 @@ class HardwareMappingPageTest : public test::SettingsViewTest {
 };
 
 TEST_F(HardwareMappingPageTest, WithoutARemoteThePageShowsItsFrameAndACanvasWithoutModel) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   HardwareMappingPage& shown = show();
   EXPECT_TRUE(shown.headerBand()->isVisible());
   EXPECT_EQ(shown.hairline()->height(), 1);
@@ -219,7 +219,7 @@ TEST_F(HardwareMappingPageTest, TheSwitchGoesThroughTheWindowsPermissionCheck) {
   HardwareMappingPage& shown = show();
   calls.clear();
   shown.customMappingSwitch()->click();
-  EXPECT_TRUE(settings->customMappingEnabled.get());
+  EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
   EXPECT_TRUE(view->permissions().isMappingPermissionAlertPresented.get());
   EXPECT_EQ(calls, std::vector<std::string>{"permissions"});
   settle();
@@ -258,7 +258,7 @@ TEST_F(HardwareMappingPageTest, AnotherRemoteGetsNewContentAtTheTop) {
   shown.scrollView()->verticalScrollBar()->setValue(200);
   EXPECT_TRUE(view->mapping().mappingContentIsScrolled.get());
 
-  settings->selectRemoteProfile(test::profileUuid(2));
+  settings->profiles().selectRemoteProfile(test::profileUuid(2));
   settle();
   EXPECT_NE(shown.content(), before);
   EXPECT_EQ(scrollValue(), 0);
@@ -371,7 +371,7 @@ TEST_F(HardwareMappingPageTest, NoticesAndTheToolbarComeAndGoWithTheirValues) {
 // ---- Renders ----
 
 TEST_F(HardwareMappingPageTest, RendersWithoutARemote) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   for (const auto appearance : {Appearance::light, Appearance::dark}) {
     show({}, appearance);
     expectMatchesReference("no-remote", appearance);

@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QTest>
 
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -37,9 +35,6 @@ class MappingActionFilterControlTest : public SettingsViewTest {
     }
     return nullptr;
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
 };
 
 TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMacroFeature) {

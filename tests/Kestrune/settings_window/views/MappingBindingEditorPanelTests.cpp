@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -23,7 +22,6 @@
 #include "Kestrune/keyboard/KeyboardModifiers.h"
 #include "Kestrune/keyboard/views/KeyboardShortcutPicker.h"
 #include "Kestrune/keyboard_output/EventTapRunLoop.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsMappingBindingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
@@ -68,38 +66,35 @@ InputEvent keyDown(std::uint16_t keyCode, std::uint64_t flags) {
 class MappingBindingEditorPanelTest : public SettingsViewTest {
  protected:
   MappingBindingEditorPanelTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     accessibility = &sim;
     shortcutCapture.emplace(ShortcutCaptureMonitor::Dependencies{session, runLoop, queue, sim});
     makeView();
     view->appeared();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   // The panel of the target, shown at the width.
   std::unique_ptr<MappingBindingEditorPanel> showPanel(ShortcutEditingTarget target,
                                                        int width = 640) {
     auto panel = std::unique_ptr<MappingBindingEditorPanel>(
-        static_cast<MappingBindingEditorPanel*>(slots.actionEditor(*context, target)));
+        static_cast<MappingBindingEditorPanel*>(slots.actionEditor(view->ports(), target)));
     panel->resize(width, panel->heightForWidth(width) > 0 ? panel->heightForWidth(width)
                                                           : panel->sizeHint().height());
     panel->show();
     QApplication::processEvents();
     return panel;
   }
-  // What the window does after a change: its content is built again from the view.
+  // What the window does after a change: the sources announce it a turn later.
   void rebuild() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
   }
   ConfiguredButtonAction stored(B button = B::ok, T trigger = T::singleClick) {
-    return settings->configuredBaseAction(button, trigger, profileUuid(1));
+    return settings->profiles().configuredBaseAction(button, trigger, profileUuid(1));
   }
   void store(ConfiguredButtonAction binding, B button = B::ok, T trigger = T::singleClick) {
-    settings->setBaseBinding(binding, button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(binding, button, trigger, profileUuid(1));
   }
   std::string presented(const lumaro::Uuid& id) const {
     return "BUTTON MAPPING operation_id=" + id.uuidString() +
@@ -111,9 +106,6 @@ class MappingBindingEditorPanelTest : public SettingsViewTest {
   lumaro::platform::SimAccessibility sim;
   lumaro::platform::SimInputSession session;
   EventTapRunLoop runLoop;
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
   MappingBindingEditorSlots slots;
 };
 
@@ -293,7 +285,7 @@ TEST_F(MappingBindingEditorPanelTest, HidingTheWindowWhileListeningStopsTheTap) 
 }
 
 TEST_F(MappingBindingEditorPanelTest, TheManagedPowerClickDisablesEverythingButTheLink) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   view->mapping().mappingActionFilter = F::customShortcuts;
   auto managed = showPanel({B::power, T::singleClick});
   EXPECT_FALSE(managed->disableSwitch()->isEnabled());
@@ -396,7 +388,8 @@ class MappingBindingEditorRenderTest : public MappingBindingEditorPanelTest {
     expectSettingsPartRender(build, name, width, true);
   }
   QWidget* panelOf(ShortcutEditingTarget target, QWidget* page) {
-    auto* panel = static_cast<MappingBindingEditorPanel*>(slots.actionEditor(*context, target));
+    auto* panel =
+        static_cast<MappingBindingEditorPanel*>(slots.actionEditor(view->ports(), target));
     panel->setParent(page);
     return panel;
   }
@@ -453,7 +446,7 @@ TEST_F(MappingBindingEditorRenderTest, TheThreeFeedbackLabels) {
 }
 
 TEST_F(MappingBindingEditorRenderTest, TheManagedPowerPanel) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   view->mapping().mappingActionFilter = F::systemAndMedia;
   expectRender(
       [this](QWidget* page) {

@@ -218,8 +218,8 @@ TEST(MappingBindingEditorPresenter, TheShortcutEditorListensOnlyForItsOwnTarget)
 class MappingBindingEditorLayoutTest : public SettingsViewTest {
  protected:
   MappingBindingEditorLayoutTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
   }
 
@@ -230,7 +230,7 @@ class MappingBindingEditorLayoutTest : public SettingsViewTest {
     return mappingTriggerEditorLayout(inputs, texts);
   }
   void bind(A action, B button = B::ok, T trigger = T::singleClick) {
-    settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   void filter(F value) { view->mapping().mappingActionFilter = value; }
 
@@ -281,7 +281,7 @@ TEST_F(MappingBindingEditorLayoutTest, TheSwitchReadsAnExplicitDisabledOnlyAndFo
 }
 
 TEST_F(MappingBindingEditorLayoutTest, TheExperimentManagesOnlyThePowerButtonsSingleClick) {
-  settings->experimentalContinuousRecordingEnabled = true;
+  settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
   const auto managed = layout(B::power, T::singleClick);
   EXPECT_TRUE(managed.managedPowerAction);
   EXPECT_FALSE(managed.switchEnabled);

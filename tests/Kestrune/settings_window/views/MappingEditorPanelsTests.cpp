@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include "Foundation/EnumTable.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPicker.h"
 #include "Kestrune/settings_window/views/MappingBindingEditorSlots.h"
@@ -52,19 +51,17 @@ CustomApplicationProfile application(int number, std::string name, std::string i
 class MappingEditorPanelsTest : public test::SettingsViewTest {
  protected:
   MappingEditorPanelsTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   void bind(B button, T trigger, A action) {
-    settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   std::string storedMode(B button) {
-    const auto& modes = settings->interactionSettings->modes;
+    const auto& modes = settings->interaction().interactionSettings->modes;
     const auto found = modes.find(std::string(lumaro::toRaw(button)));
     return found == modes.end() ? "" : found->second;
   }
@@ -81,7 +78,6 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
   }
   void settle() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
     window->resize(kEditorPanelWidth, window->layout()->hasHeightForWidth()
                                           ? window->layout()->totalHeightForWidth(kEditorPanelWidth)
@@ -94,8 +90,8 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
   }
   MappingHoldEditorPanel& holdEditor(B button) {
     const bool profileEdited = view->mapping().editingMappingProfileID.get().has_value();
-    return host(
-        static_cast<MappingHoldEditorPanel*>(slots.holdEditor(*context, button, profileEdited)));
+    return host(static_cast<MappingHoldEditorPanel*>(
+        slots.holdEditor(view->ports(), button, profileEdited)));
   }
   MappingHoldOptionCardView* cardOf(const MappingHoldEditorPanel& panel, Mode mode) {
     for (auto* card : panel.cards()) {
@@ -116,10 +112,7 @@ class MappingEditorPanelsTest : public test::SettingsViewTest {
         lumaro::test::pathFromTestEnvironment("LUMARO_RENDER_DIR"));
   }
 
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
   // Made with the view.
-  std::unique_ptr<SettingsPageContext> context;
   MappingBindingEditorSlots slots;
   std::unique_ptr<QWidget> window;
 };
@@ -163,7 +156,7 @@ TEST_F(MappingEditorPanelsTest, TheRapidPressSwitchWritesTheButtonsFlag) {
   EXPECT_EQ(panel.singleClickHelp(), nullptr);
   EXPECT_FALSE(panel.rapidPressSwitch()->isOn());
   panel.rapidPressSwitch()->click();
-  EXPECT_TRUE(settings->buttonRapidPressEnabled->at(B::menu));
+  EXPECT_TRUE(settings->profiles().buttonRapidPressEnabled->at(B::menu));
 }
 
 TEST_F(MappingEditorPanelsTest, HoldEditorRenders) {
@@ -194,10 +187,10 @@ TEST_F(MappingEditorPanelsTest, HoldEditorRenders) {
 
 TEST_F(MappingEditorPanelsTest, ThePickersCardsAddButtonAndLinkWrite) {
   bind(B::ok, T::doubleClick, A::openCustomApplication);
-  settings->customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
-                                         application(2, "Mail", "org.example.Mail")};
+  settings->profiles().customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
+                                                    application(2, "Mail", "org.example.Mail")};
   auto& picker =
-      host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
+      host(new ApplicationTargetPicker(view->ports().applications, {B::ok, T::doubleClick}));
   ASSERT_EQ(picker.cards().size(), 2u);
   EXPECT_FALSE(picker.configureLink()->isVisibleTo(window.get()));
   QTest::mouseClick(picker.cards()[1], Qt::LeftButton);
@@ -225,17 +218,18 @@ TEST_F(MappingEditorPanelsTest, ThePickersCardsAddButtonAndLinkWrite) {
 TEST_F(MappingEditorPanelsTest, TargetPickerRenders) {
   bind(B::ok, T::doubleClick, A::openCustomApplication);
   auto& empty =
-      host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
+      host(new ApplicationTargetPicker(view->ports().applications, {B::ok, T::doubleClick}));
   EXPECT_TRUE(empty.cards().empty());
   EXPECT_EQ(empty.status()->text().toStdString(), texts.text("custom_application.not_configured"));
   expectMatchesReference("target-picker-empty");
 
-  settings->customApplicationProfiles = {application(1, "Editor", "org.example.Editor"),
-                                         application(2, "Google Chrome", "com.google.Chrome")};
+  settings->profiles().customApplicationProfiles = {
+      application(1, "Editor", "org.example.Editor"),
+      application(2, "Google Chrome", "com.google.Chrome")};
   ConfiguredButtonAction opening = configured(A::openCustomApplication);
   opening.applicationProfileID = profileUuid(42);
-  settings->setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
-  host(new ApplicationTargetPicker(context->ports.applications, {B::ok, T::doubleClick}));
+  settings->profiles().setBaseBinding(opening, B::ok, T::doubleClick, profileUuid(1));
+  host(new ApplicationTargetPicker(view->ports().applications, {B::ok, T::doubleClick}));
   expectMatchesReference("target-picker-two");
 }
 

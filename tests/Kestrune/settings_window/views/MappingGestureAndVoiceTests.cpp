@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
@@ -49,53 +47,45 @@ using test::remoteProfile;
 class MappingGestureAndVoiceTest : public test::SettingsViewTest {
  protected:
   MappingGestureAndVoiceTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
-                                      remoteProfile(2, Model::chromecastVoiceRemote),
-                                      remoteProfile(3, Model::appleSiriRemoteA2854)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
+                                                 remoteProfile(2, Model::chromecastVoiceRemote),
+                                                 remoteProfile(3, Model::appleSiriRemoteA2854)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
     // The coordinator stores what it is asked, as the real one does when it accepts.
     coordinator.mapping.decideVoiceKeyMode = [this](VoiceKeyMode mode) {
-      settings->voiceKeyMode = mode;
+      settings->voiceAudio().voiceKeyMode = mode;
       if (mode != VoiceKeyMode::function) {
-        settings->voiceFnTapModeEnabled = false;
+        settings->voiceAudio().voiceFnTapModeEnabled = false;
       }
     };
     coordinator.mapping.decideVoiceFnTapMode = [this](bool enabled) {
-      settings->voiceFnTapModeEnabled =
-          enabled && settings->voiceKeyMode.get() == VoiceKeyMode::function;
+      settings->voiceAudio().voiceFnTapModeEnabled =
+          enabled && settings->voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function;
     };
   }
 
   MappingPagePorts& ports() { return *view->ports().mapping; }
-  // The announced changes, then the window's rebuild that the connection family's controls
-  // still follow.
+  // The announced changes, a turn later.
   void rebuild() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
   }
   void select(int profile) {
-    settings->selectRemoteProfile(profileUuid(profile));
+    settings->profiles().selectRemoteProfile(profileUuid(profile));
     view->loadGestureTimingDraft();
   }
   std::string text(const char* key) { return texts.text(key); }
   std::int64_t draftDoubleClick() {
     return view->mapping().gestureTimingDraft.get().doubleClickMilliseconds;
   }
-
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
 };
 
 // ---- The gesture timing section ----
 
 TEST_F(MappingGestureAndVoiceTest, WithoutARemoteNothingCanBeSavedOrLearned) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   MappingGestureTimingSection section(ports());
   EXPECT_EQ(section.doubleClickSlider()->valueText()->text().toStdString(), "300 ms");
@@ -155,7 +145,7 @@ TEST_F(MappingGestureAndVoiceTest, ASaveConfirmsUntilTheNextMoveAndMovingBackDis
 
   section.saveButton()->click();
   rebuild();
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001).doubleClickMilliseconds, 350);
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001).doubleClickMilliseconds, 350);
   EXPECT_EQ(section.saveLine()->text().toStdString(), text("button_mapping.timing_saved"));
   EXPECT_FALSE(section.saveButton()->isEnabled());
 
@@ -192,8 +182,8 @@ TEST_F(MappingGestureAndVoiceTest, BothLearningButtonsStartLearningWithoutTheCon
 // ---- The voice settings panel ----
 
 TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSwitch) {
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   ASSERT_NE(panel.mismatchNotice(), nullptr);
   EXPECT_EQ(panel.mismatchNotice()->tier(), NoticeTier::warning);
   const std::string title = texts.formatted("connection.voice_key_mode.mismatch.title",
@@ -216,13 +206,13 @@ TEST_F(MappingGestureAndVoiceTest, TheNoticesActionReturnsToFnAndFreesTheFnTapSw
   panel.fnTapSwitch()->click();
   rebuild();
   EXPECT_EQ(calls.back(), "setVoiceFnTapModeEnabled(true)");
-  EXPECT_TRUE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_TRUE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_TRUE(panel.fnTapSwitch()->isOn());
 }
 
 TEST_F(MappingGestureAndVoiceTest, AModeRefusedDuringVoiceLeavesTheOldSegment) {
   coordinator.mapping.decideVoiceKeyMode = nullptr;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   panel.voiceKeySegments()[1]->click();
   rebuild();
   EXPECT_EQ(calls, std::vector<std::string>{"setVoiceKeyMode(left_command)"});
@@ -249,16 +239,16 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
            {"no remote", std::nullopt, {}, true, false, true, false},
        }) {
     SCOPED_TRACE(c.name);
-    settings->selectedRemoteProfileID =
+    settings->profiles().selectedRemoteProfileID =
         c.profile ? std::optional(profileUuid(*c.profile)) : std::nullopt;
     coordinator.mapping.voiceCapabilities = c.capabilities;
-    MappingVoiceSettingsPanel panel(ports(), context->ports.connection, c.includeSiriScrollArrow);
+    MappingVoiceSettingsPanel panel(ports(), view->ports().connection, c.includeSiriScrollArrow);
     EXPECT_EQ(panel.chromecastVoiceModeControl() != nullptr, c.chromecast);
     EXPECT_EQ(panel.fnTapControl() != nullptr, c.fnTap);
     EXPECT_EQ(panel.scrollArrowSwitch() != nullptr, c.scrollArrow);
     if (c.scrollArrow) {
       panel.scrollArrowSwitch()->click();
-      EXPECT_TRUE(settings->siriRemoteScrollArrowReversed.get());
+      EXPECT_TRUE(settings->preferences().siriRemoteScrollArrowReversed.get());
     }
   }
 }
@@ -266,7 +256,7 @@ TEST_F(MappingGestureAndVoiceTest, ThePanelShowsEachRemotesControls) {
 TEST_F(MappingGestureAndVoiceTest, RestoreDefaultsWaitsForTheEditedProfileThenResetsAtOnce) {
   view->mapping().editingMappingProfileID = profileUuid(9);
   view->mapping().selectedRemoteButton = RemoteButton::home;
-  MappingVoiceSettingsPanel panel(ports(), context->ports.connection, false);
+  MappingVoiceSettingsPanel panel(ports(), view->ports().connection, false);
   EXPECT_FALSE(panel.restoreDefaultsButton()->isEnabled());
   view->mapping().editingMappingProfileID = std::nullopt;
   rebuild();
@@ -292,14 +282,14 @@ class MappingGestureAndVoiceRenderTest : public MappingGestureAndVoiceTest {
   void expectPanel(const std::string& name) {
     expectRender(
         [this](QWidget* page) {
-          return new MappingVoiceSettingsPanel(ports(), context->ports.connection, false, page);
+          return new MappingVoiceSettingsPanel(ports(), view->ports().connection, false, page);
         },
         name, 640);
   }
 };
 
 TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   expectSection("gesture-timing-no-remote");
 
@@ -312,7 +302,7 @@ TEST_F(MappingGestureAndVoiceRenderTest, GestureTimingSection) {
   coordinator.mapping.learningStatus = status;
   expectSection("gesture-timing-learning-step-2");
 
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
   view->loadGestureTimingDraft();
   view->mapping().gestureTimingSaveConfirmed = true;
   status.step = Step::complete;
@@ -329,7 +319,7 @@ TEST_F(MappingGestureAndVoiceRenderTest, VoiceSettingsPanel) {
   expectPanel("voice-panel-chromecast-toggle");
   select(1);
   coordinator.mapping.voiceCapabilities = {};
-  settings->voiceKeyMode = VoiceKeyMode::leftOption;
+  settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
   expectPanel("voice-panel-left-option");
 }
 

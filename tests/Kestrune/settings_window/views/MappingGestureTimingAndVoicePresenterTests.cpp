@@ -322,9 +322,9 @@ TEST(GestureTimingAndVoiceKeys, EveryKeyTheTablesFormIsInBothStringTables) {
 class MappingGestureTimingActionsTest : public test::SettingsViewTest {
  protected:
   MappingGestureTimingActionsTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
-                                      remoteProfile(2, Model::unknown)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, Model::rc001),
+                                                 remoteProfile(2, Model::unknown)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
     view->loadGestureTimingDraft();
   }
@@ -339,7 +339,7 @@ class MappingGestureTimingActionsTest : public test::SettingsViewTest {
 };
 
 TEST_F(MappingGestureTimingActionsTest, TheSectionReadsTheWindowAndTheStore) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt}, Model::rc001);
   view->loadGestureTimingDraft();
   coordinator.connection.connectedIDs = {profileUuid(1)};
   coordinator.mapping.learningStatus = runAt(Step::singleClick, Model::rc001);
@@ -352,7 +352,7 @@ TEST_F(MappingGestureTimingActionsTest, TheSectionReadsTheWindowAndTheStore) {
   EXPECT_EQ(gesture().tileTitle(gesture().section().tiles[1]), "2/3 · Double click");
   EXPECT_EQ(gesture().millisecondsText(250), "250 ms");
 
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   view->loadGestureTimingDraft();
   inputs = gesture().inputs();
   EXPECT_EQ(inputs.model, std::nullopt);
@@ -368,22 +368,22 @@ TEST_F(MappingGestureTimingActionsTest, AMoveEditsTheDraftAndASaveStoresItForThe
   gesture().longPressMoved(800.2);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{350, 800, std::nullopt}));
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
 
   gesture().savePressed();
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001),
             (RemoteButtonGestureTiming{350, 800, std::nullopt}));
   EXPECT_TRUE(page().gestureTimingSaveConfirmed.get());
   EXPECT_FALSE(gesture().section().saveEnabled);
 }
 
 TEST_F(MappingGestureTimingActionsTest, TheUnknownModelSavesNothing) {
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   view->loadGestureTimingDraft();
   gesture().doubleClickMoved(400);
   gesture().savePressed();
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(Model::rc001), RemoteButtonGestureTiming{});
 }
 
 TEST_F(MappingGestureTimingActionsTest, EitherLearningButtonDropsTheConfirmationAndStartsLearning) {
@@ -401,11 +401,11 @@ TEST_F(MappingGestureTimingActionsTest, TheVoiceControlsAskTheCoordinator) {
             (std::vector<std::string>{"setVoiceKeyMode(right_command)", "setVoiceKeyMode(fn)",
                                       "setVoiceFnTapModeEnabled(true)"}));
   // The coordinator decides: nothing was stored here.
-  EXPECT_EQ(settings->voiceKeyMode.get(), VoiceKeyMode::function);
-  EXPECT_FALSE(settings->voiceFnTapModeEnabled.get());
+  EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+  EXPECT_FALSE(settings->voiceAudio().voiceFnTapModeEnabled.get());
 
   voice().scrollArrowSwitched(true);
-  EXPECT_TRUE(settings->siriRemoteScrollArrowReversed.get());
+  EXPECT_TRUE(settings->preferences().siriRemoteScrollArrowReversed.get());
   EXPECT_EQ(voice().mismatchTitle(VoiceKeyMode::leftOption),
             texts.formatted("connection.voice_key_mode.mismatch.title",
                             {texts.text("connection.voice_key.mode.left_option")}));
@@ -413,25 +413,28 @@ TEST_F(MappingGestureTimingActionsTest, TheVoiceControlsAskTheCoordinator) {
 
 TEST_F(MappingGestureTimingActionsTest, RestoreDefaultsResetsTheBindingsUnlessAProfileIsEdited) {
   const ButtonAction defaultAction =
-      settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action;
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action;
   ConfiguredButtonAction copy;
   copy.action = ButtonAction::commandCopy;
-  settings->setBaseBinding(copy, RemoteButton::ok, ButtonTrigger::singleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(copy, RemoteButton::ok, ButtonTrigger::singleClick,
+                                      profileUuid(1));
   page().selectedRemoteButton = RemoteButton::up;
   page().editingMappingProfileID = profileUuid(9);
   EXPECT_FALSE(voice().panel(false).restoreDefaultsEnabled);
   voice().restoreDefaultsPressed();
   EXPECT_EQ(page().selectedRemoteButton.get(), RemoteButton::up);
-  EXPECT_EQ(settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
-            ButtonAction::commandCopy);
+  EXPECT_EQ(
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
+      ButtonAction::commandCopy);
 
   page().editingMappingProfileID = std::nullopt;
   log.clear();
   EXPECT_TRUE(voice().panel(false).restoreDefaultsEnabled);
   voice().restoreDefaultsPressed();
   EXPECT_EQ(page().selectedRemoteButton.get(), RemoteButton::ok);
-  EXPECT_EQ(settings->configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
-            defaultAction);
+  EXPECT_EQ(
+      settings->profiles().configuredAction(RemoteButton::ok, ButtonTrigger::singleClick).action,
+      defaultAction);
   EXPECT_TRUE(log.lines().empty());
 }
 

@@ -25,19 +25,19 @@ using T = ButtonTrigger;
 class MappingHoldEditorPresenterTest : public SettingsViewTest {
  protected:
   MappingHoldEditorPresenterTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     makeView();
   }
 
   void bind(B button, T trigger, A action) {
-    settings->setBaseBinding(configured(action), button, trigger, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), button, trigger, profileUuid(1));
   }
   void storeMode(B button, Mode mode) {
-    auto interaction = settings->interactionSettings.get();
+    auto interaction = settings->interaction().interactionSettings.get();
     interaction.modes[std::string(lumaro::toRaw(button))] = std::string(lumaro::toRaw(mode));
-    settings->interactionSettings = interaction;
+    settings->interaction().interactionSettings = interaction;
   }
   MappingHoldEditorLayout layout(B button) {
     return mappingHoldEditorLayout(view->ports().mappingEditor->source, texts, button,
@@ -107,13 +107,13 @@ TEST_F(MappingHoldEditorPresenterTest, NoStoredModeOrOnceSelectsNoCardAndCannotB
 
 TEST_F(MappingHoldEditorPresenterTest, AnInvalidTimingBlocksEveryCardWithItsOneLine) {
   // The selected remote's model keeps a double click of 320 ms, off the 50 ms steps.
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001)};
-  settings->selectRemoteProfile(profileUuid(1));
-  auto timings = settings->buttonGestureTimingsByModel.get();
+  settings->profiles().remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001)};
+  settings->profiles().selectRemoteProfile(profileUuid(1));
+  auto timings = settings->interaction().buttonGestureTimingsByModel.get();
   timings["rc001"] = RemoteButtonGestureTiming{.doubleClickMilliseconds = 320,
                                                .longPressMilliseconds = 550,
                                                .repeatSingleStartMilliseconds = std::nullopt};
-  settings->buttonGestureTimingsByModel = timings;
+  settings->interaction().buttonGestureTimingsByModel = timings;
   bind(B::left, T::singleClick, A::arrowLeft);
   bind(B::left, T::longPress, A::arrowLeft);
   const auto shown = layout(B::left);
@@ -132,7 +132,7 @@ TEST_F(MappingHoldEditorPresenterTest, AConfiguredLongPressBlocksTheRepeatUntilT
   ConfiguredButtonAction longPress = configured(A::customShortcut);
   longPress.shortcut = CustomKeyboardShortcut{0, 0, "A"};
   longPress.applicationProfileID = profileUuid(4);
-  settings->setBaseBinding(longPress, B::ok, T::longPress, profileUuid(1));
+  settings->profiles().setBaseBinding(longPress, B::ok, T::longPress, profileUuid(1));
   const std::string longSummary = view->mappingEditor().actionSummary(longPress);
 
   const auto blocked = card(layout(B::ok), Mode::repeatSingle);
@@ -169,7 +169,7 @@ TEST_F(MappingHoldEditorPresenterTest, TheSingleClickDecidesTheRowUnderTheStatus
   // The switch shows the stored flag and writes it.
   EXPECT_FALSE(layout(B::menu).rapidPressOn);
   EXPECT_TRUE(layout(B::menu).rapidPressEnabled);
-  settings->setAllowsRapidPress(true, B::menu);
+  settings->profiles().setAllowsRapidPress(true, B::menu);
   EXPECT_TRUE(layout(B::menu).rapidPressOn);
 }
 

@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SearchFocus.h"
 #include "Kestrune/settings_window/SettingsMappingProfiles.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
@@ -46,8 +45,8 @@ ButtonLibraryAction toolbarMacro(int number, std::string name, int steps) {
 class MappingProfileToolbarTest : public test::SettingsViewTest {
  protected:
   MappingProfileToolbarTest() {
-    settings->remoteDeviceProfiles = {test::remoteProfile(1), test::remoteProfile(2)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {test::remoteProfile(1), test::remoteProfile(2)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     macroCatalog = &catalog;
     macroFeature.isButtonProfilesVisible = true;
     macroFeature.isFeatureVisible = true;
@@ -59,8 +58,6 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
                        toolbarMacro(2, "Open the browser and a new tab", 4),
                        toolbarMacro(3, "Mute", 1)};
     makeView();
-    context = std::make_unique<SettingsPageContext>(
-        SettingsPageContext{*view, rebuilt, icons, view->ports()});
   }
 
   // The widget in a light window of the width at its natural height.
@@ -74,11 +71,9 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
     settle();
     return *widget;
   }
-  // What the window does after a change: the editors' source announces it a turn later and the
-  // content is built again from the view.
+  // What the window does after a change: the editors' source announces it a turn later.
   void settle() {
     queue.runDue();
-    rebuilt.emit();
     QApplication::processEvents();
     window->resize(windowWidth, window->layout()->totalHeightForWidth(windowWidth) + 40);
     window->show();
@@ -100,13 +95,10 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
   void bindMacro(const std::optional<std::string>& id) {
     ConfiguredButtonAction macro = test::configured(ButtonAction::combinationAction);
     macro.macroID = id;
-    settings->setBaseBinding(macro, B::ok, T::singleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(macro, B::ok, T::singleClick, profileUuid(1));
   }
 
   test::MappingProfilesCatalog catalog;
-  lumaro::Signal<> rebuilt;
-  AppIconCatalog<QImage> icons{QImage(64, 64, QImage::Format_ARGB32), {}};
-  std::unique_ptr<SettingsPageContext> context;
   std::unique_ptr<QWidget> window;
   int windowWidth = kProfileToolbarWidth;
 };
@@ -115,8 +107,8 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
 
 TEST_F(MappingProfileToolbarTest, TheMappingPageShowsTheToolbarOnlyWhileProfilesAre) {
   MappingBindingEditorSlots slots;
-  auto& page =
-      host(new HardwareMappingPage(*context->ports.mapping, *context, slots, nullptr, false), 760);
+  auto& page = host(
+      new HardwareMappingPage(*view->ports().mapping, view->ports(), slots, nullptr, false), 760);
   EXPECT_NE(dynamic_cast<MappingProfileToolbar*>(page.profileToolbar()), nullptr);
   EXPECT_TRUE(view->mappingProfiles().isToolbarShown());
   macroFeature.isButtonProfilesVisible = false;
@@ -241,7 +233,7 @@ TEST_F(MappingProfileToolbarTest, ACardBindsItsMacroAndManagingLeadsToTheMacros)
   EXPECT_NE(shown.manageButton(), nullptr);
   EXPECT_EQ(shown.missingMacroWarning(), nullptr);
   QTest::mouseClick(shown.cards()[1], Qt::LeftButton);
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick).macroID, "macro-2");
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick).macroID, "macro-2");
   settle();
   EXPECT_TRUE(shown.cards()[1]->isSelected());
   shown.manageButton()->click();

@@ -48,8 +48,8 @@ ButtonMappingSaveState reportedMappingRecord(const std::optional<lumaro::Uuid>& 
 class MappingProfilesTest : public SettingsViewTest {
  protected:
   MappingProfilesTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     macroCatalog = &catalog;
     macroFeature.isButtonProfilesVisible = true;
     macroFeature.isFeatureVisible = true;
@@ -137,13 +137,13 @@ TEST_F(MappingProfilesTest, AnotherRemoteGivesItsBaseMappingUnlessItListsTheEdit
 
   profiles().chooseMappingProfile(shared.id);
   showFeedback();
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   EXPECT_EQ(editing(), shared.id);
   EXPECT_TRUE(feedbackCleared());
 
-  settings->selectRemoteProfile(profileUuid(1));
+  settings->profiles().selectRemoteProfile(profileUuid(1));
   profiles().chooseMappingProfile(profileUuid(12));
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   EXPECT_EQ(editing(), std::nullopt);
 }
 
@@ -181,7 +181,7 @@ TEST_F(MappingProfilesTest, AnnouncedChangesAreFollowedOneTurnLaterByTheHoldRetr
   profiles().toolbarShown();
   // A failed hold write of a profile no longer edited: the check drops it.
   page().mappingHoldSave = reportedMappingRecord(profileUuid(11), profileUuid(1));
-  settings->showDockIcon = !settings->showDockIcon.get();
+  settings->preferences().showDockIcon = !settings->preferences().showDockIcon.get();
   macroFeature.isEditorActive = true;
   EXPECT_TRUE(page().mappingHoldSave->outcome.has_value());
   EXPECT_EQ(queue.runDue(), 1u);
@@ -194,7 +194,7 @@ TEST_F(MappingProfilesTest, NothingRunsWhileTheToolbarIsNotShown) {
   profiles().toolbarShown();
   profiles().toolbarHidden();
   page().mappingHoldSave = reportedMappingRecord(profileUuid(12), profileUuid(1));
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   catalog.profiles.clear();
   macroFeature.objectWillChange.emit();
   macroFeature.mappingImportGeneration = 3;
@@ -299,12 +299,12 @@ TEST_F(MappingProfilesTest, TheNameFieldWritesThePendingNameAndABlankOneOffersNo
 
 TEST_F(MappingProfilesTest, SavingTheBaseMappingHandsTheTrimmedNameAndTheScopedBindings) {
   catalog.scoped = {"ok", "up"};
-  settings->setBaseBinding(configured(ButtonAction::disabled), B::ok, T::doubleClick,
-                           profileUuid(1));
-  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
-                           profileUuid(1));
-  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::back, T::singleClick,
-                           profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::disabled), B::ok, T::doubleClick,
+                                      profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::commandCopy), B::back,
+                                      T::singleClick, profileUuid(1));
   catalog.answer = profileUuid(21);
   showFeedback();
   profiles().beginSavingMappingProfile();
@@ -315,7 +315,7 @@ TEST_F(MappingProfilesTest, SavingTheBaseMappingHandsTheTrimmedNameAndTheScopedB
   const auto& asked = catalog.creations.front();
   EXPECT_EQ(asked.name, "Mine");
   EXPECT_EQ(asked.copying, std::nullopt);
-  const auto expected = settings->mappingProfileSnapshot(
+  const auto expected = settings->profiles().mappingProfileSnapshot(
       profileUuid(1), [](std::string_view raw) { return raw == "ok" || raw == "up"; });
   EXPECT_EQ(asked.bindings, expected.bindings);
   EXPECT_EQ(asked.holdModes, expected.holdModes);
@@ -352,8 +352,8 @@ TEST_F(MappingProfilesTest, SavingTheBaseMappingHandsTheTrimmedNameAndTheScopedB
 TEST_F(MappingProfilesTest, CopyingAProfileHandsNothingButItsIdAndEditsTheCopy) {
   catalog.scoped = {"ok"};
   catalog.profiles[profileUuid(1)] = {mappingProfileNamed(11, "Mine")};
-  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
-                           profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(1));
   catalog.answer = profileUuid(22);
   profiles().chooseMappingProfile(profileUuid(11));
   profiles().beginSavingMappingProfile();
@@ -375,8 +375,8 @@ TEST_F(MappingProfilesTest, CopyingAProfileHandsNothingButItsIdAndEditsTheCopy) 
 }
 
 TEST_F(MappingProfilesTest, WithoutAProfileOwnedButtonTheHookGetsAnEmptySnapshot) {
-  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
-                           profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(1));
   catalog.answer = profileUuid(21);
   profiles().beginSavingMappingProfile();
   profiles().saveMappingAsProfile(*page().mappingProfileCreation.get());
@@ -391,7 +391,7 @@ TEST_F(MappingProfilesTest, ASheetThatNoLongerAppliesClosesWithoutAWord) {
   catalog.answer = profileUuid(21);
   const std::vector<std::function<void(const ButtonMappingProfileCreation&)>> changes{
       // Another remote selected.
-      [this](const auto&) { settings->selectRemoteProfile(profileUuid(2)); },
+      [this](const auto&) { settings->profiles().selectRemoteProfile(profileUuid(2)); },
       // Another mapping edited.
       [this](const auto&) { page().editingMappingProfileID = profileUuid(11); },
       // Another sheet opened in its place.
@@ -400,7 +400,7 @@ TEST_F(MappingProfilesTest, ASheetThatNoLongerAppliesClosesWithoutAWord) {
       [this](const auto&) { profiles().cancelSavingMappingProfile(); },
   };
   for (const auto& change : changes) {
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     page().editingMappingProfileID = std::nullopt;
     profiles().beginSavingMappingProfile();
     const ButtonMappingProfileCreation sheet = *page().mappingProfileCreation.get();
@@ -523,7 +523,7 @@ TEST_F(MappingProfilesTest, ACardBindsItsMacroKeepingTheShortcutAndWritesAgainWh
   catalog.library = {macroNamed("a", "Alpha"), macroNamed("b", "Beta")};
   ConfiguredButtonAction shortcut = configured(ButtonAction::customShortcut);
   shortcut.shortcut = CustomKeyboardShortcut{0x08, 0x100000, "C"};
-  settings->setBaseBinding(shortcut, B::ok, T::singleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(shortcut, B::ok, T::singleClick, profileUuid(1));
   const ShortcutEditingTarget target{B::ok, T::singleClick};
   page().mappingEditingTarget = target;
 
@@ -534,7 +534,7 @@ TEST_F(MappingProfilesTest, ACardBindsItsMacroKeepingTheShortcutAndWritesAgainWh
   ConfiguredButtonAction expected = shortcut;
   expected.action = ButtonAction::combinationAction;
   expected.macroID = "b";
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick), expected);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick), expected);
   EXPECT_EQ(mappingMacroChoicesLayout(view->ports().mappingEditor->source, target, texts)
                 .cards.at(1)
                 .selected,
@@ -547,7 +547,7 @@ TEST_F(MappingProfilesTest, ACardBindsItsMacroKeepingTheShortcutAndWritesAgainWh
   }
   EXPECT_EQ(writes, 2u);
   EXPECT_EQ(page().mappingActionSave->outcome, Outcome::saved);
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick), expected);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick), expected);
 }
 
 TEST_F(MappingProfilesTest, ManagingMacrosShowsTheCombinationsOfTheMacrosSection) {

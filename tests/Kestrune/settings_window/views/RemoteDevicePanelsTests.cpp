@@ -81,7 +81,7 @@ class RemoteDevicePanelsTest : public test::SettingsViewTest {
 
   std::string text(const char* key) { return texts.text(key); }
   void remember(std::vector<RemoteDeviceProfile> profiles) {
-    settings->remoteDeviceProfiles = std::move(profiles);
+    settings->profiles().remoteDeviceProfiles = std::move(profiles);
   }
   // The coordinator announces a change, and the page follows on the next turn.
   void announceChange() {
@@ -195,7 +195,7 @@ TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsReme
 
 TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatusLines) {
   remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   coordinator.connection.connectedIDs = {uuid(2)};
   ConnectionDevicePanel panel(ports(), texts);
   ASSERT_NE(panel.selector(), nullptr);
@@ -215,10 +215,10 @@ TEST_F(RemoteDevicePanelsTest, ConnectedContentListsTheCardsWithThePhotoAndStatu
   ASSERT_EQ(panel.statusLines().size(), 3u);
   EXPECT_EQ(textOf(panel.statusLines()[1], "text"), text("connection.status.voice_ready"));
 
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   remember(
       {remote(1, XiaomiRemoteModel::appleSiriRemoteA2854), remote(2, XiaomiRemoteModel::rc001)});
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   announceChange();
   EXPECT_NE(find<UnrecognizedRemotePhoto>(panel.photo()), nullptr);
   remember(
@@ -254,7 +254,7 @@ TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEither
 TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelectedCard) {
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
   coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
-  settings->selectedRemoteProfileID = uuid(2);
+  settings->profiles().selectedRemoteProfileID = uuid(2);
   QWidget window;
   auto* selector = new RemoteDeviceSelector(ports(), false, &window);
   Stack::vertical(&window, 0, Qt::Alignment()).add(selector);
@@ -273,10 +273,10 @@ TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelect
   // Wider than the width: the first card's selection scrolls it to the centre, easing.
   window.resize(300, 100);
   QApplication::processEvents();
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   announceChange();
   EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(1), true}));
-  settings->selectedRemoteProfileID = uuid(2);
+  settings->profiles().selectedRemoteProfileID = uuid(2);
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003),
             remote(3, XiaomiRemoteModel::appleSiriRemoteA2540)});
   announceChange();
@@ -333,7 +333,7 @@ TEST_F(RemoteDevicePanelsRenderTest, DevicesPanelFolded) {
 
 TEST_F(RemoteDevicePanelsRenderTest, ConnectedContentWithItsStatusLines) {
   rememberThree();
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   coordinator.connection.connected = true;
   coordinator.connection.statusText = "Connected to Living room";

@@ -52,11 +52,11 @@ class RemoteDevicesPresenterTest : public test::SettingsViewTest {
     return RemoteDevicesPresenter(view->ports().connection);
   }
   void remember(std::vector<RemoteDeviceProfile> profiles) {
-    settings->remoteDeviceProfiles = std::move(profiles);
+    settings->profiles().remoteDeviceProfiles = std::move(profiles);
   }
   std::string text(const char* key) { return texts.text(key); }
   RemoteDeviceCardInputs card(int n, bool history) {
-    for (const auto& profile : settings->remoteDeviceProfiles.get()) {
+    for (const auto& profile : settings->profiles().remoteDeviceProfiles.get()) {
       if (profile.id == uuid(n)) {
         return presenter().cardInputs(profile, history);
       }
@@ -123,7 +123,7 @@ TEST_F(RemoteDevicesPresenterTest, AHistoryCardCancelsWhileConnectingAndConnects
 
 TEST_F(RemoteDevicesPresenterTest, TheSelectedProfilesSelectorCardIsSelectedAndSelectsByHand) {
   remember({remote(1, XiaomiRemoteModel::rc001)});
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   coordinator.connection.connectedIDs = {uuid(1)};
   coordinator.connection.systemNames[uuid(1)] = "Living room";
   const RemoteDeviceCardInputs selector = card(1, false);
@@ -276,7 +276,7 @@ TEST_F(RemoteDevicesPresenterTest, EmptyStateOffersDiscoveryOnlyWithoutRemembere
 
 TEST_F(RemoteDevicesPresenterTest, ConnectedContentShowsTheSelectedRemotesPhotoAndLines) {
   remember({remote(1, XiaomiRemoteModel::rc003), remote(2, XiaomiRemoteModel::rc001)});
-  settings->selectedRemoteProfileID = uuid(1);
+  settings->profiles().selectedRemoteProfileID = uuid(1);
   coordinator.connection.connectedIDs = {uuid(2)};
   ConnectionDevicePanelPresentation panel = presenter().connectionDevicePanel();
   EXPECT_TRUE(panel.showsConnectedContent);
@@ -320,7 +320,8 @@ TEST_F(RemoteDevicesPresenterTest, ThePhotoFollowsTheSelectedModel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected ? std::string(lumaro::toRaw(*c.selected)) : "none");
     remember(c.selected ? std::vector{remote(1, *c.selected)} : std::vector<RemoteDeviceProfile>{});
-    settings->selectedRemoteProfileID = c.selected ? std::optional(uuid(1)) : std::nullopt;
+    settings->profiles().selectedRemoteProfileID =
+        c.selected ? std::optional(uuid(1)) : std::nullopt;
     EXPECT_EQ(presenter().remotePhoto(), c.photo);
   }
 }

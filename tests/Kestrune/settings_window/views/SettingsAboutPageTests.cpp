@@ -295,7 +295,7 @@ TEST_F(SettingsAboutPageTest, SwitchesGoToTheirOwnersAndShowTheStoredValues) {
   EXPECT_TRUE(page->statusBarIconSwitch()->isOn());
   EXPECT_TRUE(page->dockIconSwitch()->isOn());
   click(page->openMainWindowSwitch());
-  EXPECT_FALSE(settings->openMainWindowAtLaunch.get());
+  EXPECT_FALSE(settings->preferences().openMainWindowAtLaunch.get());
   EXPECT_FALSE(page->openMainWindowSwitch()->isOn());
 }
 
@@ -306,8 +306,8 @@ TEST_F(SettingsAboutPageTest, LanguageSegmentsSelectAndTheChosenOneChangesNothin
   EXPECT_EQ(segments[0]->text().toStdString(), texts.text("language.system"));
   EXPECT_EQ(segments[2]->text(), "English");
   int changes = 0;
-  auto counting =
-      settings->applicationLanguage.onWillChange([&](const AppLanguage&) { ++changes; });
+  auto counting = settings->preferences().applicationLanguage.onWillChange(
+      [&](const AppLanguage&) { ++changes; });
   const std::size_t chosen = texts.language() == AppLanguage::english ? 2 : 0;
   click(segments[chosen]);
   EXPECT_EQ(changes, 0);
@@ -362,8 +362,9 @@ TEST_F(SettingsAboutPageTest, EverySymbolIsDrawnByTheTable) {
 TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
   // The about slot as the shell's pages fill it.
   struct AboutSlot final : SettingsPageSlots {
-    SettingsFramedPage aboutPage(SettingsPageContext& context) override {
-      return makeSettingsAboutPage(context.ports.about, context.icons);
+    SettingsFramedPage aboutPage(SettingsWindowPorts& ports,
+                                 const AppIconCatalog<QImage>& icons) override {
+      return makeSettingsAboutPage(ports.about, icons);
     }
   };
   SettingsViewOptions options;
@@ -371,7 +372,7 @@ TEST_F(SettingsAboutPageTest, TheWindowShowsThePageInTheAboutSlot) {
   makeView(std::move(options));
   AboutSlot pages;
   auto window = std::make_unique<QWidget>();
-  auto* content = new SettingsWindowContent(*view, icons, pages, window.get());
+  auto* content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
   Stack::vertical(window.get(), 0, {}).add(content);
   window->resize(1067, 760);
   window->show();

@@ -25,8 +25,9 @@ using Summary = ChromecastMappingSlotSummary;
 class SettingsChromecastMappingTest : public SettingsViewTest {
  protected:
   SettingsChromecastMappingTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {
+        remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     makeView();
   }
 
@@ -37,7 +38,7 @@ class SettingsChromecastMappingTest : public SettingsViewTest {
   void bind(ButtonAction action, B button, T trigger) {
     ConfiguredButtonAction configured;
     configured.action = action;
-    ASSERT_TRUE(settings->writeBaseBinding(configured, button, trigger, profileUuid(1)));
+    ASSERT_TRUE(settings->profiles().writeBaseBinding(configured, button, trigger, profileUuid(1)));
   }
 
   std::set<std::string> allIDs() {
@@ -112,7 +113,7 @@ TEST_F(SettingsChromecastMappingTest, TheHoldPillIsConfiguredUnlessTheModeIsOnce
   EXPECT_FALSE(once.isConfigured);
   EXPECT_EQ(once.text, editor().mappingHoldSummary(B::up, std::nullopt, true));
 
-  settings->setHoldMode(RemoteButtonHoldMode::repeatSingle, B::up);
+  settings->interaction().setHoldMode(RemoteButtonHoldMode::repeatSingle, B::up);
   ASSERT_EQ(editor().mappingHoldMode(B::up), RemoteButtonHoldMode::repeatSingle);
   const Summary repeating = chromecast().chromecastHoldSummary("up");
   EXPECT_TRUE(repeating.isConfigured);
@@ -135,8 +136,8 @@ TEST_F(SettingsChromecastMappingTest, AProfileReservesEveryCardButKeepsTheSummar
   page().editingMappingProfileID = std::nullopt;
   EXPECT_TRUE(chromecast().chromecastReservedControlIDs().empty());
   // The system keeps nothing, whatever the user's switch and exceptions say.
-  settings->chromecastAllowSystemReservedKeys = true;
-  settings->chromecastSystemReservedExceptions = {"home"};
+  settings->preferences().chromecastAllowSystemReservedKeys = true;
+  settings->preferences().chromecastSystemReservedExceptions = {"home"};
   EXPECT_TRUE(chromecast().chromecastReservedControlIDs().empty());
 }
 

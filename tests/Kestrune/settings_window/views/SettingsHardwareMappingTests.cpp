@@ -64,10 +64,10 @@ RemoteButtonGestureLearningResult suggesting(std::int64_t doubleClick, std::int6
 class SettingsHardwareMappingTest : public SettingsViewTest {
  protected:
   SettingsHardwareMappingTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001),
-                                      remoteProfile(2, XiaomiRemoteModel::rc001),
-                                      remoteProfile(3, XiaomiRemoteModel::rc003)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::rc001),
+                                                 remoteProfile(2, XiaomiRemoteModel::rc001),
+                                                 remoteProfile(3, XiaomiRemoteModel::rc003)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     macroCatalog = &catalog;
   }
 
@@ -106,7 +106,7 @@ const Scroll kHoldEditorAnimated{"mapping-hold-editor", true};
 // ---- The reactions ----
 
 TEST_F(SettingsHardwareMappingTest, WithoutARemoteTheDraftIsTheDefaultTiming) {
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   showPage({}, true);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{300, 550, std::nullopt}));
   EXPECT_EQ(page().gestureTimingDraftModel.get(), std::nullopt);
@@ -124,7 +124,7 @@ TEST_F(SettingsHardwareMappingTest, AnotherRemoteClosesEveryEditorAndStartsAtThe
   view->applications().applicationShortcutCaptureProfileID = profileUuid(9);
   newScrolls();
 
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
 
   EXPECT_EQ(calls, std::vector<std::string>{"cancelButtonGestureLearning(remote_changed)"});
   EXPECT_EQ(page().mappingEditingTarget.get(), std::nullopt);
@@ -137,14 +137,14 @@ TEST_F(SettingsHardwareMappingTest, AnotherRemoteClosesEveryEditorAndStartsAtThe
 
 TEST_F(SettingsHardwareMappingTest, OnlyARealChangeOfTheRemoteOrItsModelReacts) {
   showPage();
-  settings->selectedRemoteProfileID = profileUuid(1);
-  settings->remoteDeviceProfiles = settings->remoteDeviceProfiles.get();
+  settings->profiles().selectedRemoteProfileID = profileUuid(1);
+  settings->profiles().remoteDeviceProfiles = settings->profiles().remoteDeviceProfiles.get();
   EXPECT_TRUE(calls.empty()) << calls.front();
   EXPECT_TRUE(newScrolls().empty());
 
-  auto profiles = settings->remoteDeviceProfiles.get();
+  auto profiles = settings->profiles().remoteDeviceProfiles.get();
   profiles[0].model = XiaomiRemoteModel::rc003;
-  settings->remoteDeviceProfiles = profiles;
+  settings->profiles().remoteDeviceProfiles = profiles;
   EXPECT_EQ(calls, std::vector<std::string>{"cancelButtonGestureLearning(remote_model_changed)"});
   EXPECT_EQ(page().gestureTimingDraftModel.get(), XiaomiRemoteModel::rc003);
   EXPECT_TRUE(newScrolls().empty());
@@ -208,7 +208,7 @@ TEST_F(SettingsHardwareMappingTest, TheVoicePanelEntryScrollsToThePanel) {
 TEST_F(SettingsHardwareMappingTest, AHiddenPageDoesNotReact) {
   showPage();
   mapping().pageHidden();
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   mapping().editTrigger(B::ok, T::singleClick);
   EXPECT_TRUE(calls.empty()) << calls.front();
   EXPECT_TRUE(newScrolls().empty());
@@ -285,7 +285,7 @@ TEST_F(SettingsHardwareMappingTest, SwitchingOnWithoutAPermissionRaisesThePrompt
     permissionState.accessibility = accessibility;
     showPage();
     view->setCustomMappingEnabled(true);
-    EXPECT_TRUE(settings->customMappingEnabled.get());
+    EXPECT_TRUE(settings->preferences().customMappingEnabled.get());
     EXPECT_TRUE(view->permissions().isMappingPermissionAlertPresented.get());
     EXPECT_EQ(calls, std::vector<std::string>{"permissions"});
   }
@@ -298,7 +298,7 @@ TEST_F(SettingsHardwareMappingTest, SwitchingOffOrOnWithBothPermissionsAppliesTh
     showPage();
     view->permissions().isWaitingForMappingPermissions = true;
     view->setCustomMappingEnabled(false);
-    EXPECT_FALSE(settings->customMappingEnabled.get());
+    EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
     EXPECT_FALSE(view->permissions().isWaitingForMappingPermissions.get());
     EXPECT_EQ(calls, (std::vector<std::string>{"permissions", "applyHIDSettings(true, true)"}));
   }
@@ -434,15 +434,17 @@ TEST_F(SettingsHardwareMappingTest, TheCanvasRequestsWriteThePagesState) {
             view->mappingEditor().mappingActionSummary(B::ok, T::singleClick, std::nullopt));
   EXPECT_EQ(source.actionDetail(B::ok, T::singleClick), "");
 
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_EQ(mappingCanvasInputs(*view->ports().mapping).remoteModel, std::nullopt);
 }
 
 // ---- The gesture timing draft and the learning result ----
 
 TEST_F(SettingsHardwareMappingTest, TheDraftComesFromTheStoreWithItsLastLearning) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, XiaomiRemoteModel::rc001);
-  settings->setButtonGestureLearning({120, 190, 640, 250, 700}, XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt},
+                                                 XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureLearning({120, 190, 640, 250, 700},
+                                                   XiaomiRemoteModel::rc001);
   showPage({}, true);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{250, 700, std::nullopt}));
   EXPECT_EQ(page().gestureTimingDraftModel.get(), XiaomiRemoteModel::rc001);
@@ -457,7 +459,8 @@ TEST_F(SettingsHardwareMappingTest, TheDraftComesFromTheStoreWithItsLastLearning
 }
 
 TEST_F(SettingsHardwareMappingTest, ALearningResultOfTheDraftsModelReplacesTheDraft) {
-  settings->setButtonGestureTiming({250, 700, std::nullopt}, XiaomiRemoteModel::rc001);
+  settings->interaction().setButtonGestureTiming({250, 700, std::nullopt},
+                                                 XiaomiRemoteModel::rc001);
   showPage();
   page().gestureTimingSaveConfirmed = true;
   RemoteButtonGestureLearningStatus status;
@@ -467,9 +470,9 @@ TEST_F(SettingsHardwareMappingTest, ALearningResultOfTheDraftsModelReplacesTheDr
 
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
   EXPECT_FALSE(page().gestureTimingSaveConfirmed.get());
-  EXPECT_EQ(settings->buttonGestureTiming(XiaomiRemoteModel::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureTiming(XiaomiRemoteModel::rc001),
             (RemoteButtonGestureTiming{250, 700, std::nullopt}));
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001),
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001),
             (StoredButtonGestureLearning{140, 180, 620, 200, 600}));
 }
 
@@ -481,15 +484,15 @@ TEST_F(SettingsHardwareMappingTest, AnotherModelsOrAClearedResultChangesNothing)
   coordinator.mapping.learningResult = suggesting(200, 600);
   coordinator.mapping.learningResult = std::nullopt;
   EXPECT_EQ(page().gestureTimingDraft.get(), RemoteButtonGestureTiming{});
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc003), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc003), std::nullopt);
 
   // Without a remote a result without a model still fills the draft, and nothing is stored.
-  settings->selectedRemoteProfileID = std::nullopt;
+  settings->profiles().selectedRemoteProfileID = std::nullopt;
   coordinator.mapping.learningStatus = RemoteButtonGestureLearningStatus{};
   coordinator.mapping.learningResult = suggesting(200, 600);
   EXPECT_EQ(page().gestureTimingDraft.get(), (RemoteButtonGestureTiming{200, 600, std::nullopt}));
-  EXPECT_EQ(settings->buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
+  EXPECT_EQ(settings->interaction().buttonGestureLearning(XiaomiRemoteModel::rc001), std::nullopt);
 }
 
 // ---- The notices ----

@@ -29,8 +29,8 @@ using Failure = ShortcutCaptureStartFailure;
 class SettingsMappingBindingEditorTest : public SettingsViewTest {
  protected:
   SettingsMappingBindingEditorTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1)};
-    settings->selectRemoteProfile(profileUuid(1));
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
     accessibility = &sim;
     makeView();
   }
@@ -41,7 +41,7 @@ class SettingsMappingBindingEditorTest : public SettingsViewTest {
     return view->applications().applicationShortcutCaptureProfileID.get();
   }
   ConfiguredButtonAction stored(B button = B::ok, T trigger = T::singleClick) {
-    return settings->configuredBaseAction(button, trigger, profileUuid(1));
+    return settings->profiles().configuredBaseAction(button, trigger, profileUuid(1));
   }
   // A binding with every field filled, stored for ok's single click.
   ConfiguredButtonAction storeFull(A action) {
@@ -49,7 +49,7 @@ class SettingsMappingBindingEditorTest : public SettingsViewTest {
     full.shortcut = shortcutS;
     full.applicationProfileID = profileUuid(30);
     full.macroID = "M";
-    settings->setBaseBinding(full, B::ok, T::singleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(full, B::ok, T::singleClick, profileUuid(1));
     return full;
   }
   std::optional<ShortcutFeedbackLine> feedbackUnder(const ShortcutEditingTarget& target) {

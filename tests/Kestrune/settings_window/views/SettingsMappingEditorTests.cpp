@@ -99,9 +99,9 @@ class StatusLine {
 class SettingsMappingEditorTest : public SettingsViewTest {
  protected:
   SettingsMappingEditorTest() {
-    settings->remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
-    settings->selectRemoteProfile(profileUuid(1));
-    settings->interactionSettings = RemoteButtonInteractionSettings{};
+    settings->profiles().remoteDeviceProfiles = {remoteProfile(1), remoteProfile(2)};
+    settings->profiles().selectRemoteProfile(profileUuid(1));
+    settings->interaction().interactionSettings = RemoteButtonInteractionSettings{};
     macroCatalog = &catalog;
     makeView();
   }
@@ -111,9 +111,9 @@ class SettingsMappingEditorTest : public SettingsViewTest {
   std::string text(std::string_view key) { return texts.text(key); }
 
   void storeMode(B button, std::string_view mode) {
-    auto interaction = settings->interactionSettings.get();
+    auto interaction = settings->interaction().interactionSettings.get();
     interaction.modes[std::string(lumaro::toRaw(button))] = std::string(mode);
-    settings->interactionSettings = interaction;
+    settings->interaction().interactionSettings = interaction;
   }
 
   // The stored bindings replaced, on every later write, by these.
@@ -179,7 +179,8 @@ TEST_F(SettingsMappingEditorTest, SummariesTellTheBindingsApart) {
 
 TEST_F(SettingsMappingEditorTest, HoldSummariesReadTheStoredModeAndTheHeldAction) {
   auto& edit = editor();
-  settings->setBaseBinding(configured(ButtonAction::volumeUp), B::ok, T::longPress, profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::volumeUp), B::ok, T::longPress,
+                                      profileUuid(1));
   storeMode(B::ok, "repeatLong");
   const std::string volume = displayName(ButtonAction::volumeUp, texts);
   EXPECT_EQ(edit.mappingHoldMode(B::ok), Mode::repeatLong);
@@ -200,7 +201,8 @@ TEST_F(SettingsMappingEditorTest, HoldSummariesReadTheStoredModeAndTheHeldAction
       {ButtonAction::arrowLeft, "\u2190"},
       {ButtonAction::arrowRight, "\u2192"}};
   for (const auto& [action, glyph] : arrows) {
-    settings->setBaseBinding(configured(action), B::menu, T::singleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(action), B::menu, T::singleClick,
+                                        profileUuid(1));
     EXPECT_EQ(edit.mappingHoldActionSummary(B::menu, T::singleClick), glyph);
   }
 }
@@ -222,7 +224,8 @@ TEST_F(SettingsMappingEditorTest, TheEditorOpensOnTheChipOfTheConfiguredAction) 
   };
   for (const Case& c : cases) {
     macroFeature.isFeatureVisible = c.macroVisible;
-    settings->setBaseBinding(configured(c.action), B::menu, T::doubleClick, profileUuid(1));
+    settings->profiles().setBaseBinding(configured(c.action), B::menu, T::doubleClick,
+                                        profileUuid(1));
     EXPECT_EQ(edit.mappingFilterForConfiguredAction(B::menu, T::doubleClick), c.filter)
         << lumaro::toRaw(c.action) << " macro visible " << c.macroVisible;
   }
@@ -290,7 +293,7 @@ TEST_F(SettingsMappingEditorTest, ANewSingleClickActionClearsARepeatAndLogsTheFi
 TEST_F(SettingsMappingEditorTest, ARepeatableBindingGetsTheDefaultHoldModeUnlessOneIsStored) {
   // Up without a stored mode, its long press free: the new arrow can repeat on hold.
   editor().saveMappingBinding(configured(ButtonAction::arrowDown), B::up, T::singleClick);
-  EXPECT_EQ(settings->interactionSettings->modes.at("up"), "repeatSingle");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("up"), "repeatSingle");
   const auto lines = configurationLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[1].find("parent_operation_id=" + idOf(lines[0]) + " "), std::string::npos);
@@ -300,7 +303,7 @@ TEST_F(SettingsMappingEditorTest, ARepeatableBindingGetsTheDefaultHoldModeUnless
   // An explicit once survives the same change.
   storeMode(B::down, "once");
   editor().saveMappingBinding(configured(ButtonAction::arrowUp), B::down, T::singleClick);
-  EXPECT_EQ(settings->interactionSettings->modes.at("down"), "once");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("down"), "once");
   EXPECT_EQ(configurationLines().size(), 6u);
 }
 
@@ -335,7 +338,7 @@ TEST_F(SettingsMappingEditorTest, TheReadBackDecidesTheOutcome) {
   domain.faults.heal(kBindingsKey);
   editor().retryMappingSave(line.status());
   EXPECT_EQ(page().mappingActionSave->outcome, Outcome::saved);
-  EXPECT_EQ(settings->configuredBaseAction(B::menu, T::singleClick), copy);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::menu, T::singleClick), copy);
 
   // An absent action is not written; a readable reload never matches it.
   editor().saveMappingBinding(std::nullopt, B::menu, T::singleClick);
@@ -362,8 +365,8 @@ TEST_F(SettingsMappingEditorTest, TheReadBackDecidesTheOutcome) {
 // Without an entry of the unified list the action in effect is the button's tables': a write
 // that storage kept in neither is no save, whatever the tables in memory say.
 TEST_F(SettingsMappingEditorTest, AWriteThatNeitherTheListNorTheTablesKeptFails) {
-  settings->setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
-                           profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::commandCopy), B::ok, T::singleClick,
+                                      profileUuid(1));
   const ConfiguredButtonAction escape = configured(ButtonAction::escape);
   const std::vector<std::string> everyBindingKey{
       "unifiedBaseBindings",         "buttonBindings",
@@ -384,7 +387,8 @@ TEST_F(SettingsMappingEditorTest, AWriteThatNeitherTheListNorTheTablesKeptFails)
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.button)) + " " +
                  std::string(lumaro::toRaw(c.trigger)));
-    const ConfiguredButtonAction before = settings->configuredBaseAction(c.button, c.trigger);
+    const ConfiguredButtonAction before =
+        settings->profiles().configuredBaseAction(c.button, c.trigger);
     ASSERT_NE(before, escape);
     for (const auto& key : c.dropped) {
       domain.faults.dropWrites(key);
@@ -403,16 +407,16 @@ TEST_F(SettingsMappingEditorTest, AWriteThatNeitherTheListNorTheTablesKeptFails)
       domain.faults.heal(key);
     }
     if (c.outcome == Outcome::saved) {
-      EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), escape);
+      EXPECT_EQ(settings->profiles().configuredBaseAction(c.button, c.trigger), escape);
       continue;
     }
     // The page shows what storage holds, and the failure offers the request again.
-    EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), before);
+    EXPECT_EQ(settings->profiles().configuredBaseAction(c.button, c.trigger), before);
     EXPECT_EQ(line.layout(),
               shows("button_mapping.save.failed", MappingSaveStatusTone::failure, true, true));
     editor().retryMappingSave(line.status());
     EXPECT_EQ(page().mappingActionSave->outcome, Outcome::saved);
-    EXPECT_EQ(settings->configuredBaseAction(c.button, c.trigger), escape);
+    EXPECT_EQ(settings->profiles().configuredBaseAction(c.button, c.trigger), escape);
   }
   expectButtonConfigurationLinesFit(configurationLines(), configurationLines().size());
 }
@@ -420,14 +424,15 @@ TEST_F(SettingsMappingEditorTest, AWriteThatNeitherTheListNorTheTablesKeptFails)
 TEST_F(SettingsMappingEditorTest, NothingIsWrittenWhileAMappingProfileIsEdited) {
   page().editingMappingProfileID = profileUuid(30);
   StatusLine line(*view, queue, B::ok, T::singleClick, false);
-  const auto before = settings->configuredBaseAction(B::ok, T::singleClick);
+  const auto before = settings->profiles().configuredBaseAction(B::ok, T::singleClick);
   editor().saveMappingBinding(configured(ButtonAction::escape), B::ok, T::singleClick);
-  EXPECT_EQ(settings->configuredBaseAction(B::ok, T::singleClick), before);
+  EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick), before);
   EXPECT_TRUE(configurationLines().empty());
   EXPECT_EQ(line.layout(),
             shows("button_mapping.save.unsupported", MappingSaveStatusTone::plain, false));
   // The profile form of a disabled binding.
-  settings->setBaseBinding(ConfiguredButtonAction::disabled(), B::ok, T::longPress, profileUuid(1));
+  settings->profiles().setBaseBinding(ConfiguredButtonAction::disabled(), B::ok, T::longPress,
+                                      profileUuid(1));
   EXPECT_EQ(editor().mappingActionSummary(B::ok, T::longPress, std::nullopt),
             text("button_mapping.action.profile_disabled"));
   EXPECT_EQ(editor().setMappingHoldMode(Mode::repeatSingle, B::up, std::nullopt), Outcome::failed);
@@ -444,8 +449,8 @@ TEST_F(SettingsMappingEditorTest, HoldDownModesAreRefusedOffLeftAndRight) {
 
   EXPECT_EQ(editor().setMappingHoldMode(Mode::singleHold, B::left, std::nullopt), Outcome::saved);
   EXPECT_EQ(editor().setMappingHoldMode(Mode::longHold, B::right, std::nullopt), Outcome::saved);
-  EXPECT_EQ(settings->interactionSettings->modes.at("left"), "singleHold");
-  EXPECT_EQ(settings->interactionSettings->modes.at("right"), "longHold");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("left"), "singleHold");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("right"), "longHold");
   const auto lines = configurationLines();
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find(" parent_operation_id=none "), std::string::npos);
@@ -484,7 +489,8 @@ TEST_F(SettingsMappingEditorTest, AFailedHoldWriteKeepsItsRetryOnlyWhileNothingC
   // A double-click change since the failure: a retry click from before writes nothing.
   failHold();
   const MappingSaveStatus before = line.status();
-  settings->setBaseBinding(configured(ButtonAction::escape), B::ok, T::doubleClick, profileUuid(1));
+  settings->profiles().setBaseBinding(configured(ButtonAction::escape), B::ok, T::doubleClick,
+                                      profileUuid(1));
   auto count = configurationLines().size();
   editor().retryMappingSave(before);
   EXPECT_EQ(configurationLines().size(), count);
@@ -493,7 +499,7 @@ TEST_F(SettingsMappingEditorTest, AFailedHoldWriteKeepsItsRetryOnlyWhileNothingC
   // Another remote since the failure: the same.
   failHold();
   const MappingSaveStatus beforeSwitch = line.status();
-  settings->selectRemoteProfile(profileUuid(2));
+  settings->profiles().selectRemoteProfile(profileUuid(2));
   count = configurationLines().size();
   editor().retryMappingSave(beforeSwitch);
   EXPECT_EQ(configurationLines().size(), count);
@@ -503,7 +509,7 @@ TEST_F(SettingsMappingEditorTest, AFailedHoldWriteKeepsItsRetryOnlyWhileNothingC
   failHold();
   editor().retryMappingSave(line.status());
   EXPECT_EQ(page().mappingHoldSave->outcome, Outcome::saved);
-  EXPECT_EQ(settings->interactionSettings->modes.at("ok"), "repeatSingle");
+  EXPECT_EQ(settings->interaction().interactionSettings->modes.at("ok"), "repeatSingle");
   expectButtonConfigurationLinesFit(configurationLines(), configurationLines().size());
 }
 

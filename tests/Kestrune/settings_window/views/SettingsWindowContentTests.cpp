@@ -1,7 +1,7 @@
 // The settings window's content on Qt's offscreen platform, over a settings view with a
 // recording coordinator: the sidebar's width with the pinned test fonts, its entries' states,
 // the page frame's insets and scrolling, the page area's instances, the about page's import task
-// and the permission alert. Rebuilds are driven by running the virtual main queue.
+// and the permission alert. Refreshes are driven by running the virtual main queue.
 
 #include "Kestrune/settings_window/views/SettingsWindowContent.h"
 
@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "Foundation/files/Files.h"
+#include "Kestrune/settings_window/ports/WindowPagePorts.h"
 #include "Kestrune/settings_window/views/SettingsPageFrame.h"
 #include "Kestrune/settings_window/views/SettingsSidebar.h"
 #include "Kestrune/settings_window/views/SupplementalSettingsHostWidget.h"
@@ -38,14 +39,16 @@ using test::remoteProfile;
 // they made.
 class FixedPageSlots final : public SettingsPageSlots {
  public:
-  SettingsFramedPage connectionPage(SettingsPageContext&) override { return framed("connection"); }
-  QWidget* mappingPage(SettingsPageContext&, SettingsMappingPageVariant variant) override {
+  SettingsFramedPage connectionPage(SettingsWindowPorts&) override { return framed("connection"); }
+  QWidget* mappingPage(SettingsWindowPorts&, SettingsMappingPageVariant variant) override {
     made.push_back("mapping");
     auto* page = new QWidget;
     page->setProperty("variant", static_cast<int>(variant));
     return page;
   }
-  SettingsFramedPage aboutPage(SettingsPageContext&) override { return framed("about"); }
+  SettingsFramedPage aboutPage(SettingsWindowPorts&, const AppIconCatalog<QImage>&) override {
+    return framed("about");
+  }
 
   SettingsFramedPage framed(const char* name) {
     made.push_back(name);
@@ -94,7 +97,7 @@ class SettingsWindowContentTest : public test::SettingsViewTest {
     makeView(std::move(options));
     window = std::make_unique<QWidget>();
     window->resize(1067, 760);
-    content = new SettingsWindowContent(*view, icons, slots, window.get());
+    content = new SettingsWindowContent(view->ports(), icons, slots, window.get());
     Stack::vertical(window.get(), 0, {}).add(content);
     window->show();
     settle();
@@ -243,23 +246,25 @@ TEST_F(SettingsWindowContentTest, OnlyTheAreaUnderTheHeaderScrollsTallContent) {
 // ---- The page area ----
 
 TEST_F(SettingsWindowContentTest, AnotherRemoteModelReplacesTheMappingPage) {
-  settings->remoteDeviceProfiles = {remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
-                                    remoteProfile(2, XiaomiRemoteModel::rc003)};
-  settings->selectedRemoteProfileID = profileUuid(2);
+  settings->profiles().remoteDeviceProfiles = {
+      remoteProfile(1, XiaomiRemoteModel::chromecastVoiceRemote),
+      remoteProfile(2, XiaomiRemoteModel::rc003)};
+  settings->profiles().selectedRemoteProfileID = profileUuid(2);
   show("mapping");
   QWidget* xiaomi = content->page();
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::remote);
   EXPECT_EQ(frame(), nullptr);
   // A change that keeps the page keeps its instance.
-  settings->customMappingEnabled = !settings->customMappingEnabled.get();
+  settings->preferences().customMappingEnabled =
+      !settings->preferences().customMappingEnabled.get();
   settle();
   EXPECT_EQ(content->page(), xiaomi);
 
-  settings->selectedRemoteProfileID = profileUuid(1);
+  settings->profiles().selectedRemoteProfileID = profileUuid(1);
   settle();
   EXPECT_NE(content->page(), xiaomi);
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::chromecast);
-  settings->selectedRemoteProfileID = profileUuid(2);
+  settings->profiles().selectedRemoteProfileID = profileUuid(2);
   settle();
   EXPECT_EQ(content->pageKey().mappingVariant, SettingsMappingPageVariant::remote);
   EXPECT_EQ(slots.made, (std::vector<std::string>{"mapping", "mapping", "mapping"}));
@@ -308,7 +313,7 @@ TEST_F(SettingsWindowContentTest, ASupplementalPageFillsTheAreaWithoutFrameOrFal
                                                              services.notifications},
                                         options);
   window = std::make_unique<QWidget>();
-  content = new SettingsWindowContent(*view, icons, slots, window.get());
+  content = new SettingsWindowContent(view->ports(), icons, slots, window.get());
   window->show();
   settle();
   auto* host = dynamic_cast<SupplementalSettingsHostWidget*>(content->page());
@@ -348,11 +353,11 @@ TEST_F(SettingsWindowContentTest, TheAboutPageStaysAndItsTaskTakesARequestPublis
   EXPECT_EQ(view->about().configurationImportSequence.get(), 1);
 }
 
-TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRebuildOnce) {
+TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRefreshOnce) {
   show("connection");
   int rebuilds = 0;
-  const auto counting = content->rebuilt().connect([&] { ++rebuilds; });
-  settings->customMappingEnabled = true;
+  const auto counting = view->ports().window->source.changed().connect([&] { ++rebuilds; });
+  settings->preferences().customMappingEnabled = true;
   view->connection().showsPreviouslyConnectedDevices = false;
   coordinator.window.objectWillChange().emit();
   EXPECT_EQ(rebuilds, 0);
@@ -399,7 +404,7 @@ TEST_F(SettingsWindowContentTest, TheAlertsOpenShowsThePermissionsOnTheAboutPage
 TEST_F(SettingsWindowContentTest, EscapeOrClosingTheAlertSwitchesCustomMappingOff) {
   for (const bool closes : {false, true}) {
     SCOPED_TRACE(closes ? "closed" : "escape");
-    settings->customMappingEnabled = true;
+    settings->preferences().customMappingEnabled = true;
     show("mapping");
     view->permissions().isMappingPermissionAlertPresented = true;
     settle();
@@ -412,7 +417,7 @@ TEST_F(SettingsWindowContentTest, EscapeOrClosingTheAlertSwitchesCustomMappingOf
       QApplication::sendEvent(content->permissionAlert(), &escape);
     }
     settle();
-    EXPECT_FALSE(settings->customMappingEnabled.get());
+    EXPECT_FALSE(settings->preferences().customMappingEnabled.get());
     EXPECT_FALSE(view->permissions().isMappingPermissionAlertPresented.get());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "applyHIDSettings(true, true)"), 1);
     EXPECT_EQ(selected(), SettingsSection::mapping());

@@ -36,10 +36,10 @@ class StandInPages final : public SettingsPageSlots {
  public:
   explicit StandInPages(const TextLookup& texts) : texts_(texts) {}
 
-  SettingsFramedPage connectionPage(SettingsPageContext&) override {
+  SettingsFramedPage connectionPage(SettingsWindowPorts&) override {
     return page("settings.section.connection");
   }
-  SettingsFramedPage aboutPage(SettingsPageContext&) override {
+  SettingsFramedPage aboutPage(SettingsWindowPorts&, const AppIconCatalog<QImage>&) override {
     return page("settings.section.settings");
   }
 
@@ -80,7 +80,7 @@ class SettingsWindowRenderTest : public test::SettingsViewTest {
     makeView(std::move(options));
     window = std::make_unique<QWidget>();
     setEnvironment(window.get(), {appearance, K4T4TTheme::accent, true});
-    content = new SettingsWindowContent(*view, icons, pages, window.get());
+    content = new SettingsWindowContent(view->ports(), icons, pages, window.get());
     Stack::vertical(window.get(), 0, {}).add(content);
     window->resize(1067, 760);
     window->show();

@@ -383,7 +383,7 @@ TEST_F(StatisticsPageTest, APressShowsWithoutTheWindowAndAChangeElsewhereKeepsTh
 
   // A setting the page does not show: the same rows stay, nothing is made anew.
   QWidget* section = page->rankingPanel()->buttonSection();
-  settings->showDockIcon = !settings->showDockIcon.get();
+  settings->preferences().showDockIcon = !settings->preferences().showDockIcon.get();
   settle();
   EXPECT_EQ(page->rankingPanel()->buttonSection(), section);
   EXPECT_EQ(countsOfButtons(), counts);

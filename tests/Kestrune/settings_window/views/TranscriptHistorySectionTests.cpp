@@ -365,7 +365,7 @@ TEST_F(TranscriptSectionViewTest, ARequestClearedElsewhereClosesTheAlertUnanswer
 }
 
 TEST_F(TranscriptSectionViewTest, TheEmptyStateFollowsTheHistorySwitch) {
-  settings->localTranscriptHistoryEnabled = true;
+  settings->voiceAudio().localTranscriptHistoryEnabled = true;
   showSection();
   ASSERT_TRUE(view_->emptyState()->isVisible());
   EXPECT_FALSE(view_->historyContent()->isVisible());
@@ -374,7 +374,7 @@ TEST_F(TranscriptSectionViewTest, TheEmptyStateFollowsTheHistorySwitch) {
   EXPECT_EQ(view_->emptyState()->symbol()->name(), "text.bubble");
   EXPECT_EQ(view_->emptyState()->text()->text().toStdString(),
             texts.text("statistics.transcripts.empty"));
-  settings->localTranscriptHistoryEnabled = false;
+  settings->voiceAudio().localTranscriptHistoryEnabled = false;
   EXPECT_EQ(view_->emptyState()->symbol()->name(), "text.bubble.fill");
   EXPECT_EQ(view_->emptyState()->text()->text().toStdString(),
             texts.text("statistics.transcripts.disabled"));
@@ -401,10 +401,10 @@ TEST_F(TranscriptSectionViewTest, RendersTheSectionWithTheStripAndTheGrid) {
 
 TEST_F(TranscriptSectionViewTest, RendersBothEmptyStates) {
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-    settings->localTranscriptHistoryEnabled = true;
+    settings->voiceAudio().localTranscriptHistoryEnabled = true;
     showSection(appearance);
     expectMatchesReference("transcript-history-empty", appearance);
-    settings->localTranscriptHistoryEnabled = false;
+    settings->voiceAudio().localTranscriptHistoryEnabled = false;
     expectMatchesReference("transcript-history-disabled", appearance);
   }
 }
@@ -457,19 +457,19 @@ class TranscriptsPageTest : public TranscriptSectionViewTest {
 };
 
 TEST_F(TranscriptsPageTest, EachSwitchWritesOnlyItsOwnSetting) {
-  settings->localTranscriptHistoryEnabled = true;
-  settings->localOriginalAudioRecordingEnabled = false;
+  settings->voiceAudio().localTranscriptHistoryEnabled = true;
+  settings->voiceAudio().localOriginalAudioRecordingEnabled = false;
   showPage();
   Toggle* transcripts = pageHeader->keepTranscriptsSwitch();
   Toggle* recordings = pageHeader->keepRecordingsSwitch();
   EXPECT_TRUE(transcripts->isOn());
   EXPECT_FALSE(recordings->isOn());
   recordings->click();
-  EXPECT_TRUE(settings->localOriginalAudioRecordingEnabled.get());
-  EXPECT_TRUE(settings->localTranscriptHistoryEnabled.get());
+  EXPECT_TRUE(settings->voiceAudio().localOriginalAudioRecordingEnabled.get());
+  EXPECT_TRUE(settings->voiceAudio().localTranscriptHistoryEnabled.get());
   transcripts->click();
-  EXPECT_FALSE(settings->localTranscriptHistoryEnabled.get());
-  EXPECT_TRUE(settings->localOriginalAudioRecordingEnabled.get());
+  EXPECT_FALSE(settings->voiceAudio().localTranscriptHistoryEnabled.get());
+  EXPECT_TRUE(settings->voiceAudio().localOriginalAudioRecordingEnabled.get());
   EXPECT_EQ(accessibilityLabel(recordings).toStdString(),
             texts.text("statistics.transcripts.recording_enable"));
 }
@@ -517,7 +517,7 @@ TEST_F(TranscriptsPageTest, ALanguageChangeRewritesTheTexts) {
 }
 
 TEST_F(TranscriptsPageTest, RendersThePage) {
-  settings->localTranscriptHistoryEnabled = true;
+  settings->voiceAudio().localTranscriptHistoryEnabled = true;
   fillApplications(4);
   for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
     showPage(appearance);

@@ -7,10 +7,11 @@
 #include "Foundation/Log.h"
 #include "Kestrune/remote_profiles/RemoteDeviceIdentity.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Kestrune/settings/StoredJsonWriter.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/UserDefaults.h"
 
@@ -19,12 +20,12 @@ namespace kestrune {
 namespace key = settings_key;
 using lumaro::Uuid;
 
-void AppSettings::observeRemoteProfiles() {
+void ProfileBindingStore::observeRemoteProfiles() {
   observe(remoteDeviceProfiles, [this](const auto&) { saveRemoteDeviceProfiles(); });
   observers_.push_back(selectedRemoteProfileID.onWillChange(
       [this](const auto&) { previouslySelectedProfileID_ = selectedRemoteProfileID.get(); }));
   observe(selectedRemoteProfileID, [this](const std::optional<Uuid>& id) {
-    interactionModeChanged_.emit(previouslySelectedProfileID_);
+    services_.neighbours.announceInteractionModeChange(previouslySelectedProfileID_);
     if (id) {
       services_.defaults.set(key::selectedRemoteProfileID, id->uuidString());
     } else {
@@ -33,8 +34,8 @@ void AppSettings::observeRemoteProfiles() {
   });
 }
 
-void AppSettings::saveRemoteDeviceProfiles() {
-  if (isLoadingStoredSettings_) {
+void ProfileBindingStore::saveRemoteDeviceProfiles() {
+  if (services_.json.isLoading()) {
     return;
   }
   if (unreadableStoredRemoteProfiles_) {
@@ -44,17 +45,18 @@ void AppSettings::saveRemoteDeviceProfiles() {
         "SETTINGS REMOTE_PROFILES phase=completed result=recovery_snapshot_saved "
         "reason=stored_decode_failed");
   }
-  storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
+  services_.json.storeJson(key::remoteDeviceProfiles, encodedJson(remoteDeviceProfiles.get()));
 }
 
-std::optional<std::size_t> AppSettings::remoteProfileIndex(const std::optional<Uuid>& id) const {
+std::optional<std::size_t> ProfileBindingStore::remoteProfileIndex(
+    const std::optional<Uuid>& id) const {
   if (!id) {
     return std::nullopt;
   }
   return remoteProfileIndex([&](const RemoteDeviceProfile& profile) { return profile.id == *id; });
 }
 
-std::optional<std::size_t> AppSettings::remoteProfileIndex(
+std::optional<std::size_t> ProfileBindingStore::remoteProfileIndex(
     const std::function<bool(const RemoteDeviceProfile&)>& matches) const {
   const auto& profiles = remoteDeviceProfiles.get();
   auto found = std::find_if(profiles.begin(), profiles.end(), matches);
@@ -64,14 +66,14 @@ std::optional<std::size_t> AppSettings::remoteProfileIndex(
   return static_cast<std::size_t>(found - profiles.begin());
 }
 
-void AppSettings::changeRemoteProfile(std::size_t index,
-                                      const std::function<void(RemoteDeviceProfile&)>& change) {
+void ProfileBindingStore::changeRemoteProfile(
+    std::size_t index, const std::function<void(RemoteDeviceProfile&)>& change) {
   auto profiles = remoteDeviceProfiles.get();
   change(profiles.at(index));
   remoteDeviceProfiles = std::move(profiles);
 }
 
-Uuid AppSettings::appendRemoteProfile(RemoteDeviceProfile profile) {
+Uuid ProfileBindingStore::appendRemoteProfile(RemoteDeviceProfile profile) {
   const Uuid id = profile.id;
   auto profiles = remoteDeviceProfiles.get();
   profiles.push_back(std::move(profile));
@@ -79,7 +81,7 @@ Uuid AppSettings::appendRemoteProfile(RemoteDeviceProfile profile) {
   return id;
 }
 
-RemoteDeviceProfile AppSettings::newRemoteProfile() {
+RemoteDeviceProfile ProfileBindingStore::newRemoteProfile() {
   RemoteDeviceProfile profile;
   profile.id = lumaro::platform::randomUuid(services_.random);
   profile.model = XiaomiRemoteModel::unknown;
@@ -87,7 +89,7 @@ RemoteDeviceProfile AppSettings::newRemoteProfile() {
   return profile;
 }
 
-std::optional<RemoteDeviceProfile> AppSettings::selectedRemoteProfile() const {
+std::optional<RemoteDeviceProfile> ProfileBindingStore::selectedRemoteProfile() const {
   auto index = remoteProfileIndex(selectedRemoteProfileID.get());
   if (!index) {
     return std::nullopt;
@@ -95,7 +97,7 @@ std::optional<RemoteDeviceProfile> AppSettings::selectedRemoteProfile() const {
   return remoteDeviceProfiles->at(*index);
 }
 
-void AppSettings::selectRemoteProfile(const Uuid& id) {
+void ProfileBindingStore::selectRemoteProfile(const Uuid& id) {
   if (selectedRemoteProfileID.get() == id) {
     return;
   }
@@ -113,19 +115,20 @@ void AppSettings::selectRemoteProfile(const Uuid& id) {
   buttonApplicationProfileIDs = mappings.parsedButtonApplicationProfileIDs();
   secondaryButtonBindings = mappings.parsedSecondaryButtonBindings();
   buttonRapidPressEnabled = mappings.parsedButtonRapidPressEnabled();
-  interactionSettings = mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
+  services_.interactionSettings =
+      mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   isLoadingRemoteProfile_ = false;
 }
 
-void AppSettings::assignRestoredRemoteProfiles(std::vector<RemoteDeviceProfile> profiles,
-                                               std::optional<Uuid> selectedID) {
+void ProfileBindingStore::restoreRegistry(std::vector<RemoteDeviceProfile> profiles,
+                                          std::optional<Uuid> selected) {
   isLoadingRemoteProfile_ = true;
   remoteDeviceProfiles = std::move(profiles);
-  selectedRemoteProfileID = selectedID;
+  selectedRemoteProfileID = selected;
   isLoadingRemoteProfile_ = false;
 }
 
-Uuid AppSettings::registerBluetoothRemote(const Uuid& identifier) {
+Uuid ProfileBindingStore::registerBluetoothRemote(const Uuid& identifier) {
   if (auto known = profileID(identifier)) {
     return *known;
   }
@@ -144,7 +147,7 @@ Uuid AppSettings::registerBluetoothRemote(const Uuid& identifier) {
   return appendRemoteProfile(std::move(profile));
 }
 
-Uuid AppSettings::registerHIDRemote(const std::string& fingerprint) {
+Uuid ProfileBindingStore::registerHIDRemote(const std::string& fingerprint) {
   if (auto known = profileID(fingerprint)) {
     return *known;
   }
@@ -165,7 +168,7 @@ Uuid AppSettings::registerHIDRemote(const std::string& fingerprint) {
   return appendRemoteProfile(std::move(profile));
 }
 
-Uuid AppSettings::registerChromecastRemote() {
+Uuid ProfileBindingStore::registerChromecastRemote() {
   constexpr auto chromecast = XiaomiRemoteModel::chromecastVoiceRemote;
   if (auto known =
           remoteProfileIndex([&](const auto& profile) { return profile.model == chromecast; })) {
@@ -186,16 +189,17 @@ Uuid AppSettings::registerChromecastRemote() {
     profile.mappings = mappingsForNewRemote(chromecast);
     id = appendRemoteProfile(std::move(profile));
   }
-  ensureGestureTiming(chromecast, id);
+  services_.neighbours.ensureGestureTiming(chromecast, id);
   return id;
 }
 
-RemoteDeviceMappings AppSettings::mappingsForNewRemote(XiaomiRemoteModel model) const {
+RemoteDeviceMappings ProfileBindingStore::mappingsForNewRemote(XiaomiRemoteModel model) const {
   auto selected = remoteProfileIndex(selectedRemoteProfileID.get());
   if (!selected) {
-    return RemoteDeviceMappings::make(
-        buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-        secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), interactionSettings.get());
+    return RemoteDeviceMappings::make(buttonBindings.get(), buttonShortcuts.get(),
+                                      buttonApplicationProfileIDs.get(),
+                                      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(),
+                                      services_.interactionSettings.get());
   }
   const auto& profile = remoteDeviceProfiles->at(*selected);
   if (model != XiaomiRemoteModel::unknown && profile.model == model) {
@@ -204,20 +208,21 @@ RemoteDeviceMappings AppSettings::mappingsForNewRemote(XiaomiRemoteModel model) 
   return defaultRemoteMappings();
 }
 
-std::optional<Uuid> AppSettings::profileID(const Uuid& bluetoothIdentifier) const {
+std::optional<Uuid> ProfileBindingStore::profileID(const Uuid& bluetoothIdentifier) const {
   auto index = remoteProfileIndex([&](const RemoteDeviceProfile& profile) {
     return profile.bluetoothIdentifier == bluetoothIdentifier;
   });
   return index ? std::optional(remoteDeviceProfiles->at(*index).id) : std::nullopt;
 }
 
-std::optional<Uuid> AppSettings::profileID(std::string_view hidFingerprint) const {
+std::optional<Uuid> ProfileBindingStore::profileID(std::string_view hidFingerprint) const {
   auto index = remoteProfileIndex(
       [&](const RemoteDeviceProfile& profile) { return profile.hidFingerprint == hidFingerprint; });
   return index ? std::optional(remoteDeviceProfiles->at(*index).id) : std::nullopt;
 }
 
-void AppSettings::bindHIDFingerprint(const std::string& fingerprint, const Uuid& profileID) {
+void ProfileBindingStore::bindHIDFingerprint(const std::string& fingerprint,
+                                             const Uuid& profileID) {
   auto target = remoteProfileIndex(profileID);
   if (!target) {
     return;
@@ -231,9 +236,9 @@ void AppSettings::bindHIDFingerprint(const std::string& fingerprint, const Uuid&
   changeRemoteProfile(*target, [&](auto& profile) { profile.hidFingerprint = fingerprint; });
 }
 
-bool AppSettings::updateRemoteProfileSystemName(const Uuid& profileID,
-                                                const std::optional<std::string>& name,
-                                                const std::optional<std::string>& serialNumber) {
+bool ProfileBindingStore::updateRemoteProfileSystemName(
+    const Uuid& profileID, const std::optional<std::string>& name,
+    const std::optional<std::string>& serialNumber) {
   auto index = remoteProfileIndex(profileID);
   if (!index) {
     return false;
@@ -259,7 +264,7 @@ bool AppSettings::updateRemoteProfileSystemName(const Uuid& profileID,
   return nameReplaced;
 }
 
-bool AppSettings::updateRemoteProfileHardwareIdentity(
+bool ProfileBindingStore::updateRemoteProfileHardwareIdentity(
     const Uuid& profileID, const std::optional<std::string>& serialNumber) {
   auto index = remoteProfileIndex(profileID);
   if (!index || !serialNumber) {
@@ -273,7 +278,7 @@ bool AppSettings::updateRemoteProfileHardwareIdentity(
   return true;
 }
 
-void AppSettings::updateRemoteProfileModel(const Uuid& profileID, XiaomiRemoteModel model) {
+void ProfileBindingStore::updateRemoteProfileModel(const Uuid& profileID, XiaomiRemoteModel model) {
   if (model == XiaomiRemoteModel::unknown) {
     return;  // a model is never set back to unknown
   }
@@ -282,11 +287,12 @@ void AppSettings::updateRemoteProfileModel(const Uuid& profileID, XiaomiRemoteMo
     return;
   }
   changeRemoteProfile(*index, [&](auto& profile) { profile.model = model; });
-  ensureGestureTiming(model, profileID);
+  services_.neighbours.ensureGestureTiming(model, profileID);
   inheritMappingsIfCompatible(profileID, model);
 }
 
-void AppSettings::inheritMappingsIfCompatible(const Uuid& profileID, XiaomiRemoteModel model) {
+void ProfileBindingStore::inheritMappingsIfCompatible(const Uuid& profileID,
+                                                      XiaomiRemoteModel model) {
   auto index = remoteProfileIndex(profileID);
   if (model == XiaomiRemoteModel::unknown || !index ||
       !isDefaultRemoteMappings(remoteDeviceProfiles->at(*index).mappings)) {
@@ -302,7 +308,7 @@ void AppSettings::inheritMappingsIfCompatible(const Uuid& profileID, XiaomiRemot
       "SETTINGS REMOTE_PROFILE_MAPPINGS phase=completed result=inherited reason=same_model");
 }
 
-std::optional<XiaomiRemoteModel> AppSettings::settingsModel(
+std::optional<XiaomiRemoteModel> ProfileBindingStore::settingsModel(
     const std::optional<Uuid>& profileID) const {
   auto index = remoteProfileIndex(profileID ? profileID : selectedRemoteProfileID.get());
   return index ? std::optional(remoteDeviceProfiles->at(*index).model) : std::nullopt;

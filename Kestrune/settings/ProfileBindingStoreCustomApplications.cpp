@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "Kestrune/keyboard/ScrollRegionTargetStore.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Kestrune/settings/StoredJsonWriter.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
@@ -31,14 +32,14 @@ void storePendingWithout(lumaro::platform::UserDefaults& defaults,
 
 }  // namespace
 
-void AppSettings::observeCustomApplicationProfiles() {
+void ProfileBindingStore::observeCustomApplicationProfiles() {
   observe(customApplicationProfiles, [this](const std::vector<CustomApplicationProfile>& profiles) {
-    storeJson(key::customApplicationProfiles, encodedJson(profiles));
+    services_.json.storeJson(key::customApplicationProfiles, encodedJson(profiles));
     services_.scrollRegionTargets.replace(scrollRegionTargets(profiles));
   });
 }
 
-std::optional<CustomApplicationProfile> AppSettings::customApplicationProfile(
+std::optional<CustomApplicationProfile> ProfileBindingStore::customApplicationProfile(
     const std::optional<Uuid>& id) const {
   if (!id) {
     return std::nullopt;
@@ -48,14 +49,14 @@ std::optional<CustomApplicationProfile> AppSettings::customApplicationProfile(
   return found == profiles.end() ? std::nullopt : std::optional(*found);
 }
 
-Uuid AppSettings::addCustomApplicationProfile(const CustomApplicationProfile& profile) {
+Uuid ProfileBindingStore::addCustomApplicationProfile(const CustomApplicationProfile& profile) {
   auto profiles = customApplicationProfiles.get();
   profiles.push_back(profile);
   customApplicationProfiles = std::move(profiles);
   return profile.id;
 }
 
-void AppSettings::updateCustomApplicationProfile(const CustomApplicationProfile& profile) {
+void ProfileBindingStore::updateCustomApplicationProfile(const CustomApplicationProfile& profile) {
   auto profiles = customApplicationProfiles.get();
   auto found = std::ranges::find(profiles, profile.id, &CustomApplicationProfile::id);
   if (found == profiles.end()) {
@@ -69,7 +70,7 @@ void AppSettings::updateCustomApplicationProfile(const CustomApplicationProfile&
   }
 }
 
-void AppSettings::removeCustomApplicationProfile(const Uuid& id) {
+void ProfileBindingStore::removeCustomApplicationProfile(const Uuid& id) {
   auto profiles = customApplicationProfiles.get();
   if (std::erase_if(profiles, [&](const auto& profile) { return profile.id == id; }) == 0) {
     return;
@@ -83,19 +84,20 @@ void AppSettings::removeCustomApplicationProfile(const Uuid& id) {
   portableTransferPendingChanged.emit();
 }
 
-void AppSettings::markPortableApplicationVerified(const Uuid& id) {
+void ProfileBindingStore::markPortableApplicationVerified(const Uuid& id) {
   // Written even when the id was not pending.
   storePendingWithout(services_.defaults, portableTransferPendingApplications(), id);
   portableTransferPendingChanged.emit();
 }
 
-void AppSettings::restorePortableTransferPendingApplications(const std::vector<std::string>& ids) {
-  services_.defaults.set(key::portableTransferPendingApplications, ids);
-}
-
-std::vector<std::string> AppSettings::portableTransferPendingApplications() const {
+std::vector<std::string> ProfileBindingStore::portableTransferPendingApplications() const {
   return services_.defaults.stringArray(key::portableTransferPendingApplications)
       .value_or(std::vector<std::string>{});
+}
+
+void ProfileBindingStore::restorePortableTransferPendingApplications(
+    const std::vector<std::string>& pending) {
+  services_.defaults.set(key::portableTransferPendingApplications, pending);
 }
 
 }  // namespace kestrune

@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "Foundation/json/Json.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Kestrune/settings/StoredJsonWriter.h"
 #include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
@@ -33,7 +35,7 @@ std::optional<typename Map::mapped_type> entry(const Map& map, const Key& key) {
 // The selected profile's binding as its mirrors hold it, read where no unified binding answers;
 // the mirror already carries the default table. Presses read it: nothing is copied but the
 // binding returned.
-ConfiguredButtonAction mirroredBaseAction(const AppSettings& settings, RemoteButton button,
+ConfiguredButtonAction mirroredBaseAction(const ProfileBindingStore& settings, RemoteButton button,
                                           ButtonTrigger trigger) {
   if (trigger != ButtonTrigger::singleClick) {
     const auto& secondary = settings.secondaryButtonBindings.get();
@@ -102,7 +104,7 @@ void assignIfChanged(lumaro::Published<Value>& property, Value value) {
 
 }  // namespace
 
-const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
+const std::map<RemoteButton, ButtonAction>& ProfileBindingStore::defaultBindings() {
   using B = RemoteButton;
   using A = ButtonAction;
   // YouTube, Netflix and input have no default.
@@ -116,7 +118,7 @@ const std::map<RemoteButton, ButtonAction>& AppSettings::defaultBindings() {
   return bindings;
 }
 
-std::map<RemoteButton, ButtonAction> AppSettings::defaultBindingsOverlaid(
+std::map<RemoteButton, ButtonAction> ProfileBindingStore::defaultBindingsOverlaid(
     const std::map<RemoteButton, ButtonAction>& bindings) {
   auto overlaid = defaultBindings();
   for (const auto& [button, action] : bindings) {
@@ -125,23 +127,23 @@ std::map<RemoteButton, ButtonAction> AppSettings::defaultBindingsOverlaid(
   return overlaid;
 }
 
-void AppSettings::observeBindings() {
+void ProfileBindingStore::observeBindings() {
   observe(unifiedBaseBindings, [this](const auto&) {
     tellInteractionModeChanged();
-    storeJson(key::unifiedBaseBindings, encodedJson(unifiedBaseBindings.get()));
+    services_.json.storeJson(key::unifiedBaseBindings, encodedJson(unifiedBaseBindings.get()));
   });
   // Each mirror: tell the hook, store the table, copy the tables into the selected profile.
-  auto mirror = [this](auto& property, void (AppSettings::*store)()) {
+  auto mirror = [this](auto& property, void (ProfileBindingStore::*store)()) {
     observe(property, [this, store](const auto&) {
       tellInteractionModeChanged();
       (this->*store)();
       saveSelectedRemoteProfileMappings();
     });
   };
-  mirror(buttonBindings, &AppSettings::saveBindings);
-  mirror(buttonShortcuts, &AppSettings::saveShortcuts);
-  mirror(buttonApplicationProfileIDs, &AppSettings::saveButtonApplicationProfileIDs);
-  mirror(secondaryButtonBindings, &AppSettings::saveSecondaryBindings);
+  mirror(buttonBindings, &ProfileBindingStore::saveBindings);
+  mirror(buttonShortcuts, &ProfileBindingStore::saveShortcuts);
+  mirror(buttonApplicationProfileIDs, &ProfileBindingStore::saveButtonApplicationProfileIDs);
+  mirror(secondaryButtonBindings, &ProfileBindingStore::saveSecondaryBindings);
   // A rapid-press flag changes no hold mode: the hook is not told.
   observe(buttonRapidPressEnabled, [this](const auto&) {
     saveButtonRapidPressEnabled();
@@ -150,34 +152,37 @@ void AppSettings::observeBindings() {
 }
 
 // Each table is stored keyed by raw values, as the profile records keep theirs.
-void AppSettings::saveBindings() {
-  storeJson(key::buttonBindings, encodedJson(buttonBindings.get()));
+void ProfileBindingStore::saveBindings() {
+  services_.json.storeJson(key::buttonBindings, encodedJson(buttonBindings.get()));
 }
 
-void AppSettings::saveShortcuts() {
-  storeJson(key::buttonShortcuts, encodedJson(buttonShortcuts.get()));
+void ProfileBindingStore::saveShortcuts() {
+  services_.json.storeJson(key::buttonShortcuts, encodedJson(buttonShortcuts.get()));
 }
 
-void AppSettings::saveButtonApplicationProfileIDs() {
-  storeJson(key::buttonApplicationProfileIDs, encodedJson(buttonApplicationProfileIDs.get()));
+void ProfileBindingStore::saveButtonApplicationProfileIDs() {
+  services_.json.storeJson(key::buttonApplicationProfileIDs,
+                           encodedJson(buttonApplicationProfileIDs.get()));
 }
 
-void AppSettings::saveSecondaryBindings() {
-  storeJson(key::secondaryButtonBindings, encodedJson(secondaryButtonBindings.get()));
+void ProfileBindingStore::saveSecondaryBindings() {
+  services_.json.storeJson(key::secondaryButtonBindings,
+                           encodedJson(secondaryButtonBindings.get()));
 }
 
-void AppSettings::saveButtonRapidPressEnabled() {
-  storeJson(key::buttonRapidPressEnabled, encodedJson(buttonRapidPressEnabled.get()));
+void ProfileBindingStore::saveButtonRapidPressEnabled() {
+  services_.json.storeJson(key::buttonRapidPressEnabled,
+                           encodedJson(buttonRapidPressEnabled.get()));
 }
 
-void AppSettings::saveSelectedRemoteProfileMappings() {
-  if (isLoadingStoredSettings_ || isLoadingRemoteProfile_) {
+void ProfileBindingStore::saveSelectedRemoteProfileMappings() {
+  if (services_.json.isLoading() || isLoadingRemoteProfile_) {
     return;
   }
   copyMirrorsIntoSelectedProfile();
 }
 
-void AppSettings::copyMirrorsIntoSelectedProfile() {
+void ProfileBindingStore::copyMirrorsIntoSelectedProfile() {
   auto profiles = remoteDeviceProfiles.get();
   auto selected = std::find_if(profiles.begin(), profiles.end(), [&](const auto& profile) {
     return profile.id == selectedRemoteProfileID.get();
@@ -187,35 +192,14 @@ void AppSettings::copyMirrorsIntoSelectedProfile() {
   }
   selected->mappings = RemoteDeviceMappings::make(
       buttonBindings.get(), buttonShortcuts.get(), buttonApplicationProfileIDs.get(),
-      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(), interactionSettings.get());
+      secondaryButtonBindings.get(), buttonRapidPressEnabled.get(),
+      services_.interactionSettings.get());
   remoteDeviceProfiles = std::move(profiles);
-}
-
-void AppSettings::restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup) {
-  constexpr auto power = RemoteButton::power;
-  constexpr auto single = ButtonTrigger::singleClick;
-  if (!backup && configuredAction(power, single).action != ButtonAction::toggleLongRecording) {
-    return;
-  }
-  // Never the long recording itself; the macro is not restored.
-  auto restored = backup.value_or(actionOnly(ButtonAction::escape));
-  if (restored.action == ButtonAction::toggleLongRecording) {
-    restored = actionOnly(ButtonAction::escape);
-  }
-  setAction(restored.action, power, single);
-  setShortcut(restored.shortcut, power, single);
-  setApplicationProfileID(restored.applicationProfileID, power, single);
-  if (isLoadingStoredSettings_) {
-    // Loading holds the copy into the selected profile back; without it the profile would keep
-    // the experiment's binding and bring it back whenever it is selected or copied. The list is
-    // written at the end of loading.
-    copyMirrorsIntoSelectedProfile();
-  }
 }
 
 // Lookups.
 
-std::optional<ConfiguredButtonAction> AppSettings::unifiedBinding(
+std::optional<ConfiguredButtonAction> ProfileBindingStore::unifiedBinding(
     const std::optional<Uuid>& profileID, RemoteButton button, ButtonTrigger trigger) const {
   const auto& bindings = unifiedBaseBindings.get();
   auto found = std::find_if(bindings.begin(), bindings.end(), [&](const auto& binding) {
@@ -225,7 +209,8 @@ std::optional<ConfiguredButtonAction> AppSettings::unifiedBinding(
   return found == bindings.end() ? std::nullopt : std::optional(found->configured);
 }
 
-const RemoteDeviceProfile* AppSettings::unselectedProfile(const std::optional<Uuid>& id) const {
+const RemoteDeviceProfile* ProfileBindingStore::unselectedProfile(
+    const std::optional<Uuid>& id) const {
   if (!id || id == selectedRemoteProfileID.get()) {
     return nullptr;
   }
@@ -233,8 +218,8 @@ const RemoteDeviceProfile* AppSettings::unselectedProfile(const std::optional<Uu
   return index ? &remoteDeviceProfiles->at(*index) : nullptr;
 }
 
-ConfiguredButtonAction AppSettings::configuredBaseAction(RemoteButton button,
-                                                         ButtonTrigger trigger) const {
+ConfiguredButtonAction ProfileBindingStore::configuredBaseAction(RemoteButton button,
+                                                                 ButtonTrigger trigger) const {
   if (auto own = unifiedBinding(selectedRemoteProfileID.get(), button, trigger)) {
     return *own;
   }
@@ -244,7 +229,7 @@ ConfiguredButtonAction AppSettings::configuredBaseAction(RemoteButton button,
   return mirroredBaseAction(*this, button, trigger);
 }
 
-ConfiguredButtonAction AppSettings::configuredBaseAction(
+ConfiguredButtonAction ProfileBindingStore::configuredBaseAction(
     RemoteButton button, ButtonTrigger trigger, const std::optional<Uuid>& profileID) const {
   if (auto own = unifiedBinding(profileID, button, trigger)) {
     return *own;
@@ -275,41 +260,42 @@ ConfiguredButtonAction AppSettings::configuredBaseAction(
   return single;
 }
 
-ConfiguredButtonAction AppSettings::executedAction(const std::optional<Uuid>& profileID,
-                                                   RemoteButton button,
-                                                   ButtonTrigger trigger) const {
+ConfiguredButtonAction ProfileBindingStore::executedAction(const std::optional<Uuid>& profileID,
+                                                           RemoteButton button,
+                                                           ButtonTrigger trigger) const {
   const std::optional<ConfiguredButtonAction> overridden =
       configuredActionOverride(profileID, button, trigger);
   return (overridden ? *overridden : configuredBaseAction(button, trigger, profileID))
       .normalizedForExecution();
 }
 
-ConfiguredButtonAction AppSettings::configuredAction(RemoteButton button,
-                                                     ButtonTrigger trigger) const {
+ConfiguredButtonAction ProfileBindingStore::configuredAction(RemoteButton button,
+                                                             ButtonTrigger trigger) const {
   return executedAction(selectedRemoteProfileID.get(), button, trigger);
 }
 
-ButtonAction AppSettings::action(RemoteButton button, const std::optional<Uuid>& profileID) const {
+ButtonAction ProfileBindingStore::action(RemoteButton button,
+                                         const std::optional<Uuid>& profileID) const {
   return executedAction(profileID, button, ButtonTrigger::singleClick).action;
 }
 
-bool AppSettings::hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
-                                         const std::optional<Uuid>& profileID) const {
+bool ProfileBindingStore::hasExplicitBaseBinding(RemoteButton button, ButtonTrigger trigger,
+                                                 const std::optional<Uuid>& profileID) const {
   return std::ranges::any_of(unifiedBaseBindings.get(), [&](const UnifiedButtonBinding& binding) {
     return binding.button == button && binding.trigger == trigger &&
            (!binding.remoteProfileID || binding.remoteProfileID == profileID);
   });
 }
 
-bool AppSettings::allowsRapidPress(RemoteButton button,
-                                   const std::optional<Uuid>& profileID) const {
+bool ProfileBindingStore::allowsRapidPress(RemoteButton button,
+                                           const std::optional<Uuid>& profileID) const {
   if (const auto* profile = unselectedProfile(profileID)) {
     return entry(profile->mappings.parsedButtonRapidPressEnabled(), button).value_or(false);
   }
   return entry(buttonRapidPressEnabled.get(), button).value_or(false);
 }
 
-AppSettings::MappingProfileSnapshot AppSettings::mappingProfileSnapshot(
+ProfileBindingStore::MappingProfileSnapshot ProfileBindingStore::mappingProfileSnapshot(
     const std::optional<Uuid>& deviceID,
     const std::function<bool(std::string_view)>& supports) const {
   MappingProfileSnapshot snapshot;
@@ -326,7 +312,7 @@ AppSettings::MappingProfileSnapshot AppSettings::mappingProfileSnapshot(
       }
       snapshot.bindings.push_back({deviceID, button, trigger, std::move(configured)});
     }
-    if (auto mode = entry(interactionSettings->modes, std::string(raw))) {
+    if (auto mode = entry(services_.interactionSettings->modes, std::string(raw))) {
       snapshot.holdModes.emplace(raw, *mode);
     }
   }
@@ -335,7 +321,7 @@ AppSettings::MappingProfileSnapshot AppSettings::mappingProfileSnapshot(
 
 // Writers.
 
-std::vector<UnifiedButtonBinding> AppSettings::unifiedBindingsWithout(
+std::vector<UnifiedButtonBinding> ProfileBindingStore::unifiedBindingsWithout(
     const std::optional<Uuid>& profileID, RemoteButton button, ButtonTrigger trigger) const {
   auto bindings = unifiedBaseBindings.get();
   std::erase_if(bindings, [&](const UnifiedButtonBinding& binding) {
@@ -345,8 +331,9 @@ std::vector<UnifiedButtonBinding> AppSettings::unifiedBindingsWithout(
   return bindings;
 }
 
-void AppSettings::setBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                                 ButtonTrigger trigger, const std::optional<Uuid>& profileID) {
+void ProfileBindingStore::setBaseBinding(const ConfiguredButtonAction& configured,
+                                         RemoteButton button, ButtonTrigger trigger,
+                                         const std::optional<Uuid>& profileID) {
   // Two assignments: the list without the old binding, then with the new one at its end.
   unifiedBaseBindings = unifiedBindingsWithout(profileID, button, trigger);
   auto bindings = unifiedBaseBindings.get();
@@ -366,14 +353,15 @@ void AppSettings::setBaseBinding(const ConfiguredButtonAction& configured, Remot
     secondaryButtonBindings = std::move(secondary);
   }
   saveSelectedRemoteProfileMappings();
-  dropUnrunnableHoldMode(button);
+  services_.neighbours.dropUnrunnableHoldMode(button);
   saveSelectedRemoteProfileMappings();
 }
 
-bool AppSettings::writeBaseBinding(const ConfiguredButtonAction& configured, RemoteButton button,
-                                   ButtonTrigger trigger, const std::optional<Uuid>& profileID) {
+bool ProfileBindingStore::writeBaseBinding(const ConfiguredButtonAction& configured,
+                                           RemoteButton button, ButtonTrigger trigger,
+                                           const std::optional<Uuid>& profileID) {
   setBaseBinding(configured, button, trigger, profileID);
-  auto data = storedData(key::unifiedBaseBindings);
+  auto data = services_.defaults.data(key::unifiedBaseBindings);
   auto stored = data ? decodedUnifiedButtonBindings(lumaro::stringOf(*data)) : std::nullopt;
   if (!stored) {
     return false;
@@ -385,8 +373,8 @@ bool AppSettings::writeBaseBinding(const ConfiguredButtonAction& configured, Rem
   return found != stored->end() && found->configured == configured;
 }
 
-bool AppSettings::reloadBaseMapping() {
-  auto data = storedData(key::unifiedBaseBindings);
+bool ProfileBindingStore::reloadBaseMapping() {
+  auto data = services_.defaults.data(key::unifiedBaseBindings);
   auto stored = data ? decodedUnifiedButtonBindings(lumaro::stringOf(*data)) : std::nullopt;
   if (!stored) {
     return false;
@@ -412,16 +400,17 @@ bool AppSettings::reloadBaseMapping() {
   return true;
 }
 
-void AppSettings::setAction(ButtonAction action, RemoteButton button) {
+void ProfileBindingStore::setAction(ButtonAction action, RemoteButton button) {
   assignEntry(buttonBindings, button, std::optional(action));
 }
 
-void AppSettings::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
-                              RemoteButton button) {
+void ProfileBindingStore::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
+                                      RemoteButton button) {
   assignEntry(buttonShortcuts, button, shortcut);
 }
 
-void AppSettings::setAction(ButtonAction action, RemoteButton button, ButtonTrigger trigger) {
+void ProfileBindingStore::setAction(ButtonAction action, RemoteButton button,
+                                    ButtonTrigger trigger) {
   if (trigger == ButtonTrigger::singleClick) {
     setAction(action, button);
     return;
@@ -433,8 +422,8 @@ void AppSettings::setAction(ButtonAction action, RemoteButton button, ButtonTrig
   secondaryButtonBindings = std::move(secondary);
 }
 
-void AppSettings::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
-                              RemoteButton button, ButtonTrigger trigger) {
+void ProfileBindingStore::setShortcut(const std::optional<CustomKeyboardShortcut>& shortcut,
+                                      RemoteButton button, ButtonTrigger trigger) {
   if (trigger == ButtonTrigger::singleClick) {
     setShortcut(shortcut, button);
     return;
@@ -443,8 +432,8 @@ void AppSettings::setShortcut(const std::optional<CustomKeyboardShortcut>& short
                         [&](ConfiguredButtonAction& record) { record.shortcut = shortcut; });
 }
 
-void AppSettings::setApplicationProfileID(const std::optional<Uuid>& id, RemoteButton button,
-                                          ButtonTrigger trigger) {
+void ProfileBindingStore::setApplicationProfileID(const std::optional<Uuid>& id,
+                                                  RemoteButton button, ButtonTrigger trigger) {
   if (trigger == ButtonTrigger::singleClick) {
     assignEntry(buttonApplicationProfileIDs, button, id);
     return;
@@ -453,11 +442,11 @@ void AppSettings::setApplicationProfileID(const std::optional<Uuid>& id, RemoteB
                         [&](ConfiguredButtonAction& record) { record.applicationProfileID = id; });
 }
 
-void AppSettings::setAllowsRapidPress(bool allowed, RemoteButton button) {
+void ProfileBindingStore::setAllowsRapidPress(bool allowed, RemoteButton button) {
   assignEntry(buttonRapidPressEnabled, button, allowed ? std::optional(true) : std::nullopt);
 }
 
-void AppSettings::resetBindings() {
+void ProfileBindingStore::resetBindings() {
   buttonBindings = defaultBindings();
   buttonShortcuts.set({});
   const auto selected = selectedRemoteProfileID.get();
@@ -481,11 +470,24 @@ void AppSettings::resetBindings() {
   buttonApplicationProfileIDs.set({});
   secondaryButtonBindings.set({});
   buttonRapidPressEnabled.set({});
-  if (experimentalContinuousRecordingEnabled.get()) {
-    continuousRecordingPowerBindingBackup = actionOnly(ButtonAction::escape);
-    saveContinuousRecordingPowerBindingBackup();
-    setAction(ButtonAction::toggleLongRecording, RemoteButton::power, ButtonTrigger::singleClick);
+  services_.neighbours.bindingsReset();
+}
+
+void ProfileBindingStore::restoreMirrors(MirrorTables tables) {
+  buttonBindings = std::move(tables.bindings);
+  saveBindings();
+  buttonShortcuts = std::move(tables.shortcuts);
+  saveShortcuts();
+  if (tables.unified) {
+    unifiedBaseBindings = std::move(*tables.unified);
   }
+  buttonApplicationProfileIDs = std::move(tables.applicationProfileIDs);
+  saveButtonApplicationProfileIDs();
+  secondaryButtonBindings = std::move(tables.secondary);
+  saveSecondaryBindings();
+  buttonRapidPressEnabled = std::move(tables.rapidPress);
+  saveButtonRapidPressEnabled();
+  saveSelectedRemoteProfileMappings();
 }
 
 }  // namespace kestrune

@@ -4,14 +4,14 @@
 #include <array>
 
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/RemoteProfileMerging.h"
 
 namespace kestrune {
 
 using lumaro::Uuid;
 
-std::map<Uuid, Uuid> AppSettings::collapseDuplicateRemoteProfiles(
+std::map<Uuid, Uuid> ProfileBindingStore::collapseDuplicateRemoteProfiles(
     const std::set<Uuid>& preferredProfileIDs) {
   auto result = deduplicateRemoteProfiles(remoteDeviceProfiles.get(), selectedRemoteProfileID.get(),
                                           preferredProfileIDs);
@@ -27,7 +27,7 @@ std::map<Uuid, Uuid> AppSettings::collapseDuplicateRemoteProfiles(
   return std::move(result.replacements);
 }
 
-std::map<Uuid, Uuid> AppSettings::reconcileComplementaryRemoteProfiles(
+std::map<Uuid, Uuid> ProfileBindingStore::reconcileComplementaryRemoteProfiles(
     const std::set<Uuid>& connectedProfileIDs, const std::set<Uuid>& activeHIDProfileIDs) {
   // The models whose Bluetooth side can become known before their HID side registers.
   constexpr std::array models{XiaomiRemoteModel::rc001, XiaomiRemoteModel::rc003};

@@ -2,14 +2,16 @@
 // and their veto, the per-model timings and learnings, the snapshot a button press reads, and
 // the migrations of values written by older versions.
 
-#include <algorithm>
-#include <array>
+#include "Kestrune/settings/InteractionSettingsStore.h"
 
+#include <algorithm>
+
+#include "Foundation/Bytes.h"
 #include "Foundation/Log.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/SettingsJson.h"
 #include "Platform/crypto/RandomSource.h"
+#include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
@@ -18,12 +20,12 @@ using lumaro::Uuid;
 
 namespace {
 
-bool allowsKeyHold(RemoteButton button) {
-  return button == RemoteButton::left || button == RemoteButton::right;
-}
-
 bool isKnownModel(XiaomiRemoteModel model) {
   return model != XiaomiRemoteModel::unknown;
+}
+
+bool allowsKeyHold(RemoteButton button) {
+  return button == RemoteButton::left || button == RemoteButton::right;
 }
 
 // A profile's own times as a model's timing, when they pass the ranges and steps of a timing;
@@ -37,9 +39,18 @@ RemoteButtonGestureTiming timingOfProfile(const RemoteDeviceProfile* profile) {
   return {};
 }
 
+// The interaction settings stored under their key; nothing when none decode.
+std::optional<RemoteButtonInteractionSettings> storedInteractionSettings(
+    const lumaro::platform::UserDefaults& defaults) {
+  auto data = defaults.data(key::interactionSettings);
+  return data ? decodedInteractionSettings(lumaro::stringOf(*data)) : std::nullopt;
+}
+
 }  // namespace
 
-void AppSettings::observeInteraction() {
+InteractionSettingsStore::InteractionSettingsStore(Services services) : services_(services) {}
+
+void InteractionSettingsStore::observeStoredProperties() {
   // A change of hold modes, not of the times alone, alters how buttons behave.
   observers_.push_back(
       interactionSettings.onWillChange([this](const RemoteButtonInteractionSettings& incoming) {
@@ -47,27 +58,56 @@ void AppSettings::observeInteraction() {
         interactionModesChanging_ = incoming.modes != current.modes ||
                                     incoming.migratedRepeatButtons != current.migratedRepeatButtons;
       }));
-  observe(interactionSettings, [this](const RemoteButtonInteractionSettings& settings) {
-    if (interactionModesChanging_) {
-      tellInteractionModeChanged();
+  observers_.push_back(
+      interactionSettings.onDidChange([this](const RemoteButtonInteractionSettings& settings) {
+        if (interactionModesChanging_) {
+          tellInteractionModeChanged();
+        }
+        writeInteractionSettings(settings);
+      }));
+  observers_.push_back(buttonGestureTimingsByModel.onDidChange([this](const auto& timings) {
+    if (auto json = encodedJson(timings)) {
+      services_.defaults.set(key::buttonGestureTimingsByModel, lumaro::bytesOf(*json));
     }
-    if (!writtenInteractionSettings_ || writtenInteractionSettings_->first != settings) {
-      writtenInteractionSettings_.emplace(settings, encodedJson(settings));
+  }));
+  observers_.push_back(buttonGestureLearningsByModel.onDidChange([this](const auto& learnings) {
+    if (auto json = encodedJson(learnings)) {
+      services_.defaults.set(key::buttonGestureLearningsByModel, lumaro::bytesOf(*json));
     }
-    storeJson(key::interactionSettings, writtenInteractionSettings_->second);
-    saveSelectedRemoteProfileMappings();
-  });
-  observe(buttonGestureTimingsByModel, [this](const auto& timings) {
-    storeJson(key::buttonGestureTimingsByModel, encodedJson(timings));
-  });
-  observe(buttonGestureLearningsByModel, [this](const auto& learnings) {
-    storeJson(key::buttonGestureLearningsByModel, encodedJson(learnings));
-  });
+  }));
+}
+
+void InteractionSettingsStore::writeInteractionSettings(
+    const RemoteButtonInteractionSettings& settings) {
+  if (!writtenInteractionSettings_ || writtenInteractionSettings_->first != settings) {
+    writtenInteractionSettings_.emplace(settings, encodedJson(settings));
+  }
+  if (const auto& json = writtenInteractionSettings_->second) {
+    services_.defaults.set(key::interactionSettings, lumaro::bytesOf(*json));
+  }
+}
+
+void InteractionSettingsStore::writeLoadedInteractionSettings() {
+  writeInteractionSettings(interactionSettings.get());
+}
+
+void InteractionSettingsStore::tellInteractionModeChanged() const {
+  interactionModeChanged_.emit(services_.profiles.selectedRemoteProfileID.get());
+}
+
+const RemoteDeviceProfile* InteractionSettingsStore::profile(const std::optional<Uuid>& id) const {
+  if (!id) {
+    return nullptr;
+  }
+  const auto& profiles = services_.profiles.remoteDeviceProfiles.get();
+  auto found = std::ranges::find_if(
+      profiles, [&](const RemoteDeviceProfile& profile) { return profile.id == *id; });
+  return found == profiles.end() ? nullptr : &*found;
 }
 
 // Hold modes.
 
-void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
+void InteractionSettingsStore::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
   const auto effective =
       isHoldDown(mode) && !allowsKeyHold(button) ? RemoteButtonHoldMode::once : mode;
   const std::string raw(lumaro::toRaw(button));
@@ -87,14 +127,13 @@ void AppSettings::setHoldMode(RemoteButtonHoldMode mode, RemoteButton button) {
                    " mode=" + std::string(lumaro::toRaw(effective)));
 }
 
-bool AppSettings::writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
-                                const std::optional<Uuid>& profileID) {
-  if (profileID != selectedRemoteProfileID.get()) {
+bool InteractionSettingsStore::writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
+                                             const std::optional<Uuid>& profileID) {
+  if (profileID != services_.profiles.selectedRemoteProfileID.get()) {
     return false;
   }
   setHoldMode(mode, button);
-  auto data = storedData(key::interactionSettings);
-  auto stored = data ? decodedInteractionSettings(lumaro::stringOf(*data)) : std::nullopt;
+  auto stored = storedInteractionSettings(services_.defaults);
   if (!stored) {
     return false;
   }
@@ -102,9 +141,8 @@ bool AppSettings::writeHoldMode(RemoteButtonHoldMode mode, RemoteButton button,
   return found != stored->modes.end() && found->second == lumaro::toRaw(mode);
 }
 
-bool AppSettings::reloadBaseHoldModes() {
-  auto data = storedData(key::interactionSettings);
-  auto stored = data ? decodedInteractionSettings(lumaro::stringOf(*data)) : std::nullopt;
+bool InteractionSettingsStore::reloadBaseHoldModes() {
+  auto stored = storedInteractionSettings(services_.defaults);
   if (!stored) {
     return false;
   }
@@ -112,7 +150,7 @@ bool AppSettings::reloadBaseHoldModes() {
   return true;
 }
 
-void AppSettings::dropUnrunnableHoldMode(RemoteButton button) {
+void InteractionSettingsStore::dropUnrunnableHoldMode(RemoteButton button) {
   const auto& modes = interactionSettings->modes;
   auto stored = modes.find(std::string(lumaro::toRaw(button)));
   if (stored == modes.end()) {
@@ -126,17 +164,16 @@ void AppSettings::dropUnrunnableHoldMode(RemoteButton button) {
 
 // Timings and learnings.
 
-RemoteButtonInteractionSettings AppSettings::buttonInteractionSettings(
+RemoteButtonInteractionSettings InteractionSettingsStore::buttonInteractionSettings(
     const std::optional<Uuid>& profileID) const {
   RemoteButtonInteractionSettings settings;
-  if (!profileID || profileID == selectedRemoteProfileID.get()) {
+  if (!profileID || profileID == services_.profiles.selectedRemoteProfileID.get()) {
     settings = interactionSettings.get();
-  } else if (auto index = remoteProfileIndex(profileID)) {
-    settings = remoteDeviceProfiles->at(*index).mappings.interactionSettings.value_or(
-        RemoteButtonInteractionSettings{});
+  } else if (const auto* stored = profile(profileID)) {
+    settings = stored->mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
   }
   // A profile's times are its model's; only without a profile do the settings' own stay.
-  if (auto model = settingsModel(profileID)) {
+  if (auto model = services_.profiles.queries.settingsModel(profileID)) {
     const auto timing = buttonGestureTiming(*model);
     settings.doubleClickMilliseconds = timing.doubleClickMilliseconds;
     settings.longPressMilliseconds = timing.longPressMilliseconds;
@@ -144,7 +181,8 @@ RemoteButtonInteractionSettings AppSettings::buttonInteractionSettings(
   return settings;
 }
 
-RemoteButtonGestureTiming AppSettings::buttonGestureTiming(XiaomiRemoteModel model) const {
+RemoteButtonGestureTiming InteractionSettingsStore::buttonGestureTiming(
+    XiaomiRemoteModel model) const {
   if (!isKnownModel(model)) {
     return {};
   }
@@ -153,8 +191,8 @@ RemoteButtonGestureTiming AppSettings::buttonGestureTiming(XiaomiRemoteModel mod
   return stored == timings.end() ? RemoteButtonGestureTiming{} : stored->second;
 }
 
-void AppSettings::setButtonGestureTiming(const RemoteButtonGestureTiming& timing,
-                                         XiaomiRemoteModel model) {
+void InteractionSettingsStore::setButtonGestureTiming(const RemoteButtonGestureTiming& timing,
+                                                      XiaomiRemoteModel model) {
   if (!isKnownModel(model) || !timing.isValid()) {
     return;
   }
@@ -170,7 +208,7 @@ void AppSettings::setButtonGestureTiming(const RemoteButtonGestureTiming& timing
                    " repeat_start_ms=" + (repeatStart ? std::to_string(*repeatStart) : "legacy"));
 }
 
-std::optional<StoredButtonGestureLearning> AppSettings::buttonGestureLearning(
+std::optional<StoredButtonGestureLearning> InteractionSettingsStore::buttonGestureLearning(
     XiaomiRemoteModel model) const {
   if (!isKnownModel(model)) {
     return std::nullopt;
@@ -180,8 +218,8 @@ std::optional<StoredButtonGestureLearning> AppSettings::buttonGestureLearning(
   return stored == learnings.end() ? std::nullopt : std::optional(stored->second);
 }
 
-void AppSettings::setButtonGestureLearning(const StoredButtonGestureLearning& learning,
-                                           XiaomiRemoteModel model) {
+void InteractionSettingsStore::setButtonGestureLearning(const StoredButtonGestureLearning& learning,
+                                                        XiaomiRemoteModel model) {
   if (!isKnownModel(model)) {
     return;
   }
@@ -190,34 +228,32 @@ void AppSettings::setButtonGestureLearning(const StoredButtonGestureLearning& le
   buttonGestureLearningsByModel = std::move(learnings);
 }
 
-void AppSettings::ensureGestureTiming(XiaomiRemoteModel model, const Uuid& profileID) {
+void InteractionSettingsStore::ensureGestureTiming(XiaomiRemoteModel model, const Uuid& profileID) {
   const std::string raw(lumaro::toRaw(model));
   if (!isKnownModel(model) || buttonGestureTimingsByModel->contains(raw)) {
     return;
   }
-  auto index = remoteProfileIndex(profileID);
   auto timings = buttonGestureTimingsByModel.get();
-  timings[raw] = timingOfProfile(index ? &remoteDeviceProfiles->at(*index) : nullptr);
+  timings[raw] = timingOfProfile(profile(profileID));
   buttonGestureTimingsByModel = std::move(timings);
 }
 
 // The snapshot of a press.
 
-void AppSettings::watchStoredInteractionInputs() {
+void InteractionSettingsStore::watchStoredInteractionInputs() {
   // Connected before loading, so that they run ahead of every other observer.
   auto forget = [this](const auto&) { storedInteractions_.clear(); };
-  observe(interactionSettings, forget);
-  observe(selectedRemoteProfileID, forget);
-  observe(remoteDeviceProfiles, forget);
-  observe(buttonGestureTimingsByModel, forget);
-  observe(unifiedBaseBindings, forget);
-  observe(buttonBindings, forget);
-  observe(buttonShortcuts, forget);
-  observe(buttonApplicationProfileIDs, forget);
-  observe(secondaryButtonBindings, forget);
+  const auto& profiles = services_.profiles;
+  const auto watch = [&](const auto&... properties) {
+    (observers_.push_back(properties.onDidChange(forget)), ...);
+  };
+  watch(interactionSettings, profiles.selectedRemoteProfileID, profiles.remoteDeviceProfiles,
+        buttonGestureTimingsByModel, profiles.unifiedBaseBindings, profiles.buttonBindings,
+        profiles.buttonShortcuts, profiles.buttonApplicationProfileIDs,
+        profiles.secondaryButtonBindings);
 }
 
-const AppSettings::StoredInteraction& AppSettings::storedInteraction(
+const InteractionSettingsStore::StoredInteraction& InteractionSettingsStore::storedInteraction(
     RemoteButton button, const std::optional<Uuid>& profileID) const {
   auto kept = std::ranges::find_if(storedInteractions_, [&](const StoredInteraction& stored) {
     return stored.button == button && stored.profileID == profileID;
@@ -226,7 +262,8 @@ const AppSettings::StoredInteraction& AppSettings::storedInteraction(
     return *kept;
   }
   auto binding = [&](ButtonTrigger trigger) {
-    return configuredBaseAction(button, trigger, profileID).normalizedForExecution();
+    return services_.profiles.queries.configuredBaseAction(button, trigger, profileID)
+        .normalizedForExecution();
   };
   StoredInteraction stored{button,
                            profileID,
@@ -234,21 +271,22 @@ const AppSettings::StoredInteraction& AppSettings::storedInteraction(
                            {binding(ButtonTrigger::singleClick),
                             binding(ButtonTrigger::doubleClick), binding(ButtonTrigger::longPress)},
                            std::nullopt};
-  if (auto model = settingsModel(profileID)) {
+  if (auto model = services_.profiles.queries.settingsModel(profileID)) {
     stored.repeatSingleStartMilliseconds =
         buttonGestureTiming(*model).repeatSingleStartMilliseconds;
   }
   return storedInteractions_.emplace_back(std::move(stored));
 }
 
-RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
+RemoteButtonInteractionSnapshot InteractionSettingsStore::interactionSnapshot(
     RemoteButton button, const std::optional<Uuid>& profileID,
     const std::function<bool(ButtonTrigger)>& opaque) const {
   using Mode = RemoteButtonHoldMode;
   const std::string raw(lumaro::toRaw(button));
-  const auto owner = profileID ? profileID : selectedRemoteProfileID.get();
+  const auto& queries = services_.profiles.queries;
+  const auto owner = profileID ? profileID : services_.profiles.selectedRemoteProfileID.get();
   auto overriddenMode = [&]() -> std::optional<std::string> {
-    return interactionModeOverride(owner, button);
+    return queries.interactionModeOverride(owner, button);
   };
   auto isOpaque = [&](ButtonTrigger trigger) { return opaque && opaque(trigger); };
 
@@ -264,7 +302,7 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
   // The override's answer, else the stored binding, as executedAction() gives them.
   auto executed = [&](ButtonTrigger trigger, ConfiguredButtonAction& binding) {
     const std::optional<ConfiguredButtonAction> overridden =
-        configuredActionOverride(profileID, button, trigger);
+        queries.configuredActionOverride(profileID, button, trigger);
     return overridden ? overridden->normalizedForExecution() : std::move(binding);
   };
   const auto overridden = overriddenMode();
@@ -296,7 +334,8 @@ RemoteButtonInteractionSnapshot AppSettings::interactionSnapshot(
 
 // Migrations.
 
-RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile profile) {
+RemoteDeviceProfile InteractionSettingsStore::migratingButtonInteraction(
+    RemoteDeviceProfile profile, const std::map<RemoteButton, ButtonAction>& defaultBindings) {
   auto& mappings = profile.mappings;
   if (mappings.interactionSettings) {
     return profile;
@@ -311,9 +350,9 @@ RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile 
     const auto secondary = mappings.parsedSecondaryButtonBindings();
     for (RemoteButton button : repeatable) {
       ConfiguredButtonAction single;
-      single.action = bindings.contains(button)            ? bindings.at(button)
-                      : defaultBindings().contains(button) ? defaultBindings().at(button)
-                                                           : ButtonAction::disabled;
+      single.action = bindings.contains(button)          ? bindings.at(button)
+                      : defaultBindings.contains(button) ? defaultBindings.at(button)
+                                                         : ButtonAction::disabled;
       if (shortcuts.contains(button)) {
         single.shortcut = shortcuts.at(button);
       }
@@ -336,7 +375,7 @@ RemoteDeviceProfile AppSettings::migratingButtonInteraction(RemoteDeviceProfile 
   return profile;
 }
 
-std::map<std::string, RemoteButtonGestureTiming> AppSettings::migratedGestureTimings(
+std::map<std::string, RemoteButtonGestureTiming> InteractionSettingsStore::migratedGestureTimings(
     std::map<std::string, RemoteButtonGestureTiming> timings,
     const std::vector<RemoteDeviceProfile>& profiles,
     const std::optional<Uuid>& selectedProfileID) {
