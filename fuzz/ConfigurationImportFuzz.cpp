@@ -57,20 +57,20 @@ LUMARO_FUZZ_TARGET(configuration_import)(const std::uint8_t* data, std::size_t s
   kestrune::AppSettings* settings = &importFuzzStore().settings();
 
   const std::span<const std::uint8_t> bytes(data, size);
-  if (settings->importConfiguration(bytes)) {
-    if (const auto& notice = settings->configurationImportNotice.get()) {
+  if (settings->configuration().importConfiguration(bytes)) {
+    if (const auto& notice = settings->configuration().configurationImportNotice.get()) {
       const auto& keys = notice->rejectedEntryStorageKeys;
       requireImport(std::ranges::is_sorted(keys) && std::ranges::adjacent_find(keys) == keys.end());
       requireImport(
           std::ranges::all_of(keys, [](const auto& key) { return kReportedKeys.contains(key); }));
       requireImport(std::ranges::is_sorted(notice->applicationsMissingOnThisMac));
     }
-    auto exported = settings->exportedConfigurationData();
+    auto exported = settings->configuration().exportedConfigurationData();
     requireImport(exported.has_value());
-    requireImport(settings->importConfiguration(*exported).has_value());
+    requireImport(settings->configuration().importConfiguration(*exported).has_value());
   }
-  if (auto normalised = settings->validatedCompleteConfigurationSnapshot(bytes)) {
-    requireImport(settings->applyPortableLocalSnapshot(*normalised).has_value());
+  if (auto normalised = settings->configuration().validatedCompleteConfigurationSnapshot(bytes)) {
+    requireImport(settings->configuration().applyPortableLocalSnapshot(*normalised).has_value());
   }
   return 0;
 }

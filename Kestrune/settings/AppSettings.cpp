@@ -40,6 +40,7 @@ AppSettings::AppSettings(Services services)
                         .buttonShortcuts = profiles_.buttonShortcuts,
                         .buttonApplicationProfileIDs = profiles_.buttonApplicationProfileIDs,
                         .secondaryButtonBindings = profiles_.secondaryButtonBindings}}),
+      configuration_(*this, services.workspace),
       services_(services) {
   relayPublishedChanges();
   interaction_.watchStoredInteractionInputs();
@@ -73,7 +74,7 @@ void AppSettings::relayPublishedChanges() {
         onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
         onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
         onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configurationImportNotice);
+        stagedVoiceToolBinding, corruptedSettingKeys, configuration_.configurationImportNotice);
 }
 
 std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {

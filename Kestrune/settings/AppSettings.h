@@ -23,7 +23,8 @@
 // The voice and audio settings, the general preferences, the remote profiles with their
 // bindings and custom applications, the interaction settings, the usage statistics and the
 // onboarding state are role stores that own their keys; the members here forward to them or
-// hand them out, and a file that reads only one includes only its header.
+// hand them out, and a file that reads only one includes only its header. The exchange with
+// configuration files (ConfigurationExchange) acts through the stores' public members.
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +58,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppConfiguration.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
 #include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
@@ -89,7 +90,6 @@ namespace kestrune {
 class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
-struct CompleteConfigurationPreferences;
 
 class AppSettings final : public ApplicationLanguageSetting,
                           private ProfileBindingStore::Neighbours,
@@ -103,6 +103,7 @@ class AppSettings final : public ApplicationLanguageSetting,
   UsageStatisticsStore usage_;
   OnboardingSettingsStore onboarding_;
   InteractionSettingsStore interaction_;
+  ConfigurationExchange configuration_;
 
  public:
   // What the store works with; every one outlives the store.
@@ -198,63 +199,10 @@ class AppSettings final : public ApplicationLanguageSetting,
   std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
                                                      RemoteButton button) const override;
 
-  // A feature's own data carried in complete configuration snapshots. None is installed in this
-  // system; a snapshot that carries a supplement is then refused. Null removes it; it outlives
-  // the settings or is removed first.
-  void setConfigurationSupplement(ConfigurationSupplement* supplement) {
-    configurationSupplement_ = supplement;
-  }
-
-  // The personalised configuration (AppSettingsConfiguration.cpp): the user's own settings as
-  // one document, pretty printed with sorted keys; nothing is filtered on export.
-  ConfigurationResult<lumaro::Bytes> exportedConfigurationData() const;
-  // The whole-document check: refuses a document past kConfigurationFileSizeLimit before
-  // reading it (invalidValues), decodes, then refuses a version other than 1 or 2 and levels
-  // out of range. Changes nothing.
-  static ConfigurationResult<PersonalizedConfiguration> validatedConfiguration(
-      std::span<const std::uint8_t> bytes);
-  // Applies a checked document entry by entry, dropping or neutralising what fails its checks
-  // and reporting it in configurationImportNotice. A refused document changes nothing.
-  ConfigurationResult<void> importConfiguration(std::span<const std::uint8_t> bytes);
-  // The last import's report of what it dropped; not stored. The settings window clears it.
-  lumaro::Published<std::optional<ConfigurationImportReport>> configurationImportNotice;
-  VoiceKeyConfigurationState voiceKeyConfigurationState() const;
-  // What an import of the document would leave.
-  ConfigurationResult<VoiceKeyConfigurationState> voiceKeyConfigurationState(
-      std::span<const std::uint8_t> bytes) const;
-
-  // Checks of single imported entries (AppSettingsImportValidators.cpp). Pure: they look only at
-  // the value, and the application check at the workspace; texts count user-perceived
-  // characters.
-  static std::optional<ConfiguredButtonAction> validatedConfiguredAction(
-      const ConfiguredButtonAction& action);
-  static ImportedApplicationProfile validatedApplicationProfile(
-      const CustomApplicationProfile& profile, const lumaro::platform::Workspace& workspace);
-  static bool isWellFormedBundleIdentifier(std::string_view identifier);
-  static bool isWellFormedApplicationBundlePath(std::string_view path);
-  static std::optional<AccessibilityFocusTarget> validatedAccessibilityTarget(
-      const AccessibilityFocusTarget& target);
-  static std::optional<ScrollRegionTarget> validatedScrollRegionTarget(
-      const ScrollRegionTarget& target);
-  static bool gestureTimingsAreWellFormed(
-      const std::map<std::string, RemoteButtonGestureTiming>& timings);
-  static std::optional<CustomKeyboardShortcut> validatedMacMicrophoneShortcut(
-      const CustomKeyboardShortcut& shortcut);
-
-  // Complete configuration snapshots (AppSettingsCompleteConfiguration.cpp), compact JSON with
-  // sorted keys. The portable snapshot holds everything a restore can set, as it stands here;
-  // the complete one is what a backup carries, without what identifies things on this computer.
-  ConfigurationResult<lumaro::Bytes> portableLocalSnapshot() const;
-  ConfigurationResult<lumaro::Bytes> completeConfigurationSnapshot() const;
-  // Checks the snapshot whole, then sets the settings from it in a fixed order. Only the
-  // supplement hooks can fail once the first setting has changed; the caller then applies the
-  // portable snapshot it took before.
-  ConfigurationResult<void> applyPortableLocalSnapshot(std::span<const std::uint8_t> bytes);
-  // Checks a snapshot read from a backup file whole (AppSettingsSnapshotValidation.cpp) and
-  // returns it normalised for applyPortableLocalSnapshot, with this computer's identifiers of
-  // the remotes it knows put back. Changes nothing.
-  ConfigurationResult<lumaro::Bytes> validatedCompleteConfigurationSnapshot(
-      std::span<const std::uint8_t> bytes) const;
+  // The exchange with configuration files: export, import and the snapshots of a backup
+  // (ConfigurationExchange.h).
+  ConfigurationExchange& configuration() { return configuration_; }
+  const ConfigurationExchange& configuration() const { return configuration_; }
 
   // A profile migrated to the current interaction form, reading the default bindings it lacks.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
@@ -467,11 +415,7 @@ class AppSettings final : public ApplicationLanguageSetting,
   // The preferred gesture and the two bindings, through their observers.
   void loadOnboardingBindings(LoadRun& run);
 
-  // The device switches and registry that a complete snapshot carries.
-  CompleteConfigurationPreferences completeConfigurationPreferences() const;
-
   Services services_;
-  ConfigurationSupplement* configurationSupplement_ = nullptr;
   // Another process's changes of the user defaults, followed once loading is done.
   lumaro::Subscription storedChanges_;
   // The store's own observers; declared last so that they end first.

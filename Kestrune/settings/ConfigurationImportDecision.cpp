@@ -6,6 +6,7 @@
 
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
@@ -62,10 +63,9 @@ void decideImportedAudio(const PersonalizedConfiguration& document, Configuratio
   }
   const auto& microphone = document.macMicrophoneInputUID;
   plan.macMicrophoneInputUID = microphone && fitsDeviceUIDLimit(*microphone) ? *microphone : "";
-  plan.macMicrophoneShortcut =
-      document.macMicrophoneShortcut
-          ? AppSettings::validatedMacMicrophoneShortcut(*document.macMicrophoneShortcut)
-          : std::nullopt;
+  plan.macMicrophoneShortcut = document.macMicrophoneShortcut
+                                   ? validatedMacMicrophoneShortcut(*document.macMicrophoneShortcut)
+                                   : std::nullopt;
   plan.customMappingEnabled = document.customMappingEnabled;
 }
 
@@ -75,7 +75,7 @@ void decideImportedShortcuts(const PersonalizedConfiguration& document,
     auto button = lumaro::fromRaw<RemoteButton>(key);
     ConfiguredButtonAction carrier;
     carrier.shortcut = shortcut;
-    auto cleaned = AppSettings::validatedConfiguredAction(carrier);
+    auto cleaned = validatedConfiguredAction(carrier);
     if (!button || !cleaned) {
       rejections.reject("buttonShortcuts");
       continue;
@@ -95,7 +95,7 @@ void decideImportedSecondaryBindings(const PersonalizedConfiguration& document,
     std::map<ButtonTrigger, ConfiguredButtonAction> kept;
     for (const auto& [triggerKey, action] : triggers) {
       auto trigger = lumaro::fromRaw<ButtonTrigger>(triggerKey);
-      auto cleaned = AppSettings::validatedConfiguredAction(action);
+      auto cleaned = validatedConfiguredAction(action);
       if (!trigger || !cleaned) {
         rejections.reject("secondaryButtonBindings");
         continue;
@@ -134,7 +134,7 @@ void decideImportedBindings(const PersonalizedConfiguration& document,
   plan.unifiedBaseBindings =
       document.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
   for (auto& binding : plan.unifiedBaseBindings) {
-    if (auto cleaned = AppSettings::validatedConfiguredAction(binding.configured)) {
+    if (auto cleaned = validatedConfiguredAction(binding.configured)) {
       binding.configured = *cleaned;
     } else {
       binding.configured = ConfiguredButtonAction::disabled();
@@ -168,7 +168,7 @@ void decideImportedInteraction(const PersonalizedConfiguration& document,
     rejections.reject("interactionSettings");
   }
   if (document.buttonGestureTimingsByModel) {
-    if (AppSettings::gestureTimingsAreWellFormed(*document.buttonGestureTimingsByModel)) {
+    if (gestureTimingsAreWellFormed(*document.buttonGestureTimingsByModel)) {
       plan.gestureTimings = ReplacedGestureTimings{*document.buttonGestureTimingsByModel};
     } else {
       rejections.reject("buttonGestureTimingsByModel");
@@ -187,7 +187,7 @@ void decideImportedApplications(const PersonalizedConfiguration& document,
                                 ConfigurationImportPlan& plan, ImportRejections& rejections) {
   for (const auto& profile :
        document.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{})) {
-    auto outcome = AppSettings::validatedApplicationProfile(profile, workspace);
+    auto outcome = validatedApplicationProfile(profile, workspace);
     if (auto* usable = std::get_if<UsableApplicationProfile>(&outcome)) {
       plan.customApplicationProfiles.push_back(std::move(usable->profile));
     } else if (auto* missing = std::get_if<ApplicationNotInstalledOnThisMac>(&outcome)) {
@@ -212,7 +212,7 @@ void decideImportedPreferences(const PersonalizedConfiguration& document,
       document.voiceFnTapModeEnabled.value_or(false) && voiceKeyMode == VoiceKeyMode::function};
   if (document.continuousRecordingPowerBindingBackup) {
     plan.powerBindingBackup =
-        AppSettings::validatedConfiguredAction(*document.continuousRecordingPowerBindingBackup);
+        validatedConfiguredAction(*document.continuousRecordingPowerBindingBackup);
     if (!plan.powerBindingBackup) {
       rejections.reject("continuousRecordingPowerBindingBackup");
     }

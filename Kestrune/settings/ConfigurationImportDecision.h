@@ -1,9 +1,9 @@
 #pragma once
 
 // What importing a personalised configuration sets and what it drops, decided from the checked
-// document and what the store tells of this computer. The settings store applies the plan in its
-// fixed order (AppSettings::importConfiguration). Pure: it reads the workspace only to learn
-// whether an imported application is installed here. Any thread.
+// document and what the store tells of this computer. The configuration exchange applies the plan
+// in its fixed order (ConfigurationExchange::importConfiguration). Pure: it reads the workspace
+// only to learn whether an imported application is installed here. Any thread.
 
 #include <map>
 #include <optional>
@@ -103,8 +103,8 @@ struct ConfigurationImportContext {
 };
 
 // The plan for a document that passed the whole-document check
-// (AppSettings::validatedConfiguration). A document without interaction settings (the first
-// version) gets those its bindings migrate to, as a stored profile without any does.
+// (ConfigurationExchange::validatedConfiguration). A document without interaction settings (the
+// first version) gets those its bindings migrate to, as a stored profile without any does.
 ConfigurationImportPlan decideConfigurationImport(const PersonalizedConfiguration& document,
                                                   const ConfigurationImportContext& context);
 

@@ -63,7 +63,7 @@ std::optional<lumaro::Uuid> MacroFeatureIntegration::createMappingProfile(
 
 ConfigurationResult<lumaro::Bytes> MacroFeatureIntegration::exportedCompleteConfigurationData(
     const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const {
-  auto snapshot = settings.completeConfigurationSnapshot();
+  auto snapshot = settings.configuration().completeConfigurationSnapshot();
   if (!snapshot) {
     return configurationFailure(std::move(snapshot.error()));
   }

@@ -103,7 +103,7 @@ std::optional<MappingPageRemote> MappingPageAdapter::selectedRemote() const {
 }
 
 std::optional<ConfigurationImportReport> MappingPageAdapter::configurationImportNotice() const {
-  return services_.settings.configurationImportNotice.get();
+  return services_.settings.configuration().configurationImportNotice.get();
 }
 
 std::vector<std::string> MappingPageAdapter::corruptedSettingKeys() const {

@@ -142,7 +142,7 @@ void SettingsConfigurationFiles::importConfiguration(const std::string& path) {
   // An imported interface language, Dock icon and status item take effect at once.
   services_.texts.select(services_.settings.preferences().applicationLanguage.get());
   services_.entryPoints.syncEntryPointVisibility();
-  page.configurationStatus = services_.settings.configurationImportNotice.get()
+  page.configurationStatus = services_.settings.configuration().configurationImportNotice.get()
                                  ? status("configuration.import.partial", NoticeTier::warning)
                                  : status("configuration.import.success", NoticeTier::tip);
 }
@@ -181,8 +181,8 @@ SettingsConfigurationFiles::restoreBackup(std::span<const std::uint8_t> bytes) {
     return configurationFailure(std::move(backup).error());
   }
   // Proven valid before the user is asked; the coordinator normalises it again when it restores.
-  if (auto validated =
-          services_.settings.validatedCompleteConfigurationSnapshot(backup->configuration);
+  if (auto validated = services_.settings.configuration().validatedCompleteConfigurationSnapshot(
+          backup->configuration);
       !validated) {
     return configurationFailure(std::move(validated).error());
   }

@@ -34,6 +34,13 @@ keep it so:
 - STORE_PUBLISHED_RULE: a published value is declared once, by one store; the facade and the
   other stores hold a reference to it (`lumaro::Published<T>& name = store_.name;`).
 
+The exchange with configuration files (`class <Name>Exchange final`, in <Name>Exchange.h with its
+sources <Name>Exchange*.cpp) is the store's executor: it owns its published values as a store
+does, and changes the settings only through the stores' members, so that each change is announced
+and written by the store that owns it:
+
+- EXCHANGE_KEY_RULE: no file of the exchange writes a key itself.
+
 Before the tree is checked, each rule runs over planted files (SELF_TEST_CASES), so that a rule
 that stopped matching fails here rather than passing quietly; a tree where either class has no
 Writes binding, or the settings store no role store writing a key, fails too.
@@ -73,7 +80,7 @@ STATE_WRITE = re.compile(
 # The settings store's role stores, their key writes and their published values.
 SETTINGS = "Kestrune/settings"
 FACADE = f"{SETTINGS}/AppSettings.h"
-STORE_CLASS = re.compile(r"\bclass\s+(\w+Store)\s+final\b")
+STORE_CLASS = re.compile(r"\bclass\s+(\w+(?:Store|Exchange))\s+final\b")
 KEY_WRITE = re.compile(
     r"\b(?:set|remove|setDeferred|storeJson|storeJsonAgain)\s*\(\s*(?:settings_)?key::(\w+)")
 # A published value the class holds itself (a reference, `Published<T>&`, is not one).
@@ -87,6 +94,7 @@ SLICE_WITHOUT_WRITER_RULE = "a slice of the onboarding window's state that no ro
 STATE_WRITTEN_RULE = "the onboarding window's state written outside a role's slice"
 STORE_KEY_RULE = "a settings role store's key written outside the store"
 STORE_PUBLISHED_RULE = "a published setting declared outside its one role store"
+EXCHANGE_KEY_RULE = "a settings key written by the configuration exchange, not through its store"
 
 
 def line_of(text: str, offset: int) -> int:
@@ -166,7 +174,7 @@ def settings_store_violations(files: dict[str, str]) -> tuple[list[tuple[str, st
     """The settings store's broken rules as (where, what, rule), and how many keys its role
     stores own."""
     stores = {match.group(1) for path, text in files.items()
-              if path.startswith(f"{SETTINGS}/") and path.endswith("Store.h")
+              if path.startswith(f"{SETTINGS}/") and path.endswith(("Store.h", "Exchange.h"))
               for match in STORE_CLASS.finditer(text)
               if path.endswith(f"/{match.group(1)}.h")}
     owners: dict[str, str] = {}
@@ -176,11 +184,13 @@ def settings_store_violations(files: dict[str, str]) -> tuple[list[tuple[str, st
             where = f"{path}:{line_of(text, write.start())}"
             store = store_of(path, stores)
             writes.append((where, write.group(1), store))
-            if store is not None:
+            if store is not None and not store.endswith("Exchange"):
                 owners.setdefault(write.group(1), store)
     found = []
     for where, name, store in writes:
-        if name in owners and owners[name] != store:
+        if store is not None and store.endswith("Exchange"):
+            found.append((where, f"{name}, written by {store}", EXCHANGE_KEY_RULE))
+        elif name in owners and owners[name] != store:
             found.append((where, f"{name}, which {owners[name]} writes", STORE_KEY_RULE))
     declared: dict[str, str] = {}
     in_facade: list[tuple[str, str]] = []
@@ -272,6 +282,19 @@ SELF_TEST_CASES = [
       (f"{SETTINGS}/AppSettingsLoading.cpp:1", STORE_KEY_RULE),
       ("Kestrune/agent_configuration/Staging.cpp:3", STORE_KEY_RULE),
       (f"{SETTINGS}/VoiceStore.h:2", STORE_PUBLISHED_RULE),
+      (f"{FACADE}:1", STORE_PUBLISHED_RULE)]),
+    (settings_store_violations,
+     {f"{SETTINGS}/UsageStore.h": "class UsageStore final {\n};\n",
+      f"{SETTINGS}/UsageStore.cpp": "defaults.set(key::days, 1);\n",
+      f"{SETTINGS}/FileExchange.h": "class FileExchange final {\n"
+                                    " lumaro::Published<std::optional<Report>> notice;\n};\n",
+      f"{SETTINGS}/FileExchange.cpp": "settings_.days = 1;\nnotice = std::nullopt;\n",
+      f"{SETTINGS}/FileExchangeSnapshots.cpp": "x;\nsettings_.defaults().set(key::pending, p);\n"
+                                               "storeJson(settings_key::days, j);\n",
+      FACADE: "lumaro::Published<std::optional<Report>> notice;\n",
+      f"{SETTINGS}/AppSettingsApplications.cpp": "defaults.set(key::pending, p);\n"},
+     [(f"{SETTINGS}/FileExchangeSnapshots.cpp:2", EXCHANGE_KEY_RULE),
+      (f"{SETTINGS}/FileExchangeSnapshots.cpp:3", EXCHANGE_KEY_RULE),
       (f"{FACADE}:1", STORE_PUBLISHED_RULE)]),
     (settings_store_violations,
      {f"{SETTINGS}/ProfileStore.h": "class ProfileStore final {\n"

@@ -145,7 +145,7 @@ void ButtonRoad::showScreenshotActiveButtons(std::set<RemoteButton> buttons) {
 }
 
 ConfigurationResult<void> ButtonRoad::importConfiguration(std::span<const std::uint8_t> data) {
-  AppSettings& store = settings_;
+  ConfigurationExchange& store = settings_.configuration();
   const bool streaming = published_.isStreaming.get();
   const ConfigurationResult<VoiceKeyConfigurationState> incoming =
       store.voiceKeyConfigurationState(data);
@@ -165,7 +165,7 @@ ConfigurationResult<void> ButtonRoad::importConfiguration(std::span<const std::u
 
 ConfigurationResult<void> ButtonRoad::restoreCompleteConfiguration(
     const MacConfigurationBackup& backup) {
-  AppSettings& store = settings_;
+  ConfigurationExchange& store = settings_.configuration();
   ConfigurationResult<lumaro::Bytes> validated =
       store.validatedCompleteConfigurationSnapshot(backup.configuration);
   if (!validated) {

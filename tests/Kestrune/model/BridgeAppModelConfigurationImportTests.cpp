@@ -43,7 +43,7 @@ class BridgeAppModelConfigurationImportTest : public ::testing::Test {
   lumaro::Bytes exportedWithVoiceKey(VoiceKeyMode mode) {
     const VoiceKeyMode current = settings().voiceAudio().voiceKeyMode.get();
     settings().voiceAudio().voiceKeyMode = mode;
-    lumaro::Bytes exported = *settings().exportedConfigurationData();
+    lumaro::Bytes exported = *settings().configuration().exportedConfigurationData();
     settings().voiceAudio().voiceKeyMode = current;
     return exported;
   }
@@ -96,8 +96,9 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFileThatIsNoConfigurationFailsWit
 }
 
 TEST_F(BridgeAppModelConfigurationImportTest, ARestoreIsRefusedWithComponentsOrDuringVoice) {
-  MacConfigurationBackup backup{.configuration = *settings().completeConfigurationSnapshot(),
-                                .components = lumaro::bytesOf("{}")};
+  MacConfigurationBackup backup{
+      .configuration = *settings().configuration().completeConfigurationSnapshot(),
+      .components = lumaro::bytesOf("{}")};
   EXPECT_TRUE(isRefusal(model().restoreCompleteConfiguration(backup),
                         AppConfigurationError::unsupportedVersion));
 
@@ -123,7 +124,7 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFailedRestoreIsRolledBack) {
       {"the rollback fails as well", 2, "apply 2 failed"},
   };
   test::StubConfigurationSupplement supplement;
-  settings().setConfigurationSupplement(&supplement);
+  settings().configuration().setConfigurationSupplement(&supplement);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The feature's data as it stands; an apply that fails has half changed it already.
@@ -150,7 +151,8 @@ TEST_F(BridgeAppModelConfigurationImportTest, AFailedRestoreIsRolledBack) {
     featureData = R"({"phrases":["hello"]})";
     settings().preferences().showDockIcon = false;
     const MacConfigurationBackup backup{
-        .configuration = *settings().completeConfigurationSnapshot(), .components = std::nullopt};
+        .configuration = *settings().configuration().completeConfigurationSnapshot(),
+        .components = std::nullopt};
     featureData = R"({"phrases":["bonjour"]})";
     settings().preferences().showDockIcon = true;
 

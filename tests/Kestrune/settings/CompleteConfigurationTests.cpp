@@ -128,9 +128,11 @@ std::vector<RemoteDeviceProfile> portableProfiles(std::vector<RemoteDeviceProfil
 class CompleteConfiguration : public testing::Test {
  protected:
   // A fresh store's complete snapshot, to change member by member.
-  Json freshSnapshot() { return parsedJson(*settings->completeConfigurationSnapshot()); }
+  Json freshSnapshot() {
+    return parsedJson(*settings->configuration().completeConfigurationSnapshot());
+  }
   ConfigurationResult<lumaro::Bytes> validated(const Json& snapshot) {
-    return settings->validatedCompleteConfigurationSnapshot(jsonBytes(snapshot));
+    return settings->configuration().validatedCompleteConfigurationSnapshot(jsonBytes(snapshot));
   }
 
   SettingsDomain domain;
@@ -151,9 +153,10 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   SettingsDomain other;
   auto restored = other.load();
   other.defaults.set("portableTransferPendingApplications", std::vector<std::string>{"stale"});
-  auto normalised = restored->validatedCompleteConfigurationSnapshot(backup->configuration);
+  auto normalised =
+      restored->configuration().validatedCompleteConfigurationSnapshot(backup->configuration);
   ASSERT_TRUE(normalised) << lumaro::stringOf(backup->configuration);
-  ASSERT_TRUE(restored->applyPortableLocalSnapshot(*normalised));
+  ASSERT_TRUE(restored->configuration().applyPortableLocalSnapshot(*normalised));
 
   const auto& source = *settings;
   const auto& target = *restored;
@@ -214,12 +217,12 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
   EXPECT_EQ(target.onboardingStep.get(), OnboardingStep::welcome);
   EXPECT_EQ(target.totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(target.preferences().trustedPhoneIdentityFingerprints->empty());
-  EXPECT_EQ(target.configurationImportNotice.get(), std::nullopt);
+  EXPECT_EQ(target.configuration().configurationImportNotice.get(), std::nullopt);
 }
 
 TEST_F(CompleteConfiguration, TheSnapshotLeavesOutWhatIdentifiesThisComputer) {
   fillSnapshotSource(*settings, domain);
-  const Json snapshot = parsedJson(*settings->completeConfigurationSnapshot());
+  const Json snapshot = parsedJson(*settings->configuration().completeConfigurationSnapshot());
   for (const auto& profile : snapshot["preferences"]["remoteDeviceProfiles"]) {
     EXPECT_FALSE(profile.contains("bluetoothIdentifier"));
     EXPECT_FALSE(profile.contains("hidFingerprint"));
@@ -230,8 +233,8 @@ TEST_F(CompleteConfiguration, TheSnapshotLeavesOutWhatIdentifiesThisComputer) {
   EXPECT_FALSE(snapshot.contains("supplement") || snapshot.contains("commonPhrases"));
 
   // Restored on the computer that made it, the known remotes get their identifiers back.
-  auto normalised =
-      settings->validatedCompleteConfigurationSnapshot(*settings->completeConfigurationSnapshot());
+  auto normalised = settings->configuration().validatedCompleteConfigurationSnapshot(
+      *settings->configuration().completeConfigurationSnapshot());
   ASSERT_TRUE(normalised);
   const Json result = parsedJson(*normalised);
   EXPECT_EQ(result["preferences"]["remoteDeviceProfiles"][0]["bluetoothIdentifier"],
@@ -410,7 +413,7 @@ TEST_F(CompleteConfiguration, SnapshotCheckRefusesWhatIsOutOfShape) {
 TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   settings = domain.loadWithProfiles({}, std::nullopt);
   settings->preferences().showDockIcon = false;
-  Json snapshot = parsedJson(*settings->portableLocalSnapshot());
+  Json snapshot = parsedJson(*settings->configuration().portableLocalSnapshot());
   EXPECT_EQ(snapshot["selectedRemoteProfileID"], "");
   snapshot["configuration"]["showDockIcon"] = true;
 
@@ -440,7 +443,7 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
     SCOPED_TRACE(c.name);
     Json changed = snapshot;
     c.change(changed);
-    auto applied = settings->applyPortableLocalSnapshot(jsonBytes(changed));
+    auto applied = settings->configuration().applyPortableLocalSnapshot(jsonBytes(changed));
     ASSERT_FALSE(applied);
     if (c.refusal) {
       EXPECT_EQ(refusal(applied.error()), c.refusal);
@@ -454,7 +457,7 @@ TEST_F(CompleteConfiguration, ApplyingChecksBeforeItChangesAnything) {
   Json withoutPreferences = snapshot;
   withoutPreferences.erase("preferences");
   withoutPreferences["supplement"] = "not base64!";
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(withoutPreferences)));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(withoutPreferences)));
   EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
@@ -462,10 +465,10 @@ TEST_F(CompleteConfiguration, APortableSnapshotAppliedBackKeepsThePendingListAnd
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{"B", "A", "B"});
   settings->voiceAudio().experimentalContinuousRecordingEnabled = true;
-  auto snapshot = settings->portableLocalSnapshot();
+  auto snapshot = settings->configuration().portableLocalSnapshot();
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(parsedJson(*snapshot)["pendingApplications"], (Json{"A", "B"}));
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(*snapshot));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(*snapshot));
   EXPECT_EQ(settings->profiles().portableTransferPendingApplications(),
             (std::vector<std::string>{"A", "B"}));
   EXPECT_FALSE(settings->voiceAudio().experimentalContinuousRecordingEnabled.get());
@@ -477,7 +480,7 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   settings->interaction().buttonGestureTimingsByModel = {{"rc001", {400, 700, 100}}};
   settings->interaction().interactionSettings =
       RemoteButtonInteractionSettings{450, 800, {}, std::nullopt};
-  Json snapshot = parsedJson(*settings->portableLocalSnapshot());
+  Json snapshot = parsedJson(*settings->configuration().portableLocalSnapshot());
   Json& configuration = snapshot["configuration"];
   configuration.erase("outputVolumePercent");
   configuration["gainDB"] = -60;
@@ -485,7 +488,7 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
   configuration.erase("interactionSettings");
   configuration.erase("voiceKeyMode");
   configuration["buttonBindings"] = {{"ok", "commandCopy"}, {"jog", "escape"}};
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(snapshot)));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(snapshot)));
   EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 0);
   EXPECT_EQ(settings->interaction().interactionSettings.get(), RemoteButtonInteractionSettings{});
   EXPECT_EQ(settings->interaction().buttonGestureTimingsByModel->size(), 1u);
@@ -499,7 +502,7 @@ TEST_F(CompleteConfiguration, ApplyingTakesTheConfigurationAsItStands) {
                                           {"longPressMilliseconds", 550}};
   configuration["voiceKeyMode"] = "left_option";
   configuration["voiceFnTapModeEnabled"] = true;
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(jsonBytes(snapshot)));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(jsonBytes(snapshot)));
   EXPECT_EQ(settings->voiceAudio().outputVolumePercent.get(), 1000);
   EXPECT_TRUE(settings->voiceAudio().voiceFnTapModeEnabled.get());
   const std::map<std::string, RemoteButtonGestureTiming> timings{
@@ -511,7 +514,7 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   lumaro::Bytes featureData = lumaro::bytesOf(R"({"phrases":["hello"]})");
   bool applyFails = true;
   test::StubConfigurationSupplement supplement;
-  settings->setConfigurationSupplement(&supplement);
+  settings->configuration().setConfigurationSupplement(&supplement);
   supplement.snapshotAnswer =
       [&]() -> lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError> {
     return featureData;
@@ -536,17 +539,18 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   source->preferences().siriRemoteEnabled = true;
   test::StubConfigurationSupplement sourceSupplement;
   sourceSupplement.snapshotAnswer = supplement.snapshotAnswer;
-  source->setConfigurationSupplement(&sourceSupplement);
+  source->configuration().setConfigurationSupplement(&sourceSupplement);
   featureData = lumaro::bytesOf(R"({"phrases":["bonjour"]})");
-  const Json complete = parsedJson(*source->completeConfigurationSnapshot());
+  const Json complete = parsedJson(*source->configuration().completeConfigurationSnapshot());
   EXPECT_EQ(complete["commonPhrases"], (Json{{"phrases", {"bonjour"}}}));
   featureData = lumaro::bytesOf(R"({"phrases":["hello"]})");
 
-  auto normalised = settings->validatedCompleteConfigurationSnapshot(jsonBytes(complete));
+  auto normalised =
+      settings->configuration().validatedCompleteConfigurationSnapshot(jsonBytes(complete));
   ASSERT_TRUE(normalised);
-  auto rollback = settings->portableLocalSnapshot();
+  auto rollback = settings->configuration().portableLocalSnapshot();
   ASSERT_TRUE(rollback);
-  auto restored = settings->applyPortableLocalSnapshot(*normalised);
+  auto restored = settings->configuration().applyPortableLocalSnapshot(*normalised);
   ASSERT_FALSE(restored);
   EXPECT_EQ(restored.error(),
             ConfigurationFailure(ConfigurationSupplementError{"phrases are locked"}));
@@ -554,13 +558,13 @@ TEST_F(CompleteConfiguration, TheCallerRollsBackARestoreWhoseSupplementFails) {
   EXPECT_FALSE(settings->preferences().showDockIcon.get());
   EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
   applyFails = false;
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(*rollback));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(*rollback));
   EXPECT_TRUE(settings->preferences().showDockIcon.get());
   EXPECT_FALSE(settings->preferences().siriRemoteEnabled.get());
   EXPECT_EQ(lumaro::stringOf(featureData), R"({"phrases":["hello"]})");
 
   applyFails = false;
-  ASSERT_TRUE(settings->applyPortableLocalSnapshot(*normalised));
+  ASSERT_TRUE(settings->configuration().applyPortableLocalSnapshot(*normalised));
   EXPECT_EQ(lumaro::stringOf(featureData), R"({"phrases":["bonjour"]})");
 }
 

@@ -10,6 +10,7 @@
 
 #include "Foundation/json/Json.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/settings/ConfigurationDocuments.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
@@ -249,8 +250,8 @@ TEST(ConfigurationImportDecision, PlansEachKindOfEntryAndReportsWhatItDrops) {
     SCOPED_TRACE(c.name);
     Json document = test::minimalConfigurationDocument();
     document.update(c.change);
-    auto checked =
-        AppSettings::validatedConfiguration(lumaro::bytesOf(lumaro::json::dump(document)));
+    auto checked = ConfigurationExchange::validatedConfiguration(
+        lumaro::bytesOf(lumaro::json::dump(document)));
     ASSERT_TRUE(checked);
     const auto plan = decideConfigurationImport(*checked, {c.selectedModel, workspace});
     if (c.rejected.empty() && c.missingApplications.empty()) {

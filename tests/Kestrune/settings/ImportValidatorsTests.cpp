@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 
 namespace kestrune {
@@ -52,29 +52,25 @@ TEST(ImportValidators, CombinationActionsNeedAWellFormedMacroIdentifier) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.macroID.value_or("(none)"));
-    EXPECT_EQ(AppSettings::validatedConfiguredAction(combination(c.macroID)).has_value(),
-              c.accepted);
+    EXPECT_EQ(validatedConfiguredAction(combination(c.macroID)).has_value(), c.accepted);
   }
   // Other actions keep a macro identifier untouched.
   ConfiguredButtonAction copy;
   copy.action = ButtonAction::commandCopy;
   copy.macroID = "x";
-  EXPECT_EQ(AppSettings::validatedConfiguredAction(copy), copy);
+  EXPECT_EQ(validatedConfiguredAction(copy), copy);
 }
 
 TEST(ImportValidators, ActionShortcutsAreBoundedAndCleaned) {
   // Caps Lock is no bit a shortcut keeps: the cleaned shortcut drops it.
-  const auto cleaned =
-      AppSettings::validatedConfiguredAction(shortcutAction({0, kCommand | kCapsLock, "A"}));
+  const auto cleaned = validatedConfiguredAction(shortcutAction({0, kCommand | kCapsLock, "A"}));
   ASSERT_TRUE(cleaned);
   EXPECT_EQ(cleaned->shortcut->modifierFlagsRawValue,
             CustomKeyboardShortcut::withModifierFlags(0, ModifierFlags{kCommand}, "A")
                 .modifierFlagsRawValue);
-  EXPECT_FALSE(AppSettings::validatedConfiguredAction(shortcutAction({128, kCommand, "A"})));
-  EXPECT_TRUE(
-      AppSettings::validatedConfiguredAction(shortcutAction({1, kCommand, repeated("é", 64)})));
-  EXPECT_FALSE(
-      AppSettings::validatedConfiguredAction(shortcutAction({1, kCommand, repeated("é", 65)})));
+  EXPECT_FALSE(validatedConfiguredAction(shortcutAction({128, kCommand, "A"})));
+  EXPECT_TRUE(validatedConfiguredAction(shortcutAction({1, kCommand, repeated("é", 64)})));
+  EXPECT_FALSE(validatedConfiguredAction(shortcutAction({1, kCommand, repeated("é", 65)})));
 }
 
 TEST(ImportValidators, BundleIdentifiersAndPaths) {
@@ -92,7 +88,7 @@ TEST(ImportValidators, BundleIdentifiersAndPaths) {
   };
   for (const auto& c : identifiers) {
     SCOPED_TRACE(c.identifier);
-    EXPECT_EQ(AppSettings::isWellFormedBundleIdentifier(c.identifier), c.wellFormed);
+    EXPECT_EQ(isWellFormedBundleIdentifier(c.identifier), c.wellFormed);
   }
   struct PathCase {
     std::string path;
@@ -111,7 +107,7 @@ TEST(ImportValidators, BundleIdentifiersAndPaths) {
   };
   for (const auto& c : paths) {
     SCOPED_TRACE(c.path.substr(0, 40));
-    EXPECT_EQ(AppSettings::isWellFormedApplicationBundlePath(c.path), c.wellFormed);
+    EXPECT_EQ(isWellFormedApplicationBundlePath(c.path), c.wellFormed);
   }
 }
 
@@ -126,7 +122,7 @@ class ImportedApplicationProfiles : public testing::Test {
     return profile;
   }
   ImportedApplicationProfile check(const CustomApplicationProfile& value) const {
-    return AppSettings::validatedApplicationProfile(value, workspace);
+    return validatedApplicationProfile(value, workspace);
   }
   lumaro::platform::SimWorkspace workspace;
 };
@@ -181,12 +177,12 @@ TEST_F(ImportedApplicationProfiles, DropsOnlyTheFaultyPartsOfAWellFormedProfile)
 TEST(ImportValidators, TargetTextsAreLimitedTo256Characters) {
   AccessibilityFocusTarget target;
   target.placeholder = repeated("字", 256);
-  EXPECT_EQ(AppSettings::validatedAccessibilityTarget(target), target);
+  EXPECT_EQ(validatedAccessibilityTarget(target), target);
   target.placeholder += "字";
-  EXPECT_EQ(AppSettings::validatedAccessibilityTarget(target), std::nullopt);
+  EXPECT_EQ(validatedAccessibilityTarget(target), std::nullopt);
   ScrollRegionTarget region;
   region.context = repeated("c", 257);
-  EXPECT_EQ(AppSettings::validatedScrollRegionTarget(region), std::nullopt);
+  EXPECT_EQ(validatedScrollRegionTarget(region), std::nullopt);
 }
 
 TEST(ImportValidators, GestureTimings) {
@@ -208,7 +204,7 @@ TEST(ImportValidators, GestureTimings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(AppSettings::gestureTimingsAreWellFormed(c.timings), c.wellFormed);
+    EXPECT_EQ(gestureTimingsAreWellFormed(c.timings), c.wellFormed);
   }
 }
 
@@ -230,7 +226,7 @@ TEST(ImportValidators, MacMicrophoneShortcuts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(AppSettings::validatedMacMicrophoneShortcut(c.shortcut).has_value(), c.accepted);
+    EXPECT_EQ(validatedMacMicrophoneShortcut(c.shortcut).has_value(), c.accepted);
   }
 }
 

@@ -31,10 +31,10 @@ Json parsed(const lumaro::Bytes& bytes) {
 class PersonalizedConfiguration : public testing::Test {
  protected:
   ConfigurationResult<void> import(const Json& document) {
-    return settings->importConfiguration(bytesOf(document));
+    return settings->configuration().importConfiguration(bytesOf(document));
   }
   std::vector<std::string> rejectedKeys() const {
-    const auto& notice = settings->configurationImportNotice.get();
+    const auto& notice = settings->configuration().configurationImportNotice.get();
     return notice ? notice->rejectedEntryStorageKeys : std::vector<std::string>{};
   }
 
@@ -63,7 +63,7 @@ TEST_F(PersonalizedConfiguration, WholeDocumentCheck) {
     SCOPED_TRACE(c.name);
     Json document = minimalConfigurationDocument();
     document.update(c.change);
-    auto checked = AppSettings::validatedConfiguration(bytesOf(document));
+    auto checked = ConfigurationExchange::validatedConfiguration(bytesOf(document));
     if (c.refusal) {
       ASSERT_FALSE(checked);
       EXPECT_EQ(checked.error(), ConfigurationFailure(*c.refusal));
@@ -92,16 +92,16 @@ TEST_F(PersonalizedConfiguration, UnreadableDocumentsFailWithTheDecoderErrorAndC
   };
   settings->preferences().showDockIcon = true;
   const ConfigurationImportReport earlier{{"buttonBindings"}, {}};
-  settings->configurationImportNotice = earlier;
+  settings->configuration().configurationImportNotice = earlier;
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    auto imported = settings->importConfiguration(bytes);
+    auto imported = settings->configuration().importConfiguration(bytes);
     ASSERT_FALSE(imported);
     EXPECT_TRUE(std::holds_alternative<lumaro::json::DecodeError>(imported.error()));
-    EXPECT_FALSE(settings->voiceKeyConfigurationState(bytes));
+    EXPECT_FALSE(settings->configuration().voiceKeyConfigurationState(bytes));
   }
   EXPECT_TRUE(settings->preferences().showDockIcon.get());
-  EXPECT_EQ(settings->configurationImportNotice.get(), earlier);
+  EXPECT_EQ(settings->configuration().configurationImportNotice.get(), earlier);
 }
 
 // As for a backup: past the limit nothing is parsed (130 MB took 72 s and 1.8 GB to refuse).
@@ -110,14 +110,15 @@ TEST_F(PersonalizedConfiguration, ADocumentPastTheSizeLimitIsRefusedBeforeParsin
   large.back() = ' ';
   large.resize(kConfigurationFileSizeLimit, ' ');
   large.back() = '}';
-  ASSERT_TRUE(settings->voiceKeyConfigurationState(large));  // at the limit it is read
+  ASSERT_TRUE(
+      settings->configuration().voiceKeyConfigurationState(large));  // at the limit it is read
 
   large.insert(large.end() - 1, ' ');
   settings->preferences().showDockIcon = true;
-  auto imported = settings->importConfiguration(large);
+  auto imported = settings->configuration().importConfiguration(large);
   ASSERT_FALSE(imported);
   EXPECT_EQ(imported.error(), ConfigurationFailure(AppConfigurationError::invalidValues));
-  EXPECT_FALSE(settings->voiceKeyConfigurationState(large));
+  EXPECT_FALSE(settings->configuration().voiceKeyConfigurationState(large));
   EXPECT_TRUE(settings->preferences().showDockIcon.get());
 }
 
@@ -139,7 +140,7 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
   settings->preferences().showStatusBarIcon = false;
   settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
 
-  auto exported = settings->exportedConfigurationData();
+  auto exported = settings->configuration().exportedConfigurationData();
   ASSERT_TRUE(exported);
   const Json document = parsed(*exported);
   EXPECT_EQ(document["formatVersion"], 2);
@@ -152,8 +153,8 @@ TEST_F(PersonalizedConfiguration, ExportedDocumentReadsBackIntoAFreshStore) {
 
   SettingsDomain other;
   auto restored = other.load();
-  ASSERT_TRUE(restored->importConfiguration(*exported));
-  EXPECT_EQ(restored->configurationImportNotice.get(), std::nullopt);
+  ASSERT_TRUE(restored->configuration().importConfiguration(*exported));
+  EXPECT_EQ(restored->configuration().configurationImportNotice.get(), std::nullopt);
   EXPECT_EQ(restored->voiceAudio().outputVolumePercent.get(), 250);
   EXPECT_EQ(restored->voiceAudio().selectedAudioDeviceUID.get(), "USBHeadset");
   EXPECT_EQ(restored->voiceAudio().macMicrophoneInputUID.get(), "BuiltInMic");
@@ -237,7 +238,7 @@ TEST_F(PersonalizedConfiguration, BindingsAreLaidOverTheDefaultsAndBadEntriesRep
   // A clean import clears the report and logs nothing.
   log.clear();
   ASSERT_TRUE(import(minimalConfigurationDocument()));
-  EXPECT_EQ(settings->configurationImportNotice.get(), std::nullopt);
+  EXPECT_EQ(settings->configuration().configurationImportNotice.get(), std::nullopt);
   EXPECT_TRUE(log.linesStartingWith("SETTINGS import_filtered").empty());
 }
 
@@ -266,7 +267,7 @@ TEST_F(PersonalizedConfiguration, ApplicationProfilesAreCheckedOneByOne) {
     names.push_back(profile.displayName);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Notes", "Bear"}));
-  const auto& notice = settings->configurationImportNotice.get();
+  const auto& notice = settings->configuration().configurationImportNotice.get();
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->applicationsMissingOnThisMac, (std::vector<std::string>{"Bear", "Notes"}));
   EXPECT_EQ(notice->rejectedEntryStorageKeys,
@@ -303,18 +304,18 @@ TEST_F(PersonalizedConfiguration, FnTapModeNeedsTheFnKey) {
   Json document = minimalConfigurationDocument();
   document["voiceFnTapModeEnabled"] = true;
   document["voiceKeyMode"] = "left_option";
-  auto state = settings->voiceKeyConfigurationState(bytesOf(document));
+  auto state = settings->configuration().voiceKeyConfigurationState(bytesOf(document));
   ASSERT_TRUE(state);
   EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::leftOption, false}));
   ASSERT_TRUE(import(document));
   EXPECT_FALSE(settings->voiceAudio().voiceFnTapModeEnabled.get());
-  EXPECT_EQ(settings->voiceKeyConfigurationState(), *state);
+  EXPECT_EQ(settings->configuration().voiceKeyConfigurationState(), *state);
 
   document.erase("voiceKeyMode");
-  state = settings->voiceKeyConfigurationState(bytesOf(document));
+  state = settings->configuration().voiceKeyConfigurationState(bytesOf(document));
   EXPECT_EQ(*state, (VoiceKeyConfigurationState{VoiceKeyMode::function, true}));
   ASSERT_TRUE(import(document));
-  EXPECT_EQ(settings->voiceKeyConfigurationState(), *state);
+  EXPECT_EQ(settings->configuration().voiceKeyConfigurationState(), *state);
 }
 
 TEST_F(PersonalizedConfiguration, TheExperimentIsOffAfterEveryImport) {

@@ -52,15 +52,16 @@ class SettingsConfigurationFilesTest : public SettingsViewTest {
     bundle = lumaro::platform::BundleInformation(info);
     // The coordinator's import and restore, over the store, as the application's own are.
     coordinator.window.importAnswer = [this](std::span<const std::uint8_t> data) {
-      return settings->importConfiguration(data);
+      return settings->configuration().importConfiguration(data);
     };
     coordinator.window.restoreAnswer =
         [this](const MacConfigurationBackup& backup) -> ConfigurationResult<void> {
-      auto validated = settings->validatedCompleteConfigurationSnapshot(backup.configuration);
+      auto validated =
+          settings->configuration().validatedCompleteConfigurationSnapshot(backup.configuration);
       if (!validated) {
         return configurationFailure(validated.error());
       }
-      return settings->applyPortableLocalSnapshot(*validated);
+      return settings->configuration().applyPortableLocalSnapshot(*validated);
     };
     showView(SettingsSection::about());
     log.clear();
@@ -91,7 +92,7 @@ class SettingsConfigurationFilesTest : public SettingsViewTest {
   }
   // An older settings export of the settings, with the change.
   Json olderExport(const Json& change = Json::object()) {
-    Json document = parsedJson(*settings->exportedConfigurationData());
+    Json document = parsedJson(*settings->configuration().exportedConfigurationData());
     document.update(change);
     return document;
   }
@@ -153,7 +154,7 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThatCannotBePreparedOrWrittenFail
   // A feature's data that cannot be taken: no panel is shown.
   log.clear();
   StubConfigurationSupplement supplement;
-  settings->setConfigurationSupplement(&supplement);
+  settings->configuration().setConfigurationSupplement(&supplement);
   supplement.snapshotAnswer =
       []() -> lumaro::Expected<std::optional<lumaro::Bytes>, ConfigurationSupplementError> {
     return lumaro::Unexpected<ConfigurationSupplementError>({"locked"});
@@ -186,7 +187,7 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThenAnImportOfItsFileRestoresTheS
   settings->preferences().showDockIcon = false;
   settings->voiceAudio().outputVolumePercent = 420;
   settings->preferences().applicationLanguage = AppLanguage::english;
-  const auto before = settings->completeConfigurationSnapshot();
+  const auto before = settings->configuration().completeConfigurationSnapshot();
   const auto path = file("backup.lumaro", exportedBackup());
 
   settings->preferences().showDockIcon = true;
@@ -204,7 +205,7 @@ TEST_F(SettingsConfigurationFilesTest, AnExportThenAnImportOfItsFileRestoresTheS
                             texts.text("configuration.import.cancel")},
                 .accessory = std::nullopt,
             }));
-  EXPECT_EQ(settings->completeConfigurationSnapshot(), before);
+  EXPECT_EQ(settings->configuration().completeConfigurationSnapshot(), before);
   EXPECT_EQ(status(), statusOf("configuration.import.success", NoticeTier::tip));
   EXPECT_EQ(entryPoints.calls, Lines{"syncEntryPointVisibility"});
   EXPECT_EQ(coordinatorCalls(), Lines{"restoreCompleteConfiguration"});
@@ -346,7 +347,8 @@ TEST_F(SettingsConfigurationFilesTest, AnOlderExportAppliesItsLanguageAtOnceOrRe
   // Entries the import dropped make the status a warning.
   coordinator.window.importAnswer =
       [this](std::span<const std::uint8_t>) -> ConfigurationResult<void> {
-    settings->configurationImportNotice = ConfigurationImportReport{{"buttonBindings"}, {}};
+    settings->configuration().configurationImportNotice =
+        ConfigurationImportReport{{"buttonBindings"}, {}};
     return {};
   };
   importThroughThePanel(chinese);

@@ -345,7 +345,8 @@ TEST_F(HardwareMappingPageTest, TheHoldEditorAndTheVoicePanelHaveTheirAnchors) {
 
 TEST_F(HardwareMappingPageTest, NoticesAndTheToolbarComeAndGoWithTheirValues) {
   HardwareMappingPage& shown = show();
-  settings->configurationImportNotice = ConfigurationImportReport{{"buttonBindings"}, {"Zed"}};
+  settings->configuration().configurationImportNotice =
+      ConfigurationImportReport{{"buttonBindings"}, {"Zed"}};
   settings->corruptedSettingKeys = std::vector<std::string>{"usage.dailyStatistics"};
   macroFeature.isButtonProfilesVisible = true;
   settle();
@@ -357,7 +358,7 @@ TEST_F(HardwareMappingPageTest, NoticesAndTheToolbarComeAndGoWithTheirValues) {
             shown.canvas()->mapTo(shown.content(), QPoint()).y());
   EXPECT_NE(shown.profileToolbar(), nullptr);
 
-  settings->configurationImportNotice = std::nullopt;
+  settings->configuration().configurationImportNotice = std::nullopt;
   settings->corruptedSettingKeys = std::vector<std::string>{};
   macroFeature.isButtonProfilesVisible = false;
   settle();
@@ -396,7 +397,7 @@ TEST_F(HardwareMappingPageTest, RendersABindingEditorUnderAll) {
 }
 
 TEST_F(HardwareMappingPageTest, RendersBothNotices) {
-  settings->configurationImportNotice =
+  settings->configuration().configurationImportNotice =
       ConfigurationImportReport{{"buttonBindings", "selectedAudioDeviceUID"}, {"Zed", "Figma"}};
   settings->corruptedSettingKeys = std::vector<std::string>{"remoteDeviceProfiles", "noSuchKey"};
   for (const auto appearance : {Appearance::light, Appearance::dark}) {

@@ -3,6 +3,8 @@
 // snapshot normalised for the restore, with this computer's identifiers of the remotes it
 // already knows put back.
 
+#include "Kestrune/settings/ConfigurationExchange.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Platform/text/TextServices.h"
 
@@ -39,7 +42,7 @@ bool isSnapshotShortcut(const CustomKeyboardShortcut& shortcut) {
 }
 
 bool isSnapshotAction(const ConfiguredButtonAction& action) {
-  auto cleaned = AppSettings::validatedConfiguredAction(action);
+  auto cleaned = validatedConfiguredAction(action);
   return cleaned && *cleaned == action;
 }
 
@@ -110,7 +113,7 @@ ConfigurationResult<BackupSnapshotParts> readBackupSnapshot(std::span<const std:
   if (!snapshot.at("configuration").is_object()) {
     return invalid;
   }
-  auto configuration = AppSettings::validatedConfiguration(
+  auto configuration = ConfigurationExchange::validatedConfiguration(
       lumaro::bytesOf(lumaro::json::dump(snapshot.at("configuration"))));
   if (!configuration) {
     return configurationFailure(std::move(configuration.error()));
@@ -196,9 +199,8 @@ bool areSnapshotConfigurationBindingsValid(const PersonalizedConfiguration& conf
   if (configuration.interactionSettings && !configuration.interactionSettings->isWellFormed()) {
     return false;
   }
-  return AppSettings::gestureTimingsAreWellFormed(
-      configuration.buttonGestureTimingsByModel.value_or(
-          std::map<std::string, RemoteButtonGestureTiming>{}));
+  return gestureTimingsAreWellFormed(configuration.buttonGestureTimingsByModel.value_or(
+      std::map<std::string, RemoteButtonGestureTiming>{}));
 }
 
 // Each remote's mappings as the configuration's, without this computer's identifiers.
@@ -223,7 +225,7 @@ bool areSnapshotApplicationsValid(const std::vector<CustomApplicationProfile>& a
                                   const lumaro::platform::Workspace& workspace) {
   return std::ranges::none_of(applications, [&](const CustomApplicationProfile& application) {
     return std::holds_alternative<RejectedApplicationProfile>(
-               AppSettings::validatedApplicationProfile(application, workspace)) ||
+               validatedApplicationProfile(application, workspace)) ||
            application.accessibilityTarget || !application.applicationPath.empty() ||
            (application.focusShortcut && !isSnapshotShortcut(*application.focusShortcut));
   });
@@ -272,7 +274,7 @@ ConfigurationResult<void> checkedSnapshotSupplement(Json& snapshot, Configuratio
 
 }  // namespace
 
-ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSnapshot(
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::validatedCompleteConfigurationSnapshot(
     std::span<const std::uint8_t> bytes) const {
   auto parts = readBackupSnapshot(bytes);
   if (!parts) {
@@ -290,13 +292,13 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
       canonicalPendingApplications(snapshot.at("pendingApplications"), applicationIDs);
   if (!areSnapshotIdentitiesValid(configuration, preferences, applicationIDs) || !pending ||
       !areSnapshotConfigurationBindingsValid(configuration, applicationIDs) ||
-      !areSnapshotApplicationsValid(applications, services_.workspace) ||
+      !areSnapshotApplicationsValid(applications, workspace_) ||
       !areSnapshotRemoteProfilesValid(preferences.remoteDeviceProfiles, applicationIDs)) {
     return configurationFailure(AppConfigurationError::invalidValues);
   }
 
   putBackLocalRemoteIdentifiers(preferences.remoteDeviceProfiles,
-                                profiles_.remoteDeviceProfiles.get());
+                                settings_.profiles().remoteDeviceProfiles.get());
   auto preferencesObject = lumaro::json::toJson(preferences);
   if (!preferencesObject) {
     return configurationFailure(preferencesObject.error());
@@ -307,8 +309,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::validatedCompleteConfigurationSn
                                             : std::string();
   snapshot["pendingApplications"] =
       Json(std::vector<std::string>(pending->begin(), pending->end()));
-  if (auto supplement = checkedSnapshotSupplement(snapshot, configurationSupplement_);
-      !supplement) {
+  if (auto supplement = checkedSnapshotSupplement(snapshot, supplement_); !supplement) {
     return configurationFailure(std::move(supplement.error()));
   }
   return lumaro::bytesOf(lumaro::json::dump(snapshot, {.pretty = false, .sortedKeys = true}));

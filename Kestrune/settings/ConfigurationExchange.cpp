@@ -3,6 +3,8 @@
 // (ConfigurationImportDecision.h): entry by entry, with what failed its checks dropped or
 // neutralised and reported.
 
+#include "Kestrune/settings/ConfigurationExchange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
 
@@ -42,43 +45,45 @@ double importedOutputVolumePercent(const PersonalizedConfiguration& document) {
   return std::clamp(percent, 0.0, 1000.0);
 }
 
-ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::exportedConfigurationData() const {
   PersonalizedConfiguration document;
   document.formatVersion = 2;
-  document.gainDB = level::decibels(voiceAudio_.outputVolumePercent.get());
-  document.selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID.get();
-  document.macMicrophoneInputUID = voiceAudio_.macMicrophoneInputUID.get();
-  document.macMicrophoneShortcut = voiceAudio_.macMicrophoneShortcut.get();
-  document.customMappingEnabled = preferences_.customMappingEnabled.get();
-  document.buttonBindings = keyedByRawValue(profiles_.buttonBindings.get());
-  document.buttonShortcuts = keyedByRawValue(profiles_.buttonShortcuts.get());
-  document.unifiedBaseBindings = profiles_.unifiedBaseBindings.get();
+  document.gainDB = level::decibels(settings_.voiceAudio().outputVolumePercent.get());
+  document.selectedAudioDeviceUID = settings_.voiceAudio().selectedAudioDeviceUID.get();
+  document.macMicrophoneInputUID = settings_.voiceAudio().macMicrophoneInputUID.get();
+  document.macMicrophoneShortcut = settings_.voiceAudio().macMicrophoneShortcut.get();
+  document.customMappingEnabled = settings_.preferences().customMappingEnabled.get();
+  document.buttonBindings = keyedByRawValue(settings_.profiles().buttonBindings.get());
+  document.buttonShortcuts = keyedByRawValue(settings_.profiles().buttonShortcuts.get());
+  document.unifiedBaseBindings = settings_.profiles().unifiedBaseBindings.get();
   document.buttonApplicationProfileIDs =
-      keyedByRawValue(profiles_.buttonApplicationProfileIDs.get());
-  for (const auto& [button, triggers] : profiles_.secondaryButtonBindings.get()) {
+      keyedByRawValue(settings_.profiles().buttonApplicationProfileIDs.get());
+  for (const auto& [button, triggers] : settings_.profiles().secondaryButtonBindings.get()) {
     document.secondaryButtonBindings.emplace(std::string(lumaro::toRaw(button)),
                                              keyedByRawValue(triggers));
   }
-  if (!profiles_.buttonRapidPressEnabled.get().empty()) {
-    document.buttonRapidPressEnabled = keyedByRawValue(profiles_.buttonRapidPressEnabled.get());
+  if (!settings_.profiles().buttonRapidPressEnabled.get().empty()) {
+    document.buttonRapidPressEnabled =
+        keyedByRawValue(settings_.profiles().buttonRapidPressEnabled.get());
   }
-  document.interactionSettings = interaction_.interactionSettings.get();
-  document.buttonGestureTimingsByModel = interaction_.buttonGestureTimingsByModel.get();
-  if (!interaction_.buttonGestureLearningsByModel.get().empty()) {
-    document.buttonGestureLearningsByModel = interaction_.buttonGestureLearningsByModel.get();
+  document.interactionSettings = settings_.interaction().interactionSettings.get();
+  document.buttonGestureTimingsByModel = settings_.interaction().buttonGestureTimingsByModel.get();
+  if (!settings_.interaction().buttonGestureLearningsByModel.get().empty()) {
+    document.buttonGestureLearningsByModel =
+        settings_.interaction().buttonGestureLearningsByModel.get();
   }
-  document.customApplicationProfiles = profiles_.customApplicationProfiles.get();
-  document.applicationLanguage = preferences_.applicationLanguage.get();
-  document.appIconIdentifier = preferences_.appIconIdentifier.get();
-  document.showDockIcon = preferences_.showDockIcon.get();
-  document.showStatusBarIcon = preferences_.showStatusBarIcon.get();
-  document.openMainWindowAtLaunch = preferences_.openMainWindowAtLaunch.get();
+  document.customApplicationProfiles = settings_.profiles().customApplicationProfiles.get();
+  document.applicationLanguage = settings_.preferences().applicationLanguage.get();
+  document.appIconIdentifier = settings_.preferences().appIconIdentifier.get();
+  document.showDockIcon = settings_.preferences().showDockIcon.get();
+  document.showStatusBarIcon = settings_.preferences().showStatusBarIcon.get();
+  document.openMainWindowAtLaunch = settings_.preferences().openMainWindowAtLaunch.get();
   document.experimentalContinuousRecordingEnabled =
-      voiceAudio_.experimentalContinuousRecordingEnabled.get();
-  document.voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled.get();
-  document.voiceKeyMode = voiceAudio_.voiceKeyMode.get();
-  document.continuousRecordingPowerBindingBackup = continuousRecordingPowerBindingBackup;
-  document.outputVolumePercent = voiceAudio_.outputVolumePercent.get();
+      settings_.voiceAudio().experimentalContinuousRecordingEnabled.get();
+  document.voiceFnTapModeEnabled = settings_.voiceAudio().voiceFnTapModeEnabled.get();
+  document.voiceKeyMode = settings_.voiceAudio().voiceKeyMode.get();
+  document.continuousRecordingPowerBindingBackup = settings_.continuousRecordingPowerBindingBackup;
+  document.outputVolumePercent = settings_.voiceAudio().outputVolumePercent.get();
   auto text = lumaro::json::encode(document, {.pretty = true, .sortedKeys = true});
   if (!text) {
     return configurationFailure(text.error());
@@ -86,7 +91,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::exportedConfigurationData() cons
   return lumaro::bytesOf(*text);
 }
 
-ConfigurationResult<PersonalizedConfiguration> AppSettings::validatedConfiguration(
+ConfigurationResult<PersonalizedConfiguration> ConfigurationExchange::validatedConfiguration(
     std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kConfigurationFileSizeLimit) {
     return configurationFailure(AppConfigurationError::invalidValues);
@@ -118,13 +123,17 @@ VoiceKeyConfigurationState importedVoiceKeyState(const PersonalizedConfiguration
 
 }  // namespace
 
-VoiceKeyConfigurationState AppSettings::voiceKeyConfigurationState() const {
-  return {voiceAudio_.voiceKeyMode.get(),
-          voiceAudio_.voiceFnTapModeEnabled.get() &&
-              voiceAudio_.voiceKeyMode.get() == VoiceKeyMode::function};
+ConfigurationExchange::ConfigurationExchange(AppSettings& settings,
+                                             const lumaro::platform::Workspace& workspace)
+    : settings_(settings), workspace_(workspace) {}
+
+VoiceKeyConfigurationState ConfigurationExchange::voiceKeyConfigurationState() const {
+  return {settings_.voiceAudio().voiceKeyMode.get(),
+          settings_.voiceAudio().voiceFnTapModeEnabled.get() &&
+              settings_.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function};
 }
 
-ConfigurationResult<VoiceKeyConfigurationState> AppSettings::voiceKeyConfigurationState(
+ConfigurationResult<VoiceKeyConfigurationState> ConfigurationExchange::voiceKeyConfigurationState(
     std::span<const std::uint8_t> bytes) const {
   return validatedConfiguration(bytes).map(importedVoiceKeyState);
 }
@@ -177,27 +186,29 @@ void applyInterfacePreferences(AppSettings& settings,
   settings.voiceAudio().voiceFnTapModeEnabled = preferences.voiceFnTapModeEnabled;
 }
 
-ConfigurationResult<void> AppSettings::importConfiguration(std::span<const std::uint8_t> bytes) {
+ConfigurationResult<void> ConfigurationExchange::importConfiguration(
+    std::span<const std::uint8_t> bytes) {
   auto checked = validatedConfiguration(bytes);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
   auto plan = decideConfigurationImport(
-      *checked, {profiles_.settingsModel(std::nullopt), services_.workspace});
+      *checked, {settings_.profiles().settingsModel(std::nullopt), workspace_});
   // Applying, in order; every assignment publishes and writes its key.
-  applyImportedAudio(*this, plan);
-  profiles_.restoreMirrors({.bindings = std::move(plan.buttonBindings),
-                            .shortcuts = std::move(plan.buttonShortcuts),
-                            .applicationProfileIDs = std::move(plan.buttonApplicationProfileIDs),
-                            .secondary = std::move(plan.secondaryButtonBindings),
-                            .rapidPress = std::move(plan.buttonRapidPressEnabled),
-                            .unified = std::move(plan.unifiedBaseBindings)});
-  interaction_.interactionSettings = std::move(plan.interactionSettings);
-  applyImportedGestureTimings(*this, std::move(plan.gestureTimings));
-  profiles_.customApplicationProfiles = std::move(plan.customApplicationProfiles);
-  applyInterfacePreferences(*this, plan.interfacePreferences);
+  applyImportedAudio(settings_, plan);
+  settings_.profiles().restoreMirrors(
+      {.bindings = std::move(plan.buttonBindings),
+       .shortcuts = std::move(plan.buttonShortcuts),
+       .applicationProfileIDs = std::move(plan.buttonApplicationProfileIDs),
+       .secondary = std::move(plan.secondaryButtonBindings),
+       .rapidPress = std::move(plan.buttonRapidPressEnabled),
+       .unified = std::move(plan.unifiedBaseBindings)});
+  settings_.interaction().interactionSettings = std::move(plan.interactionSettings);
+  applyImportedGestureTimings(settings_, std::move(plan.gestureTimings));
+  settings_.profiles().customApplicationProfiles = std::move(plan.customApplicationProfiles);
+  applyInterfacePreferences(settings_, plan.interfacePreferences);
   // The experiment is off after every import, whatever the document says.
-  applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
+  settings_.applyContinuousRecordingExperimentState(false, plan.powerBindingBackup);
   if (plan.report) {
     lumaro::writeLog(importFilteredLogLine(*plan.report));
   }

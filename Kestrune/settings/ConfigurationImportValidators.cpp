@@ -1,6 +1,4 @@
-// The checks that imported configurations and restored snapshots apply to single entries before
-// they store them. Each looks only at the value it is given (an application profile also at the
-// workspace) and returns a cleaned copy or a refusal; the callers decide what a refusal means.
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +7,6 @@
 
 #include "Kestrune/keyboard/ScrollRegionRule.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Platform/text/TextServices.h"
 #include "Platform/workspace/Workspace.h"
 
@@ -62,7 +59,7 @@ bool isFiniteAccessibilityFrame(const NormalizedAccessibilityFrame& frame) {
 
 }  // namespace
 
-std::optional<ConfiguredButtonAction> AppSettings::validatedConfiguredAction(
+std::optional<ConfiguredButtonAction> validatedConfiguredAction(
     const ConfiguredButtonAction& action) {
   if (action.action == ButtonAction::combinationAction &&
       (!action.macroID || !isWellFormedMacroID(*action.macroID))) {
@@ -79,7 +76,7 @@ std::optional<ConfiguredButtonAction> AppSettings::validatedConfiguredAction(
   return cleaned;
 }
 
-ImportedApplicationProfile AppSettings::validatedApplicationProfile(
+ImportedApplicationProfile validatedApplicationProfile(
     const CustomApplicationProfile& profile, const lumaro::platform::Workspace& workspace) {
   if (!fitsImportLimit(profile.displayName) ||
       !isWellFormedBundleIdentifier(profile.bundleIdentifier) ||
@@ -107,7 +104,7 @@ ImportedApplicationProfile AppSettings::validatedApplicationProfile(
   return ApplicationNotInstalledOnThisMac{std::move(cleaned)};
 }
 
-bool AppSettings::isWellFormedBundleIdentifier(std::string_view identifier) {
+bool isWellFormedBundleIdentifier(std::string_view identifier) {
   if (identifier.empty() || !fitsImportLimit(identifier) || identifier.front() == '.' ||
       identifier.back() == '.' || identifier.find("..") != std::string_view::npos) {
     return false;
@@ -118,7 +115,7 @@ bool AppSettings::isWellFormedBundleIdentifier(std::string_view identifier) {
   });
 }
 
-bool AppSettings::isWellFormedApplicationBundlePath(std::string_view path) {
+bool isWellFormedApplicationBundlePath(std::string_view path) {
   if (!path.starts_with('/') || !fitsImportLimit(path, kImportedPathLimit)) {
     return false;
   }
@@ -139,7 +136,7 @@ bool AppSettings::isWellFormedApplicationBundlePath(std::string_view path) {
   return dot != std::string_view::npos && text::lowercased(last.substr(dot + 1)) == "app";
 }
 
-std::optional<AccessibilityFocusTarget> AppSettings::validatedAccessibilityTarget(
+std::optional<AccessibilityFocusTarget> validatedAccessibilityTarget(
     const AccessibilityFocusTarget& target) {
   const std::array texts{&target.role, &target.identifier,  &target.title,   &target.description,
                          &target.help, &target.placeholder, &target.context, &target.windowTitle};
@@ -153,8 +150,7 @@ std::optional<AccessibilityFocusTarget> AppSettings::validatedAccessibilityTarge
   return target;
 }
 
-std::optional<ScrollRegionTarget> AppSettings::validatedScrollRegionTarget(
-    const ScrollRegionTarget& target) {
+std::optional<ScrollRegionTarget> validatedScrollRegionTarget(const ScrollRegionTarget& target) {
   const std::array texts{&target.role, &target.identifier, &target.windowTitle, &target.context};
   if (!std::ranges::all_of(texts,
                            [](const std::string* value) { return fitsImportLimit(*value); })) {
@@ -166,8 +162,7 @@ std::optional<ScrollRegionTarget> AppSettings::validatedScrollRegionTarget(
   return target;
 }
 
-bool AppSettings::gestureTimingsAreWellFormed(
-    const std::map<std::string, RemoteButtonGestureTiming>& timings) {
+bool gestureTimingsAreWellFormed(const std::map<std::string, RemoteButtonGestureTiming>& timings) {
   return std::ranges::all_of(timings, [](const auto& entry) {
     const auto model = lumaro::fromRaw<XiaomiRemoteModel>(entry.first);
     const auto& timing = entry.second;
@@ -183,7 +178,7 @@ bool AppSettings::gestureTimingsAreWellFormed(
   });
 }
 
-std::optional<CustomKeyboardShortcut> AppSettings::validatedMacMicrophoneShortcut(
+std::optional<CustomKeyboardShortcut> validatedMacMicrophoneShortcut(
     const CustomKeyboardShortcut& shortcut) {
   // Right Command, Command, Shift, Option, Control, right Shift, right Option, right Control
   // and Function: a modifier cannot be the key itself. Caps Lock (57) can.

@@ -2,6 +2,8 @@
 // complete snapshot a backup file carries (without what identifies things on this computer),
 // and the restore that checks a snapshot whole before it changes the first setting.
 
+#include "Kestrune/settings/ConfigurationExchange.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -10,11 +12,10 @@
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
 #include "Kestrune/settings/AppIconIdentifierJson.h"
 #include "Kestrune/settings/AppSettings.h"
-#include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/ConfigurationApplying.h"
 #include "Kestrune/settings/ConfigurationImportDecision.h"
+#include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
-#include "Platform/defaults/UserDefaults.h"
 
 namespace kestrune {
 
@@ -45,22 +46,22 @@ ConfigurationResult<Json> preferencesJson(const CompleteConfigurationPreferences
 
 }  // namespace
 
-CompleteConfigurationPreferences AppSettings::completeConfigurationPreferences() const {
-  return {profiles_.remoteDeviceProfiles.get(),
-          profiles_.selectedRemoteProfileID.get(),
-          preferences_.chromecastAllowSystemReservedKeys.get(),
-          preferences_.chromecastSystemReservedExceptions.get(),
-          preferences_.chromecastEnabled.get(),
-          voiceAudio_.chromecastVoiceMode.get(),
-          preferences_.siriRemoteScrollArrowReversed.get(),
-          preferences_.siriRemoteEnabled.get(),
-          preferences_.siriRemoteNeedsUserAction.get(),
-          voiceAudio_.localTranscriptHistoryEnabled.get(),
-          voiceAudio_.localOriginalAudioRecordingEnabled.get(),
-          onboardingVoiceTool.get()};
+CompleteConfigurationPreferences ConfigurationExchange::completeConfigurationPreferences() const {
+  return {settings_.profiles().remoteDeviceProfiles.get(),
+          settings_.profiles().selectedRemoteProfileID.get(),
+          settings_.preferences().chromecastAllowSystemReservedKeys.get(),
+          settings_.preferences().chromecastSystemReservedExceptions.get(),
+          settings_.preferences().chromecastEnabled.get(),
+          settings_.voiceAudio().chromecastVoiceMode.get(),
+          settings_.preferences().siriRemoteScrollArrowReversed.get(),
+          settings_.preferences().siriRemoteEnabled.get(),
+          settings_.preferences().siriRemoteNeedsUserAction.get(),
+          settings_.voiceAudio().localTranscriptHistoryEnabled.get(),
+          settings_.voiceAudio().localOriginalAudioRecordingEnabled.get(),
+          settings_.onboarding().onboardingVoiceTool.get()};
 }
 
-ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::portableLocalSnapshot() const {
   auto exported = exportedConfigurationData();
   if (!exported) {
     return configurationFailure(std::move(exported.error()));
@@ -73,17 +74,17 @@ ConfigurationResult<lumaro::Bytes> AppSettings::portableLocalSnapshot() const {
   if (!preferences) {
     return configurationFailure(std::move(preferences.error()));
   }
-  const auto stored = profiles_.portableTransferPendingApplications();
+  const auto stored = settings_.profiles().portableTransferPendingApplications();
   const std::set<std::string> pending(stored.begin(), stored.end());
-  const auto& selected = profiles_.selectedRemoteProfileID.get();
+  const auto& selected = settings_.profiles().selectedRemoteProfileID.get();
 
   Json snapshot = Json::object();
   snapshot["configuration"] = std::move(*configuration);
   snapshot["selectedRemoteProfileID"] = selected ? selected->uuidString() : std::string();
   snapshot["pendingApplications"] = Json(std::vector<std::string>(pending.begin(), pending.end()));
   snapshot["preferences"] = std::move(*preferences);
-  if (configurationSupplement_ != nullptr) {
-    auto supplement = configurationSupplement_->snapshot();
+  if (supplement_ != nullptr) {
+    auto supplement = supplement_->snapshot();
     if (!supplement) {
       return configurationFailure(supplement.error());
     }
@@ -155,7 +156,7 @@ ConfigurationResult<void> carrySupplementAsCommonPhrases(Json& snapshot) {
 
 }  // namespace
 
-ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() const {
+ConfigurationResult<lumaro::Bytes> ConfigurationExchange::completeConfigurationSnapshot() const {
   auto portable = portableLocalSnapshot();
   if (!portable) {
     return configurationFailure(std::move(portable.error()));
@@ -177,7 +178,7 @@ ConfigurationResult<lumaro::Bytes> AppSettings::completeConfigurationSnapshot() 
   }
   snapshot["preferences"] = std::move(*preferencesObject);
   snapshot["pendingApplications"] =
-      Json(applicationsToRecordAgain(profiles_.customApplicationProfiles.get()));
+      Json(applicationsToRecordAgain(settings_.profiles().customApplicationProfiles.get()));
   if (auto carried = carrySupplementAsCommonPhrases(snapshot); !carried) {
     return configurationFailure(std::move(carried.error()));
   }
@@ -291,7 +292,7 @@ void applyRestoredAudio(AppSettings& settings, const PersonalizedConfiguration& 
   settings.voiceAudio().macMicrophoneInputUID = configuration.macMicrophoneInputUID.value_or("");
   settings.voiceAudio().macMicrophoneShortcut =
       configuration.macMicrophoneShortcut
-          ? AppSettings::validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
+          ? validatedMacMicrophoneShortcut(*configuration.macMicrophoneShortcut)
           : std::nullopt;
   if (configuration.customMappingEnabled != settings.preferences().customMappingEnabled.get()) {
     settings.preferences().customMappingEnabled = configuration.customMappingEnabled;
@@ -384,7 +385,7 @@ void applyRestoredDevicePreferences(AppSettings& settings,
   settings.voiceAudio().localOriginalAudioRecordingEnabled =
       preferences.localOriginalAudioRecordingEnabled;
   if (preferences.voiceTool) {
-    settings.onboardingVoiceTool = *preferences.voiceTool;
+    settings.onboarding().onboardingVoiceTool = *preferences.voiceTool;
   }
 }
 
@@ -409,10 +410,10 @@ ConfigurationResult<void> applySnapshotSupplement(ConfigurationSupplement* hook,
 
 }  // namespace
 
-ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
+ConfigurationResult<void> ConfigurationExchange::applyPortableLocalSnapshot(
     std::span<const std::uint8_t> bytes) {
-  auto checked = checkedPortableSnapshot(bytes, profiles_.selectedRemoteProfileID.get(),
-                                         configurationSupplement_);
+  auto checked = checkedPortableSnapshot(bytes, settings_.profiles().selectedRemoteProfileID.get(),
+                                         supplement_);
   if (!checked) {
     return configurationFailure(std::move(checked.error()));
   }
@@ -420,29 +421,28 @@ ConfigurationResult<void> AppSettings::applyPortableLocalSnapshot(
   const auto& preferences = checked->preferences;
   // Applying, in order; every assignment publishes and writes its key.
   if (preferences) {
-    profiles_.restoreRegistry(preferences->remoteDeviceProfiles,
-                              preferences->selectedRemoteProfileID);
+    settings_.profiles().restoreRegistry(preferences->remoteDeviceProfiles,
+                                         preferences->selectedRemoteProfileID);
   }
-  applyRestoredAudio(*this, configuration);
-  profiles_.unifiedBaseBindings =
+  applyRestoredAudio(settings_, configuration);
+  settings_.profiles().unifiedBaseBindings =
       configuration.unifiedBaseBindings.value_or(std::vector<UnifiedButtonBinding>{});
-  profiles_.restoreMirrors(restoredButtonTables(configuration));
-  applyRestoredInteraction(*this, configuration);
-  profiles_.customApplicationProfiles =
+  settings_.profiles().restoreMirrors(restoredButtonTables(configuration));
+  applyRestoredInteraction(settings_, configuration);
+  settings_.profiles().customApplicationProfiles =
       configuration.customApplicationProfiles.value_or(std::vector<CustomApplicationProfile>{});
-  applyInterfacePreferences(*this, restoredInterfacePreferences(configuration));
-  applyContinuousRecordingExperimentState(false,
-                                          configuration.continuousRecordingPowerBindingBackup);
+  applyInterfacePreferences(settings_, restoredInterfacePreferences(configuration));
+  settings_.applyContinuousRecordingExperimentState(
+      false, configuration.continuousRecordingPowerBindingBackup);
   if (preferences) {
-    applyRestoredDevicePreferences(*this, *preferences);
+    applyRestoredDevicePreferences(settings_, *preferences);
   }
   if (checked->supplement) {
-    if (auto applied = applySnapshotSupplement(configurationSupplement_, *checked->supplement);
-        !applied) {
+    if (auto applied = applySnapshotSupplement(supplement_, *checked->supplement); !applied) {
       return applied;
     }
   }
-  profiles_.restorePortableTransferPendingApplications(checked->pendingApplications);
+  settings_.profiles().restorePortableTransferPendingApplications(checked->pendingApplications);
   configurationImportNotice = std::nullopt;
   return {};
 }
