@@ -144,6 +144,13 @@ TEST_F(DesktopEntryOpeningOnX11, ARunningApplicationIsBroughtForwardRatherThanSt
   const fs::path entry = windowEntry();
   const Answer first = open(entry, {.activates = false});
   ASSERT_TRUE(first.processIdentifier);
+  // Running, as the window manager lists it: under load its client list can follow the window
+  // a moment after the window itself.
+  ASSERT_TRUE(test::runOnWallClock(
+      main_, [this] { launches_.runDue(); },
+      [&] { return runningFrom(entry) == std::vector<std::int32_t>{*first.processIdentifier}; },
+      std::chrono::duration_cast<std::chrono::milliseconds>(DesktopEntryWorkspace::kWindowWait)))
+      << "the window manager never listed the first window";
   const Answer again = open(entry, {.activates = true});
   EXPECT_EQ(again.processIdentifier, first.processIdentifier);
   EXPECT_FALSE(again.error);
