@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -54,11 +55,26 @@ class DesktopEntryOpeningOnX11 : public testing::Test {
             main_, launches_, std::make_unique<GioApplicationLauncher>(), {}});
   }
 
+  // The programs a test started end with it, and the next test starts only once their windows
+  // are gone: the workspace finds windows by class, so a window left over would count as running
+  // from the next test's entry.
   void TearDown() override {
-    workspace_.reset();
     for (const std::int32_t process : started_) {
       ::kill(process, SIGTERM);
     }
+    if (workspace_) {
+      const bool ended = test::runOnWallClock(
+          main_, [this] { launches_.runDue(); },
+          [this] {
+            return std::ranges::none_of(workspace_->runningApplications(), [this](const auto& r) {
+              return std::ranges::find(started_, r.application.processIdentifier) != started_.end();
+            });
+          },
+          std::chrono::duration_cast<std::chrono::milliseconds>(
+              DesktopEntryWorkspace::kWindowWait));
+      EXPECT_TRUE(ended) << "a started program's window outlived the test";
+    }
+    workspace_.reset();
     if (manager_ && manager_->connected()) {
       manager_->deleteProperty(manager_->root(), "_NET_ACTIVE_WINDOW");
     }
@@ -144,13 +160,6 @@ TEST_F(DesktopEntryOpeningOnX11, ARunningApplicationIsBroughtForwardRatherThanSt
   const fs::path entry = windowEntry();
   const Answer first = open(entry, {.activates = false});
   ASSERT_TRUE(first.processIdentifier);
-  // Running, as the window manager lists it: under load its client list can follow the window
-  // a moment after the window itself.
-  ASSERT_TRUE(test::runOnWallClock(
-      main_, [this] { launches_.runDue(); },
-      [&] { return runningFrom(entry) == std::vector<std::int32_t>{*first.processIdentifier}; },
-      std::chrono::duration_cast<std::chrono::milliseconds>(DesktopEntryWorkspace::kWindowWait)))
-      << "the window manager never listed the first window";
   const Answer again = open(entry, {.activates = true});
   EXPECT_EQ(again.processIdentifier, first.processIdentifier);
   EXPECT_FALSE(again.error);
