@@ -176,7 +176,7 @@ HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
   using T = ButtonTrigger;
   // Made in place: a held button reads them at every guard tick.
   return {// The settings ask the mode's override for the selected profile when given none.
-          .modeOverride = settings.interactionModeOverride(
+          .modeOverride = settings.profiles().interactionModeOverride(
               profileID ? profileID : settings.profiles().selectedRemoteProfileID.get(), button),
           .actionOverrides = {override(T::singleClick), override(T::doubleClick),
                               override(T::longPress)},

@@ -140,7 +140,7 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
-    opening.modeOverridden = settings.interactionModeOverride(profileID, button).has_value();
+    opening.modeOverridden = settings.profiles().interactionModeOverride(profileID, button).has_value();
     opening.claimedByCoordinator = listener_->hidMonitorClaimsRuntimeButton(profileID, button);
   }
   return opening;

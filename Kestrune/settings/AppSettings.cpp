@@ -144,13 +144,4 @@ void AppSettings::observeInteraction() {
           [this](const auto&) { profiles_.saveSelectedRemoteProfileMappings(); });
 }
 
-std::optional<std::string> AppSettings::interactionModeOverride(
-    const std::optional<lumaro::Uuid>& profileID, RemoteButton button) const {
-  const ButtonOverrides* overrides = profiles_.buttonOverrides();
-  if (overrides == nullptr) {
-    return std::nullopt;
-  }
-  return overrides->interactionMode(profileID, button);
-}
-
 }  // namespace kestrune

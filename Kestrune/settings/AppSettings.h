@@ -64,6 +64,7 @@
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/SettingsFeatureHooks.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/StoredJsonWriter.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings/VoiceAudioSettingsStore.h"
@@ -195,14 +196,18 @@ class AppSettings final : public ApplicationLanguageSetting,
   // the settings window reads it for its notice and may clear it.
   lumaro::Published<std::vector<std::string>> corruptedSettingKeys;
 
-  // The installed overrides' hold mode; none without overrides.
-  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
-                                                     RemoteButton button) const override;
-
   // The exchange with configuration files: export, import and the snapshots of a backup
   // (ConfigurationExchange.h).
   ConfigurationExchange& configuration() { return configuration_; }
   const ConfigurationExchange& configuration() const { return configuration_; }
+
+  // The role stores for a reader of several of them (SettingsStores.h). The conversion lets a
+  // caller holding the store hand it to such a reader as it is.
+  SettingsStores stores() {
+    return SettingsStores({voiceAudio_, preferences_, profiles_, interaction_, usage_, onboarding_,
+                           configuration_, objectWillChange, corruptedSettingKeys});
+  }
+  operator SettingsStores() { return stores(); }
 
   // A profile migrated to the current interaction form, reading the default bindings it lacks.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {
@@ -386,6 +391,10 @@ class AppSettings final : public ApplicationLanguageSetting,
       RemoteButton button, ButtonTrigger trigger,
       const std::optional<lumaro::Uuid>& profileID) const override {
     return profiles_.configuredBaseAction(button, trigger, profileID);
+  }
+  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
+                                                     RemoteButton button) const override {
+    return profiles_.interactionModeOverride(profileID, button);
   }
   std::optional<XiaomiRemoteModel> settingsModel(
       const std::optional<lumaro::Uuid>& profileID) const override {

@@ -73,4 +73,12 @@ std::optional<ConfiguredButtonAction> ProfileBindingStore::configuredActionOverr
   return buttonOverrides_->configuredAction(profileID, button, trigger);
 }
 
+std::optional<std::string> ProfileBindingStore::interactionModeOverride(
+    const std::optional<lumaro::Uuid>& profileID, RemoteButton button) const {
+  if (buttonOverrides_ == nullptr) {
+    return std::nullopt;
+  }
+  return buttonOverrides_->interactionMode(profileID, button);
+}
+
 }  // namespace kestrune

@@ -195,6 +195,9 @@ class ProfileBindingStore final {
   std::optional<ConfiguredButtonAction> configuredActionOverride(
       const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
       ButtonTrigger trigger) const;
+  // The installed overrides' hold mode; none without overrides.
+  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
+                                                     RemoteButton button) const;
 
   // Tells the interaction mode's subscribers the selected profile.
   void tellInteractionModeChanged() const;

@@ -189,7 +189,7 @@ void ButtonRoad::handleConfiguredButtonInteraction(RemoteButtonPhase phase, Remo
   const auto& migrated = adjusted.settings.migratedRepeatButtons;
   if (isCompanionSource(source) && migrated &&
       std::ranges::find(*migrated, lumaro::toRaw(button)) != migrated->end()) {
-    if (!settings_.interactionModeOverride(profileID, button)) {
+    if (!settings_.profiles().interactionModeOverride(profileID, button)) {
       adjusted.mode = RemoteButtonHoldMode::once;
     }
   }

@@ -54,7 +54,7 @@ TEST(FeatureHooks, AttachedOverridesLeaveTheStoredBindingsInForceAfterTheHooksAr
   }
   ASSERT_NE(settings->profiles().buttonOverrides(), nullptr);
   for (auto button : lumaro::allCases<RemoteButton>()) {
-    EXPECT_EQ(settings->interactionModeOverride(std::nullopt, button), std::nullopt);
+    EXPECT_EQ(settings->profiles().interactionModeOverride(std::nullopt, button), std::nullopt);
     EXPECT_EQ(settings->interaction().interactionSnapshot(button, std::nullopt),
               snapshots.at(button));
     for (auto trigger : lumaro::allCases<ButtonTrigger>()) {
