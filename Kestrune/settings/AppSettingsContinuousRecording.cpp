@@ -28,8 +28,8 @@ void AppSettings::saveContinuousRecordingPowerBindingBackup() {
     services_.defaults.remove(key::continuousRecordingPowerBindingBackup);
     return;
   }
-  storeJson(key::continuousRecordingPowerBindingBackup,
-            encodedJson(*continuousRecordingPowerBindingBackup));
+  json_.storeJson(key::continuousRecordingPowerBindingBackup,
+                  encodedJson(*continuousRecordingPowerBindingBackup));
 }
 
 void AppSettings::applyContinuousRecordingExperimentState(
