@@ -111,12 +111,15 @@ void AppSettings::relayPublishedChanges() {
         profiles_.buttonRapidPressEnabled, interaction_.interactionSettings,
         interaction_.buttonGestureTimingsByModel, interaction_.buttonGestureLearningsByModel,
         profiles_.customApplicationProfiles, profiles_.remoteDeviceProfiles,
-        profiles_.selectedRemoteProfileID, pendingOnboardingVoiceKeyMigration,
-        totalButtonPressCount, totalVoiceDuration, voiceSessionRanking, onboardingCompletedVersion,
-        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
-        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
-        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configuration_.configurationImportNotice);
+        profiles_.selectedRemoteProfileID, onboarding_.pendingOnboardingVoiceKeyMigration,
+        usage_.totalButtonPressCount, usage_.totalVoiceDuration, usage_.voiceSessionRanking,
+        onboarding_.onboardingCompletedVersion, onboarding_.onboardingStep,
+        onboarding_.onboardingRemoteAvailability, onboarding_.onboardingControlMethod,
+        onboarding_.onboardingControlSource, onboarding_.onboardingAppleRemoteGeneration,
+        onboarding_.onboardingVoiceTool, onboarding_.onboardingVoiceBindingPreference,
+        onboarding_.onboardingPreferredGesture, onboarding_.verifiedVoiceToolBinding,
+        onboarding_.stagedVoiceToolBinding, corruptedSettingKeys,
+        configuration_.configurationImportNotice);
 }
 
 void AppSettings::observeStoredProperties() {
