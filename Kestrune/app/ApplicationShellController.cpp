@@ -358,14 +358,14 @@ void ApplicationShellController::selectLanguage(std::string_view rawValue) {
 StartupPermissionInputs ApplicationShellController::startupInputs() const {
   const AppSettings& settings = application_->settings();
   StartupPermissionInputs inputs{
-      .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
+      .onboardingCompletedVersion = settings.onboarding().onboardingCompletedVersion.get(),
       .customMappingEnabled = settings.preferences().customMappingEnabled.get(),
       .voiceFnTapModeEnabled = settings.voiceAudio().voiceFnTapModeEnabled.get(),
       .voiceKeyMode = settings.voiceAudio().voiceKeyMode.get(),
       .chromecastEnabled = settings.preferences().chromecastEnabled.get(),
       .chromecastHCIButtonsEnabled = settings.preferences().chromecastHCIButtonsEnabled.get(),
       .siriRemoteEnabled = settings.preferences().siriRemoteEnabled.get(),
-      .onboardingControlSource = settings.onboardingControlSource.get(),
+      .onboardingControlSource = settings.onboarding().onboardingControlSource.get(),
       .isPhoneRemoteConnectionEnabled = model_->published().isPhoneRemoteConnectionEnabled.get(),
       .webRemoteState = model_->webRemoteState(),
       .hasK4HCICandidate = model_->chromecastFeature().hasK4HCICandidate(),

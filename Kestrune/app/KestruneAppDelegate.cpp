@@ -104,7 +104,7 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
   const bool deferred =
       permissionPromptDeferral(
           {
-              .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
+              .onboardingCompletedVersion = settings.onboarding().onboardingCompletedVersion.get(),
               .customMappingEnabled = settings.preferences().customMappingEnabled.get(),
               .voiceFnTapModeEnabled = settings.voiceAudio().voiceFnTapModeEnabled.get(),
               .voiceKeyMode = settings.voiceAudio().voiceKeyMode.get(),
@@ -115,14 +115,14 @@ void KestruneAppDelegate::applicationDidFinishLaunching() {
   if (deferred) {
     model_->setAutomaticHIDPermissionRequestsDeferred(true);
   }
-  if (startsCoordinatorAtLaunch(settings.onboardingCompletedVersion.get(),
-                                settings.onboardingStep.get())) {
+  if (startsCoordinatorAtLaunch(settings.onboarding().onboardingCompletedVersion.get(),
+                                settings.onboarding().onboardingStep.get())) {
     model_->startIfNeeded();
   }
   shell_.refreshMenuStatus();
 
   const auto entry = entryWindowDecision({
-      .onboardingCompletedVersion = settings.onboardingCompletedVersion.get(),
+      .onboardingCompletedVersion = settings.onboarding().onboardingCompletedVersion.get(),
       .openMainWindowAtLaunch = settings.preferences().openMainWindowAtLaunch.get(),
       .showDockIcon = settings.preferences().showDockIcon.get(),
       .showStatusBarIcon = settings.preferences().showStatusBarIcon.get(),
@@ -167,7 +167,7 @@ void KestruneAppDelegate::applicationWillTerminate() {
   // The desktop's own notice of the end, for whoever observes it on a later turn.
   application_.host().workspace->notificationCenter().post(WorkspaceNotification::willTerminate);
   model_->stop();
-  application_.settings().discardOnboardingVoiceTrial();
+  application_.settings().onboarding().discardOnboardingVoiceTrial();
   if (terminationSignalSources_) {
     terminationSignalSources_->cancel();
   }

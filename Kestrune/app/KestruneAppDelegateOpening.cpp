@@ -40,7 +40,7 @@ void KestruneAppDelegate::openURLs(const std::vector<std::string>& urls) {
                        operation);
       // The settings content takes the request once it appears, which is not before onboarding
       // was completed: until then the window shows onboarding and the request waits.
-      if (rootViewPage(application_.settings().onboardingCompletedVersion.get()) ==
+      if (rootViewPage(application_.settings().onboarding().onboardingCompletedVersion.get()) ==
           RootViewPage::onboarding) {
         lumaro::writeLog(
             "BUTTON_PROFILE_IMPORT phase=waiting reason=onboarding_incomplete "

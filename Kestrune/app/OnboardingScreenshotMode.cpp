@@ -338,9 +338,9 @@ void writeOnboardingState(AppSettings& settings, const RunVariables& run) {
   if (run.voiceKeyMode) {
     settings.voiceAudio().voiceKeyMode = *run.voiceKeyMode;
   }
-  settings.setOnboardingVoiceTool(run.voiceTool.value_or(OnboardingVoiceTool::doubao));
+  settings.onboarding().setOnboardingVoiceTool(run.voiceTool.value_or(OnboardingVoiceTool::doubao));
   const OnboardingControlSource source = run.resolvedControlSource();
-  settings.setOnboardingControlSource(source);
+  settings.onboarding().setOnboardingControlSource(source);
   if (run.remoteModel) {
     const lumaro::Uuid profile = settings.profiles().registerHIDRemote(
         "onboarding-screenshot-" + std::string(lumaro::toRaw(*run.remoteModel)));
@@ -348,11 +348,11 @@ void writeOnboardingState(AppSettings& settings, const RunVariables& run) {
     settings.profiles().selectRemoteProfile(profile);
   }
   if (source == OnboardingControlSource::siriRemote) {
-    settings.setOnboardingAppleRemoteGeneration(
+    settings.onboarding().setOnboardingAppleRemoteGeneration(
         run.appleRemoteGeneration.value_or(OnboardingAppleRemoteGeneration::generation7));
   }
   if (run.siriRemoteTrial) {
-    settings.beginOnboardingSiriRemoteTrial();
+    settings.onboarding().beginOnboardingSiriRemoteTrial();
     settings.preferences().siriRemoteEnabled = true;
   }
   if (source == OnboardingControlSource::siriRemote && run.voiceAuthorizationRequired) {
@@ -457,7 +457,7 @@ lumaro::Expected<void, RenderingError> renderAll(const fs::path& folder,
        pages(run.controlMethod.value_or(OnboardingControlMethod::physicalRemote))) {
     settings.voiceAudio().selectedAudioDeviceUID =
         selectedAudioDevice(page.step, run.audioSelected);
-    settings.setOnboardingStep(page.step);
+    settings.onboarding().setOnboardingStep(page.step);
     const OnboardingController::Options options =
         controllerOptions(run, PageVariables::read(hostRef.process.variables));
     const ScreenshotPage shown{

@@ -325,23 +325,24 @@ void seedStatisticsForScreenshot(AppSettings& settings, Date now, const Calendar
     const int presses = n % 17 == 0 ? 9 : n % 5 == 0 ? 4 : n % 3 == 0 ? 1 : 0;
     for (int k = 0; k < presses; ++k) {
       const RemoteButton button = kStatisticsControls[static_cast<std::size_t>(n + k) % 17];
-      settings.recordButtonPress(ButtonUsageControl{button}, UsageEventSource::bluetoothRemote,
-                                 day->addingSeconds(11.0 * k), calendar);
+      settings.usage().recordButtonPress(ButtonUsageControl{button},
+                                         UsageEventSource::bluetoothRemote,
+                                         day->addingSeconds(11.0 * k), calendar);
     }
     if (n % 11 == 0) {
       const double duration = (13 * n) % 95 + 18;
       const auto application = kPeriodicSessionApplications[static_cast<std::size_t>(n / 11) % 5];
-      settings.recordVoiceDuration(duration, day->addingSeconds(3600),
-                                   UsageEventSource::bluetoothRemote, std::string(application),
-                                   day->addingSeconds(3660), calendar);
+      settings.usage().recordVoiceDuration(
+          duration, day->addingSeconds(3600), UsageEventSource::bluetoothRemote,
+          std::string(application), day->addingSeconds(3660), calendar);
     }
   }
   for (std::size_t k = 0; k < kRecentSessions.size(); ++k) {
     const RecentSession& session = kRecentSessions[k];
     const Date endedAt = today->addingSeconds(-(2000.0 + 86'400.0 * static_cast<double>(k)));
-    settings.recordVoiceDuration(session.seconds, endedAt.addingSeconds(-session.seconds),
-                                 UsageEventSource::bluetoothRemote,
-                                 std::string(session.application), endedAt, calendar);
+    settings.usage().recordVoiceDuration(session.seconds, endedAt.addingSeconds(-session.seconds),
+                                         UsageEventSource::bluetoothRemote,
+                                         std::string(session.application), endedAt, calendar);
   }
 }
 

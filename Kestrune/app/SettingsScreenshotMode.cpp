@@ -375,7 +375,7 @@ lumaro::Expected<void, RenderingError> renderAll(const RenderRequest& request,
   AppSettings& settings = application->settings();
   // Through the texts, which read the setting once, as it is made.
   application->localization().select(request.language);
-  settings.completeOnboarding();
+  settings.onboarding().completeOnboarding();
 
   const lumaro::Date now = hostRef.clock.now();
   const auto cards = writeSettingsFixtures(settings, fixtures, *hostRef.random);

@@ -9,8 +9,50 @@ namespace kestrune {
 
 namespace key = settings_key;
 
+// The profile store's neighbours and the interaction store's questions about profiles, answered
+// by the other store or, for a reset of the bindings, by the store as a whole.
+class AppSettings::StoreLinks final : public ProfileBindingStore::Neighbours,
+                                      public InteractionSettingsStore::ProfileQueries {
+ public:
+  explicit StoreLinks(AppSettings& settings) : settings_(settings) {}
+
+  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID) override {
+    settings_.interaction_.ensureGestureTiming(model, profileID);
+  }
+  void dropUnrunnableHoldMode(RemoteButton button) override {
+    settings_.interaction_.dropUnrunnableHoldMode(button);
+  }
+  void bindingsReset() override { settings_.bindingsReset(); }
+  void announceInteractionModeChange(const std::optional<lumaro::Uuid>& profileID) override {
+    settings_.interaction_.interactionModeChanged().emit(profileID);
+  }
+
+  ConfiguredButtonAction configuredBaseAction(
+      RemoteButton button, ButtonTrigger trigger,
+      const std::optional<lumaro::Uuid>& profileID) const override {
+    return settings_.profiles_.configuredBaseAction(button, trigger, profileID);
+  }
+  std::optional<XiaomiRemoteModel> settingsModel(
+      const std::optional<lumaro::Uuid>& profileID) const override {
+    return settings_.profiles_.settingsModel(profileID);
+  }
+  std::optional<ConfiguredButtonAction> configuredActionOverride(
+      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+      ButtonTrigger trigger) const override {
+    return settings_.profiles_.configuredActionOverride(profileID, button, trigger);
+  }
+  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
+                                                     RemoteButton button) const override {
+    return settings_.profiles_.interactionModeOverride(profileID, button);
+  }
+
+ private:
+  AppSettings& settings_;
+};
+
 AppSettings::AppSettings(Services services)
-    : json_(services.defaults),
+    : links_(std::make_unique<StoreLinks>(*this)),
+      json_(services.defaults),
       voiceAudio_(services.defaults),
       preferences_(services.defaults),
       profiles_({.defaults = services.defaults,
@@ -18,7 +60,7 @@ AppSettings::AppSettings(Services services)
                  .scrollRegionTargets = services.scrollRegionTargets,
                  .random = services.random,
                  .interactionSettings = interaction_.interactionSettings,
-                 .neighbours = *this}),
+                 .neighbours = *links_}),
       usage_({.defaults = services.defaults,
               .random = services.random,
               .clock = services.clock,
@@ -32,7 +74,7 @@ AppSettings::AppSettings(Services services)
       interaction_(
           {.defaults = services.defaults,
            .random = services.random,
-           .profiles = {.queries = *this,
+           .profiles = {.queries = *links_,
                         .remoteDeviceProfiles = profiles_.remoteDeviceProfiles,
                         .selectedRemoteProfileID = profiles_.selectedRemoteProfileID,
                         .unifiedBaseBindings = profiles_.unifiedBaseBindings,
@@ -69,64 +111,15 @@ void AppSettings::relayPublishedChanges() {
         profiles_.buttonRapidPressEnabled, interaction_.interactionSettings,
         interaction_.buttonGestureTimingsByModel, interaction_.buttonGestureLearningsByModel,
         profiles_.customApplicationProfiles, profiles_.remoteDeviceProfiles,
-        profiles_.selectedRemoteProfileID, pendingOnboardingVoiceKeyMigration,
-        totalButtonPressCount, totalVoiceDuration, voiceSessionRanking, onboardingCompletedVersion,
-        onboardingStep, onboardingRemoteAvailability, onboardingControlMethod,
-        onboardingControlSource, onboardingAppleRemoteGeneration, onboardingVoiceTool,
-        onboardingVoiceBindingPreference, onboardingPreferredGesture, verifiedVoiceToolBinding,
-        stagedVoiceToolBinding, corruptedSettingKeys, configuration_.configurationImportNotice);
-}
-
-std::optional<lumaro::Bytes> AppSettings::storedData(std::string_view key) const {
-  return services_.defaults.data(key);
-}
-
-void AppSettings::rescueUndecodable(std::string_view key, const lumaro::Bytes& data,
-                                    lumaro::json::DecodeErrorKind kind,
-                                    std::vector<std::string>& corrupted) {
-  services_.defaults.set(std::string(key) + std::string(key::corruptCopySuffix), data);
-  corrupted.emplace_back(key);
-  const std::string category(diagnosticSettingCategory(key));
-  const std::string reason(diagnosticDecodeReason(kind));
-  lumaro::writeLog("SETTINGS decode_failed category=" + category +
-                   " bytes=" + std::to_string(data.size()) + " reason=" + reason);
-  recordLoadEvent("failed", "defaults_applied", category + "_" + reason);
-}
-
-void AppSettings::recordLoadEvent(std::string_view phase, std::string_view result,
-                                  std::string_view reason) {
-  PublicDiagnosticEvent::Fields fields;
-  fields.operationID = PublicDiagnosticEvent::newOperationID(services_.random);
-  fields.component = "settings";
-  fields.action = "load";
-  fields.phase = phase;
-  fields.result = result;
-  fields.reason = reason;
-  fields.source = "app";
-  if (auto event = PublicDiagnosticEvent::create(std::move(fields))) {
-    services_.events.record(*event);
-  }
-}
-
-std::string_view AppSettings::diagnosticSettingCategory(std::string_view key) {
-  if (key == key::remoteDeviceProfiles) {
-    return "remote_profiles";
-  }
-  if (key == key::buttonBindings || key == key::buttonShortcuts ||
-      key == key::buttonApplicationProfileIDs || key == key::secondaryButtonBindings ||
-      key == key::buttonRapidPressEnabled || key == key::continuousRecordingPowerBindingBackup) {
-    return "button_mapping";
-  }
-  if (key == key::customApplicationProfiles) {
-    return "custom_apps";
-  }
-  if (key == key::dailyStatistics || key == key::voiceSessionRanking) {
-    return "usage";
-  }
-  if (key == key::stagedVoiceToolBinding) {
-    return "onboarding";
-  }
-  return "other";
+        profiles_.selectedRemoteProfileID, onboarding_.pendingOnboardingVoiceKeyMigration,
+        usage_.totalButtonPressCount, usage_.totalVoiceDuration, usage_.voiceSessionRanking,
+        onboarding_.onboardingCompletedVersion, onboarding_.onboardingStep,
+        onboarding_.onboardingRemoteAvailability, onboarding_.onboardingControlMethod,
+        onboarding_.onboardingControlSource, onboarding_.onboardingAppleRemoteGeneration,
+        onboarding_.onboardingVoiceTool, onboarding_.onboardingVoiceBindingPreference,
+        onboarding_.onboardingPreferredGesture, onboarding_.verifiedVoiceToolBinding,
+        onboarding_.stagedVoiceToolBinding, corruptedSettingKeys,
+        configuration_.configurationImportNotice);
 }
 
 void AppSettings::observeStoredProperties() {

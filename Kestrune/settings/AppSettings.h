@@ -92,9 +92,11 @@ class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
-class AppSettings final : public ApplicationLanguageSetting,
-                          private ProfileBindingStore::Neighbours,
-                          private InteractionSettingsStore::ProfileQueries {
+class AppSettings final : public ApplicationLanguageSetting {
+  // How the profile and interaction stores reach each other (AppSettings.cpp); made first, as
+  // both stores take it.
+  class StoreLinks;
+  std::unique_ptr<StoreLinks> links_;
   // The role stores, first so that the facade's references to their members can bind, after
   // the JSON writes they share.
   StoredJsonWriter json_;
@@ -306,66 +308,10 @@ class AppSettings final : public ApplicationLanguageSetting,
     preferences_.applicationLanguage = language;
   }
 
-  // The two words of a decode-failure report: the setting's category ("remote_profiles",
-  // "button_mapping", "custom_apps", "usage", "onboarding", "other") and the reason.
-  static std::string_view diagnosticSettingCategory(std::string_view key);
-  static std::string_view diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind);
-
-  // A JSON text reader for one stored value, such as lumaro::json::decode<T>.
-  template <class T>
-  using Decoder = lumaro::Expected<T, lumaro::json::DecodeError> (*)(std::string_view text);
-
-  // Reads `key` as a data value and decodes it. Nothing when the key holds no data value. Data
-  // that does not decode is rescued: its bytes are copied under "<key>.corrupt", the key is
-  // appended to `corrupted`, one "SETTINGS decode_failed" line is logged and a public event
-  // recorded; the result is then nothing.
-  template <class T>
-  std::optional<T> decodeSetting(std::string_view key, std::vector<std::string>& corrupted,
-                                 Decoder<T> decode);
-
  private:
-  // What one loading run carries from step to step.
-  struct LoadRun {
-    std::vector<std::string> corruptedKeys;
-    // "buttonInteractionSettings" held a data value, and it did not decode.
-    bool interactionSettingsStored = false;
-    bool interactionSettingsUndecodable = false;
-  };
-
-  // The data value under `key`; nothing for an absent key or a value of another kind.
-  std::optional<lumaro::Bytes> storedData(std::string_view key) const;
-  template <class T>
-  std::optional<T> decodeSettingData(std::string_view key, std::optional<lumaro::Bytes> data,
-                                     std::vector<std::string>& corrupted, Decoder<T> decode);
-  void rescueUndecodable(std::string_view key, const lumaro::Bytes& data,
-                         lumaro::json::DecodeErrorKind kind, std::vector<std::string>& corrupted);
-  // Records a public event of the load, when its texts pass the event's checks.
-  void recordLoadEvent(std::string_view phase, std::string_view result, std::string_view reason);
-  // The shared JSON writes (StoredJsonWriter.h).
-  void storeJson(std::string_view key, std::optional<std::string> json) {
-    json_.storeJson(key, std::move(json));
-  }
-  bool storeJsonAgain(std::string_view key) { return json_.storeJsonAgain(key); }
-
   // Loading, in order (AppSettingsLoading.cpp).
+  class Loading;
   void load();
-  void loadBindingMirrors(LoadRun& run);
-  void loadCustomApplicationProfiles(LoadRun& run);
-  // The voice and remote switches, stored among each other and read in their stored order.
-  void loadVoiceAndRemotePreferences();
-  void loadContinuousRecordingBackup(LoadRun& run);
-  void loadUsageStatistics(LoadRun& run);
-  void loadInteractionSettings(LoadRun& run);
-  RemoteDeviceMappings legacyMappings(const LoadRun& run) const;
-  void loadRemoteProfiles(LoadRun& run, const RemoteDeviceMappings& legacy);
-  void loadStoredRemoteProfiles(const lumaro::Bytes& stored,
-                                std::vector<RemoteDeviceProfile> profiles);
-  void createFirstRemoteProfile(const std::optional<lumaro::Bytes>& stored,
-                                const RemoteDeviceMappings& legacy);
-  void loadGestureTimings(LoadRun& run);
-  void loadGestureLearnings(LoadRun& run);
-  void loadUnifiedBaseBindings(LoadRun& run);
-  void finishLoading(const LoadRun& run);
 
   // Another process's change of the user defaults (AppSettingsStoredChanges.cpp): each setting
   // stored under one of the keys is read again by its loading rule and assigned where it
@@ -383,46 +329,12 @@ class AppSettings final : public ApplicationLanguageSetting,
 
   // Puts the power button's single click back when the continuous-recording experiment ends.
   void restorePowerButtonBinding(const std::optional<ConfiguredButtonAction>& backup);
-  // ProfileBindingStore::Neighbours: a reset of the bindings while the continuous-recording
-  // experiment runs gives the power button the long recording again, behind a backup.
-  void bindingsReset() override;
-  // InteractionSettingsStore::ProfileQueries, answered by the profile store.
-  ConfiguredButtonAction configuredBaseAction(
-      RemoteButton button, ButtonTrigger trigger,
-      const std::optional<lumaro::Uuid>& profileID) const override {
-    return profiles_.configuredBaseAction(button, trigger, profileID);
-  }
-  std::optional<std::string> interactionModeOverride(const std::optional<lumaro::Uuid>& profileID,
-                                                     RemoteButton button) const override {
-    return profiles_.interactionModeOverride(profileID, button);
-  }
-  std::optional<XiaomiRemoteModel> settingsModel(
-      const std::optional<lumaro::Uuid>& profileID) const override {
-    return profiles_.settingsModel(profileID);
-  }
-  std::optional<ConfiguredButtonAction> configuredActionOverride(
-      const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
-      ButtonTrigger trigger) const override {
-    return profiles_.configuredActionOverride(profileID, button, trigger);
-  }
-  void announceInteractionModeChange(const std::optional<lumaro::Uuid>& profileID) override {
-    interaction_.interactionModeChanged().emit(profileID);
-  }
-  void ensureGestureTiming(XiaomiRemoteModel model, const lumaro::Uuid& profileID) override {
-    interaction_.ensureGestureTiming(model, profileID);
-  }
-  void dropUnrunnableHoldMode(RemoteButton button) override {
-    interaction_.dropUnrunnableHoldMode(button);
-  }
+  // A reset of the bindings while the continuous-recording experiment runs gives the power
+  // button the long recording again, behind a backup.
+  void bindingsReset();
 
   // Feeds objectWillChange from every published setting.
   void relayPublishedChanges();
-
-  // Onboarding's loading steps (AppSettingsLoading.cpp).
-  // Puts back what a voice-tool trial that a crash left open changed; before any read.
-  void restoreInterruptedOnboardingTrial();
-  // The preferred gesture and the two bindings, through their observers.
-  void loadOnboardingBindings(LoadRun& run);
 
   Services services_;
   // Another process's changes of the user defaults, followed once loading is done.
@@ -430,28 +342,5 @@ class AppSettings final : public ApplicationLanguageSetting,
   // The store's own observers; declared last so that they end first.
   std::vector<lumaro::Subscription> observers_;
 };
-
-template <class T>
-std::optional<T> AppSettings::decodeSetting(std::string_view key,
-                                            std::vector<std::string>& corrupted,
-                                            Decoder<T> decode) {
-  return decodeSettingData(key, storedData(key), corrupted, decode);
-}
-
-template <class T>
-std::optional<T> AppSettings::decodeSettingData(std::string_view key,
-                                                std::optional<lumaro::Bytes> data,
-                                                std::vector<std::string>& corrupted,
-                                                Decoder<T> decode) {
-  if (!data) {
-    return std::nullopt;
-  }
-  auto value = decode(lumaro::stringOf(*data));
-  if (!value) {
-    rescueUndecodable(key, *data, value.error().kind, corrupted);
-    return std::nullopt;
-  }
-  return std::move(*value);
-}
 
 }  // namespace kestrune

@@ -28,8 +28,8 @@ void AppSettings::saveContinuousRecordingPowerBindingBackup() {
     services_.defaults.remove(key::continuousRecordingPowerBindingBackup);
     return;
   }
-  storeJson(key::continuousRecordingPowerBindingBackup,
-            encodedJson(*continuousRecordingPowerBindingBackup));
+  json_.storeJson(key::continuousRecordingPowerBindingBackup,
+                  encodedJson(*continuousRecordingPowerBindingBackup));
 }
 
 void AppSettings::applyContinuousRecordingExperimentState(
@@ -77,7 +77,7 @@ void AppSettings::bindingsReset() {
 EnvironmentSettingsValues AppSettings::environmentSettingsValues() const {
   return {.applicationLanguage = std::string(lumaro::toRaw(preferences_.applicationLanguage.get())),
           .selectedAudioDeviceUID = voiceAudio_.selectedAudioDeviceUID.get(),
-          .onboardingVoiceTool = std::string(lumaro::toRaw(onboardingVoiceTool.get()))};
+          .onboardingVoiceTool = std::string(lumaro::toRaw(onboarding_.onboardingVoiceTool.get()))};
 }
 
 }  // namespace kestrune

@@ -28,18 +28,19 @@ void adoptChangedOnboardingBindings(AppSettings& settings, const ChangedKeys& ch
   using stored_values::adopt;
   const auto& defaults = settings.defaults();
   if (changed(key::onboardingPreferredGesture)) {
-    adopt(settings.onboardingPreferredGesture, stored_values::onboardingPreferredGesture(defaults));
+    adopt(settings.onboarding().onboardingPreferredGesture,
+          stored_values::onboardingPreferredGesture(defaults));
   }
   if (changed(key::verifiedVoiceToolBinding)) {
     if (auto binding =
             storedJson(defaults, key::verifiedVoiceToolBinding, &decodedVoiceToolUserBinding)) {
-      adopt(settings.verifiedVoiceToolBinding, std::move(*binding));
+      adopt(settings.onboarding().verifiedVoiceToolBinding, std::move(*binding));
     }
   }
   if (changed(key::stagedVoiceToolBinding)) {
     if (auto binding =
             storedJson(defaults, key::stagedVoiceToolBinding, &decodedVoiceToolUserBinding)) {
-      adopt(settings.stagedVoiceToolBinding, std::move(*binding));
+      adopt(settings.onboarding().stagedVoiceToolBinding, std::move(*binding));
     }
   }
 }

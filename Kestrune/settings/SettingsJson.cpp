@@ -133,19 +133,4 @@ std::optional<OnboardingVoiceConfigurationSnapshot> decodedVoiceConfigurationSna
   return value ? std::optional(*value) : std::nullopt;
 }
 
-std::string_view AppSettings::diagnosticDecodeReason(lumaro::json::DecodeErrorKind kind) {
-  using lumaro::json::DecodeErrorKind;
-  switch (kind) {
-    case DecodeErrorKind::typeMismatch:
-      return "type_mismatch";
-    case DecodeErrorKind::valueNotFound:
-      return "value_missing";
-    case DecodeErrorKind::keyNotFound:
-      return "key_missing";
-    case DecodeErrorKind::dataCorrupted:
-      return "data_corrupted";
-  }
-  return "unknown";
-}
-
 }  // namespace kestrune

@@ -6,6 +6,7 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/JsonText.h"
+#include "Kestrune/settings/StoredValueRescue.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
 namespace kestrune {
@@ -138,7 +139,7 @@ TEST(AppSettingsRescue, CategoriesOfKeys) {
       {"unifiedBaseBindings", "other"},
   };
   for (const auto& [key, category] : table) {
-    EXPECT_EQ(AppSettings::diagnosticSettingCategory(key), category) << key;
+    EXPECT_EQ(StoredValueRescue::settingCategory(key), category) << key;
   }
 }
 
@@ -148,8 +149,9 @@ TEST(AppSettingsRescue, DecodingAfterLoadRescuesTheSameWay) {
   domain.setJson("onboarding.stagedVoiceBinding", R"({"tool":"doubao"})");
   lumaro::ScopedLogCapture log;
   std::vector<std::string> corrupted;
-  auto binding = settings->decodeSetting("onboarding.stagedVoiceBinding", corrupted,
-                                         &lumaro::json::decodeText<VoiceToolUserBinding>);
+  StoredValueRescue rescue(domain.defaults, domain.random, domain.events);
+  auto binding = rescue.decode("onboarding.stagedVoiceBinding", corrupted,
+                               &lumaro::json::decodeText<VoiceToolUserBinding>);
   EXPECT_EQ(binding, std::nullopt);
   EXPECT_EQ(corrupted, std::vector<std::string>{"onboarding.stagedVoiceBinding"});
   EXPECT_EQ(domain.json("onboarding.stagedVoiceBinding.corrupt"), R"({"tool":"doubao"})");
@@ -158,8 +160,8 @@ TEST(AppSettingsRescue, DecodingAfterLoadRescuesTheSameWay) {
 
   // A key that holds another kind of value, or nothing, reads as absent without a report.
   domain.defaults.set("onboarding.stagedVoiceBinding", "text");
-  EXPECT_EQ(settings->decodeSetting("onboarding.stagedVoiceBinding", corrupted,
-                                    &lumaro::json::decodeText<VoiceToolUserBinding>),
+  EXPECT_EQ(rescue.decode("onboarding.stagedVoiceBinding", corrupted,
+                          &lumaro::json::decodeText<VoiceToolUserBinding>),
             std::nullopt);
   EXPECT_EQ(corrupted.size(), 1u);
   EXPECT_EQ(log.lines().size(), 1u);
