@@ -14,7 +14,8 @@
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/model/VoiceSessionCompletion.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 namespace {
@@ -64,9 +65,9 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
 }
 
 void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest request) const {
-  const auto event = coordinatorDiagnosticEvent(std::move(request),
-                                                settings_.voiceAudio().selectedAudioDeviceUID.get(),
-                                                settings_.onboardingVoiceTool.get(), random_);
+  const auto event = coordinatorDiagnosticEvent(
+      std::move(request), settings_.voiceAudio().selectedAudioDeviceUID.get(),
+      settings_.onboarding().onboardingVoiceTool.get(), random_);
   if (event) {
     events_.record(*event);
   }

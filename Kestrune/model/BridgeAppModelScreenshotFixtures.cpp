@@ -59,8 +59,9 @@ AudioDeviceInfo fixtureDevice(std::string uid, std::string name) {
 }
 
 // The screenshot output selected and shown ready, and the voice key shown ready beside it.
-void showFixtureOutputAndVoiceKeyReady(const BridgeAppModelRoles& roles, AppSettings& settings) {
-  settings.voiceAudio().selectedAudioDeviceUID = "screenshot-output";
+void showFixtureOutputAndVoiceKeyReady(const BridgeAppModelRoles& roles,
+                                       VoiceAudioSettingsStore& voiceAudio) {
+  voiceAudio.selectedAudioDeviceUID = "screenshot-output";
   roles.audioPath.showScreenshotOutputs(
       std::vector<AudioDeviceInfo>{
           fixtureDevice("screenshot-output", std::string(kScreenshotOutputName))},
@@ -239,7 +240,7 @@ void BridgeAppModel::configureUnifiedRemoteCardsForSettingsScreenshot(std::strin
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       connected ? std::set<lumaro::Uuid>{focus} : std::set<lumaro::Uuid>{},
       fixtureMessage(connected ? "common.status.connected" : "connection.history.empty"));
-  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings());
+  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings().voiceAudio());
 }
 
 void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
@@ -261,7 +262,7 @@ void BridgeAppModel::configureAppleRemoteComponentEntryForSettingsScreenshot(
   selectRemoteProfile(r);
   assembly_->roles().bluetoothRemotes.showScreenshotConnection(
       std::set<lumaro::Uuid>{}, fixtureMessage("connection.history.empty"));
-  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings());
+  showFixtureOutputAndVoiceKeyReady(assembly_->roles(), settings().voiceAudio());
 }
 
 }  // namespace kestrune

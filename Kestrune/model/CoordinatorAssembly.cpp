@@ -140,7 +140,7 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   //    with the voice buffers at their capacities.
   voiceRoadPort_ = std::make_unique<VoiceRoadPortAdapter>(*this);
   voiceRoad_ = std::make_unique<VoiceRoad>(
-      dependencies_, *diagnostics_, *published_,
+      dependencies_, settings, *diagnostics_, *published_,
       VoiceRoad::Writes{
           .isStreaming = published_->isStreaming,
           .activeVoiceSource = published_->activeVoiceSource,

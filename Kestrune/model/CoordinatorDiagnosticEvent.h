@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrune/settings/SettingsStores.h"
+
 namespace lumaro::platform {
 class RandomSource;
 }  // namespace lumaro::platform
 
 namespace kestrune {
 
-class AppSettings;
 class PublicDiagnosticEvent;
 class PublicDiagnosticEventSink;
 enum class OnboardingVoiceTool;
@@ -54,14 +55,14 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
 class CoordinatorDiagnosticRecorder {
  public:
   // Each outlives the recorder.
-  CoordinatorDiagnosticRecorder(const AppSettings& settings, lumaro::platform::RandomSource& random,
+  CoordinatorDiagnosticRecorder(SettingsStores settings, lumaro::platform::RandomSource& random,
                                 PublicDiagnosticEventSink& events)
       : settings_(settings), random_(random), events_(events) {}
 
   void record(CoordinatorDiagnosticEventRequest request) const;
 
  private:
-  const AppSettings& settings_;
+  SettingsStores settings_;
   lumaro::platform::RandomSource& random_;
   PublicDiagnosticEventSink& events_;
 };

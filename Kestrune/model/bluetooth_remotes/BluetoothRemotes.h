@@ -34,6 +34,7 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
 
 namespace lumaro {
@@ -52,7 +53,6 @@ struct ProcessEnvironment;
 
 namespace kestrune {
 
-class AppSettings;
 class ProfileBindingStore;
 class BluetoothRemotesPort;
 class CoordinatorDiagnosticRecorder;
@@ -77,7 +77,7 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
  public:
   // Each outlives the role.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
     // The registry of remotes, in the settings above.
     ProfileBindingStore& profiles;
     lumaro::MainQueue& mainQueue;
@@ -306,7 +306,7 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   void previousRemoteGraceDidExpire();
   void applyConnectedRemoteFallback(std::string_view trigger);
 
-  AppSettings& settings_;
+  SettingsStores settings_;
   ProfileBindingStore& profiles_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

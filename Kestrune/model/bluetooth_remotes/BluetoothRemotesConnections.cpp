@@ -25,7 +25,9 @@
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/SiriRemoteComponentDiagnosticState.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/workspace/Workspace.h"
 
@@ -55,9 +57,9 @@ bool isUnreservedAnchor(std::string_view anchor) {
   return true;
 }
 
-std::optional<RemoteDeviceProfile> storedProfile(const AppSettings& settings,
+std::optional<RemoteDeviceProfile> storedProfile(const ProfileBindingStore& profiles,
                                                  const lumaro::Uuid& profileID) {
-  for (const RemoteDeviceProfile& profile : settings.profiles().remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : profiles.remoteDeviceProfiles.get()) {
     if (profile.id == profileID) {
       return profile;
     }
@@ -78,7 +80,8 @@ void BluetoothRemotes::reconnect() {
   }
   const auto selected = settings_.profiles().selectedRemoteProfile();
   if ((selected && selected->model == XiaomiRemoteModel::chromecastVoiceRemote) ||
-      settings_.onboardingControlSource.get() == OnboardingControlSource::chromecastRemote) {
+      settings_.onboarding().onboardingControlSource.get() ==
+          OnboardingControlSource::chromecastRemote) {
     port_.reconnectChromecastRemote();
     return;
   }
@@ -103,7 +106,7 @@ void BluetoothRemotes::connectRemoteProfile(const lumaro::Uuid& profileID) {
   if (!port_.started() || writes_.connectedRemoteProfileIDs->contains(profileID)) {
     return;
   }
-  const auto profile = storedProfile(settings_, profileID);
+  const auto profile = storedProfile(profiles_, profileID);
   if (!profile) {
     return;
   }
@@ -126,7 +129,7 @@ void BluetoothRemotes::connectRemoteProfile(const lumaro::Uuid& profileID) {
 }
 
 void BluetoothRemotes::cancelRemoteConnection(const lumaro::Uuid& profileID) {
-  const auto profile = storedProfile(settings_, profileID);
+  const auto profile = storedProfile(profiles_, profileID);
   if (!profile || !profile->bluetoothIdentifier) {
     return;
   }
@@ -137,7 +140,7 @@ void BluetoothRemotes::cancelRemoteConnection(const lumaro::Uuid& profileID) {
 }
 
 bool BluetoothRemotes::canConnectRemoteProfile(const lumaro::Uuid& profileID) const {
-  const auto profile = storedProfile(settings_, profileID);
+  const auto profile = storedProfile(profiles_, profileID);
   if (profile && usesPrivateAdapter(profile->model)) {
     return true;
   }

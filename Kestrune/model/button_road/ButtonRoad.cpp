@@ -50,8 +50,9 @@ ConfigurationResult<void> loggedImportFailure(ConfigurationFailure failure) {
 ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& published, Writes writes,
                        ButtonRoadPort& port)
     : settings_(services.settings),
+      hidMonitorSettings_(services.settings),
       profiles_(services.profiles),
-      voiceAudio_(services.settings.voiceAudio()),
+      voiceAudio_(settings_.voiceAudio()),
       macroFeature_(services.macroFeature),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),

@@ -30,6 +30,7 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/AppConfiguration.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Platform/calendar/Calendar.h"
 #include "Platform/crypto/BufferedRandomSource.h"
 
@@ -66,6 +67,7 @@ class ButtonRoad {
  public:
   // Each reference outlives the role; the collaborators are the role's from now on.
   struct Services {
+    // The store itself, which the HID monitors are built on; the road reads its role stores.
     AppSettings& settings;
     // The registry and bindings, in the settings above.
     ProfileBindingStore& profiles;
@@ -380,7 +382,9 @@ class ButtonRoad {
   // ---- Long recording ----
   void cancelLongRecordingTimers();
 
-  AppSettings& settings_;
+  SettingsStores settings_;
+  // Handed to the HID monitors the road makes.
+  AppSettings& hidMonitorSettings_;
   ProfileBindingStore& profiles_;
   // The continuous-recording experiment a long press of the power button reads.
   const VoiceAudioSettingsStore& voiceAudio_;

@@ -30,8 +30,12 @@
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/calendar/Calendar.h"
@@ -62,12 +66,13 @@ bool getsHIDMonitor(const RemoteDeviceProfile& profile) {
 }
 
 // With custom mapping off, a user with a physical remote still gets its back button.
-bool backOnlyAllowed(const AppSettings& store) {
+bool backOnlyAllowed(const SettingsStores& store) {
   if (store.preferences().customMappingEnabled.get()) {
     return false;
   }
-  if (store.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
-      store.onboardingRemoteAvailability.get() == OnboardingRemoteAvailability::hasRemote) {
+  if (store.onboarding().onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote ||
+      store.onboarding().onboardingRemoteAvailability.get() ==
+          OnboardingRemoteAvailability::hasRemote) {
     return true;
   }
   const std::vector<RemoteDeviceProfile>& profiles = store.profiles().remoteDeviceProfiles.get();
@@ -95,7 +100,7 @@ HIDMonitorNativeKeys& ButtonRoad::hidMonitorNativeKeys() {
 
 void ButtonRoad::startHIDMonitors(bool powerKeySuppressed) {
   stopHIDMonitors();
-  const AppSettings& store = settings_;
+  const SettingsStores& store = settings_;
   const bool customMapping = store.preferences().customMappingEnabled.get();
   const bool allowBackOnly = backOnlyAllowed(store);
   hidPowerKeySuppressed_ = powerKeySuppressed;
@@ -138,7 +143,7 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
   const BridgeAppModelPlatform& platform = platform_;
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
-          .settings = settings_,
+          .settings = hidMonitorSettings_,
           .profiles = profiles_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
@@ -225,7 +230,7 @@ HIDRemoteMonitorListener& ButtonRoad::hidMonitorListener() {
 
 void ButtonRoad::handleHIDMonitorStatus(const std::optional<lumaro::Uuid>& profileID,
                                         const LocalizedMessage& status) {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
   if (profileID) {
     auto readiness = writes_.remoteButtonReadiness.get();
     readiness[*profileID] = buttonsReadiness(status.key);
@@ -264,7 +269,7 @@ const lumaro::platform::Calendar& ButtonRoad::pressCalendar() {
 ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
     HIDRemoteMonitor& monitor, const std::optional<lumaro::Uuid>& profileID,
     const std::string& fingerprint, RemoteButton button) {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
   std::optional<lumaro::Uuid> resolved = profileID;
   if (!resolved) {
     resolved = store.profiles().profileID(std::string_view(fingerprint));
@@ -292,15 +297,15 @@ ButtonRoad::HIDPressAnswer ButtonRoad::handleHIDButtonPressed(
     cancelButtonGestureLearning("remote_changed");
   }
   writes_.lastRemoteButtonPress = button;
-  store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
-                          UsageEventSource::bluetoothRemote, clock_.now(), pressCalendar());
+  store.usage().recordButtonPress(UsageControl{ButtonUsageControl{button}},
+                                  UsageEventSource::bluetoothRemote, clock_.now(), pressCalendar());
   const std::string raw(lumaro::toRaw(button));
   if (macroFeature_.isEditorActive.get()) {
     lumaro::writeLog("HID BUTTON button=" + raw + " path=binding_editor_capture");
   }
   bool suppressed = false;
-  if (store.onboardingStep.get() == OnboardingStep::controls &&
-      store.onboardingControlSource.get() != OnboardingControlSource::unselected) {
+  if (store.onboarding().onboardingStep.get() == OnboardingStep::controls &&
+      store.onboarding().onboardingControlSource.get() != OnboardingControlSource::unselected) {
     lumaro::writeLog("ONBOARDING CONTROLS button=" + raw + " action=suppressed");
     suppressed = true;
   }
@@ -357,8 +362,8 @@ void ButtonRoad::refreshAppleRemoteHIDStatus() {
 }
 
 void ButtonRoad::enableSiriRemoteForOnboarding() {
-  AppSettings& store = settings_;
-  store.beginOnboardingSiriRemoteTrial();
+  SettingsStores& store = settings_;
+  store.onboarding().beginOnboardingSiriRemoteTrial();
   const bool wasEnabled = store.preferences().siriRemoteEnabled.get();
   store.preferences().siriRemoteEnabled = true;
   lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");

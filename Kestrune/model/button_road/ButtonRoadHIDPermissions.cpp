@@ -20,7 +20,8 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -169,7 +170,7 @@ void ButtonRoad::completeHIDMappingRecoveryIfNeeded() {
 }
 
 void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
   const VoiceKeyMode current = store.voiceAudio().voiceKeyMode.get();
   if (mode == current) {
     return;
@@ -203,7 +204,7 @@ void ButtonRoad::setVoiceKeyMode(VoiceKeyMode mode) {
 }
 
 void ButtonRoad::setVoiceFnTapModeEnabled(bool enabled) {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
   if (store.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function) {
     store.voiceAudio().voiceFnTapModeEnabled = false;
     return;
@@ -217,7 +218,7 @@ void ButtonRoad::setVoiceFnTapModeEnabled(bool enabled) {
 }
 
 void ButtonRoad::enableVoiceFnTapMode() {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
   if (!platform_.accessibility.isProcessTrusted()) {
     store.voiceAudio().voiceFnTapModeEnabled = false;
     requestNextHIDPermissionIfNeeded(

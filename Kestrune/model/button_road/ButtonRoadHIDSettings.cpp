@@ -26,7 +26,9 @@
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -56,7 +58,7 @@ HIDPermissionSnapshot ButtonRoad::hidPermissions() const {
 }
 
 void ButtonRoad::applyHIDSettings(bool allowVoiceKeyModeFallback, bool restartSiriRemote) {
-  AppSettings& store = settings_;
+  SettingsStores& store = settings_;
 
   // A Mac-microphone monitor armed with another key or gesture no longer answers the user.
   port_.voiceKeySettingsWillApply();
@@ -178,7 +180,7 @@ void ButtonRoad::refreshHIDAfterPermissionChange() {
   if (!port_.started()) {
     return;
   }
-  const AppSettings& store = settings_;
+  const SettingsStores& store = settings_;
   if (!store.preferences().customMappingEnabled.get() &&
       store.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
       !store.voiceAudio().voiceFnTapModeEnabled.get() && !port_.voiceKeyHeld()) {

@@ -26,7 +26,8 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemotePort.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceNamePolicy.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 namespace {

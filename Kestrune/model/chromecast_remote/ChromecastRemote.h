@@ -26,6 +26,7 @@
 #include "Kestrune/chromecast/ChromecastNativeInput.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/PermissionRecords.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class Clock;
@@ -37,7 +38,6 @@ class Accessibility;
 
 namespace kestrune {
 
-class AppSettings;
 class ChromecastFeatureIntegration;
 class ChromecastRemotePort;
 class MacroFeatureIntegration;
@@ -52,7 +52,7 @@ class ChromecastRemote final : private ChromecastNativeInput {
  public:
   // Each outlives the role.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::Accessibility& accessibility;
@@ -158,7 +158,7 @@ class ChromecastRemote final : private ChromecastNativeInput {
   bool prepareNativeInput(const std::vector<std::uint64_t>& sources) override;
   void restoreNativeInput() override;
 
-  AppSettings& settings_;
+  SettingsStores settings_;
   MacroFeatureIntegration& macroFeature_;
   const lumaro::Clock& clock_;
   lumaro::platform::Accessibility& accessibility_;

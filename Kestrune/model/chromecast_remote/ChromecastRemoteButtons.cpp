@@ -20,9 +20,12 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/calendar/Calendar.h"
 
@@ -45,15 +48,16 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
   const std::string id(canvasControlID(event.control));
   const RemoteButton button = remoteButton(event.control);
   const bool press = event.phase == ChromecastRemoteControlPhase::began;
-  AppSettings& store = settings_;
+  const SettingsStores& store = settings_;
   if (!store.preferences().chromecastEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=feature_disabled control=" + id);
     }
     return;
   }
-  const bool capture = store.onboardingStep.get() == OnboardingStep::controls &&
-                       store.onboardingControlSource.get() != OnboardingControlSource::unselected;
+  const bool capture =
+      store.onboarding().onboardingStep.get() == OnboardingStep::controls &&
+      store.onboarding().onboardingControlSource.get() != OnboardingControlSource::unselected;
   if (!capture && !store.preferences().customMappingEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=system_managed control=" + id);
@@ -71,9 +75,9 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
     port_.markRemoteButtonsReady(profile);
   }
   const auto countPress = [&] {
-    store.recordButtonPress(UsageControl{ButtonUsageControl{button}},
-                            UsageEventSource::bluetoothRemote, clock_.now(),
-                            lumaro::platform::Calendar::current());
+    store.usage().recordButtonPress(UsageControl{ButtonUsageControl{button}},
+                                    UsageEventSource::bluetoothRemote, clock_.now(),
+                                    lumaro::platform::Calendar::current());
     port_.noteRemoteButtonPress(button);
   };
   if (capture) {

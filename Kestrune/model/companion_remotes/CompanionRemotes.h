@@ -27,6 +27,7 @@
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "LumaroMacRemoteCore/PhoneRemoteInvitation.h"
 #include "LumaroMacRemoteCore/WebRemoteSessionState.h"
 
@@ -51,7 +52,6 @@ class WebRemoteRelayListener;
 
 namespace kestrune {
 
-class AppSettings;
 class GeneralPreferencesStore;
 class CompanionRemotesPort;
 class LocalizationStore;
@@ -73,7 +73,7 @@ class CompanionRemotes {
  public:
   // Each reference outlives the role.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::Alerts& alerts;
@@ -228,7 +228,7 @@ class CompanionRemotes {
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
 
-  AppSettings& settings_;
+  SettingsStores settings_;
   // The trusted phones an approval adds to.
   GeneralPreferencesStore& preferences_;
   MacroFeatureIntegration& macroFeature_;

@@ -27,9 +27,11 @@
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/calendar/Calendar.h"
@@ -63,8 +65,8 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 // show that they work: they are consumed without an action.
 bool CompanionRemotes::suppressesCompanionInputDuringOnboarding(
     RemoteButton button, std::optional<RemoteButtonPhase> phase, UsageEventSource source) const {
-  if (settings_.onboardingStep.get() != OnboardingStep::controls ||
-      settings_.onboardingControlSource.get() == OnboardingControlSource::unselected) {
+  if (settings_.onboarding().onboardingStep.get() != OnboardingStep::controls ||
+      settings_.onboarding().onboardingControlSource.get() == OnboardingControlSource::unselected) {
     return false;
   }
   if (phase != RemoteButtonPhase::release) {
@@ -245,8 +247,8 @@ bool CompanionRemotes::performMobileConfiguredAction(RemoteButton button, Button
   const std::string head = "PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
                            " trigger=" + std::string(lumaro::toRaw(trigger));
   const auto recordPress = [&] {
-    settings_.recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
-                                lumaro::platform::Calendar::current());
+    settings_.usage().recordButtonPress(UsageControl{ButtonUsageControl{button}}, source,
+                                        clock_.now(), lumaro::platform::Calendar::current());
   };
   if (port_.performButtonProfileBoundAction(settings_.profiles().selectedRemoteProfileID.get(),
                                             button, trigger, phrase)) {

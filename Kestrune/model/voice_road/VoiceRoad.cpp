@@ -27,7 +27,7 @@
 #include "Kestrune/model/voice_road/VoicePreroll.h"
 #include "Kestrune/model/voice_road/VoiceRoadPort.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceInputDestinationCoordinator.h"
@@ -44,10 +44,11 @@ bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
 
 }  // namespace
 
-VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies,
+VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies, SettingsStores settings,
                      CoordinatorDiagnosticRecorder& diagnostics,
                      const BridgeAppModelPublished& published, Writes writes, VoiceRoadPort& port)
     : dependencies_(dependencies),
+      settings_(settings),
       mainQueue_(dependencies.mainQueue),
       clock_(dependencies.mainQueue.clock()),
       diagnostics_(diagnostics),
@@ -78,20 +79,16 @@ std::function<void(VirtualAudioDrainOutcome)> VoiceRoad::whenDrained(
   };
 }
 
-AppSettings& VoiceRoad::settings() const {
-  return dependencies_.settings;
-}
-
 VoiceAudioSettingsStore& VoiceRoad::voiceSettings() const {
-  return dependencies_.settings.voiceAudio();
+  return settings_.voiceAudio();
 }
 
 const OnboardingSettingsStore& VoiceRoad::onboardingSettings() const {
-  return dependencies_.settings.onboarding();
+  return settings_.onboarding();
 }
 
 const GeneralPreferencesStore& VoiceRoad::generalPreferences() const {
-  return dependencies_.settings.preferences();
+  return settings_.preferences();
 }
 
 void VoiceRoad::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {

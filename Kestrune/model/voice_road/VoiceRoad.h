@@ -22,6 +22,7 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 
@@ -36,7 +37,6 @@ enum class RemoteVoiceStartResult;
 namespace kestrune {
 
 class ATVVAudioDiagnostics;
-class AppSettings;
 class GeneralPreferencesStore;
 class OnboardingSettingsStore;
 class VoiceAudioSettingsStore;
@@ -89,9 +89,11 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
     lumaro::Published<bool>& isChromecastVoiceActive;
   };
 
-  // The coordinator's injected services, which outlive the role, and its event recorder.
-  VoiceRoad(BridgeAppModelDependencies& dependencies, CoordinatorDiagnosticRecorder& diagnostics,
-            const BridgeAppModelPublished& published, Writes writes, VoiceRoadPort& port);
+  // The coordinator's injected services, which outlive the role, the stores of its settings,
+  // and its event recorder.
+  VoiceRoad(BridgeAppModelDependencies& dependencies, SettingsStores settings,
+            CoordinatorDiagnosticRecorder& diagnostics, const BridgeAppModelPublished& published,
+            Writes writes, VoiceRoadPort& port);
   // Ends the lifetime token first, so that no callback left in a collaborator reaches the role,
   // and cancels its timers, which therefore hold no lifetime guard.
   ~VoiceRoad();
@@ -199,7 +201,7 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   ChromecastVoiceState& chromecastState() override { return *chromecast_; }
   VoicePreroll& voicePreroll() override { return *preroll_; }
 
-  AppSettings& settings() const;
+  const SettingsStores& settings() const { return settings_; }
   // The settings' stores, for the files that read only them.
   VoiceAudioSettingsStore& voiceSettings() const;
   const OnboardingSettingsStore& onboardingSettings() const;
@@ -339,6 +341,7 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   // ---- Services, port and state ----
 
   BridgeAppModelDependencies& dependencies_;
+  SettingsStores settings_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   CoordinatorDiagnosticRecorder& diagnostics_;

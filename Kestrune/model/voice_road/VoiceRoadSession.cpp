@@ -29,9 +29,9 @@
 #include "Kestrune/model/voice_road/VoiceStartDecision.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
 #include "Kestrune/settings/UsageStatistics.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "Kestrune/voice_session/TranscriptCaptureCoordinator.h"
@@ -104,9 +104,9 @@ void VoiceRoad::beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiag
   writes_.activeVoiceSource = source;
 
   const lumaro::platform::Calendar calendar = lumaro::platform::Calendar::current();
-  settings().recordButtonPress(UsageControl{VoiceUsageControl{}}, source, now, calendar);
+  settings().usage().recordButtonPress(UsageControl{VoiceUsageControl{}}, source, now, calendar);
   voiceKey.voiceSessionStartedAt = now;
-  settings().localUsageLedger().beginVoice(now);
+  settings().usage().localUsageLedger().beginVoice(now);
   voiceKey.voiceSessionID = sessionID;
   if (audioDiagnosticOperationID) {
     auto& operations = bluetoothVoice_->transcriptDiagnosticOperations;
@@ -153,7 +153,7 @@ void VoiceRoad::endVoiceSessionIfNeeded(bool flushAudio) {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const lumaro::Date now = clock_.now();
   if (voiceKey.voiceSessionStartedAt) {
-    settings().recordVoiceDuration(
+    settings().usage().recordVoiceDuration(
         now.secondsSince(*voiceKey.voiceSessionStartedAt), voiceKey.voiceSessionStartedAt,
         voiceKey.voiceSessionUsageSource.value_or(UsageEventSource::unknown),
         voiceKey.voiceSessionApplicationName, now, lumaro::platform::Calendar::current());
@@ -220,7 +220,7 @@ void VoiceRoad::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryR
     return;
   }
   const auto count = static_cast<std::int64_t>(samples);
-  settings().localUsageLedger().recordSamples(count, clock_.now());
+  settings().usage().localUsageLedger().recordSamples(count, clock_.now());
   delivery.route = route;
   delivery.receivedBatches += 1;
   delivery.receivedSamples += count;

@@ -25,7 +25,7 @@ class VoiceRoadTestbed {
             bed.settings(), dependencies_->random, dependencies_->events)),
         port_(std::make_unique<RecordingVoiceRoadPort>(*dependencies_)),
         road_(std::make_unique<VoiceRoad>(
-            *dependencies_, *diagnostics_, published_,
+            *dependencies_, bed.settings(), *diagnostics_, published_,
             VoiceRoad::Writes{
                 .isStreaming = published_.isStreaming,
                 .activeVoiceSource = published_.activeVoiceSource,
