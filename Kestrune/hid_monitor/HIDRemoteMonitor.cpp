@@ -7,7 +7,7 @@
 #include "Kestrune/hid_monitor/HIDReportIntake.h"
 #include "Kestrune/keyboard_output/AppSwitcherSession.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 
 namespace kestrune {
 

@@ -36,6 +36,7 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -49,7 +50,6 @@ class HidManagerSystem;
 
 namespace kestrune {
 
-class AppSettings;
 class AppSwitcherSession;
 class HIDReportIntake;
 class KeyboardEventSuppressor;
@@ -99,7 +99,7 @@ class HIDRemoteMonitor final {
  public:
   // What the monitor is built on; everything referenced outlives the monitor.
   struct Dependencies {
-    AppSettings& settings;
+    SettingsStores settings;
     // The stored bindings, in the settings above.
     const ProfileBindingStore& profiles;
     // The profile whose bindings apply and the device it is bound to; both none for discovery.

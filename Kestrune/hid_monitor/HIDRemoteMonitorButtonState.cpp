@@ -10,7 +10,8 @@
 #include "Kestrune/hid_monitor/HIDButtonUsage.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -133,7 +134,7 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
 // by heldBindingReads(), so that a held press's check can tell when a rebuild would differ.
 RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  const AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   auto opaque = [&](ButtonTrigger trigger) {
     if (!services_.actions.hasOverrideBinding(profileID, button, trigger)) {
       return false;
@@ -166,7 +167,7 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
 
 HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  const AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   auto override = [&](ButtonTrigger trigger) {
     return settings.profiles().configuredActionOverride(profileID, button, trigger);
   };

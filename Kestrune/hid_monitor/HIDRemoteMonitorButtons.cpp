@@ -15,7 +15,8 @@
 #include "Kestrune/hid_monitor/HIDButtonUsage.h"
 #include "Kestrune/hid_monitor/HIDPressRouting.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -30,8 +31,9 @@ constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
                                          EdgeVoiceUsageRow{0x0C, "letter_i"}};
 
 // A button profile answers for the trigger.
-bool edgeOverrideAnswers(const AppSettings& settings, const std::optional<lumaro::Uuid>& profileID,
-                         RemoteButton button, ButtonTrigger trigger) {
+bool edgeOverrideAnswers(const SettingsStores& settings,
+                         const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
+                         ButtonTrigger trigger) {
   return settings.profiles().configuredActionOverride(profileID, button, trigger).has_value();
 }
 
@@ -99,7 +101,7 @@ bool HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
 // ---- What a press's routing reads ----
 
 HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
-  const AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   auto hasOverrideBinding = [&](ButtonTrigger trigger) {
     return services_.actions.hasOverrideBinding(profileID, button, trigger);
@@ -124,7 +126,7 @@ HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
 }
 
 HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
-  const AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   HIDPressOpening opening{.button = button,
                           .binding = pressBinding(button),
@@ -140,7 +142,8 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
-    opening.modeOverridden = settings.profiles().interactionModeOverride(profileID, button).has_value();
+    opening.modeOverridden =
+        settings.profiles().interactionModeOverride(profileID, button).has_value();
     opening.claimedByCoordinator = listener_->hidMonitorClaimsRuntimeButton(profileID, button);
   }
   return opening;
@@ -172,7 +175,7 @@ HIDPressCoordinatorAnswer HIDRemoteMonitor::askCoordinatorAboutPress(
 }
 
 HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
-  const AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   HIDPressRouting routing{.binding = pressBinding(button), .switcherActive = isAppSwitcherActive()};
   if (takesPendingLayerClose(button, routing.switcherActive) && appSwitcher_.pendingLayerClose) {
@@ -320,7 +323,7 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
 }
 
 bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds) {
-  AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   const auto button = hid_button_usage::buttonOfUsage(usage);
   const bool wasPassthrough = buttons_.nativePassthroughUsages.erase(usage) > 0;
   if (!wasPassthrough && button &&
@@ -346,8 +349,8 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
     const auto profileID = dependencies_.profileID;
     buttonInteractions().handle(
         RemoteButtonPhase::release, *button,
-        [&settings, button = *button, profileID] {
-          return settings.interaction().interactionSnapshot(button, profileID);
+        [&interaction = settings.interaction(), button = *button, profileID] {
+          return interaction.interactionSnapshot(button, profileID);
         },
         [] { return false; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return false; },
         nullptr, nullptr);

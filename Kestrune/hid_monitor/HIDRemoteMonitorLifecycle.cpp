@@ -6,7 +6,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitorStatus.h"
 #include "Kestrune/hid_monitor/HIDReportIntake.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
 

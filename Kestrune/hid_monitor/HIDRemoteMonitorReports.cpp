@@ -9,7 +9,7 @@
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
 #include "Kestrune/remote_buttons/RemoteHIDReportParser.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Platform/hid_manager/HidManager.h"
 
 namespace kestrune {

@@ -1,8 +1,9 @@
 #include "Kestrune/settings_window/AboutPageAdapter.h"
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
@@ -12,8 +13,9 @@
 
 namespace kestrune {
 
-AboutPageAdapter::AboutPageAdapter(SettingsView& view)
+AboutPageAdapter::AboutPageAdapter(SettingsView& view, SettingsStores settings)
     : view_(view),
+      settings_(settings),
       ports_{.source = *this,
              .requests = *this,
              .texts = view.services().texts,
@@ -21,7 +23,7 @@ AboutPageAdapter::AboutPageAdapter(SettingsView& view)
       relay_(view.services().mainQueue) {
   const SettingsViewServices& services = view.services();
   relay_.follow(view.stateChanged());
-  relay_.follow(services.settings.objectWillChange);
+  relay_.follow(settings_.objectWillChange);
   relay_.follow(services.coordinator.window.objectWillChange());
   relay_.followAtOnce(services.loginItemService.status);
   relay_.followAtOnce(services.loginItemService.didFailToUpdate);
@@ -29,7 +31,7 @@ AboutPageAdapter::AboutPageAdapter(SettingsView& view)
 }
 
 AppIconIdentifier AboutPageAdapter::appIcon() const {
-  return view_.services().settings.preferences().appIconIdentifier.get();
+  return settings_.preferences().appIconIdentifier.get();
 }
 
 std::string AboutPageAdapter::version() const {
@@ -53,7 +55,7 @@ bool AboutPageAdapter::accessibilityGranted() const {
 }
 
 long long AboutPageAdapter::onboardingCompletedVersion() const {
-  return view_.services().settings.onboardingCompletedVersion.get();
+  return settings_.onboarding().onboardingCompletedVersion.get();
 }
 
 SettingsPaneAvailability AboutPageAdapter::settingsPaneAvailability() const {
@@ -69,15 +71,15 @@ std::optional<ConfigurationStatus> AboutPageAdapter::configurationStatus() const
 }
 
 bool AboutPageAdapter::showsStatusBarIcon() const {
-  return view_.services().settings.preferences().showStatusBarIcon.get();
+  return settings_.preferences().showStatusBarIcon.get();
 }
 
 bool AboutPageAdapter::showsDockIcon() const {
-  return view_.services().settings.preferences().showDockIcon.get();
+  return settings_.preferences().showDockIcon.get();
 }
 
 bool AboutPageAdapter::opensMainWindowAtLaunch() const {
-  return view_.services().settings.preferences().openMainWindowAtLaunch.get();
+  return settings_.preferences().openMainWindowAtLaunch.get();
 }
 
 LoginItemRegistrationStatus AboutPageAdapter::loginItemStatus() const {

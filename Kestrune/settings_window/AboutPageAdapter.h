@@ -4,6 +4,7 @@
 // configuration files, its permissions and the page's status), the settings store, the login
 // item and the macro feature. Made and owned by SettingsView; main queue only.
 
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/AboutPagePorts.h"
 
@@ -14,7 +15,7 @@ class SettingsView;
 class AboutPageAdapter final : public AboutPageSource, public AboutPageRequests {
  public:
   // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  explicit AboutPageAdapter(SettingsView& view);
+  AboutPageAdapter(SettingsView& view, SettingsStores settings);
 
   AboutPagePorts& ports() { return ports_; }
 
@@ -50,6 +51,7 @@ class AboutPageAdapter final : public AboutPageSource, public AboutPageRequests 
 
  private:
   SettingsView& view_;
+  const SettingsStores settings_;
   AboutPagePorts ports_;
   PageChangeRelay relay_;
 };

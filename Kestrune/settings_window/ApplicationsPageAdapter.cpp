@@ -1,6 +1,6 @@
 #include "Kestrune/settings_window/ApplicationsPageAdapter.h"
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsApplicationInputLearning.h"
 #include "Kestrune/settings_window/SettingsApplicationProfiles.h"
 #include "Kestrune/settings_window/SettingsApplicationShortcutEditor.h"
@@ -13,8 +13,9 @@
 
 namespace kestrune {
 
-ApplicationsPageAdapter::ApplicationsPageAdapter(SettingsView& view)
+ApplicationsPageAdapter::ApplicationsPageAdapter(SettingsView& view, SettingsStores settings)
     : view_(view),
+      settings_(settings),
       ports_{.source = *this,
              .requests = *this,
              .texts = view.services().texts,
@@ -24,19 +25,19 @@ ApplicationsPageAdapter::ApplicationsPageAdapter(SettingsView& view)
              .shortcutCapture = view.services().shortcutCapture},
       relay_(view.services().mainQueue) {
   relay_.follow(view.stateChanged());
-  relay_.follow(view.services().settings.objectWillChange);
-  relay_.follow(view.services().settings.profiles().portableTransferPendingChanged);
+  relay_.follow(settings_.objectWillChange);
+  relay_.follow(settings_.profiles().portableTransferPendingChanged);
 }
 
 // ---- ApplicationsPageSource ----
 
 std::vector<CustomApplicationProfile> ApplicationsPageAdapter::profiles() const {
-  return view_.services().settings.profiles().customApplicationProfiles.get();
+  return settings_.profiles().customApplicationProfiles.get();
 }
 
 std::optional<CustomApplicationProfile> ApplicationsPageAdapter::profile(
     const lumaro::Uuid& id) const {
-  return view_.services().settings.profiles().customApplicationProfile(id);
+  return settings_.profiles().customApplicationProfile(id);
 }
 
 std::optional<lumaro::Uuid> ApplicationsPageAdapter::shownProfileID() const {

@@ -6,6 +6,7 @@
 // Its change signal follows the view's roles and the settings store, a turn later. Made and
 // owned by SettingsView; main queue only.
 
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 
@@ -17,7 +18,7 @@ class ApplicationsPageAdapter final : public ApplicationsPageSource,
                                       public ApplicationsPageRequests {
  public:
   // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  explicit ApplicationsPageAdapter(SettingsView& view);
+  ApplicationsPageAdapter(SettingsView& view, SettingsStores settings);
 
   ApplicationsPagePorts& ports() { return ports_; }
 
@@ -70,6 +71,7 @@ class ApplicationsPageAdapter final : public ApplicationsPageSource,
 
  private:
   SettingsView& view_;
+  const SettingsStores settings_;
   ApplicationsPagePorts ports_;
   PageChangeRelay relay_;
 };

@@ -12,7 +12,10 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/SettingsAudioCoordinator.h"
 #include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
 #include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
@@ -282,7 +285,7 @@ void ConnectionPageAdapter::cancelRemoteConnection(const lumaro::Uuid& profileID
 }
 
 void ConnectionPageAdapter::setUpNewRemote() {
-  services_.settings.restartOnboarding();
+  services_.settings.onboarding().restartOnboarding();
 }
 
 void ConnectionPageAdapter::toggleBluetoothDiscovery() {

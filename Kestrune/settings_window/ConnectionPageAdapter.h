@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 
 namespace kestrune {
 
-class AppSettings;
 class SettingsConnectionPage;
 
 class ConnectionPageAdapter final : public ConnectionPageSource,
@@ -24,7 +24,7 @@ class ConnectionPageAdapter final : public ConnectionPageSource,
  public:
   struct Services {
     SettingsCoordinatorPorts coordinator;
-    AppSettings& settings;
+    SettingsStores settings;
     SettingsConnectionPage& page;
     const LocalizationStore& texts;
     const SettingsVisualRenderingPolicy& renderingPolicy;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
@@ -19,7 +20,6 @@ class Workspace;
 
 namespace kestrune {
 
-class AppSettings;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class SettingsMappingBindingEditor;
@@ -34,7 +34,7 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
     SettingsMappingBindingEditor& bindingEditor;
-    AppSettings& settings;
+    SettingsStores settings;
     MacroFeatureIntegration& macroFeature;
     const MacroFeatureCatalog& catalog;
     const lumaro::platform::Workspace& workspace;

@@ -3,8 +3,12 @@
 #include <utility>
 
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/SettingsChromecastCoordinator.h"
 #include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "Kestrune/settings_window/SettingsConnectionCoordinator.h"

@@ -13,6 +13,7 @@
 
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
 
 namespace lumaro {
@@ -21,7 +22,6 @@ class MainQueue;
 
 namespace kestrune {
 
-class AppSettings;
 class MacroFeatureIntegration;
 class SettingsChromecastCoordinator;
 class SettingsChromecastMapping;
@@ -47,7 +47,7 @@ class MappingPageAdapter final : public MappingPageSource,
     SettingsHardwareMapping& hardwareMapping;
     SettingsChromecastMapping& chromecastMapping;
     SettingsMappingProfiles& profiles;
-    AppSettings& settings;
+    SettingsStores settings;
     MacroFeatureIntegration& macroFeature;
     SettingsMappingCoordinator& coordinator;
     SettingsConnectionCoordinator& connection;

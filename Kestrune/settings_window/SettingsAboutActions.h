@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "Kestrune/localization/AppLanguage.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/SettingsDiagnosticSnapshot.h"
 
 namespace lumaro::platform {
@@ -24,7 +25,6 @@ class Workspace;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class LoginItemService;
 class SettingsEntryPoints;
@@ -71,7 +71,7 @@ class SettingsAboutActions final {
   // Every reference outlives the role.
   struct Services {
     SettingsWindowCoordinator& coordinator;
-    AppSettings& settings;
+    SettingsStores settings;
     LoginItemService& loginItemService;
     // Chooses the interface language; its texts name what is unknown.
     LocalizationStore& localization;

@@ -2,8 +2,9 @@
 // launch, the language and the restart of onboarding.
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/LoginItemService.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
 #include "Kestrune/settings_window/SettingsEntryPoints.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -52,7 +53,7 @@ void SettingsAboutActions::openLoginItemsSettings() {
 }
 
 void SettingsAboutActions::restartOnboarding() {
-  services_.settings.restartOnboarding();
+  services_.settings.onboarding().restartOnboarding();
 }
 
 }  // namespace kestrune

@@ -3,7 +3,7 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
@@ -51,10 +51,10 @@ ChromecastMappingSlotSummary SettingsChromecastMapping::chromecastActionSummary(
   if (!control || !named) {
     return {services_.texts.text("action.disabled"), false, std::nullopt};
   }
-  const AppSettings& settings = services_.settings;
+  const GeneralPreferencesStore& preferences = services_.preferences;
   // Only the system's reserve changes what a slot says, not a mapping profile's scope.
-  if (canvasReservedControlIDs(settings.preferences().chromecastAllowSystemReservedKeys.get(),
-                               settings.preferences().chromecastSystemReservedExceptions.get())
+  if (canvasReservedControlIDs(preferences.chromecastAllowSystemReservedKeys.get(),
+                               preferences.chromecastSystemReservedExceptions.get())
           .contains(std::string(controlID))) {
     return {*named == ButtonTrigger::singleClick
                 ? services_.texts.text(systemReservedSummaryKey(*control))
@@ -83,10 +83,10 @@ ChromecastMappingSlotSummary SettingsChromecastMapping::chromecastHoldSummary(
 }
 
 std::set<std::string> SettingsChromecastMapping::chromecastReservedControlIDs() const {
-  const AppSettings& settings = services_.settings;
+  const GeneralPreferencesStore& preferences = services_.preferences;
   std::set<std::string> reserved =
-      canvasReservedControlIDs(settings.preferences().chromecastAllowSystemReservedKeys.get(),
-                               settings.preferences().chromecastSystemReservedExceptions.get());
+      canvasReservedControlIDs(preferences.chromecastAllowSystemReservedKeys.get(),
+                               preferences.chromecastSystemReservedExceptions.get());
   reserved.merge(profileScopeReservedChromecastControlIDs());
   return reserved;
 }

@@ -16,7 +16,7 @@
 
 namespace kestrune {
 
-class AppSettings;
+class GeneralPreferencesStore;
 class LocalizationStore;
 class SettingsHardwareMapping;
 class SettingsMappingEditor;
@@ -39,7 +39,8 @@ class SettingsChromecastMapping final {
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
     SettingsHardwareMapping& hardwareMapping;
-    const AppSettings& settings;
+    // Whether the system's reserved controls may be mapped, and the exceptions.
+    const GeneralPreferencesStore& preferences;
     const LocalizationStore& texts;
   };
 

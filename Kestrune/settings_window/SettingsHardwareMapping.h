@@ -23,6 +23,7 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/MappingBindingDisplay.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -33,7 +34,6 @@ class RandomSource;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class SettingsMappingCoordinator;
 class SettingsMappingEditor;
@@ -86,7 +86,7 @@ class SettingsHardwareMapping final {
     SettingsMappingEditor& editor;
     SettingsApplicationsPage& applications;
     SettingsPermissions& permissions;
-    AppSettings& settings;
+    SettingsStores settings;
     SettingsMappingCoordinator& coordinator;
     // Applies the HID settings again after the custom mapping switch.
     SettingsWindowCoordinator& windowCoordinator;

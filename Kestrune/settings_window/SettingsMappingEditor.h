@@ -30,7 +30,6 @@ class RandomSource;
 
 namespace kestrune {
 
-class AppSettings;
 class ProfileBindingStore;
 class InteractionSettingsStore;
 class LocalizationStore;
@@ -45,10 +44,9 @@ class SettingsMappingEditor final {
   struct Services {
     SettingsMappingPage& page;
     SettingsApplicationsPage& applications;
-    AppSettings& settings;
-    // The stored bindings, in the settings above.
+    // The stored bindings.
     ProfileBindingStore& profiles;
-    // The hold modes the hold editor writes; the settings' own interaction store.
+    // The hold modes the hold editor writes.
     InteractionSettingsStore& interaction;
     // Its published flags (the macro feature's visibility).
     const MacroFeatureIntegration& macroFeature;

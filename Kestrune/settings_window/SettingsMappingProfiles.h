@@ -22,6 +22,7 @@
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
 
 namespace lumaro {
@@ -33,7 +34,6 @@ class RandomSource;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
@@ -56,7 +56,7 @@ class SettingsMappingProfiles final {
   struct Services {
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
-    AppSettings& settings;
+    SettingsStores settings;
     // Its flags, its import generation and its change announcements.
     MacroFeatureIntegration& macroFeature;
     // The hook's mapping profiles, profile-owned buttons and profile creation.

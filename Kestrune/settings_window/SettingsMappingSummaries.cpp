@@ -8,9 +8,10 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/MacroFeatureCatalog.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
@@ -55,7 +56,7 @@ std::string_view fullHoldPrefixKey(RemoteButtonHoldMode mode) {
 Display SettingsMappingEditor::mappingDisplayConfiguration(RemoteButton button,
                                                            ButtonTrigger trigger) const {
   return ExplicitDisplay{MappingBindingDisplay{
-      .configured = services_.settings.profiles().configuredBaseAction(button, trigger),
+      .configured = services_.profiles.configuredBaseAction(button, trigger),
       .compact = {},
       .detailed = {},
       .isEditable = !isProfileEdited(),
@@ -69,9 +70,7 @@ ConfiguredButtonAction SettingsMappingEditor::mappingConfiguration(RemoteButton 
     return own->value.configured.value_or(ConfiguredButtonAction::disabled());
   }
   if (std::holds_alternative<InheritedMappingValue>(display)) {
-    return services_.settings.profiles()
-        .configuredBaseAction(button, trigger)
-        .normalizedForExecution();
+    return services_.profiles.configuredBaseAction(button, trigger).normalizedForExecution();
   }
   return ConfiguredButtonAction::disabled();
 }
@@ -93,8 +92,8 @@ std::string SettingsMappingEditor::actionSummary(const ConfiguredButtonAction& c
       return configured.shortcut ? configured.shortcut->visualDisplayName(texts)
                                  : texts.text(kNotSet);
     case ButtonAction::openCustomApplication:
-      if (auto profile = services_.settings.profiles().customApplicationProfile(
-              configured.applicationProfileID)) {
+      if (auto profile =
+              services_.profiles.customApplicationProfile(configured.applicationProfileID)) {
         return profile->displayName;
       }
       return texts.text("custom_application.not_configured");
@@ -133,27 +132,26 @@ std::string SettingsMappingEditor::mappingActionSummary(
   if (action.action != ButtonAction::disabled) {
     return actionSummary(action);
   }
-  return texts.text(services_.settings.profiles().hasExplicitBaseBinding(button, trigger,
-                                                                         selectedRemoteProfileID())
-                        ? kNoAction
-                        : kNotSet);
+  return texts.text(
+      services_.profiles.hasExplicitBaseBinding(button, trigger, selectedRemoteProfileID())
+          ? kNoAction
+          : kNotSet);
 }
 
 std::string SettingsMappingEditor::baseMappingActionSummary(RemoteButton button,
                                                             ButtonTrigger trigger) const {
-  const ConfiguredButtonAction action =
-      services_.settings.profiles().configuredBaseAction(button, trigger);
+  const ConfiguredButtonAction action = services_.profiles.configuredBaseAction(button, trigger);
   if (action.action != ButtonAction::disabled) {
     return actionSummary(action);
   }
-  return services_.texts.text(services_.settings.profiles().hasExplicitBaseBinding(
-                                  button, trigger, selectedRemoteProfileID())
-                                  ? kNoAction
-                                  : kNotSet);
+  return services_.texts.text(
+      services_.profiles.hasExplicitBaseBinding(button, trigger, selectedRemoteProfileID())
+          ? kNoAction
+          : kNotSet);
 }
 
 RemoteButtonHoldMode SettingsMappingEditor::mappingHoldMode(RemoteButton button) const {
-  const auto& modes = services_.settings.interaction().interactionSettings->modes;
+  const auto& modes = services_.interaction.interactionSettings->modes;
   const auto stored = modes.find(std::string(lumaro::toRaw(button)));
   if (stored == modes.end()) {
     return RemoteButtonHoldMode::once;
@@ -199,7 +197,7 @@ std::string SettingsMappingEditor::mappingHoldActionSummary(RemoteButton button,
 RemoteButtonInteractionSnapshot SettingsMappingEditor::mappingHoldSnapshot(
     RemoteButton button) const {
   RemoteButtonInteractionSnapshot snapshot;
-  snapshot.settings = services_.settings.interaction().buttonInteractionSettings(std::nullopt);
+  snapshot.settings = services_.interaction.buttonInteractionSettings(std::nullopt);
   snapshot.mode = mappingHoldMode(button);
   snapshot.single = mappingConfiguration(button, ButtonTrigger::singleClick);
   snapshot.doubleClick = mappingConfiguration(button, ButtonTrigger::doubleClick);
@@ -271,7 +269,7 @@ MappingActionFilter SettingsMappingEditor::mappingFilterForConfiguredAction(
 // ---- Shared ----
 
 std::optional<lumaro::Uuid> SettingsMappingEditor::selectedRemoteProfileID() const {
-  return services_.settings.profiles().selectedRemoteProfileID.get();
+  return services_.profiles.selectedRemoteProfileID.get();
 }
 
 bool SettingsMappingEditor::isProfileEdited() const {

@@ -5,7 +5,7 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsStateRelay.h"
 #include "Kestrune/settings_window/SettingsTranscriptsCoordinator.h"
@@ -65,7 +65,7 @@ void SettingsStatisticsCalendar::armMinuteTimer() {
 
 std::vector<StatisticsCalendarDay> SettingsStatisticsCalendar::statisticsCalendarDays(
     lumaro::Date endingAt) const {
-  return StatisticsCalendarDay::recentDays(services_.settings, endingAt, services_.calendar,
+  return StatisticsCalendarDay::recentDays(services_.settings.usage(), endingAt, services_.calendar,
                                            services_.coordinator.transcriptRecords().get(),
                                            services_.coordinator.recordingAssets().get());
 }
@@ -81,7 +81,7 @@ std::string SettingsStatisticsCalendar::voiceSessionDateText(lumaro::Date date) 
 }
 
 std::vector<VoiceSessionUsageRecord> SettingsStatisticsCalendar::voiceSessions() const {
-  const auto& ranking = services_.settings.voiceSessionRanking.get();
+  const auto& ranking = services_.settings.usage().voiceSessionRanking.get();
   const auto shown = std::min(ranking.size(), kStatisticsVoiceSessionRows);
   return {ranking.begin(), ranking.begin() + static_cast<std::ptrdiff_t>(shown)};
 }

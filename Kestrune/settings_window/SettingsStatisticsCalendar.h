@@ -17,6 +17,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Platform/calendar/Calendar.h"
@@ -30,7 +31,6 @@ class LocaleFormats;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class SettingsTranscriptsCoordinator;
 struct SettingsSectionState;
@@ -44,7 +44,7 @@ class SettingsStatisticsCalendar final {
   struct Services {
     SettingsTranscriptsCoordinator& coordinator;
     // Read, and followed for changes.
-    AppSettings& settings;
+    SettingsStores settings;
     const LocalizationStore& texts;
     const lumaro::platform::LocaleFormats& formats;
     // Runs the minute timer; its clock gives now.

@@ -4,7 +4,8 @@
 
 #include "Foundation/Time.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Platform/text/LocaleFormats.h"
 
@@ -34,8 +35,8 @@ std::optional<std::string> SettingsStatisticsFigures::countUnit() const {
 }
 
 std::string SettingsStatisticsFigures::voiceDurationText(UsageStatisticsPeriod period) const {
-  const auto statistics = services_.settings.usageStatistics(period, services_.clock.now(),
-                                                             services_.currentCalendar());
+  const auto statistics = services_.settings.usage().usageStatistics(period, services_.clock.now(),
+                                                                     services_.currentCalendar());
   return services_.texts.resolved(voiceDurationMessage(
       statistics.voiceDuration, [this](std::uint64_t value) { return localizedNumber(value); }));
 }
@@ -45,9 +46,11 @@ std::vector<ProfileMetric> SettingsStatisticsFigures::statisticsMetrics() const 
   const auto calendar = services_.currentCalendar();
   const auto& settings = services_.settings;
   const auto& texts = services_.texts;
-  const auto allTime = settings.usageStatistics(UsageStatisticsPeriod::allTime, now, calendar);
-  const auto week = settings.usageStatistics(UsageStatisticsPeriod::week, now, calendar);
-  const auto metadata = settings.usageMetadata(UsageStatisticsPeriod::allTime, now, calendar);
+  const auto allTime =
+      settings.usage().usageStatistics(UsageStatisticsPeriod::allTime, now, calendar);
+  const auto week = settings.usage().usageStatistics(UsageStatisticsPeriod::week, now, calendar);
+  const auto metadata =
+      settings.usage().usageMetadata(UsageStatisticsPeriod::allTime, now, calendar);
   const auto unit = countUnit();
   const auto number = [this](std::uint64_t value) { return localizedNumber(value); };
   return {
@@ -78,7 +81,7 @@ ConfiguredButtonAction SettingsStatisticsFigures::rankedAction(RemoteButton butt
 }
 
 std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsActionRanking() const {
-  const auto metadata = services_.settings.usageMetadata(
+  const auto metadata = services_.settings.usage().usageMetadata(
       UsageStatisticsPeriod::allTime, services_.clock.now(), services_.currentCalendar());
   return kestrune::statisticsActionRanking(
       metadata.buttonPressCountByControl,
@@ -93,7 +96,7 @@ std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsActionR
 }
 
 std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsButtonRanking() const {
-  const auto metadata = services_.settings.usageMetadata(
+  const auto metadata = services_.settings.usage().usageMetadata(
       UsageStatisticsPeriod::allTime, services_.clock.now(), services_.currentCalendar());
   return kestrune::statisticsButtonRanking(metadata.buttonPressCountByControl, services_.texts);
 }

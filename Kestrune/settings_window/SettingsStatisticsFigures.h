@@ -17,6 +17,7 @@
 
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
 #include "Platform/calendar/Calendar.h"
@@ -30,7 +31,6 @@ class LocaleFormats;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class SettingsMappingEditor;
 
@@ -41,7 +41,7 @@ lumaro::platform::Calendar statisticsCalendar(std::string_view hostTimeZoneIdent
 class SettingsStatisticsFigures final {
  public:
   struct Services {
-    const AppSettings& settings;
+    SettingsStores settings;
     const LocalizationStore& texts;
     const lumaro::platform::LocaleFormats& formats;
     // Gives now.

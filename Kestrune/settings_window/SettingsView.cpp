@@ -36,11 +36,12 @@ namespace kestrune {
 
 SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions options)
     : services_(std::move(services)),
+      settings_(services_.settings),
       minimumContentSize_(options.minimumContentSize),
       section_(std::make_unique<SettingsSectionState>(
           options.initialSection.value_or(SettingsSection::mapping()))),
       mapping_(std::make_unique<SettingsMappingPage>(
-          options, services_.settings.profiles().selectedRemoteProfileID.get(), services_.random)),
+          options, settings_.profiles().selectedRemoteProfileID.get(), services_.random)),
       connection_(std::make_unique<SettingsConnectionPage>(services_.coordinator.audio)),
       applications_(std::make_unique<SettingsApplicationsPage>()),
       statistics_(std::make_unique<SettingsStatisticsPage>()),
@@ -50,9 +51,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       mappingEditor_(std::make_unique<SettingsMappingEditor>(SettingsMappingEditor::Services{
           .page = *mapping_,
           .applications = *applications_,
-          .settings = services_.settings,
           .profiles = profiles(),
-          .interaction = services_.settings.interaction(),
+          .interaction = settings_.interaction(),
           .macroFeature = services_.macroFeature,
           .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
           .texts = services_.texts,
@@ -63,7 +63,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .editor = *mappingEditor_,
           .applications = *applications_,
           .permissions = *permissions_,
-          .settings = services_.settings,
+          .settings = settings_,
           .coordinator = services_.coordinator.mapping,
           .windowCoordinator = services_.coordinator.window,
           .mainQueue = services_.mainQueue,
@@ -72,7 +72,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       })),
       aboutActions_(std::make_unique<SettingsAboutActions>(SettingsAboutActions::Services{
           .coordinator = services_.coordinator.window,
-          .settings = services_.settings,
+          .settings = settings_,
           .loginItemService = services_.loginItemService,
           .localization = services_.texts,
           .entryPoints = services_.entryPoints,
@@ -104,13 +104,13 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
               .alerts = services_.alerts,
               .fileWriter = services_.fileWriter,
           })),
-      statisticsAdapter_(std::make_unique<StatisticsPageAdapter>(*this)),
-      transcriptsAdapter_(std::make_unique<TranscriptsPageAdapter>(services_)),
-      aboutAdapter_(std::make_unique<AboutPageAdapter>(*this)),
-      applicationsAdapter_(std::make_unique<ApplicationsPageAdapter>(*this)),
+      statisticsAdapter_(std::make_unique<StatisticsPageAdapter>(*this, settings_)),
+      transcriptsAdapter_(std::make_unique<TranscriptsPageAdapter>(services_, settings_)),
+      aboutAdapter_(std::make_unique<AboutPageAdapter>(*this, settings_)),
+      applicationsAdapter_(std::make_unique<ApplicationsPageAdapter>(*this, settings_)),
       connectionAdapter_(std::make_unique<ConnectionPageAdapter>(ConnectionPageAdapter::Services{
           .coordinator = services_.coordinator,
-          .settings = services_.settings,
+          .settings = settings_,
           .page = *connection_,
           .texts = services_.texts,
           .renderingPolicy = services_.renderingPolicy,
@@ -130,7 +130,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
   }
   statisticsFigures_ =
       std::make_unique<SettingsStatisticsFigures>(SettingsStatisticsFigures::Services{
-          .settings = services_.settings,
+          .settings = settings_,
           .texts = services_.texts,
           .formats = services_.transcriptHistory.formats,
           .clock = services_.mainQueue.clock(),
@@ -140,7 +140,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
   statisticsCalendar_ =
       std::make_unique<SettingsStatisticsCalendar>(SettingsStatisticsCalendar::Services{
           .coordinator = services_.coordinator.transcripts,
-          .settings = services_.settings,
+          .settings = settings_,
           .texts = services_.texts,
           .formats = services_.transcriptHistory.formats,
           .mainQueue = services_.mainQueue,
@@ -154,7 +154,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           .page = *mapping_,
           .editor = *mappingEditor_,
           .hardwareMapping = *hardwareMapping_,
-          .settings = services_.settings,
+          .preferences = settings_.preferences(),
           .texts = services_.texts,
       });
   const SettingsApplicationDesktop* desktop =
@@ -175,7 +175,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
   mappingProfiles_ = std::make_unique<SettingsMappingProfiles>(SettingsMappingProfiles::Services{
       .page = *mapping_,
       .editor = *mappingEditor_,
-      .settings = services_.settings,
+      .settings = settings_,
       .macroFeature = services_.macroFeature,
       .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
       .texts = services_.texts,
@@ -187,7 +187,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .page = *mapping_,
       .editor = *mappingEditor_,
       .bindingEditor = *bindingEditor_,
-      .settings = services_.settings,
+      .settings = settings_,
       .macroFeature = services_.macroFeature,
       .catalog = services_.macroCatalog ? *services_.macroCatalog : services_.macroFeature,
       .workspace = services_.workspace,
@@ -214,7 +214,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .hardwareMapping = *hardwareMapping_,
       .chromecastMapping = *chromecastMapping_,
       .profiles = *mappingProfiles_,
-      .settings = services_.settings,
+      .settings = settings_,
       .macroFeature = services_.macroFeature,
       .coordinator = services_.coordinator.mapping,
       .connection = services_.coordinator.connection,
@@ -226,7 +226,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
       .renderingPolicy = services_.renderingPolicy,
   });
   ports_.mapping = &mappingPageAdapter_->ports();
-  windowAdapter_ = std::make_unique<WindowPageAdapter>(*this);
+  windowAdapter_ = std::make_unique<WindowPageAdapter>(*this, settings_);
   ports_.window = &windowAdapter_->ports();
 }
 
@@ -248,7 +248,7 @@ std::vector<SettingsSection> SettingsView::visibleSections() const {
 }
 
 SettingsPageRoute SettingsView::selectedPage() const {
-  const auto profile = services_.settings.profiles().selectedRemoteProfile();
+  const auto profile = settings_.profiles().selectedRemoteProfile();
   const auto& pending = services_.importRequests.pendingRequest.get();
   return SettingsPageRouting::route(
       section_->selectedSection.get(), profile ? std::optional(profile->model) : std::nullopt,
@@ -273,7 +273,7 @@ void SettingsView::importConfiguration(const std::string& path) {
 }
 
 ProfileBindingStore& SettingsView::profiles() const {
-  return services_.settings.profiles();
+  return settings_.profiles();
 }
 
 }  // namespace kestrune

@@ -22,6 +22,7 @@
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/SettingsApplicationDesktop.h"
 #include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/SettingsPageRouter.h"
@@ -91,6 +92,8 @@ struct SettingsStatisticsPage;
 struct SettingsViewServices {
   // The ports to the coordinator, one per page family.
   SettingsCoordinatorPorts coordinator;
+  // The store itself, for the about page's export of a complete backup; the window hands its
+  // roles and adapters the role stores.
   AppSettings& settings;
   PrivateFeatureIntegration& privateFeature;
   MacroFeatureIntegration& macroFeature;
@@ -282,6 +285,8 @@ class SettingsView final {
   void observeWhileShown();
 
   SettingsViewServices services_;
+  // The role stores of services_.settings.
+  const SettingsStores settings_;
   const SettingsContentSize minimumContentSize_;
   lumaro::Signal<> stateChanged_;
   std::unique_ptr<SettingsSectionState> section_;

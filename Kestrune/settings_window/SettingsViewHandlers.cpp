@@ -6,7 +6,7 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/LoginItemService.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
@@ -159,7 +159,7 @@ void SettingsView::permissionPromptOpenChosen() {
 
 void SettingsView::permissionPromptCancelChosen() {
   permissions_->isMappingPermissionAlertPresented = false;
-  services_.settings.preferences().customMappingEnabled = false;
+  settings_.preferences().customMappingEnabled = false;
   services_.coordinator.window.applyHIDSettings(true, true);
 }
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Foundation/DecimalText.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Platform/calendar/Calendar.h"
 
 namespace kestrune {
@@ -21,8 +21,9 @@ std::string StatisticsCalendarDay::id() const {
 }
 
 std::vector<StatisticsCalendarDay> StatisticsCalendarDay::recentDays(
-    const AppSettings& settings, lumaro::Date endingAt, const lumaro::platform::Calendar& calendar,
-    std::span<const TranscriptRecord> records, std::span<const RecordingAssetManifest> assets) {
+    const UsageStatisticsStore& usage, lumaro::Date endingAt,
+    const lumaro::platform::Calendar& calendar, std::span<const TranscriptRecord> records,
+    std::span<const RecordingAssetManifest> assets) {
   std::set<lumaro::Uuid> transcribedSessions;
   std::map<std::string, int, std::less<>> entriesByDay;
   for (const auto& record : records) {
@@ -37,7 +38,7 @@ std::vector<StatisticsCalendarDay> StatisticsCalendarDay::recentDays(
   std::vector<StatisticsCalendarDay> days;
   days.reserve(kStatisticsCalendarDayCount);
   for (const auto& bucket :
-       settings.dailyUsageStatistics(endingAt, kStatisticsCalendarDayCount, calendar)) {
+       usage.dailyUsageStatistics(endingAt, kStatisticsCalendarDayCount, calendar)) {
     const auto entries =
         entriesByDay.find(UsageStatisticsStore::dayKey(bucket.startDate, calendar));
     days.push_back({bucket.startDate, bucket.statistics.buttonPressCount,

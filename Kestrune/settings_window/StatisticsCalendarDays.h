@@ -23,7 +23,7 @@ class Calendar;
 
 namespace kestrune {
 
-class AppSettings;
+class UsageStatisticsStore;
 
 // The number of days the activity calendar shows: 26 weeks.
 inline constexpr int kStatisticsCalendarDayCount = 182;
@@ -43,7 +43,7 @@ struct StatisticsCalendarDay {
   // The `kStatisticsCalendarDayCount` days ending with the day that holds `endingAt` in the
   // calendar, oldest first.
   static std::vector<StatisticsCalendarDay> recentDays(
-      const AppSettings& settings, lumaro::Date endingAt,
+      const UsageStatisticsStore& usage, lumaro::Date endingAt,
       const lumaro::platform::Calendar& calendar, std::span<const TranscriptRecord> records,
       std::span<const RecordingAssetManifest> assets);
 

@@ -2,7 +2,6 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
@@ -14,15 +13,16 @@
 
 namespace kestrune {
 
-StatisticsPageAdapter::StatisticsPageAdapter(SettingsView& view)
+StatisticsPageAdapter::StatisticsPageAdapter(SettingsView& view, SettingsStores settings)
     : view_(view),
+      settings_(settings),
       ports_{.source = *this,
              .requests = *this,
              .texts = view.services().texts,
              .formats = view.services().transcriptHistory.formats},
       relay_(view.services().mainQueue) {
   relay_.follow(view.stateChanged());
-  relay_.follow(view.services().settings.objectWillChange);
+  relay_.follow(settings_.objectWillChange);
 }
 
 std::vector<ProfileMetric> StatisticsPageAdapter::metrics() const {

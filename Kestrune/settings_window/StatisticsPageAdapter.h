@@ -5,6 +5,7 @@
 // change signal follows the view's roles and the settings store, a turn later. Made and owned
 // by SettingsView; main queue only.
 
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
 
@@ -15,7 +16,7 @@ class SettingsView;
 class StatisticsPageAdapter final : public StatisticsPageSource, public StatisticsPageRequests {
  public:
   // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  explicit StatisticsPageAdapter(SettingsView& view);
+  StatisticsPageAdapter(SettingsView& view, SettingsStores settings);
 
   StatisticsPagePorts& ports() { return ports_; }
 
@@ -43,6 +44,7 @@ class StatisticsPageAdapter final : public StatisticsPageSource, public Statisti
 
  private:
   SettingsView& view_;
+  const SettingsStores settings_;
   StatisticsPagePorts ports_;
   PageChangeRelay relay_;
 };

@@ -4,6 +4,7 @@
 // the services a history section works with. Its change signal follows the settings store (the
 // switches and the language), a turn later. Made and owned by SettingsView; main queue only.
 
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/TranscriptsPagePorts.h"
 
@@ -14,7 +15,7 @@ struct SettingsViewServices;
 class TranscriptsPageAdapter final : public TranscriptsPageSource, public TranscriptsPageRequests {
  public:
   // The services outlive the adapter.
-  explicit TranscriptsPageAdapter(const SettingsViewServices& services);
+  TranscriptsPageAdapter(const SettingsViewServices& services, SettingsStores settings);
 
   TranscriptsPagePorts& ports() { return ports_; }
 
@@ -26,6 +27,7 @@ class TranscriptsPageAdapter final : public TranscriptsPageSource, public Transc
 
  private:
   const SettingsViewServices& services_;
+  const SettingsStores settings_;
   TranscriptsPagePorts ports_;
   PageChangeRelay relay_;
 };

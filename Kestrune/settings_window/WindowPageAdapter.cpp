@@ -2,7 +2,8 @@
 
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"
@@ -11,8 +12,9 @@
 
 namespace kestrune {
 
-WindowPageAdapter::WindowPageAdapter(SettingsView& view)
+WindowPageAdapter::WindowPageAdapter(SettingsView& view, SettingsStores settings)
     : view_(view),
+      settings_(settings),
       ports_{.source = *this,
              .requests = *this,
              .texts = view.services().texts,
@@ -21,7 +23,7 @@ WindowPageAdapter::WindowPageAdapter(SettingsView& view)
   const SettingsViewServices& services = view.services();
   relay_.follow(view.stateChanged());
   relay_.follow(services.coordinator.window.objectWillChange());
-  relay_.follow(services.settings.objectWillChange);
+  relay_.follow(settings_.objectWillChange);
   pendingRequest_ = services.importRequests.pendingRequest.onWillChange(
       [this](const auto&) { relay_.schedule(); });
 }
@@ -44,7 +46,7 @@ std::string WindowPageAdapter::version() const {
 }
 
 AppIconIdentifier WindowPageAdapter::appIcon() const {
-  return view_.services().settings.preferences().appIconIdentifier.get();
+  return settings_.preferences().appIconIdentifier.get();
 }
 
 SettingsPageRoute WindowPageAdapter::selectedPage() const {
@@ -52,7 +54,7 @@ SettingsPageRoute WindowPageAdapter::selectedPage() const {
 }
 
 std::optional<XiaomiRemoteModel> WindowPageAdapter::selectedRemoteModel() const {
-  const auto profile = view_.services().settings.profiles().selectedRemoteProfile();
+  const auto profile = settings_.profiles().selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/WindowPagePorts.h"
 
@@ -17,7 +18,7 @@ class WindowPageAdapter final : public WindowPageSource, public WindowPageReques
  public:
   // Reads the view's roles as it is asked; made after the view's other adapters, so that the
   // pages a change concerns hear of it before the window does.
-  explicit WindowPageAdapter(SettingsView& view);
+  WindowPageAdapter(SettingsView& view, SettingsStores settings);
 
   WindowPagePorts& ports() { return ports_; }
 
@@ -41,6 +42,7 @@ class WindowPageAdapter final : public WindowPageSource, public WindowPageReques
 
  private:
   SettingsView& view_;
+  const SettingsStores settings_;
   WindowPagePorts ports_;
   PageChangeRelay relay_;
   lumaro::Subscription pendingRequest_;

@@ -139,8 +139,8 @@ TEST_F(StatisticsCalendarTest, DayWindowsAgreeWithZoneinfo) {
     const auto unix = vector.at("unixSeconds").get<double>();
     SCOPED_TRACE(zone + " " + std::to_string(unix));
     const Calendar calendar = *Calendar::gregorian(zone);
-    const auto days =
-        StatisticsCalendarDay::recentDays(*settings, Date::fromUnixSeconds(unix), calendar, {}, {});
+    const auto days = StatisticsCalendarDay::recentDays(
+        settings->usage(), Date::fromUnixSeconds(unix), calendar, {}, {});
     ASSERT_EQ(days.size(), calendarKnownAnswers().at("days").get<std::size_t>());
     ASSERT_TRUE(days.front().date && days.back().date);
     EXPECT_EQ(days.front().date->secondsSinceReferenceDate, vector.at("firstStart").get<double>());
