@@ -62,8 +62,9 @@ std::optional<lumaro::Uuid> MacroFeatureIntegration::createMappingProfile(
 }
 
 ConfigurationResult<lumaro::Bytes> MacroFeatureIntegration::exportedCompleteConfigurationData(
-    const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const {
-  auto snapshot = settings.configuration().completeConfigurationSnapshot();
+    const ConfigurationExchange& configuration,
+    const lumaro::platform::BundleInformation& bundle) const {
+  auto snapshot = configuration.completeConfigurationSnapshot();
   if (!snapshot) {
     return configurationFailure(std::move(snapshot.error()));
   }

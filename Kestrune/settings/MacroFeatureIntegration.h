@@ -27,6 +27,7 @@ class BundleInformation;
 namespace kestrune {
 
 class AppSettings;
+class ConfigurationExchange;
 
 class MacroFeatureIntegration final : public MacroFeatureCatalog {
  public:
@@ -70,7 +71,8 @@ class MacroFeatureIntegration final : public MacroFeatureCatalog {
   // The bytes of a complete configuration backup file of the settings, naming the bundle's short
   // version ("2.0.0" when it has none) and build ("development" when it has none).
   ConfigurationResult<lumaro::Bytes> exportedCompleteConfigurationData(
-      const AppSettings& settings, const lumaro::platform::BundleInformation& bundle) const;
+      const ConfigurationExchange& configuration,
+      const lumaro::platform::BundleInformation& bundle) const;
 
   // When the settings window closes or the application is hidden: the binding editor ends and
   // the editor flag follows the portable editor.

@@ -9,7 +9,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/files/Files.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
@@ -66,7 +67,7 @@ void SettingsConfigurationFiles::exportConfiguration() {
     page.configurationStatus = status("configuration.export.write_failed", NoticeTier::error);
   };
   const ConfigurationResult<lumaro::Bytes> data =
-      services_.macroFeature.exportedCompleteConfigurationData(services_.settings,
+      services_.macroFeature.exportedCompleteConfigurationData(services_.settings.configuration(),
                                                                services_.bundle);
   if (!data) {
     fail("prepare");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Kestrune/settings/AppConfiguration.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class FileWriter;
@@ -25,7 +26,6 @@ class BundleInformation;
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class MacroFeatureIntegration;
 class SettingsEntryPoints;
@@ -40,7 +40,7 @@ class SettingsConfigurationFiles final {
     SettingsAboutPage& page;
     // Imports and restores, bringing the running application in line.
     SettingsWindowCoordinator& coordinator;
-    AppSettings& settings;
+    SettingsStores settings;
     // Makes the backup file's bytes.
     const MacroFeatureIntegration& macroFeature;
     // Names the version and build in the backup file, and the running version a backup must

@@ -96,7 +96,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsViewOptions op
           std::make_unique<SettingsConfigurationFiles>(SettingsConfigurationFiles::Services{
               .page = *about_,
               .coordinator = services_.coordinator.window,
-              .settings = services_.settings,
+              .settings = settings_,
               .macroFeature = services_.macroFeature,
               .bundle = services_.bundle,
               .texts = services_.texts,

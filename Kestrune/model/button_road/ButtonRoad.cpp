@@ -25,8 +25,9 @@
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_buttons/RemoteVoiceFunctionMapper.h"
 #include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 
 namespace kestrune {
@@ -50,7 +51,6 @@ ConfigurationResult<void> loggedImportFailure(ConfigurationFailure failure) {
 ButtonRoad::ButtonRoad(Services services, const BridgeAppModelPublished& published, Writes writes,
                        ButtonRoadPort& port)
     : settings_(services.settings),
-      hidMonitorSettings_(services.settings),
       profiles_(services.profiles),
       voiceAudio_(settings_.voiceAudio()),
       macroFeature_(services.macroFeature),

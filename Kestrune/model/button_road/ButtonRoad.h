@@ -67,8 +67,8 @@ class ButtonRoad {
  public:
   // Each reference outlives the role; the collaborators are the role's from now on.
   struct Services {
-    // The store itself, which the HID monitors are built on; the road reads its role stores.
-    AppSettings& settings;
+    // The role stores, which the road and the HID monitors it makes read.
+    SettingsStores settings;
     // The registry and bindings, in the settings above.
     ProfileBindingStore& profiles;
     MacroFeatureIntegration& macroFeature;
@@ -383,8 +383,6 @@ class ButtonRoad {
   void cancelLongRecordingTimers();
 
   SettingsStores settings_;
-  // Handed to the HID monitors the road makes.
-  AppSettings& hidMonitorSettings_;
   ProfileBindingStore& profiles_;
   // The continuous-recording experiment a long press of the power button reads.
   const VoiceAudioSettingsStore& voiceAudio_;

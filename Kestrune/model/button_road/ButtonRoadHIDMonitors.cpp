@@ -29,7 +29,6 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
@@ -143,7 +142,7 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
   const BridgeAppModelPlatform& platform = platform_;
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
-          .settings = hidMonitorSettings_,
+          .settings = settings_,
           .profiles = profiles_,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,

@@ -142,8 +142,8 @@ class CompleteConfiguration : public testing::Test {
 TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels) {
   fillSnapshotSource(*settings, domain);
   MacroFeatureIntegration hooks("en_US");
-  auto file =
-      hooks.exportedCompleteConfigurationData(*settings, lumaro::platform::BundleInformation());
+  auto file = hooks.exportedCompleteConfigurationData(settings->configuration(),
+                                                      lumaro::platform::BundleInformation());
   ASSERT_TRUE(file);
   const Json envelope = parsedJson(*file);
   EXPECT_EQ(envelope["source"], (Json{{"build", "development"}, {"version", "2.0.0"}}));
@@ -573,7 +573,7 @@ TEST_F(CompleteConfiguration, TheExportedFilePassesTheBackupSchema) {
   MacroFeatureIntegration hooks("en_US");
   lumaro::platform::BundleInformation bundle(
       {{"CFBundleShortVersionString", "2.4.0"}, {"CFBundleVersion", "812"}});
-  auto file = hooks.exportedCompleteConfigurationData(*settings, bundle);
+  auto file = hooks.exportedCompleteConfigurationData(settings->configuration(), bundle);
   ASSERT_TRUE(file);
   EXPECT_EQ(parsedJson(*file)["source"], (Json{{"build", "812"}, {"version", "2.4.0"}}));
 

@@ -133,11 +133,11 @@ TEST_F(SettingsConfigurationFilesTest, ACancelledExportWritesNothingAndTheNextIs
   EXPECT_EQ(status(), statusOf("configuration.export.success", NoticeTier::tip));
   const auto written = lumaro::readFile(path);
   ASSERT_TRUE(written);
-  EXPECT_EQ(
-      MacConfigurationBackup::decode(*written, "macOS", "2.1.0")->configuration,
-      MacConfigurationBackup::decode(
-          *macroFeature.exportedCompleteConfigurationData(*settings, bundle), "macOS", "2.1.0")
-          ->configuration);
+  EXPECT_EQ(MacConfigurationBackup::decode(*written, "macOS", "2.1.0")->configuration,
+            MacConfigurationBackup::decode(
+                *macroFeature.exportedCompleteConfigurationData(settings->configuration(), bundle),
+                "macOS", "2.1.0")
+                ->configuration);
 }
 
 TEST_F(SettingsConfigurationFilesTest, AnExportThatCannotBePreparedOrWrittenFails) {

@@ -73,7 +73,7 @@ TEST_F(OpenedFileRoadTest, aFileOpenedDuringOnboardingWaitsAndIsImportedOnceItIs
   // A backup that hides the Dock icon, opened while it shows.
   settings().preferences().showDockIcon = false;
   const auto backup = testbed_.application().macroFeature().exportedCompleteConfigurationData(
-      settings(), testbed_.application().host().bundle);
+      settings().configuration(), testbed_.application().host().bundle);
   ASSERT_TRUE(backup.has_value());
   settings().preferences().showDockIcon = true;
   const std::string path = file("mine.lumaro", *backup);
