@@ -4,7 +4,9 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/agent_configuration/InMemorySettingsCopy.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
@@ -43,21 +45,21 @@ AgentConfigurationResult AgentConfigurationCommand::configure(const Options& opt
   recoverInterruptedConfigurationIfNeeded();
   const auto prior = standard_.persistentDomain(context_.applicationDomain);
   const InMemorySettingsCopy current(context_, context_.events, prior);
-  const AppSettings& settings = current.settings();
 
-  const auto candidates = connectedRemoteCandidates(settings.profiles());
+  const auto candidates = connectedRemoteCandidates(current.profiles());
   if (candidates.empty()) {
     return {.status = Status::notFound, .reason = "connected_remote", .remaining = {"remote"}};
   }
   const auto sourceChoice = chooseControlSource(
-      options.controlSource, settings.profiles().selectedRemoteProfile(), candidates);
+      options.controlSource, current.profiles().selectedRemoteProfile(), candidates);
   if (const auto* open = std::get_if<OpenChoice>(&sourceChoice)) {
     return {
         .status = Status::needsChoice, .reason = "control_source", .candidates = open->candidates};
   }
   const auto source = std::get<OnboardingControlSource>(sourceChoice);
 
-  const auto toolChoice = chooseVoiceTool(options.voiceTool, settings.onboardingVoiceTool.get());
+  const auto toolChoice =
+      chooseVoiceTool(options.voiceTool, current.onboarding().onboardingVoiceTool.get());
   if (const auto* open = std::get_if<OpenChoice>(&toolChoice)) {
     return {.status = Status::needsChoice,
             .reason = "voice_tool",
@@ -109,16 +111,17 @@ AgentConfigurationResult AgentConfigurationCommand::verify() const {
   }
   const InMemorySettingsCopy current(context_, context_.events,
                                      standard_.persistentDomain(context_.applicationDomain));
-  const AppSettings& settings = current.settings();
-  const auto& binding = settings.stagedVoiceToolBinding.get();
-  if (!binding || settings.onboardingStep.get() != OnboardingStep::voiceTest ||
-      settings.voiceAudio().voiceKeyMode.get() != VoiceKeyMode::function ||
-      settings.voiceAudio().selectedAudioDeviceUID.get().empty()) {
+  const OnboardingSettingsStore& onboarding = current.onboarding();
+  const VoiceAudioSettingsStore& voiceAudio = current.voiceAudio();
+  const auto& binding = onboarding.stagedVoiceToolBinding.get();
+  if (!binding || onboarding.onboardingStep.get() != OnboardingStep::voiceTest ||
+      voiceAudio.voiceKeyMode.get() != VoiceKeyMode::function ||
+      voiceAudio.selectedAudioDeviceUID.get().empty()) {
     return {.status = Status::failed, .reason = "staged_configuration_missing"};
   }
   auto missing = missingPermissionReasons();
   return {.status = missing.empty() ? Status::configured : Status::permissionRequired,
-          .controlSource = rawText(settings.onboardingControlSource.get()),
+          .controlSource = rawText(onboarding.onboardingControlSource.get()),
           .voiceTool = rawText(binding->tool),
           .gesture = rawText(binding->gestureMode),
           .remaining = remainingAfterStaging(std::move(missing))};

@@ -11,6 +11,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/AppSettingsKeys.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -69,18 +70,19 @@ void AgentConfigurationCommand::applyStagedConfiguration(lumaro::platform::UserD
                                                          const StagedConfiguration& staged) const {
   AppSettings settings(AppSettings::Services{stage, context_.scrollRegionTargets, context_.events,
                                              context_.random, context_.clock, context_.workspace});
-  if (settings.onboardingCompletedVersion.get() >= 1) {
-    settings.discardOnboardingVoiceTrial();
-    settings.onboardingCompletedVersion = 0;
+  OnboardingSettingsStore& onboarding = settings.onboarding();
+  if (onboarding.onboardingCompletedVersion.get() >= 1) {
+    onboarding.discardOnboardingVoiceTrial();
+    onboarding.onboardingCompletedVersion = 0;
     // Assigned, since setOnboardingStep ignores every step while onboarding counts as complete.
-    settings.onboardingStep = OnboardingStep::voiceTest;
+    onboarding.onboardingStep = OnboardingStep::voiceTest;
   }
-  settings.setOnboardingControlSource(staged.source);
-  settings.setOnboardingVoiceTool(staged.tool);
-  settings.setOnboardingPreferredGesture(staged.plan.binding.gestureMode);
-  settings.beginOnboardingVoiceTrial(staged.plan);
+  onboarding.setOnboardingControlSource(staged.source);
+  onboarding.setOnboardingVoiceTool(staged.tool);
+  onboarding.setOnboardingPreferredGesture(staged.plan.binding.gestureMode);
+  onboarding.beginOnboardingVoiceTrial(staged.plan);
   settings.voiceAudio().selectedAudioDeviceUID = staged.deviceUID;
-  settings.setOnboardingStep(OnboardingStep::voiceTest);
+  onboarding.setOnboardingStep(OnboardingStep::voiceTest);
 }
 
 bool AgentConfigurationCommand::readsBack(const std::optional<PropertyListDictionary>& values,
@@ -95,13 +97,14 @@ bool AgentConfigurationCommand::readsBack(const std::optional<PropertyListDictio
   }
   DiscardedEvents events;
   const InMemorySettingsCopy copy(context_, events, values);
-  const AppSettings& settings = copy.settings();
-  return settings.onboardingStep.get() == OnboardingStep::voiceTest &&
-         settings.onboardingControlSource.get() == staged.source &&
-         settings.onboardingVoiceTool.get() == staged.tool &&
-         settings.stagedVoiceToolBinding.get() == staged.plan.binding &&
-         settings.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
-         settings.voiceAudio().selectedAudioDeviceUID.get() == staged.deviceUID;
+  const OnboardingSettingsStore& onboarding = copy.onboarding();
+  const VoiceAudioSettingsStore& voiceAudio = copy.voiceAudio();
+  return onboarding.onboardingStep.get() == OnboardingStep::voiceTest &&
+         onboarding.onboardingControlSource.get() == staged.source &&
+         onboarding.onboardingVoiceTool.get() == staged.tool &&
+         onboarding.stagedVoiceToolBinding.get() == staged.plan.binding &&
+         voiceAudio.voiceKeyMode.get() == VoiceKeyMode::function &&
+         voiceAudio.selectedAudioDeviceUID.get() == staged.deviceUID;
 }
 
 void AgentConfigurationCommand::discardStage(lumaro::platform::UserDefaults& stage) const {

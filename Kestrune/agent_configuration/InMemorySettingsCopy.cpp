@@ -1,5 +1,7 @@
 #include "Kestrune/agent_configuration/InMemorySettingsCopy.h"
 
+#include <utility>
+
 #include "Kestrune/agent_configuration/AgentConfigurationContext.h"
 #include "Kestrune/settings/AppSettings.h"
 
@@ -18,5 +20,17 @@ InMemorySettingsCopy::InMemorySettingsCopy(
 }
 
 InMemorySettingsCopy::~InMemorySettingsCopy() = default;
+
+const VoiceAudioSettingsStore& InMemorySettingsCopy::voiceAudio() const {
+  return std::as_const(*settings_).voiceAudio();
+}
+
+const ProfileBindingStore& InMemorySettingsCopy::profiles() const {
+  return std::as_const(*settings_).profiles();
+}
+
+const OnboardingSettingsStore& InMemorySettingsCopy::onboarding() const {
+  return std::as_const(*settings_).onboarding();
+}
 
 }  // namespace kestrune

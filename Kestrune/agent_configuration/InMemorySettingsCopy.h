@@ -15,7 +15,10 @@
 namespace kestrune {
 
 class AppSettings;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
 class PublicDiagnosticEventSink;
+class VoiceAudioSettingsStore;
 struct AgentConfigurationContext;
 
 class InMemorySettingsCopy final {
@@ -28,7 +31,10 @@ class InMemorySettingsCopy final {
   InMemorySettingsCopy& operator=(const InMemorySettingsCopy&) = delete;
   ~InMemorySettingsCopy();
 
-  const AppSettings& settings() const { return *settings_; }
+  // The loaded store's roles, read-only.
+  const VoiceAudioSettingsStore& voiceAudio() const;
+  const ProfileBindingStore& profiles() const;
+  const OnboardingSettingsStore& onboarding() const;
 
  private:
   lumaro::platform::InMemoryDefaultsBackend backend_;

@@ -36,6 +36,7 @@
 #include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding_controller/OnboardingControllerState.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace lumaro {
@@ -51,7 +52,6 @@ class Workspace;
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingControllerAssembly;
 class DiagnosticSummarySink;
 class LocalizationStore;
@@ -72,7 +72,7 @@ class OnboardingController final {
     // The queue the window runs on; its clock gives the dates of events and the uptime.
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
-    AppSettings& settings;
+    SettingsStores settings;
     // Takes the voice test's public diagnostic events.
     PublicDiagnosticEventSink& events;
     OnboardingCoordinator& coordinator;

@@ -24,7 +24,6 @@
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTest.h"
 #include "Kestrune/onboarding_controller/voice_tool/OnboardingVoiceToolBinding.h"
 #include "Kestrune/onboarding_controller/voice_tool_page/OnboardingVoiceToolPage.h"
-#include "Kestrune/settings/AppSettings.h"
 
 namespace kestrune {
 
@@ -67,7 +66,7 @@ OnboardingControllerAssembly::~OnboardingControllerAssembly() {
 }
 
 void OnboardingControllerAssembly::buildChoiceRoles() {
-  AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   OnboardingInteractionProbe* probe = options_.interactionProbe.get();
   permissions_ = std::make_unique<OnboardingPermissions>(
@@ -82,7 +81,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
   // Reads which voice tools are installed and the Fn key's setting as the window opens.
   voiceTool_ = std::make_unique<OnboardingVoiceToolBinding>(
       OnboardingVoiceToolBinding::Services{
-          .settings = settings,
+          .settings = settings.onboarding(),
           .coordinator = coordinator,
           .voiceTools = dependencies_.voiceTools,
           .defaults = dependencies_.defaults,
@@ -116,7 +115,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
 }
 
 void OnboardingControllerAssembly::buildObservingRoles() {
-  AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   remoteInputs_ = std::make_unique<OnboardingRemoteInputs>(
       OnboardingRemoteInputs::Services{
@@ -154,7 +153,7 @@ void OnboardingControllerAssembly::buildObservingRoles() {
 }
 
 void OnboardingControllerAssembly::buildDecidingRoles() {
-  AppSettings& settings = dependencies_.settings;
+  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   const OnboardingInteractionProbe* probe = options_.interactionProbe.get();
   failureRecord_ = std::make_unique<OnboardingFailureRecord>(

@@ -5,12 +5,15 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
 OnboardingPageAdapter::OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller,
-                                             const AppSettings& settings, LocalizationStore& texts)
+                                             SettingsStores settings, LocalizationStore& texts)
     : controller_(std::move(controller)),
       settings_(settings),
       texts_(texts),
@@ -38,16 +41,16 @@ void OnboardingPageAdapter::observe() {
   const auto follow = [this, announce](const auto& property) {
     subscriptions_.push_back(property.onDidChange([announce](const auto&) { announce(); }));
   };
-  follow(settings_.onboardingStep);
-  follow(settings_.onboardingRemoteAvailability);
-  follow(settings_.onboardingControlMethod);
-  follow(settings_.onboardingControlSource);
-  follow(settings_.onboardingAppleRemoteGeneration);
-  follow(settings_.onboardingVoiceTool);
-  follow(settings_.onboardingVoiceBindingPreference);
-  follow(settings_.onboardingPreferredGesture);
-  follow(settings_.stagedVoiceToolBinding);
-  follow(settings_.verifiedVoiceToolBinding);
+  follow(settings_.onboarding().onboardingStep);
+  follow(settings_.onboarding().onboardingRemoteAvailability);
+  follow(settings_.onboarding().onboardingControlMethod);
+  follow(settings_.onboarding().onboardingControlSource);
+  follow(settings_.onboarding().onboardingAppleRemoteGeneration);
+  follow(settings_.onboarding().onboardingVoiceTool);
+  follow(settings_.onboarding().onboardingVoiceBindingPreference);
+  follow(settings_.onboarding().onboardingPreferredGesture);
+  follow(settings_.onboarding().stagedVoiceToolBinding);
+  follow(settings_.onboarding().verifiedVoiceToolBinding);
   follow(settings_.voiceAudio().selectedAudioDeviceUID);
   follow(settings_.preferences().siriRemoteNeedsUserAction);
   follow(settings_.preferences().customMappingEnabled);
@@ -94,19 +97,19 @@ OnboardingInteractionProbe* OnboardingPageAdapter::interactionProbe() const {
 }
 
 OnboardingStep OnboardingPageAdapter::step() const {
-  return settings_.onboardingStep.get();
+  return settings_.onboarding().onboardingStep.get();
 }
 
 OnboardingControlMethod OnboardingPageAdapter::controlMethod() const {
-  return settings_.onboardingControlMethod.get();
+  return settings_.onboarding().onboardingControlMethod.get();
 }
 
 OnboardingControlSource OnboardingPageAdapter::controlSource() const {
-  return settings_.onboardingControlSource.get();
+  return settings_.onboarding().onboardingControlSource.get();
 }
 
 OnboardingVoiceTool OnboardingPageAdapter::voiceTool() const {
-  return settings_.onboardingVoiceTool.get();
+  return settings_.onboarding().onboardingVoiceTool.get();
 }
 
 std::optional<XiaomiRemoteModel> OnboardingPageAdapter::selectedRemoteModel() const {
@@ -197,7 +200,7 @@ void OnboardingPageAdapter::setPhoneAppInstalledConfirmed(bool confirmed) {
 
 std::optional<OnboardingAppleRemoteGeneration> OnboardingPageAdapter::appleRemoteGeneration()
     const {
-  return settings_.onboardingAppleRemoteGeneration.get();
+  return settings_.onboarding().onboardingAppleRemoteGeneration.get();
 }
 
 std::vector<OnboardingControlSource> OnboardingPageAdapter::alternativeControlSources() const {
@@ -347,7 +350,7 @@ std::optional<OnboardingVoicePairingPlan> OnboardingPageAdapter::proposedPairing
 std::optional<OnboardingVoiceToolRuntimeState>
 OnboardingPageAdapter::selectedVoiceToolRuntimeState() const {
   const auto& states = controller_->state().voiceToolRuntimeState;
-  const auto found = states.find(settings_.onboardingVoiceTool.get());
+  const auto found = states.find(settings_.onboarding().onboardingVoiceTool.get());
   return found != states.end() ? std::optional(found->second) : std::nullopt;
 }
 

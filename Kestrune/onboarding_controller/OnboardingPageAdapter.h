@@ -14,10 +14,10 @@
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingController;
 
 class OnboardingPageAdapter final : public OnboardingWindowSource,
@@ -28,8 +28,8 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
                                     public OnboardingVoiceRequests {
  public:
   // The settings and the texts outlive the adapter.
-  OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller,
-                        const AppSettings& settings, LocalizationStore& texts);
+  OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller, SettingsStores settings,
+                        LocalizationStore& texts);
   ~OnboardingPageAdapter() override;
   OnboardingPageAdapter(const OnboardingPageAdapter&) = delete;
   OnboardingPageAdapter& operator=(const OnboardingPageAdapter&) = delete;
@@ -144,7 +144,7 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
   void runtimeTicked();
 
   std::unique_ptr<OnboardingController> controller_;
-  const AppSettings& settings_;
+  SettingsStores settings_;
   LocalizationStore& texts_;
   OnboardingPagePorts ports_;
   lumaro::Signal<> changed_;

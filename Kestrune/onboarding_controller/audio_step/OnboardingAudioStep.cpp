@@ -8,7 +8,8 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
@@ -34,10 +35,10 @@ bool OnboardingAudioStep::audioOutputSelected() const {
 
 bool OnboardingAudioStep::onboardingAudioReady() const {
   // The output may stay idle until a voice session needs it, or it must play now.
-  return audioOutputSelected() &&
-         (OnboardingAudioReadinessPolicy::usesOnDemandAudioOutput(
-              settings_.onboardingControlMethod.get(), settings_.onboardingControlSource.get()) ||
-          coordinator_.isAudioOutputReady().get());
+  return audioOutputSelected() && (OnboardingAudioReadinessPolicy::usesOnDemandAudioOutput(
+                                       settings_.onboarding().onboardingControlMethod.get(),
+                                       settings_.onboarding().onboardingControlSource.get()) ||
+                                   coordinator_.isAudioOutputReady().get());
 }
 
 void OnboardingAudioStep::selectAudioDevice(const std::string& uid) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Kestrune/audio/AudioDeviceInfo.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
-class AppSettings;
 class LocalizationStore;
 class OnboardingCoordinator;
 struct OnboardingInteractionProbe;
@@ -23,7 +23,7 @@ class OnboardingAudioStep final {
  public:
   // Each reference outlives the role; `probe` may be null.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     const OnboardingInteractionProbe* probe;
   };
@@ -52,7 +52,7 @@ class OnboardingAudioStep final {
   void repairAudioOutput(std::string_view reason);
 
  private:
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   const OnboardingInteractionProbe* probe_;
 };

@@ -11,7 +11,9 @@
 #include "Kestrune/onboarding_controller/OnboardingApplicationActivity.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/events/OnboardingEventsPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
@@ -52,7 +54,7 @@ OnboardingEvents::~OnboardingEvents() = default;
 
 void OnboardingEvents::appear() {
   observeEvents();
-  settings_.beginOnboardingSiriRemoteTrial();
+  settings_.onboarding().beginOnboardingSiriRemoteTrial();
   const auto physical = port_.availablePhysicalControlSources();
   const bool siriRemoteOffered =
       std::ranges::find(physical, OnboardingControlSource::siriRemote) != physical.end();
@@ -61,7 +63,7 @@ void OnboardingEvents::appear() {
                    " available=" + (siriRemoteOffered ? "true" : "false"));
   port_.refreshPermissionStates();
   port_.refreshVoiceToolAvailability();
-  prepareForStep(settings_.onboardingStep.get());
+  prepareForStep(settings_.onboarding().onboardingStep.get());
   port_.refreshSecureInputState();
 
   runtimeRefreshTimer_.replace(mainQueue_.scheduleRepeating(
@@ -117,10 +119,10 @@ void OnboardingEvents::observeCoordinator() {
 }
 
 void OnboardingEvents::observeSettings() {
-  subscriptions_.push_back(onEveryChange(settings_.onboardingStep,
+  subscriptions_.push_back(onEveryChange(settings_.onboarding().onboardingStep,
                                          [this](OnboardingStep step) { prepareForStep(step); }));
   subscriptions_.push_back(
-      onEveryChange(settings_.onboardingVoiceTool,
+      onEveryChange(settings_.onboarding().onboardingVoiceTool,
                     [this](OnboardingVoiceTool) { port_.onboardingVoiceToolChanged(); }));
   subscriptions_.push_back(
       onEveryChange(settings_.voiceAudio().selectedAudioDeviceUID,
@@ -136,10 +138,10 @@ void OnboardingEvents::observeFailureReasonInputs() {
     subscriptions_.push_back(
         property.onDidChange([this](const auto&) { port_.failureReasonInputsChanged(); }));
   };
-  onSettingChange(settings_.onboardingStep);
-  onSettingChange(settings_.onboardingRemoteAvailability);
-  onSettingChange(settings_.onboardingControlMethod);
-  onSettingChange(settings_.onboardingControlSource);
+  onSettingChange(settings_.onboarding().onboardingStep);
+  onSettingChange(settings_.onboarding().onboardingRemoteAvailability);
+  onSettingChange(settings_.onboarding().onboardingControlMethod);
+  onSettingChange(settings_.onboarding().onboardingControlSource);
   onSettingChange(settings_.voiceAudio().selectedAudioDeviceUID);
   onSettingChange(settings_.preferences().siriRemoteNeedsUserAction);
   subscriptions_.push_back(stateChanged_.connect([this] { port_.failureReasonInputsChanged(); }));
@@ -147,7 +149,7 @@ void OnboardingEvents::observeFailureReasonInputs() {
 
 void OnboardingEvents::runtimeRefreshTick() {
   port_.refreshSecureInputState();
-  switch (settings_.onboardingStep.get()) {
+  switch (settings_.onboarding().onboardingStep.get()) {
     case OnboardingStep::voiceTool:
       port_.refreshSystemFunctionKeyUsage();
       break;
@@ -169,7 +171,7 @@ void OnboardingEvents::permissionRefreshTick() {
 
 void OnboardingEvents::applicationBecameActive() {
   port_.refreshPermissionStates();
-  switch (settings_.onboardingStep.get()) {
+  switch (settings_.onboarding().onboardingStep.get()) {
     case OnboardingStep::voiceTool:
       port_.refreshVoiceToolAvailability();
       port_.refreshSelectedInputMethodStatus();

@@ -13,6 +13,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -20,7 +21,6 @@ class MainQueue;
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingApplicationActivity;
 class OnboardingCoordinator;
 class OnboardingEventsPort;
@@ -31,7 +31,7 @@ class OnboardingEvents final {
   struct Services {
     // Runs the two refresh timers.
     lumaro::MainQueue& mainQueue;
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     // The application's activity and its launch deep links, as the shell reports them.
     OnboardingApplicationActivity& application;
@@ -85,7 +85,7 @@ class OnboardingEvents final {
   void prepareStepContent(OnboardingStep step);
 
   lumaro::MainQueue& mainQueue_;
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   OnboardingApplicationActivity& application_;
   lumaro::Signal<>& stateChanged_;

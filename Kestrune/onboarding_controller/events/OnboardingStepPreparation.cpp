@@ -8,7 +8,8 @@
 #include "Kestrune/onboarding_controller/events/OnboardingEvents.h"
 #include "Kestrune/onboarding_controller/events/OnboardingEventsPort.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -19,8 +20,8 @@ void OnboardingEvents::prepareForStep(OnboardingStep step) {
     return;
   }
   prepareStepContent(step);
-  settings_.recordFirstUseEvent(FirstUseEventKind::entered, step, std::nullopt, std::nullopt,
-                                std::nullopt, mainQueue_.clock().now());
+  settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::entered, step, std::nullopt,
+                                             std::nullopt, std::nullopt, mainQueue_.clock().now());
   port_.stepEntered();
 }
 
@@ -28,17 +29,17 @@ bool OnboardingEvents::returnToRemoteChoiceWithoutSiriRemote() {
   // A Siri Remote chosen while it is not offered (an older choice, or the component went away)
   // sends the user back to the choice of remote.
   const auto physical = port_.availablePhysicalControlSources();
-  if (settings_.onboardingControlSource.get() != OnboardingControlSource::siriRemote ||
+  if (settings_.onboarding().onboardingControlSource.get() != OnboardingControlSource::siriRemote ||
       std::ranges::find(physical, OnboardingControlSource::siriRemote) != physical.end()) {
     return false;
   }
   port_.selectControlSource(OnboardingControlSource::unselected);
   const std::uint64_t preparationsBefore = stepPreparations_;
-  settings_.setOnboardingStep(OnboardingStep::remoteAvailability);
+  settings_.onboarding().setOnboardingStep(OnboardingStep::remoteAvailability);
   // The step observer prepares the new step; when the step already was the choice of remote
   // nothing comes back, and the choice is prepared here (the source is unselected by now).
   if (stepPreparations_ == preparationsBefore &&
-      settings_.onboardingStep.get() == OnboardingStep::remoteAvailability) {
+      settings_.onboarding().onboardingStep.get() == OnboardingStep::remoteAvailability) {
     prepareForStep(OnboardingStep::remoteAvailability);
   }
   return true;
@@ -52,9 +53,9 @@ void OnboardingEvents::prepareStepContent(OnboardingStep step) {
       port_.clearSecureInputWatch();
       return;
     case OnboardingStep::voiceTool:
-      if (settings_.onboardingVoiceBindingPreference.get() !=
+      if (settings_.onboarding().onboardingVoiceBindingPreference.get() !=
           OnboardingVoiceBindingPreference::documentedDefault) {
-        settings_.setOnboardingVoiceBindingPreference(
+        settings_.onboarding().setOnboardingVoiceBindingPreference(
             OnboardingVoiceBindingPreference::documentedDefault);
       }
       port_.refreshVoiceToolAvailability();
@@ -62,11 +63,12 @@ void OnboardingEvents::prepareStepContent(OnboardingStep step) {
       port_.refreshSystemFunctionKeyUsage();
       return;
     case OnboardingStep::remoteAvailability:
-      if (settings_.onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
-          !settings_.onboardingAppleRemoteGeneration.get()) {
+      if (settings_.onboarding().onboardingControlSource.get() ==
+              OnboardingControlSource::siriRemote &&
+          !settings_.onboarding().onboardingAppleRemoteGeneration.get()) {
         const std::optional<RemoteDeviceProfile> profile =
             settings_.profiles().selectedRemoteProfile();
-        settings_.setOnboardingAppleRemoteGeneration(
+        settings_.onboarding().setOnboardingAppleRemoteGeneration(
             profile && profile->model == XiaomiRemoteModel::appleSiriRemoteA2540
                 ? OnboardingAppleRemoteGeneration::generation6
                 : OnboardingAppleRemoteGeneration::generation7);

@@ -11,14 +11,16 @@
 #include "Kestrune/onboarding_controller/OnboardingControllerState.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/navigation/OnboardingNavigationPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
 
 namespace {
 
-bool hasValidControlSelection(const AppSettings& settings) {
+bool hasValidControlSelection(const OnboardingSettingsStore& settings) {
   return OnboardingFlowPolicy::isControlSelectionValid(settings.onboardingRemoteAvailability.get(),
                                                        settings.onboardingControlMethod.get());
 }
@@ -56,12 +58,12 @@ OnboardingCapabilities OnboardingNavigation::capabilities() const {
 }
 
 bool OnboardingNavigation::canContinue() const {
-  const OnboardingStep step = settings_.onboardingStep.get();
+  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
   if (step == OnboardingStep::complete && completeRuntimeReadyOverride_) {
     return *completeRuntimeReadyOverride_;
   }
-  const OnboardingControlMethod method = settings_.onboardingControlMethod.get();
-  const OnboardingControlSource source = settings_.onboardingControlSource.get();
+  const OnboardingControlMethod method = settings_.onboarding().onboardingControlMethod.get();
+  const OnboardingControlSource source = settings_.onboarding().onboardingControlSource.get();
   switch (step) {
     case OnboardingStep::welcome:
       return true;
@@ -69,13 +71,13 @@ bool OnboardingNavigation::canContinue() const {
       return source == OnboardingControlSource::xiaomiRemote ||
              source == OnboardingControlSource::chromecastRemote;
     case OnboardingStep::controlMethod:
-      return settings_.onboardingRemoteAvailability.get() ==
+      return settings_.onboarding().onboardingRemoteAvailability.get() ==
                  OnboardingRemoteAvailability::noRemote &&
              (method == OnboardingControlMethod::iPhoneApp ||
               method == OnboardingControlMethod::webRemote);
     case OnboardingStep::permissions: {
       const OnboardingCapabilities facts = capabilities();
-      return hasValidControlSelection(settings_) &&
+      return hasValidControlSelection(settings_.onboarding()) &&
              (method != OnboardingControlMethod::iPhoneApp || state_.didConfirmPhoneAppInstalled) &&
              facts.bluetoothGranted && facts.inputMonitoringGranted && facts.accessibilityGranted;
     }
@@ -86,7 +88,7 @@ bool OnboardingNavigation::canContinue() const {
     case OnboardingStep::audio:
       return port_.onboardingAudioReady();
     case OnboardingStep::voiceTool:
-      return settings_.onboardingVoiceTool.get() != OnboardingVoiceTool::unselected &&
+      return settings_.onboarding().onboardingVoiceTool.get() != OnboardingVoiceTool::unselected &&
              port_.voiceToolSelectionIsValid() && port_.proposedPairingPlan().has_value() &&
              port_.inputMethodGuideStepsCompleted();
     case OnboardingStep::voiceTest: {
@@ -99,7 +101,7 @@ bool OnboardingNavigation::canContinue() const {
       return state_.testedControlButtons.size() >= 3;
     case OnboardingStep::complete: {
       const OnboardingCapabilities facts = capabilities();
-      return hasValidControlSelection(settings_) && facts.bluetoothGranted &&
+      return hasValidControlSelection(settings_.onboarding()) && facts.bluetoothGranted &&
              facts.inputMonitoringGranted && facts.accessibilityGranted && facts.remoteConnected &&
              port_.onboardingAudioReady();
     }
@@ -111,54 +113,55 @@ void OnboardingNavigation::continueFlow() {
   if (!canContinue()) {
     return;
   }
-  const OnboardingStep step = settings_.onboardingStep.get();
+  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
   const lumaro::Date now = mainQueue_.clock().now();
   if (step == OnboardingStep::voiceTool) {
     port_.stageCurrentDocumentedPairingPlanIfPossible();
   }
   if (step == OnboardingStep::voiceTest) {
-    settings_.verifyOnboardingVoiceBinding(now);
+    settings_.onboarding().verifyOnboardingVoiceBinding(now);
   } else {
-    settings_.recordFirstUseEvent(FirstUseEventKind::passed, step, std::nullopt, std::nullopt,
-                                  std::nullopt, now);
+    settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::passed, step, std::nullopt,
+                                               std::nullopt, std::nullopt, now);
   }
   switch (step) {
     case OnboardingStep::remoteAvailability:
-      settings_.setOnboardingStep(OnboardingStep::permissions);
+      settings_.onboarding().setOnboardingStep(OnboardingStep::permissions);
       return;
     case OnboardingStep::permissions:
-      if (settings_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote) {
+      if (settings_.onboarding().onboardingControlMethod.get() ==
+          OnboardingControlMethod::physicalRemote) {
         settings_.preferences().customMappingEnabled = true;
       }
       break;
     case OnboardingStep::complete:
-      settings_.completeOnboarding();
+      settings_.onboarding().completeOnboarding();
       return;
     default:
       break;
   }
   if (const std::optional<OnboardingStep> following = next(step)) {
-    settings_.setOnboardingStep(*following);
+    settings_.onboarding().setOnboardingStep(*following);
   }
 }
 
 void OnboardingNavigation::goBack(OnboardingStep target) {
-  lumaro::writeLog(
-      "ONBOARDING NAVIGATION from=" + std::string(lumaro::toRaw(settings_.onboardingStep.get())) +
-      " to=" + std::string(lumaro::toRaw(target)) + " reason=user_back");
-  if (settings_.stagedVoiceToolBinding.get()) {
-    settings_.discardOnboardingVoiceTrial();
+  lumaro::writeLog("ONBOARDING NAVIGATION from=" +
+                   std::string(lumaro::toRaw(settings_.onboarding().onboardingStep.get())) +
+                   " to=" + std::string(lumaro::toRaw(target)) + " reason=user_back");
+  if (settings_.onboarding().stagedVoiceToolBinding.get()) {
+    settings_.onboarding().discardOnboardingVoiceTrial();
     coordinator_.applyHIDSettings(true, true);
   }
-  settings_.setOnboardingStep(target);
+  settings_.onboarding().setOnboardingStep(target);
 }
 
 FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
   FirstUseDiagnosticContext context{
-      .step = settings_.onboardingStep.get(),
-      .remoteAvailability = settings_.onboardingRemoteAvailability.get(),
-      .controlMethod = settings_.onboardingControlMethod.get(),
-      .controlSource = settings_.onboardingControlSource.get(),
+      .step = settings_.onboarding().onboardingStep.get(),
+      .remoteAvailability = settings_.onboarding().onboardingRemoteAvailability.get(),
+      .controlMethod = settings_.onboarding().onboardingControlMethod.get(),
+      .controlSource = settings_.onboarding().onboardingControlSource.get(),
       .capabilities = capabilities(),
       .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
@@ -180,7 +183,7 @@ FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
 }
 
 std::optional<FirstUseFailureReason> OnboardingNavigation::failureReason() const {
-  if (settings_.onboardingStep.get() == OnboardingStep::complete &&
+  if (settings_.onboarding().onboardingStep.get() == OnboardingStep::complete &&
       completeRuntimeReadyOverride_ == true) {
     return std::nullopt;
   }
@@ -188,7 +191,7 @@ std::optional<FirstUseFailureReason> OnboardingNavigation::failureReason() const
 }
 
 bool OnboardingNavigation::shouldShowStandaloneRecoveryCard(FirstUseFailureReason reason) const {
-  const OnboardingStep step = settings_.onboardingStep.get();
+  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
   if (step == OnboardingStep::voiceTest) {
     // The voice-test page shows these itself.
     const std::optional<FirstUseFailureReason> current = failureReason();
@@ -199,8 +202,8 @@ bool OnboardingNavigation::shouldShowStandaloneRecoveryCard(FirstUseFailureReaso
                               reason == FirstUseFailureReason::voiceAudioDeliveryFailed);
     return !shownByPage;
   }
-  if (step != OnboardingStep::remote ||
-      settings_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote) {
+  if (step != OnboardingStep::remote || settings_.onboarding().onboardingControlMethod.get() !=
+                                            OnboardingControlMethod::physicalRemote) {
     return true;
   }
   // The physical remote's page shows a missing remote itself.

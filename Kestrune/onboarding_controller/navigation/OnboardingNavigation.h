@@ -10,6 +10,7 @@
 
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -17,7 +18,6 @@ class MainQueue;
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingCoordinator;
 class OnboardingNavigationPort;
 struct OnboardingControllerState;
@@ -28,7 +28,7 @@ class OnboardingNavigation final {
   struct Services {
     // Its clock gives the dates of events.
     lumaro::MainQueue& mainQueue;
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     // What the window keeps, read-only.
     const OnboardingControllerState& state;
@@ -55,7 +55,7 @@ class OnboardingNavigation final {
 
  private:
   lumaro::MainQueue& mainQueue_;
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   const OnboardingControllerState& state_;
   std::optional<bool> completeRuntimeReadyOverride_;

@@ -15,7 +15,8 @@
 #include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/recovery/OnboardingRecoveryPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
 #include "Platform/pasteboard/Pasteboard.h"
@@ -53,9 +54,10 @@ OnboardingRecovery::OnboardingRecovery(Services services, OnboardingRecoveryPort
       port_(port) {}
 
 void OnboardingRecovery::performRecovery(FirstUseFailureReason reason) {
-  settings_.recordFirstUseEvent(FirstUseEventKind::retry, settings_.onboardingStep.get(), reason,
-                                std::nullopt, std::nullopt, mainQueue_.clock().now());
-  if (settings_.onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
+  settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::retry,
+                                             settings_.onboarding().onboardingStep.get(), reason,
+                                             std::nullopt, std::nullopt, mainQueue_.clock().now());
+  if (settings_.onboarding().onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
       needsSiriRemoteEnabled(reason)) {
     coordinator_.enableSiriRemoteForOnboarding();
   }
@@ -78,7 +80,8 @@ void OnboardingRecovery::repair(FirstUseFailureReason reason) {
       return;
     case FirstUseFailureReason::remoteButtonNotReady:
     case FirstUseFailureReason::controlsNotConfirmed:
-      if (settings_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote) {
+      if (settings_.onboarding().onboardingControlMethod.get() ==
+          OnboardingControlMethod::physicalRemote) {
         coordinator_.applyHIDSettings(true, true);
       } else {
         port_.prepareSelectedControlConnection();
@@ -92,7 +95,7 @@ void OnboardingRecovery::repair(FirstUseFailureReason reason) {
       port_.repairAudioOutput("onboarding_recovery");
       return;
     case FirstUseFailureReason::voiceComponentMissing:
-      settings_.beginOnboardingSiriRemoteTrial();
+      settings_.onboarding().beginOnboardingSiriRemoteTrial();
       coordinator_.installSiriRemoteComponent("onboarding");
       port_.resetVoiceTestForRetry();
       return;
@@ -121,9 +124,9 @@ void OnboardingRecovery::rederiveRegressedStep() {
   const OnboardingCapabilities facts = port_.capabilities();
   const FirstUseDiagnosticContext context{
       .step = OnboardingStep::complete,
-      .remoteAvailability = settings_.onboardingRemoteAvailability.get(),
-      .controlMethod = settings_.onboardingControlMethod.get(),
-      .controlSource = settings_.onboardingControlSource.get(),
+      .remoteAvailability = settings_.onboarding().onboardingRemoteAvailability.get(),
+      .controlMethod = settings_.onboarding().onboardingControlMethod.get(),
+      .controlSource = settings_.onboarding().onboardingControlSource.get(),
       .capabilities = facts,
       .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
@@ -137,19 +140,20 @@ void OnboardingRecovery::rederiveRegressedStep() {
   if (OnboardingFlowPolicy::isControlSelectionValid(context.remoteAvailability,
                                                     context.controlMethod)) {
     if (!facts.bluetoothGranted || !facts.inputMonitoringGranted || !facts.accessibilityGranted) {
-      settings_.setOnboardingStep(OnboardingStep::permissions);
+      settings_.onboarding().setOnboardingStep(OnboardingStep::permissions);
     } else if (facts.remoteConnected) {
-      settings_.setOnboardingStep(OnboardingStep::audio);
+      settings_.onboarding().setOnboardingStep(OnboardingStep::audio);
     } else {
-      settings_.setOnboardingStep(OnboardingStep::remote);
+      settings_.onboarding().setOnboardingStep(OnboardingStep::remote);
     }
     return;
   }
   // The store keeps the control-method step as remote availability, where the user chooses
   // again.
-  settings_.setOnboardingStep(context.remoteAvailability == OnboardingRemoteAvailability::noRemote
-                                  ? OnboardingStep::controlMethod
-                                  : OnboardingStep::remoteAvailability);
+  settings_.onboarding().setOnboardingStep(context.remoteAvailability ==
+                                                   OnboardingRemoteAvailability::noRemote
+                                               ? OnboardingStep::controlMethod
+                                               : OnboardingStep::remoteAvailability);
 }
 
 FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
@@ -164,7 +168,7 @@ FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
       lumaro::platform::operatingSystemVersionFromRelease(system.systemVersion).major;
   // The architecture the program was built for, as the report's process line gives it.
   snapshot.architecture = system.processArchitecture;
-  snapshot.voiceTool = settings_.onboardingVoiceTool.get();
+  snapshot.voiceTool = settings_.onboarding().onboardingVoiceTool.get();
   snapshot.voiceKeyMode = settings_.voiceAudio().voiceKeyMode.get();
   snapshot.voiceFnTapModeEnabled = settings_.voiceAudio().voiceFnTapModeEnabled.get();
   snapshot.context = port_.diagnosticContext();
@@ -175,13 +179,13 @@ FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
   snapshot.bluetoothStatus = coordinator_.connectionStatus().get().key;
   snapshot.buttonStatus = coordinator_.hidStatus().get().key;
   snapshot.audioStatus = coordinator_.audioStatus().get().key;
-  snapshot.events = settings_.firstUseEvents();
+  snapshot.events = settings_.onboarding().firstUseEvents();
   snapshot.appLanguage = std::string(localeIdentifier);
-  snapshot.controlSource = settings_.onboardingControlSource.get();
+  snapshot.controlSource = settings_.onboarding().onboardingControlSource.get();
   snapshot.siriRemoteComponent = coordinator_.siriRemoteComponentDiagnosticState();
-  snapshot.voiceBinding = settings_.stagedVoiceToolBinding.get();
+  snapshot.voiceBinding = settings_.onboarding().stagedVoiceToolBinding.get();
   if (!snapshot.voiceBinding) {
-    snapshot.voiceBinding = settings_.verifiedVoiceToolBinding.get();
+    snapshot.voiceBinding = settings_.onboarding().verifiedVoiceToolBinding.get();
   }
   snapshot.generatedAt = mainQueue_.clock().now();
   snapshot.system = system;
@@ -197,11 +201,12 @@ void OnboardingRecovery::copyDiagnosticSummary(std::string_view localeIdentifier
   pasteboard_.clear();
   const bool copied = pasteboard_.putPlainText(report);
   const std::optional<FirstUseFailureReason> failure = port_.failureReason();
-  lumaro::writeLog(std::string(kDiagnosticsEvent) + (copied ? " copied" : " copy_failed") +
-                   " step=" + std::string(lumaro::toRaw(settings_.onboardingStep.get())) +
-                   " failure=" + std::string(failure ? lumaro::toRaw(*failure) : "none") +
-                   " siri_remote_component_installed=" +
-                   (snapshot.siriRemoteComponent.componentInstalled() ? "true" : "false"));
+  lumaro::writeLog(
+      std::string(kDiagnosticsEvent) + (copied ? " copied" : " copy_failed") +
+      " step=" + std::string(lumaro::toRaw(settings_.onboarding().onboardingStep.get())) +
+      " failure=" + std::string(failure ? lumaro::toRaw(*failure) : "none") +
+      " siri_remote_component_installed=" +
+      (snapshot.siriRemoteComponent.componentInstalled() ? "true" : "false"));
   summaries_.writeDiagnosticSummary(report, kDiagnosticsEvent);
 }
 

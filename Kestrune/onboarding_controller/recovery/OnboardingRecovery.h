@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -19,7 +20,6 @@ class Pasteboard;
 
 namespace kestrune {
 
-class AppSettings;
 class DiagnosticSummarySink;
 class OnboardingCoordinator;
 class OnboardingRecoveryPort;
@@ -33,7 +33,7 @@ class OnboardingRecovery final {
   struct Services {
     // Its clock gives the dates of events and of the report.
     lumaro::MainQueue& mainQueue;
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     // Takes the report the user copies.
     lumaro::platform::Pasteboard& pasteboard;
@@ -65,7 +65,7 @@ class OnboardingRecovery final {
   void rederiveRegressedStep();
 
   lumaro::MainQueue& mainQueue_;
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   lumaro::platform::Pasteboard& pasteboard_;
   DiagnosticSummarySink& summaries_;

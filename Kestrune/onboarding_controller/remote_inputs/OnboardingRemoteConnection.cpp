@@ -6,7 +6,7 @@
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputs.h"
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputsPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 namespace kestrune {
 
@@ -39,8 +39,8 @@ void OnboardingRemoteInputs::routeConnectedPhysicalRemoteIfNeeded() {
     });
     return;
   }
-  if (settings_.onboardingStep.get() != OnboardingStep::remoteAvailability ||
-      settings_.onboardingControlSource.get() != OnboardingControlSource::unselected) {
+  if (settings_.onboarding().onboardingStep.get() != OnboardingStep::remoteAvailability ||
+      settings_.onboarding().onboardingControlSource.get() != OnboardingControlSource::unselected) {
     return;
   }
   if (coordinator_.isOnboardingControlSourceConnected(OnboardingControlSource::xiaomiRemote)) {
@@ -51,7 +51,7 @@ void OnboardingRemoteInputs::routeConnectedPhysicalRemoteIfNeeded() {
 }
 
 void OnboardingRemoteInputs::prepareSelectedControlConnection() {
-  switch (settings_.onboardingControlSource.get()) {
+  switch (settings_.onboarding().onboardingControlSource.get()) {
     case OnboardingControlSource::unselected:
       return;
     case OnboardingControlSource::xiaomiRemote:
@@ -79,7 +79,7 @@ void OnboardingRemoteInputs::prepareSelectedControlConnection() {
 }
 
 void OnboardingRemoteInputs::restartSelectedControlConnection() {
-  switch (settings_.onboardingControlSource.get()) {
+  switch (settings_.onboarding().onboardingControlSource.get()) {
     case OnboardingControlSource::siriRemote:
       coordinator_.enableSiriRemoteForOnboarding();
       prepareSelectedControlConnection();
@@ -105,7 +105,8 @@ void OnboardingRemoteInputs::retryWebRemote() {
 }
 
 void OnboardingRemoteInputs::recoverRemoteConnectionIfNeeded() {
-  if (settings_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote ||
+  if (settings_.onboarding().onboardingControlMethod.get() !=
+          OnboardingControlMethod::physicalRemote ||
       coordinator_.isConnected().get() || state_->observedRemoteButtons.empty() ||
       state_->requestedRemoteConnectionRecovery) {
     return;

@@ -14,11 +14,11 @@
 #include "Kestrune/onboarding_controller/OnboardingSliceTestPort.h"
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputState.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingCoordinator;
 class OnboardingRemoteInputsPort;
 
@@ -26,7 +26,7 @@ class OnboardingRemoteInputs final : public OnboardingSliceTestPort<OnboardingRe
  public:
   // Each reference outlives the role.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     // Replaces the observed voice and control inputs of the remote on each visit of the remote
     // step.
@@ -92,7 +92,7 @@ class OnboardingRemoteInputs final : public OnboardingSliceTestPort<OnboardingRe
  private:
   void arrange(const OnboardingRemoteInputState& arranged) override;
 
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   const std::optional<FirstUseRemoteInputDiagnostic>& remoteInputDiagnosticOverride_;
   OnboardingRemoteInputsPort& port_;

@@ -9,7 +9,8 @@
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputs.h"
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputsPort.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 
 namespace kestrune {
 
@@ -22,11 +23,13 @@ OnboardingRemoteInputs::OnboardingRemoteInputs(Services services, Writes writes,
       state_(writes.state) {}
 
 bool OnboardingRemoteInputs::selectedControlConnected() const {
-  if (coordinator_.isOnboardingControlSourceConnected(settings_.onboardingControlSource.get())) {
+  if (coordinator_.isOnboardingControlSourceConnected(
+          settings_.onboarding().onboardingControlSource.get())) {
     return true;
   }
-  return settings_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote &&
-         settings_.onboardingStep.get() == OnboardingStep::remote &&
+  return settings_.onboarding().onboardingControlMethod.get() ==
+             OnboardingControlMethod::physicalRemote &&
+         settings_.onboarding().onboardingStep.get() == OnboardingStep::remote &&
          !state_->observedRemoteButtons.empty();
 }
 
@@ -40,7 +43,7 @@ bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const 
     return false;
   }
   const XiaomiRemoteModel model = profile->model;
-  switch (settings_.onboardingControlSource.get()) {
+  switch (settings_.onboarding().onboardingControlSource.get()) {
     case OnboardingControlSource::xiaomiRemote:
       return !usesPrivateAdapter(model);
     case OnboardingControlSource::siriRemote: {
@@ -48,7 +51,7 @@ bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const 
         return false;
       }
       const std::optional<OnboardingAppleRemoteGeneration> generation =
-          settings_.onboardingAppleRemoteGeneration.get();
+          settings_.onboarding().onboardingAppleRemoteGeneration.get();
       if (!generation) {
         return true;
       }
@@ -64,7 +67,7 @@ bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const 
 }
 
 bool OnboardingRemoteInputs::selectedControlAccepts(UsageEventSource source) const {
-  switch (settings_.onboardingControlMethod.get()) {
+  switch (settings_.onboarding().onboardingControlMethod.get()) {
     case OnboardingControlMethod::iPhoneApp:
       return source == UsageEventSource::nearbyPhone;
     case OnboardingControlMethod::webRemote:
@@ -81,7 +84,7 @@ bool OnboardingRemoteInputs::selectedControlAcceptsVoice(
   if (!source) {
     return false;
   }
-  const OnboardingControlSource chosen = settings_.onboardingControlSource.get();
+  const OnboardingControlSource chosen = settings_.onboarding().onboardingControlSource.get();
   switch (chosen) {
     case OnboardingControlSource::unselected:
       return false;
@@ -102,17 +105,19 @@ bool OnboardingRemoteInputs::selectedControlAcceptsVoice(
 }
 
 const std::set<RemoteButton>& OnboardingRemoteInputs::stepButtons() const {
-  return settings_.onboardingStep.get() == OnboardingStep::controls ? state_->testedControlButtons
-                                                                    : state_->observedRemoteButtons;
+  return settings_.onboarding().onboardingStep.get() == OnboardingStep::controls
+             ? state_->testedControlButtons
+             : state_->observedRemoteButtons;
 }
 
 void OnboardingRemoteInputs::physicalRemoteButtonsObserved(const std::set<RemoteButton>& buttons) {
   if (buttons.empty() ||
-      settings_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote ||
+      settings_.onboarding().onboardingControlMethod.get() !=
+          OnboardingControlMethod::physicalRemote ||
       !selectedPhysicalRemoteProfileMatchesSource()) {
     return;
   }
-  switch (settings_.onboardingStep.get()) {
+  switch (settings_.onboarding().onboardingStep.get()) {
     case OnboardingStep::remote:
       recordRemoteControlButtons(buttons, "physical_remote");
       recoverRemoteConnectionIfNeeded();
@@ -132,7 +137,7 @@ void OnboardingRemoteInputs::companionRemoteButtonObserved(
   if (!selectedControlAccepts(observation.source)) {
     return;
   }
-  switch (settings_.onboardingStep.get()) {
+  switch (settings_.onboarding().onboardingStep.get()) {
     case OnboardingStep::remote:
       recordRemoteControlButtons({observation.button}, lumaro::toRaw(observation.source));
       return;
@@ -151,7 +156,7 @@ void OnboardingRemoteInputs::voiceStreamingChanged(bool streaming) {
   if (!selectedControlAcceptsVoice(source)) {
     return;
   }
-  switch (settings_.onboardingStep.get()) {
+  switch (settings_.onboarding().onboardingStep.get()) {
     case OnboardingStep::voiceTest:
       if (streaming) {
         port_.beginVoiceAttempt(source ? lumaro::toRaw(*source) : "unknown");

@@ -10,7 +10,8 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingVoiceTestTerms.h"
 #include "Kestrune/onboarding_controller/tool_confirmations/OnboardingToolConfirmationsPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
@@ -40,9 +41,9 @@ void OnboardingToolConfirmations::setExternalToolVoiceKeyConfirmed(bool confirme
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolVoiceKeyConfirmed = confirmed;
   });
-  lumaro::writeLog(std::string(kVoiceKeyConfirmationArea) +
-                   " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
-                   " tool=" + std::string(lumaro::toRaw(settings_.onboardingVoiceTool.get())) +
+  lumaro::writeLog(std::string(kVoiceKeyConfirmationArea) + " source=user confirmed=" +
+                   std::string(voice_test::flagText(confirmed)) + " tool=" +
+                   std::string(lumaro::toRaw(settings_.onboarding().onboardingVoiceTool.get())) +
                    " expected=" + port_.externalToolExpectedVoiceKey());
 }
 
@@ -53,7 +54,7 @@ void OnboardingToolConfirmations::setExternalToolGlobalVoiceConfirmed(bool confi
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolGlobalVoiceConfirmed = confirmed;
   });
-  const OnboardingVoiceTool tool = settings_.onboardingVoiceTool.get();
+  const OnboardingVoiceTool tool = settings_.onboarding().onboardingVoiceTool.get();
   lumaro::writeLog(std::string(kGlobalVoiceConfirmationArea) +
                    " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
                    " tool=" + std::string(lumaro::toRaw(tool)) + " applicable=" +
@@ -75,9 +76,9 @@ void OnboardingToolConfirmations::setExternalToolMicrophoneConfirmed(bool confir
       break;
     }
   }
-  lumaro::writeLog(std::string(kMicrophoneConfirmationArea) +
-                   " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
-                   " tool=" + std::string(lumaro::toRaw(settings_.onboardingVoiceTool.get())) +
+  lumaro::writeLog(std::string(kMicrophoneConfirmationArea) + " source=user confirmed=" +
+                   std::string(voice_test::flagText(confirmed)) + " tool=" +
+                   std::string(lumaro::toRaw(settings_.onboarding().onboardingVoiceTool.get())) +
                    " expected_device=" + std::string(lumaro::toRaw(expected)));
 }
 

@@ -10,10 +10,10 @@
 #include "Kestrune/onboarding_controller/OnboardingSliceTestPort.h"
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/tool_confirmations/OnboardingToolConfirmationState.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingToolConfirmationsPort;
 
 class OnboardingToolConfirmations final
@@ -21,7 +21,7 @@ class OnboardingToolConfirmations final
  public:
   // The settings outlive the role.
   struct Services {
-    AppSettings& settings;
+    SettingsStores settings;
   };
   struct Writes {
     OnboardingStateSlice<OnboardingToolConfirmationState> state;
@@ -48,7 +48,7 @@ class OnboardingToolConfirmations final
  private:
   void arrange(const OnboardingToolConfirmationState& arranged) override;
 
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingToolConfirmationsPort& port_;
   OnboardingStateSlice<OnboardingToolConfirmationState> state_;
 };

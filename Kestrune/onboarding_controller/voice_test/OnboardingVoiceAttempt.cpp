@@ -12,7 +12,7 @@
 #include "Kestrune/onboarding_controller/OnboardingVoiceTestTerms.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTest.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTestPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -124,7 +124,7 @@ void OnboardingVoiceTest::arrange(const OnboardingVoiceTestState& arranged) {
 }
 
 bool OnboardingVoiceTest::voiceTestStepActive() const {
-  return settings_.onboardingStep.get() == OnboardingStep::voiceTest;
+  return settings_.onboarding().onboardingStep.get() == OnboardingStep::voiceTest;
 }
 
 bool OnboardingVoiceTest::transcriptEditorReady() const {
@@ -168,7 +168,7 @@ void OnboardingVoiceTest::beginVoiceAttempt(std::string_view triggerPath) {
   const lumaro::MonotonicTime now = mainQueue_.clock().uptime();
   const bool ready = transcriptEditorReady();
   const bool globalVoiceApplicable =
-      settings_.onboardingVoiceTool.get() == OnboardingVoiceTool::doubao;
+      settings_.onboarding().onboardingVoiceTool.get() == OnboardingVoiceTool::doubao;
   const OnboardingToolConfirmationState& confirmations = port_.toolConfirmations();
 
   FirstUseVoiceAttemptDiagnostic attempt;

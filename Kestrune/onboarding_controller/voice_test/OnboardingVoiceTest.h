@@ -20,6 +20,7 @@
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTestState.h"
+#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -31,7 +32,6 @@ class RandomSource;
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingCoordinator;
 class OnboardingVoiceTestPort;
 class PublicDiagnosticEventSink;
@@ -44,7 +44,7 @@ class OnboardingVoiceTest final : public OnboardingSliceTestPort<OnboardingVoice
     lumaro::MainQueue& mainQueue;
     // Makes the deadline tokens and the public events' identifiers.
     lumaro::platform::RandomSource& random;
-    AppSettings& settings;
+    SettingsStores settings;
     OnboardingCoordinator& coordinator;
     // Takes the attempts' public diagnostic events.
     PublicDiagnosticEventSink& events;
@@ -122,7 +122,7 @@ class OnboardingVoiceTest final : public OnboardingSliceTestPort<OnboardingVoice
 
   lumaro::MainQueue& mainQueue_;
   lumaro::platform::RandomSource& random_;
-  AppSettings& settings_;
+  SettingsStores settings_;
   OnboardingCoordinator& coordinator_;
   PublicDiagnosticEventSink& events_;
   lumaro::MainQueueScope& scope_;

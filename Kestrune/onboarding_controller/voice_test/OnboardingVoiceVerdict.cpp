@@ -12,7 +12,8 @@
 #include "Kestrune/onboarding_controller/OnboardingVoiceTestTerms.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTest.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTestPort.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/crypto/RandomSource.h"
 
 namespace kestrune {
@@ -150,9 +151,9 @@ void OnboardingVoiceTest::finishVoiceAttempt(FirstUseVoiceAttemptResult result) 
     attempt.phase = passed ? FirstUseVoiceAttemptPhase::passed : FirstUseVoiceAttemptPhase::failed;
   });
   const std::optional<FirstUseFailureReason> reason = kestrune::failureReason(result);
-  settings_.recordFirstUseEvent(passed ? FirstUseEventKind::passed : FirstUseEventKind::blocked,
-                                OnboardingStep::voiceTest, reason, state_->voiceAttempt.attemptID,
-                                result, mainQueue_.clock().now());
+  settings_.onboarding().recordFirstUseEvent(
+      passed ? FirstUseEventKind::passed : FirstUseEventKind::blocked, OnboardingStep::voiceTest,
+      reason, state_->voiceAttempt.attemptID, result, mainQueue_.clock().now());
   port_.failureRecorded(reason);
   recordPublicVoiceAttemptEvent(state_->voiceAttempt);
   lumaro::writeLog(terminalLine(state_->voiceAttempt));
@@ -183,7 +184,7 @@ void OnboardingVoiceTest::recordPublicVoiceAttemptEvent(
   // Refused or unapproved values (Melra is no approved voice tool) record no event, silently.
   if (const auto event = coordinatorDiagnosticEvent(
           std::move(request), settings_.voiceAudio().selectedAudioDeviceUID.get(),
-          settings_.onboardingVoiceTool.get(), random_)) {
+          settings_.onboarding().onboardingVoiceTool.get(), random_)) {
     events_.record(*event);
   }
 }

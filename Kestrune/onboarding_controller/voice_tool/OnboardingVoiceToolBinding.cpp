@@ -17,7 +17,7 @@
 #include "Kestrune/onboarding/VoiceToolAdapterProfile.h"
 #include "Kestrune/onboarding_controller/OnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 
 namespace kestrune {
 

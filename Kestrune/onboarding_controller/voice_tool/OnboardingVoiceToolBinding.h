@@ -25,9 +25,9 @@ class UserDefaults;
 
 namespace kestrune {
 
-class AppSettings;
 class OnboardingCoordinator;
 class OnboardingInputSourceSwitcher;
+class OnboardingSettingsStore;
 class OnboardingVoiceTools;
 struct OnboardingInteractionProbe;
 
@@ -35,7 +35,7 @@ class OnboardingVoiceToolBinding final : public OnboardingSliceTestPort<Onboardi
  public:
   // Each reference outlives the role; `probe` may be null.
   struct Services {
-    AppSettings& settings;
+    OnboardingSettingsStore& settings;
     OnboardingCoordinator& coordinator;
     // Finds, watches and launches the voice tools.
     const OnboardingVoiceTools& voiceTools;
@@ -114,7 +114,7 @@ class OnboardingVoiceToolBinding final : public OnboardingSliceTestPort<Onboardi
   // refreshes its run state on the main queue.
   void launchSelectedVoiceTool(bool activates, std::string_view event);
 
-  AppSettings& settings_;
+  OnboardingSettingsStore& settings_;
   OnboardingCoordinator& coordinator_;
   const OnboardingVoiceTools& voiceTools_;
   const lumaro::platform::UserDefaults& defaults_;
