@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ConfigurationExchange.h"
 #include "fuzz/FuzzSettingsStore.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/FuzzWorkspace.h"

@@ -193,6 +193,6 @@ LUMARO_FUZZ_TARGET(settings_load)(const std::uint8_t* data, std::size_t size) {
           first->profiles().unifiedBaseBindings.get());
   require(second->profiles().customApplicationProfiles.get() ==
           first->profiles().customApplicationProfiles.get());
-  require(second->voiceSessionRanking.get() == first->voiceSessionRanking.get());
+  require(second->usage().voiceSessionRanking.get() == first->usage().voiceSessionRanking.get());
   return 0;
 }

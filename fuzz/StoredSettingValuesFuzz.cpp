@@ -13,8 +13,10 @@
 
 #include "Foundation/json/Json.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings/SettingsJson.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace stored_setting_values_fuzz {
@@ -71,7 +73,8 @@ constexpr Reader kReaders[] = {
       if (auto profiles = readBack<std::vector<RemoteDeviceProfile>>(text)) {
         for (auto& profile : *profiles) {
           // Every profile leaves the migration with interaction settings that read back.
-          const auto migrated = AppSettings::migratingButtonInteraction(std::move(profile));
+          const auto migrated = InteractionSettingsStore::migratingButtonInteraction(
+              std::move(profile), ProfileBindingStore::defaultBindings());
           require(migrated.mappings.interactionSettings.has_value());
           auto written = lumaro::json::encode(migrated);
           require(written && lumaro::json::decode<RemoteDeviceProfile>(*written) == migrated);

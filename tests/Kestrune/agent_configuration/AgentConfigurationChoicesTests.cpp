@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/Kestrune/agent_configuration/AgentConfigurationTestDesk.h"
 
 namespace kestrune::test {
@@ -172,7 +172,7 @@ TEST(AgentConfigurationChoices, VoiceToolFollowsWhatIsStoredCurrentAndRunning) {
     desk.storeDomain(domainWith({seenOverHid(1, XiaomiRemoteModel::rc003)}, std::nullopt,
                                 [&](AppSettings& settings) {
                                   if (testCase.stored) {
-                                    settings.setOnboardingVoiceTool(*testCase.stored);
+                                    settings.onboarding().setOnboardingVoiceTool(*testCase.stored);
                                   }
                                 }));
     testCase.mac(desk);

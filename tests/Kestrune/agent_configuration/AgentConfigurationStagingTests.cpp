@@ -16,7 +16,8 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/JsonText.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "tests/Kestrune/agent_configuration/AgentConfigurationTestDesk.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/FileHelpers.h"
@@ -47,8 +48,9 @@ std::string doubaoOnXiaomiGesture() {
 // A Mac ready for a configure run: one Xiaomi remote seen over HID, the Doubao input method
 // current and the BlackHole driver installed, with onboarding completed before.
 void prepareForDoubaoOnXiaomi(AgentConfigurationDesk& desk) {
-  desk.storeDomain(domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}, std::nullopt,
-                              [](AppSettings& settings) { settings.completeOnboarding(); }));
+  desk.storeDomain(
+      domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}, std::nullopt,
+                 [](AppSettings& settings) { settings.onboarding().completeOnboarding(); }));
   desk.installDoubao(/*current=*/true);
   desk.addOutputDevice("BlackHole2ch_UID", "BlackHole 2ch");
 }
@@ -223,8 +225,9 @@ TEST(AgentConfigurationStaging, AFailedCommitPutsTheDomainBack) {
 }
 
 TEST(AgentConfigurationStaging, TheNextRunUndoesAnInterruptedReplacementOnlyWhileNothingChanged) {
-  const auto domain = domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}, std::nullopt,
-                                 [](AppSettings& settings) { settings.completeOnboarding(); });
+  const auto domain =
+      domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}, std::nullopt,
+                 [](AppSettings& settings) { settings.onboarding().completeOnboarding(); });
   const auto withBackupOf = [](PropertyListDictionary values,
                                const PropertyListDictionary& backup) {
     values.insert_or_assign(std::string(kBackupKey), PropertyList(backup));
@@ -291,11 +294,11 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
   const auto staged = [&](const std::function<void(AppSettings&)>& change) {
     auto values = domainWith({seenOverHid(1, XiaomiRemoteModel::rc001)}, std::nullopt,
                              [&](AppSettings& settings) {
-                               settings.setOnboardingControlSource(plan.controlSource);
-                               settings.setOnboardingVoiceTool(plan.binding.tool);
-                               settings.beginOnboardingVoiceTrial(plan);
+                               settings.onboarding().setOnboardingControlSource(plan.controlSource);
+                               settings.onboarding().setOnboardingVoiceTool(plan.binding.tool);
+                               settings.onboarding().beginOnboardingVoiceTrial(plan);
                                settings.voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
-                               settings.setOnboardingStep(OnboardingStep::voiceTest);
+                               settings.onboarding().setOnboardingStep(OnboardingStep::voiceTest);
                                change(settings);
                              });
     values.insert_or_assign(kPendingKey, PropertyList(true));
@@ -315,8 +318,9 @@ TEST(AgentConfigurationStaging, VerifyRequiresACompleteStagedConfigurationAndWri
         .voiceTool = "doubao",
         .gesture = doubaoOnXiaomiGesture(),
         .remaining = {"real_voice_test"}}},
-      {"atAnotherStep",
-       staged([](AppSettings& settings) { settings.setOnboardingStep(OnboardingStep::controls); }),
+      {"atAnotherStep", staged([](AppSettings& settings) {
+         settings.onboarding().setOnboardingStep(OnboardingStep::controls);
+       }),
        missing},
       {"withAnotherVoiceKey", staged([](AppSettings& settings) {
          settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;

@@ -19,7 +19,6 @@
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings_window/SearchFocus.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
@@ -504,7 +503,7 @@ TEST_F(ApplicationShellControllerTest, batteryRowsAreInsertedBeforeTheAudioLineA
 
 TEST_F(ApplicationShellControllerTest,
        theOnboardingCountsTextAsTypedOnlyWhileTheEditorHandlesAKey) {
-  settings().setOnboardingStep(OnboardingStep::voiceTest);
+  settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   const std::unique_ptr<OnboardingController> onboarding = controller_.makeOnboardingController();
   onboarding->setTranscript("inserted by the voice tool");
   EXPECT_FALSE(onboarding->state().manualTranscriptInputObserved);
@@ -524,7 +523,7 @@ TEST_F(ApplicationShellControllerTest, onboardingIncompleteShowsNothingAndEndsTh
 }
 
 TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   settings().preferences().customMappingEnabled = true;
   testbed_.model().setAutomaticHIDPermissionRequestsDeferred(true);
   controller_.settingsNavigation().visibleSections = settingsVisibleSections();
@@ -557,7 +556,7 @@ TEST_F(ApplicationShellControllerTest, theNoticeShowsOncePerRunOnTheAboutSection
 }
 
 TEST_F(ApplicationShellControllerTest, authorizingEndsTheDeferralAndTheThirdButtonOpensTheGuide) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   settings().preferences().chromecastEnabled = true;
   settings().preferences().customMappingEnabled = true;
   settings().preferences().chromecastHCIButtonsEnabled = true;

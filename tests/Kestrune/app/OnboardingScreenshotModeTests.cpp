@@ -249,14 +249,14 @@ class OnboardingScreenshotRecordingSurface final : public OnboardingScreenshotSu
     for (const AudioDeviceInfo& device : controller->coordinator().audioDevices().get()) {
       names.push_back(device.name);
     }
-    seen.push_back({page.file.filename().string(), page.settings.onboardingStep.get(),
+    seen.push_back({page.file.filename().string(), page.settings.onboarding().onboardingStep.get(),
                     page.settings.voiceAudio().selectedAudioDeviceUID.get(),
                     controller->state().didConfirmPhoneAppInstalled, names});
     events.push_back("capture " + page.file.filename().string());
     language = page.localization.language();
-    voiceTool = page.settings.onboardingVoiceTool.get();
-    source = page.settings.onboardingControlSource.get();
-    generation = page.settings.onboardingAppleRemoteGeneration.get();
+    voiceTool = page.settings.onboarding().onboardingVoiceTool.get();
+    source = page.settings.onboarding().onboardingControlSource.get();
+    generation = page.settings.onboarding().onboardingAppleRemoteGeneration.get();
     siriRemoteEnabled = page.settings.preferences().siriRemoteEnabled.get();
     siriRemoteNeedsUserAction = page.settings.preferences().siriRemoteNeedsUserAction.get();
     if (const auto profile = page.settings.profiles().selectedRemoteProfile()) {

@@ -156,7 +156,7 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
   std::thread preferencesThread([&preferenceQueue] { preferenceQueue.runDue(); });
   ASSERT_TRUE(disk.waitUntilHeld(std::chrono::seconds(10)));
 
-  const std::uint64_t pressesBefore = settings.totalButtonPressCount.get();
+  const std::uint64_t pressesBefore = settings.usage().totalButtonPressCount.get();
   const auto stamp = [&queue] {
     return static_cast<std::uint64_t>(lumaro::sinceOrigin(queue.clock().uptime()).count());
   };
@@ -167,7 +167,7 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
   queue.runDue();
   queue.advance(lumaro::fromMilliseconds(300));
   EXPECT_EQ(returnKeyUps, 1);
-  EXPECT_EQ(settings.totalButtonPressCount.get(), pressesBefore + 1);
+  EXPECT_EQ(settings.usage().totalButtonPressCount.get(), pressesBefore + 1);
   EXPECT_EQ(disk.writesWaiting(), 1);  // the write is still held: nothing waited for it
 
   disk.release();

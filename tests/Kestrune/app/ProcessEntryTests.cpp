@@ -525,8 +525,8 @@ TEST_F(KestruneAppDelegateTest, aFreshInstallOpensOnboardingWithoutStartingTheCo
 }
 
 TEST_F(KestruneAppDelegateTest, aCompletedOnboardingStartsAndTheRecoveryRowOpensTheWindow) {
-  settings().onboardingCompletedVersion = 1;
-  settings().onboardingStep = OnboardingStep::complete;
+  settings().onboarding().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingStep = OnboardingStep::complete;
   settings().preferences().openMainWindowAtLaunch = false;
   settings().preferences().showDockIcon = false;
   settings().preferences().showStatusBarIcon = false;
@@ -545,7 +545,7 @@ TEST_F(KestruneAppDelegateTest, aCompletedOnboardingStartsAndTheRecoveryRowOpens
 }
 
 TEST_F(KestruneAppDelegateTest, aDeferralWaitsForTheStartupPermissionCheck) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   settings().preferences().openMainWindowAtLaunch = false;
   shell_.softwareVoice = true;
   makeDelegate();
@@ -676,7 +676,7 @@ TEST_F(KestruneAppDelegateTest, theFirstProfileFileOfAListBecomesThePendingImpor
     delegate_.reset();
     fs::remove(log());
     shell_.calls.clear();
-    settings().onboardingCompletedVersion = c.completedVersion;
+    settings().onboarding().onboardingCompletedVersion = c.completedVersion;
     makeDelegate();
     auto& store = delegate_->buttonProfileImportRequests();
     delegate_->openURLs({"/tmp/notes.txt", "/tmp/X.LUMARO", "/tmp/second.lumaro"});

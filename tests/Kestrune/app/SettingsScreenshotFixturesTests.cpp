@@ -24,7 +24,6 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/notices/NoticeCenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsSection.h"
 #include "Platform/audio_file/linux/FfmpegAudioFileSystem.h"
 #include "Platform/audio_file/sim/SimAudioFileSystem.h"
@@ -153,7 +152,7 @@ class SettingsScreenshotStatisticsTest : public ::testing::Test {
     return statistics["days"][0];
   }
   UsageStatisticsMetadata metadataOfDay(Date at) {
-    return settings().usageMetadata(UsageStatisticsPeriod::day, at, calendar);
+    return settings().usage().usageMetadata(UsageStatisticsPeriod::day, at, calendar);
   }
   AppSettings& settings() { return *seeded_->settings; }
 
@@ -175,9 +174,11 @@ TEST_F(SettingsScreenshotStatisticsTest, presses364DaysBackByTheMultiplesOfTheDa
     SCOPED_TRACE(c.daysBack);
     const Date start = unixDate(day(c.daysBack)["start"]);
     EXPECT_EQ(UsageStatisticsStore::dayKey(start, calendar), day(c.daysBack)["key"]);
-    EXPECT_EQ(
-        settings().usageStatistics(UsageStatisticsPeriod::day, start, calendar).buttonPressCount,
-        c.presses);
+    EXPECT_EQ(settings()
+                  .usage()
+                  .usageStatistics(UsageStatisticsPeriod::day, start, calendar)
+                  .buttonPressCount,
+              c.presses);
   }
 
   // Today: 9 presses 11 s apart over the controls from power on, then one 18-s "Codex" session.
@@ -217,7 +218,7 @@ TEST_F(SettingsScreenshotStatisticsTest, theRecentSessionsEndLateOnTheSevenDaysB
               (std::map<std::int64_t, double>{{23, durations[k]}}));
   }
   // The newest is the longest session of the year; the ranking keeps its application.
-  const auto& ranking = settings().voiceSessionRanking.get();
+  const auto& ranking = settings().usage().voiceSessionRanking.get();
   ASSERT_FALSE(ranking.empty());
   const Date newest = unixDate(statistics["recentEnds"][0]["end"]);
   EXPECT_EQ(ranking.front().duration, 85.0);

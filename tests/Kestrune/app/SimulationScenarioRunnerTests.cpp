@@ -17,7 +17,7 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_profiles/HIDRemoteFingerprint.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/hid_devices/HidDeviceLister.h"
 #include "Platform/hid_event_system/sim/SimHidEventSystem.h"
 #include "tests/support/TemporaryFolder.h"

@@ -21,8 +21,8 @@
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {

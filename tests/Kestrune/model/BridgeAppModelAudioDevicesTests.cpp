@@ -31,7 +31,8 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/onboarding/VoiceToolUserBinding.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
@@ -240,17 +241,17 @@ TEST_F(AudioDevicesTest, TheVoiceGestureTakesTheFirstRuleThatApplies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settings().voiceAudio().voiceKeyMode = VoiceKeyMode::function;
-    settings().verifiedVoiceToolBinding = c.binding;
-    settings().onboardingVoiceTool = c.tool;
-    settings().onboardingPreferredGesture = c.preferred;
+    settings().onboarding().verifiedVoiceToolBinding = c.binding;
+    settings().onboarding().onboardingVoiceTool = c.tool;
+    settings().onboarding().onboardingPreferredGesture = c.preferred;
     settings().voiceAudio().voiceFnTapModeEnabled = c.fnTap;
     EXPECT_EQ(testbed.model().macMicrophoneVoiceGesture(), c.expected);
   }
   // A binding made for another key does not apply either.
-  settings().verifiedVoiceToolBinding = toggleBinding;
-  settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
+  settings().onboarding().verifiedVoiceToolBinding = toggleBinding;
+  settings().onboarding().onboardingVoiceTool = OnboardingVoiceTool::doubao;
   settings().voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
-  settings().onboardingPreferredGesture = std::nullopt;
+  settings().onboarding().onboardingPreferredGesture = std::nullopt;
   settings().voiceAudio().voiceFnTapModeEnabled = false;
   EXPECT_EQ(testbed.model().macMicrophoneVoiceGesture(), VoiceGestureMode::hold);
 }

@@ -19,7 +19,6 @@
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Platform/audio/AudioHardware.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 

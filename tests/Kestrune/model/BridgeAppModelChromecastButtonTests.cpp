@@ -26,7 +26,6 @@
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/settings/StubSettingsFeatureHooks.h"
@@ -81,8 +80,8 @@ TEST_F(BridgeAppModelChromecastButtonTest, withMappingOffTheRemotesOwnKeysWork) 
 }
 
 TEST_F(BridgeAppModelChromecastButtonTest, theOnboardingControlsPageShowsPressesAndRunsNothing) {
-  settings().onboardingStep = OnboardingStep::controls;
-  settings().onboardingControlSource = OnboardingControlSource::chromecastRemote;
+  settings().onboarding().onboardingStep = OnboardingStep::controls;
+  settings().onboarding().onboardingControlSource = OnboardingControlSource::chromecastRemote;
   edge(ChromecastRemoteControl::select, Phase::began);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING CONTROLS"),
             Lines{"ONBOARDING CONTROLS button=ok source=chromecast action=suppressed"});

@@ -32,7 +32,6 @@
 #include "Kestrune/model/voice_road/ChromecastVoiceState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Platform/bluetooth/sim/ImaAdpcmEncoder.h"
 #include "Platform/bluetooth/sim/SimChromecastVoiceRemote.h"
 #include "Platform/events/InputEvent.h"
@@ -294,7 +293,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theVoiceKeyIsTappedForTypelessAndHeldF
   };
   for (const DriveCase& row : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(row.tool)));
-    bed.settings().onboardingVoiceTool = row.tool;
+    bed.settings().onboarding().onboardingVoiceTool = row.tool;
     configureOutput();
     keyEdges.clear();
     log.clear();
@@ -310,7 +309,7 @@ TEST_F(BridgeAppModelChromecastVoiceTest, theVoiceKeyIsTappedForTypelessAndHeldF
 }
 
 TEST_F(BridgeAppModelChromecastVoiceTest, aStopBeforeTheTapReleaseCancelsIt) {
-  bed.settings().onboardingVoiceTool = OnboardingVoiceTool::typeless;
+  bed.settings().onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
   configureOutput();
   start();
   advance(50ms);

@@ -42,7 +42,6 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
@@ -547,8 +546,8 @@ TEST_F(BridgeAppModelCompanionTest, aSiriRemoteStreamingOrStoppingVoiceIsNotActi
 // ---- Buttons and titles ----
 
 TEST_F(BridgeAppModelCompanionTest, theOnboardingControlsStepConsumesCompanionButtons) {
-  bed.settings().onboardingStep = OnboardingStep::controls;
-  bed.settings().onboardingControlSource = OnboardingControlSource::appleCompanion;
+  bed.settings().onboarding().onboardingStep = OnboardingStep::controls;
+  bed.settings().onboarding().onboardingControlSource = OnboardingControlSource::appleCompanion;
   EXPECT_TRUE(
       companions().performPhoneCommand(RemoteButton::ok, UsageEventSource::nearbyPhone, {}));
   EXPECT_TRUE(companions().handleMobileButtonEvent(RemoteButton::ok, RemoteButtonPhase::release,

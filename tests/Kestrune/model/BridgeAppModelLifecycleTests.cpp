@@ -33,7 +33,6 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/bundle/BundleInformation.h"

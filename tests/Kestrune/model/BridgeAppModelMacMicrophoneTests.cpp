@@ -27,7 +27,7 @@
 #include "Kestrune/model/voice_road/CompanionVoiceState.h"
 #include "Kestrune/model/voice_road/SiriRemoteState.h"
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/audio/MicrophoneAuthorization.h"
 #include "Platform/audio/sim/SimAudioHardware.h"

@@ -29,7 +29,8 @@
 #include "Kestrune/model/voice_road/VoiceKeySessionState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_buttons/ButtonAction.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_input_sources/PreferredInputSourceMonitor.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
@@ -294,7 +295,7 @@ TEST_F(BridgeAppModelMobileVoiceTest, aHeldModifierKeyKeepsItsInputSourceWhenThe
       static_cast<lumaro::platform::SimInputSources&>(*bed.application().host().inputSources);
   sources.makeCurrent(sources.install("com.apple.keylayout.ABC"));
   sources.install("com.bytedance.inputmethod.doubaoime.pinyin");
-  bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
+  bed.settings().onboarding().onboardingVoiceTool = OnboardingVoiceTool::doubao;
   bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   ASSERT_TRUE(peer().updateVoiceKeyState(true, false, VoiceFunctionKeyLatch::Owner::mobile));
   const auto& session = voiceRoad().preferredInputSourceMonitor().managedInputSourceSession();

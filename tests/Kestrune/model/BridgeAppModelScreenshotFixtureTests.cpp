@@ -19,7 +19,6 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 
 namespace kestrune {

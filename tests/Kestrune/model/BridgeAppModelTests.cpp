@@ -31,7 +31,7 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_buttons/HIDKeyMappingService.h"
 #include "Kestrune/remote_buttons/RemoteNativeKeyMapper.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/siri_remote/SiriRemoteCursorFeedbackController.h"
 #include "LumaroMacRemoteCore/RemoteButton.h"
 #include "Platform/workspace/Workspace.h"

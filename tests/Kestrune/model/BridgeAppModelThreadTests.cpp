@@ -14,7 +14,7 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/audio/AudioHardware.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 

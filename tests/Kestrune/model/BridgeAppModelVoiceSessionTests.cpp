@@ -26,7 +26,6 @@
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/VoiceAudioDelivery.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/events/InputEvent.h"
@@ -157,7 +156,7 @@ TEST_F(BridgeAppModelVoiceSessionTest, twoOwnersShareOnePressAndTheLastReleaseLe
 TEST_F(BridgeAppModelVoiceSessionTest, aModifierPressWhoseInputMethodCannotBeMadeCurrentFails) {
   bed.settings().voiceAudio().voiceKeyMode = VoiceKeyMode::leftCommand;
   // The simulated host has none of the tool's input methods.
-  bed.settings().onboardingVoiceTool = OnboardingVoiceTool::doubao;
+  bed.settings().onboarding().onboardingVoiceTool = OnboardingVoiceTool::doubao;
 
   EXPECT_FALSE(peer().updateVoiceKeyState(true, false, Owner::bluetooth, diagnostic()));
   EXPECT_TRUE(posts().empty());

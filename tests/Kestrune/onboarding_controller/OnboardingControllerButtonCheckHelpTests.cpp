@@ -14,7 +14,7 @@
 
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 #include "tests/support/onboarding_controller/OnboardingLogGrammar.h"
 
@@ -43,8 +43,8 @@ void showConnected(Window& window, Step step, Source source) {
   window.permissions = {BluetoothAuthorization::allowedAlways, true, true};
   window.inputSession.setSecureEventInputEnabled(true);
   window.coordinator.connectedSources = {source};
-  window.settings->setOnboardingControlSource(source);
-  window.settings->setOnboardingStep(step);
+  window.settings->onboarding().setOnboardingControlSource(source);
+  window.settings->onboarding().setOnboardingStep(step);
   window.controller->appear();
   window.settle();
 }
@@ -175,12 +175,12 @@ TEST(OnboardingSecureInputWarning, theOutcomeOutlivesThePageButNotTheWindow) {
   Window window;
   showConnected(window, Step::remote, Source::xiaomiRemote);
   window.controller->recheckSecureInput();
-  window.settings->setOnboardingStep(Step::audio);
+  window.settings->onboarding().setOnboardingStep(Step::audio);
   window.advance(kRecheckDelay);
   EXPECT_EQ(log.linesStartingWith(kRecovery).back(), kRecovery + "_completed result=unknown");
 
   log.clear();
-  window.settings->setOnboardingStep(Step::remote);
+  window.settings->onboarding().setOnboardingStep(Step::remote);
   window.controller->recheckSecureInput();
   window.makeController();  // the window closed
   window.advance(kRecheckDelay);
@@ -204,14 +204,14 @@ TEST(OnboardingChromecastDeferral, fromTheRemoteStepToAudioWhileNoButtonWasSeen)
   ASSERT_EQ(controller.deferredChromecastButtonCheckDestination(), Step::audio);
   // Another destination than the one offered does nothing.
   controller.deferChromecastButtonCheck(Step::complete);
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::remote);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remote);
   controller.deferChromecastButtonCheck(Step::audio);
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::audio);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::audio);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING CHROMECAST"),
             Lines{"ONBOARDING CHROMECAST controls=deferred step=remote"});
   test::expectEveryLineFitsTheGrammar(log.lines(), "ONBOARDING CHROMECAST");
 
-  window.settings->setOnboardingStep(Step::remote);
+  window.settings->onboarding().setOnboardingStep(Step::remote);
   controller.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   EXPECT_EQ(controller.deferredChromecastButtonCheckDestination(), std::nullopt);
 }
@@ -236,15 +236,17 @@ TEST(OnboardingChromecastDeferral, aLapsedConditionHidesItAndVoidsAClickBuiltBef
       {"the remote disconnected",
        [](Window& window) { window.coordinator.connectedSources.clear(); }},
       {"another remote chosen",
-       [](Window& window) { window.settings->setOnboardingControlSource(Source::xiaomiRemote); }},
+       [](Window& window) {
+         window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+       }},
   };
   for (const Step step : {Step::remote, Step::controls}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(lumaro::toRaw(step)) + ": " + c.name);
       lumaro::ScopedLogCapture log;
       Window window;
-      window.settings->onboardingVoiceTool = OnboardingVoiceTool::typeless;
-      window.settings->verifiedVoiceToolBinding =
+      window.settings->onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
+      window.settings->onboarding().verifiedVoiceToolBinding =
           binding(OnboardingVoiceTool::typeless, VoiceToolBindingValidationState::verified);
       showConnected(window, step, Source::chromecastRemote);
       const std::optional<Step> offered =
@@ -254,7 +256,7 @@ TEST(OnboardingChromecastDeferral, aLapsedConditionHidesItAndVoidsAClickBuiltBef
       c.lapse(window);
       EXPECT_EQ(window.controller->deferredChromecastButtonCheckDestination(), std::nullopt);
       window.controller->deferChromecastButtonCheck(*offered);
-      EXPECT_EQ(window.settings->onboardingStep.get(), step);
+      EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), step);
       EXPECT_TRUE(log.linesStartingWith("ONBOARDING CHROMECAST").empty());
     }
   }
@@ -290,15 +292,15 @@ TEST(OnboardingChromecastDeferral, fromTheControlsStepOnlyWithTheSelectedToolVer
     SCOPED_TRACE(c.name);
     lumaro::ScopedLogCapture log;
     Window window;
-    window.settings->onboardingVoiceTool = OnboardingVoiceTool::typeless;
-    window.settings->verifiedVoiceToolBinding = c.verified;
+    window.settings->onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
+    window.settings->onboarding().verifiedVoiceToolBinding = c.verified;
     showConnected(window, Step::controls, Source::chromecastRemote);
     window.peer().arrange(
         [&](OnboardingControllerState& state) { state.testedControlButtons = c.tried; });
     EXPECT_EQ(window.controller->deferredChromecastButtonCheckDestination(), c.destination);
     if (c.destination) {
       window.controller->deferChromecastButtonCheck(*c.destination);
-      EXPECT_EQ(window.settings->onboardingStep.get(), Step::complete);
+      EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::complete);
       EXPECT_EQ(log.linesStartingWith("ONBOARDING CHROMECAST"),
                 Lines{"ONBOARDING CHROMECAST controls=deferred step=controls"});
     }

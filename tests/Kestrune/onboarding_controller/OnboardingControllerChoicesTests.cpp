@@ -11,7 +11,7 @@
 
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
@@ -87,19 +87,19 @@ TEST(OnboardingControlChoices, aMethodSwitchesOffTheConnectionLeftAndStoresItsSo
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.from)) + " to " + std::string(lumaro::toRaw(c.to)));
     Window window;
-    window.settings->setOnboardingControlMethod(c.from);
+    window.settings->onboarding().setOnboardingControlMethod(c.from);
     seeSomething(window);
     window.controller->selectControlMethod(c.to);
     EXPECT_EQ(window.coordinator.calls, c.calls);
-    EXPECT_EQ(window.settings->onboardingControlMethod.get(), c.to);
-    EXPECT_EQ(window.settings->onboardingControlSource.get(), c.source);
+    EXPECT_EQ(window.settings->onboarding().onboardingControlMethod.get(), c.to);
+    EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), c.source);
     expectNothingSeen(window.controller->state());
   }
 }
 
 TEST(OnboardingControlChoices, theMethodAlreadyStoredChangesNothingAtAll) {
   Window window;
-  window.settings->setOnboardingControlMethod(Method::iPhoneApp);
+  window.settings->onboarding().setOnboardingControlMethod(Method::iPhoneApp);
   seeSomething(window);
   const OnboardingControllerState before = window.controller->state();
   int changes = 0;
@@ -108,7 +108,7 @@ TEST(OnboardingControlChoices, theMethodAlreadyStoredChangesNothingAtAll) {
   EXPECT_TRUE(window.coordinator.calls.empty());
   EXPECT_EQ(window.controller->state(), before);
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::appleCompanion);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::appleCompanion);
 }
 
 TEST(OnboardingPermissionRequests, bluetoothOpensThePaneReconnectsOrBothByTheReading) {

@@ -11,7 +11,8 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
@@ -28,7 +29,7 @@ constexpr auto kSecond = lumaro::fromSeconds(1.0);
 
 std::vector<std::pair<Kind, Step>> eventsSince(const AppSettings& settings, std::size_t first) {
   std::vector<std::pair<Kind, Step>> events;
-  const auto all = settings.firstUseEvents();
+  const auto all = settings.onboarding().firstUseEvents();
   for (std::size_t index = first; index < all.size(); ++index) {
     events.emplace_back(all[index].kind, all[index].step);
   }
@@ -44,7 +45,7 @@ OnboardingController::Options offeringSiriRemote() {
 
 // The window shown on `step`, with everything its appearing started run.
 void appearOn(Window& window, Step step) {
-  window.settings->setOnboardingStep(step);
+  window.settings->onboarding().setOnboardingStep(step);
   window.controller->appear();
   window.settle();
 }
@@ -61,7 +62,7 @@ TEST(OnboardingEvents, appearingLogsWhetherTheSiriRemoteIsOfferedAndEntersTheSto
   EXPECT_EQ(eventsSince(*window.settings, 0),
             (std::vector<std::pair<Kind, Step>>{{Kind::entered, Step::permissions},
                                                 {Kind::blocked, Step::permissions}}));
-  EXPECT_EQ(window.settings->onboardingSiriRemoteInitiallyEnabled(), false);
+  EXPECT_EQ(window.settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), false);
 
   lumaro::ScopedLogCapture offered;
   OnboardingController::Options installed = offeringSiriRemote();
@@ -76,16 +77,16 @@ TEST(OnboardingEvents, appearingLogsWhetherTheSiriRemoteIsOfferedAndEntersTheSto
 TEST(OnboardingEvents, everyStepChangePreparesTheNewStepOnce) {
   Window window;
   appearOn(window, Step::welcome);
-  window.settings->setOnboardingVoiceBindingPreference(
+  window.settings->onboarding().setOnboardingVoiceBindingPreference(
       OnboardingVoiceBindingPreference::learnCurrent);
-  const std::size_t before = window.settings->firstUseEvents().size();
+  const std::size_t before = window.settings->onboarding().firstUseEvents().size();
   window.coordinator.calls.clear();
 
-  window.settings->setOnboardingStep(Step::voiceTool);
-  window.settings->setOnboardingStep(Step::voiceTool);
-  EXPECT_EQ(window.settings->onboardingVoiceBindingPreference.get(),
+  window.settings->onboarding().setOnboardingStep(Step::voiceTool);
+  window.settings->onboarding().setOnboardingStep(Step::voiceTool);
+  EXPECT_EQ(window.settings->onboarding().onboardingVoiceBindingPreference.get(),
             OnboardingVoiceBindingPreference::documentedDefault);
-  window.settings->setOnboardingStep(Step::audio);
+  window.settings->onboarding().setOnboardingStep(Step::audio);
   window.settle();
   EXPECT_EQ(eventsSince(*window.settings, before),
             (std::vector<std::pair<Kind, Step>>{{Kind::entered, Step::voiceTool},
@@ -111,32 +112,32 @@ TEST(OnboardingEvents, aSiriRemoteThatIsNotOfferedSendsEveryStepBackToTheChoiceO
     lumaro::ScopedLogCapture log;
     Window window;
     window.coordinator.connectedSources = {Source::xiaomiRemote};
-    window.settings->setOnboardingStep(c.shownOn);
+    window.settings->onboarding().setOnboardingStep(c.shownOn);
     const auto chooseSiriRemote = [&] {
-      window.settings->setOnboardingAppleRemoteGeneration(
+      window.settings->onboarding().setOnboardingAppleRemoteGeneration(
           OnboardingAppleRemoteGeneration::generation7);
     };
     std::size_t before = 0;
     if (c.shownOn == c.askedFor) {
       chooseSiriRemote();
-      before = window.settings->firstUseEvents().size();
+      before = window.settings->onboarding().firstUseEvents().size();
       window.controller->appear();
     } else {
       window.controller->appear();
       window.settle();
       chooseSiriRemote();
-      before = window.settings->firstUseEvents().size();
+      before = window.settings->onboarding().firstUseEvents().size();
       log.clear();
-      window.settings->setOnboardingStep(c.askedFor);
+      window.settings->onboarding().setOnboardingStep(c.askedFor);
     }
     window.settle();
 
-    EXPECT_EQ(window.settings->onboardingStep.get(), Step::remoteAvailability);
-    EXPECT_EQ(window.settings->onboardingAppleRemoteGeneration.get(), std::nullopt);
+    EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remoteAvailability);
+    EXPECT_EQ(window.settings->onboarding().onboardingAppleRemoteGeneration.get(), std::nullopt);
     EXPECT_EQ(eventsSince(*window.settings, before),
               (std::vector<std::pair<Kind, Step>>{{Kind::entered, Step::remoteAvailability}}));
     // The choice of remote was prepared: the connected Xiaomi remote is chosen for the user.
-    EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::xiaomiRemote);
+    EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::xiaomiRemote);
     EXPECT_EQ(log.linesStartingWith("ONBOARDING CONTROL_SOURCE").size(), 1u);
   }
 }
@@ -160,10 +161,10 @@ TEST(OnboardingEvents, anOfferedSiriRemoteWithoutAGenerationGetsOneFromTheSelect
     } else {
       window.settings->profiles().selectedRemoteProfileID = std::nullopt;
     }
-    window.settings->setOnboardingControlSource(Source::siriRemote);
+    window.settings->onboarding().setOnboardingControlSource(Source::siriRemote);
     appearOn(window, Step::remoteAvailability);
-    EXPECT_EQ(window.settings->onboardingAppleRemoteGeneration.get(), c.stored);
-    EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::siriRemote);
+    EXPECT_EQ(window.settings->onboarding().onboardingAppleRemoteGeneration.get(), c.stored);
+    EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::siriRemote);
   }
 }
 
@@ -218,14 +219,14 @@ TEST(OnboardingEvents, theInputMethodStatusIsLoggedOnlyForTheTwoInputMethods) {
   lumaro::ScopedLogCapture log;
   Window window;
   const auto doubao = window.inputSources.install("com.bytedance.inputmethod.doubaoime.pinyin");
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   appearOn(window, Step::voiceTool);
   EXPECT_EQ(window.controller->state().inputSourceSwitchResult,
             OnboardingInputSourceSwitchResult::notSelected);
 
   window.inputSources.makeCurrent(doubao);
   window.controller->refreshSelectedInputMethodStatus();
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
   window.controller->refreshSelectedInputMethodStatus();
   EXPECT_EQ(log.linesStartingWith("ONBOARDING INPUT SOURCE"),
             (std::vector<std::string>{
@@ -237,7 +238,7 @@ TEST(OnboardingEvents, theInputMethodStatusIsLoggedOnlyForTheTwoInputMethods) {
   log.clear();
   for (const OnboardingVoiceTool tool :
        {OnboardingVoiceTool::typeless, OnboardingVoiceTool::melra, OnboardingVoiceTool::other}) {
-    window.settings->setOnboardingVoiceTool(tool);
+    window.settings->onboarding().setOnboardingVoiceTool(tool);
     window.controller->refreshSelectedInputMethodStatus();
     EXPECT_EQ(window.controller->state().inputSourceSwitchResult,
               OnboardingInputSourceSwitchResult::notApplicable);
@@ -264,7 +265,7 @@ TEST(OnboardingEvents, secureKeyboardEntryIsLoggedOncePerChange) {
     SCOPED_TRACE(c.name);
     lumaro::ScopedLogCapture log;
     Window window;
-    window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+    window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
     window.inputSession.setSecureEventInputEnabled(c.samples.front());
     appearOn(window, Step::remote);
     for (std::size_t index = 1; index < c.samples.size(); ++index) {
@@ -278,7 +279,7 @@ TEST(OnboardingEvents, secureKeyboardEntryIsLoggedOncePerChange) {
 
 TEST(OnboardingEvents, theSecureInputWaitRunsWhileTheConnectedRemoteShowsNoButton) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   appearOn(window, Step::remote);
   EXPECT_EQ(window.controller->state().secureInputWaitStartedAtUptime, std::nullopt);
 
@@ -294,7 +295,7 @@ TEST(OnboardingEvents, theSecureInputWaitRunsWhileTheConnectedRemoteShowsNoButto
   EXPECT_EQ(window.controller->state().secureInputWaitStartedAtUptime, std::nullopt);
 
   // Off the remote and controls steps nothing is watched.
-  window.settings->setOnboardingStep(Step::audio);
+  window.settings->onboarding().setOnboardingStep(Step::audio);
   window.advance(kSecond);
   EXPECT_EQ(window.controller->state().secureInputActive, std::nullopt);
   EXPECT_EQ(window.controller->state().lastLoggedSecureInputState, std::nullopt);
@@ -316,7 +317,7 @@ TEST(OnboardingEvents, activationDoesTheWorkOfTheCurrentStep) {
   for (const ActivationCase& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.step)));
     Window window;
-    window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+    window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
     appearOn(window, c.step);
     const int readings = window.permissionReadings;
     window.coordinator.calls.clear();
@@ -346,14 +347,14 @@ TEST(OnboardingEvents, onlyMelrasLaunchLinkRefreshesTheInstalledTools) {
 
 TEST(OnboardingEvents, aChangedFailureReasonIsRecordedOnTheNextTurn) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   appearOn(window, Step::remote);
-  const std::size_t before = window.settings->firstUseEvents().size();
+  const std::size_t before = window.settings->onboarding().firstUseEvents().size();
 
   // The coordinator announces the connection before it stores it.
   window.coordinator.connectedSources = {Source::xiaomiRemote};
   window.coordinator.connected = true;
-  EXPECT_EQ(window.settings->firstUseEvents().size(), before);
+  EXPECT_EQ(window.settings->onboarding().firstUseEvents().size(), before);
   window.settle();
   window.controller->recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   window.settle();
@@ -365,7 +366,7 @@ TEST(OnboardingEvents, aChangedFailureReasonIsRecordedOnTheNextTurn) {
   // Nothing changed since: nothing more is recorded.
   window.coordinator.willChange.emit();
   window.settle();
-  EXPECT_EQ(window.settings->firstUseEvents().size(), before + 4);
+  EXPECT_EQ(window.settings->onboarding().firstUseEvents().size(), before + 4);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
@@ -50,8 +49,8 @@ void tryButtons(Window& window, std::size_t count) {
 
 // Typeless installed for the Xiaomi remote, with these guide steps opened.
 void chooseTypeless(Window& window, std::set<int> openedGuideSteps) {
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingVoiceTool(Tool::typeless);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingVoiceTool(Tool::typeless);
   window.installTypeless();
   window.controller->refreshVoiceToolAvailability();
   window.peer().arrange([&](OnboardingControllerState& state) {
@@ -61,7 +60,7 @@ void chooseTypeless(Window& window, std::set<int> openedGuideSteps) {
 
 // A voice session seen from start to end with its text in the transcript.
 void passVoiceTest(Window& window, Tool tool) {
-  window.settings->setOnboardingVoiceTool(tool);
+  window.settings->onboarding().setOnboardingVoiceTool(tool);
   window.peer().arrange([](OnboardingControllerState& state) {
     state.voiceSessionStarted = true;
     state.voiceSamplesReceived = true;
@@ -71,14 +70,14 @@ void passVoiceTest(Window& window, Tool tool) {
 }
 
 void chooseWebRemoteWithDevice(Window& window, std::string uid) {
-  window.settings->setOnboardingControlSource(Source::webRemote);
+  window.settings->onboarding().setOnboardingControlSource(Source::webRemote);
   window.coordinator.devices = std::vector{kSpeakers, kBlackHole};
   window.settings->voiceAudio().selectedAudioDeviceUID = std::move(uid);
 }
 
 std::vector<std::pair<FirstUseEventKind, Step>> recordedEvents(const AppSettings& settings) {
   std::vector<std::pair<FirstUseEventKind, Step>> events;
-  for (const FirstUseEvent& event : settings.firstUseEvents()) {
+  for (const FirstUseEvent& event : settings.onboarding().firstUseEvents()) {
     events.emplace_back(event.kind, event.step);
   }
   return events;
@@ -96,19 +95,21 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
   const GateCase cases[] = {
       {"welcome", Step::welcome, [](Window&) {}, true},
       {"a Siri Remote does not leave the remote choice", Step::remoteAvailability,
-       [](Window& w) { w.settings->setOnboardingControlSource(Source::siriRemote); }, false},
+       [](Window& w) { w.settings->onboarding().setOnboardingControlSource(Source::siriRemote); },
+       false},
       {"the Xiaomi remote leaves it while the availability is still unselected",
        Step::remoteAvailability,
-       [](Window& w) { w.settings->onboardingControlSource = Source::xiaomiRemote; }, true},
+       [](Window& w) { w.settings->onboarding().onboardingControlSource = Source::xiaomiRemote; },
+       true},
       {"the phone app not yet confirmed installed", Step::permissions,
        [](Window& w) {
-         w.settings->setOnboardingControlSource(Source::appleCompanion);
+         w.settings->onboarding().setOnboardingControlSource(Source::appleCompanion);
          grantEveryPermission(w);
        },
        false},
       {"the phone app confirmed installed", Step::permissions,
        [](Window& w) {
-         w.settings->setOnboardingControlSource(Source::appleCompanion);
+         w.settings->onboarding().setOnboardingControlSource(Source::appleCompanion);
          grantEveryPermission(w);
          w.peer().arrange(
              [](OnboardingControllerState& state) { state.didConfirmPhoneAppInstalled = true; });
@@ -116,7 +117,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        true},
       {"a physical remote without input monitoring", Step::permissions,
        [](Window& w) {
-         w.settings->setOnboardingControlSource(Source::xiaomiRemote);
+         w.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
          grantEveryPermission(w);
          w.peer().arrange(
              [](OnboardingControllerState& state) { state.inputMonitoringGranted = false; });
@@ -130,7 +131,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        [](Window& w) { chooseWebRemoteWithDevice(w, kSpeakers.uid); }, false},
       {"a physical remote waits for the output to be ready", Step::audio,
        [](Window& w) {
-         w.settings->setOnboardingControlSource(Source::xiaomiRemote);
+         w.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
          w.coordinator.devices = std::vector{kBlackHole};
          w.settings->voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
        },
@@ -155,7 +156,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
       {"Typeless with no remote to plan for", Step::voiceTool,
        [](Window& w) {
          chooseTypeless(w, {1, 2, 3, 4});
-         w.settings->setOnboardingControlSource(Source::unselected);
+         w.settings->onboarding().setOnboardingControlSource(Source::unselected);
        },
        false},
       {"a voice test passed with an input method", Step::voiceTest,
@@ -192,7 +193,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
   for (const GateCase& c : cases) {
     SCOPED_TRACE(c.name);
     Window window;
-    window.settings->onboardingStep = c.step;
+    window.settings->onboarding().onboardingStep = c.step;
     c.arrange(window);
     EXPECT_EQ(window.controller->canContinue(), c.open);
   }
@@ -204,10 +205,10 @@ TEST(OnboardingGate, theCompleteStepFollowsItsOverride) {
     OnboardingController::Options options;
     options.completeRuntimeReadyOverride = ready;
     window.makeController(std::move(options));
-    window.settings->onboardingStep = Step::complete;
+    window.settings->onboarding().onboardingStep = Step::complete;
     if (!ready) {
       // Everything the step checks is in place; the override still holds it closed.
-      window.settings->setOnboardingControlSource(Source::webRemote);
+      window.settings->onboarding().setOnboardingControlSource(Source::webRemote);
       grantEveryPermission(window);
       window.coordinator.connectedSources = {Source::webRemote};
       window.coordinator.devices = std::vector{kBlackHole};
@@ -225,13 +226,13 @@ TEST(OnboardingGate, theCompleteStepFollowsItsOverride) {
 
 TEST(OnboardingGate, aButtonSeenOnTheRemoteStepCountsAsTheRemoteConnected) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window.peer().arrange(
       [](OnboardingControllerState& state) { state.observedRemoteButtons = {RemoteButton::ok}; });
-  window.settings->onboardingStep = Step::remote;
+  window.settings->onboarding().onboardingStep = Step::remote;
   EXPECT_TRUE(window.controller->selectedControlConnected());
   EXPECT_TRUE(window.controller->canContinue());
-  window.settings->onboardingStep = Step::complete;
+  window.settings->onboarding().onboardingStep = Step::complete;
   EXPECT_FALSE(window.controller->selectedControlConnected()) << "only on the remote step";
   window.coordinator.connectedSources = {Source::xiaomiRemote};
   EXPECT_TRUE(window.controller->selectedControlConnected());
@@ -261,13 +262,13 @@ TEST(OnboardingGate, theAudioIsReadyWithAListedDeviceAndAnOutputThatPlaysOrWaits
   for (const ReadyCase& c : cases) {
     SCOPED_TRACE(c.name);
     Window window;
-    window.settings->setOnboardingControlSource(c.source);
+    window.settings->onboarding().setOnboardingControlSource(c.source);
     window.coordinator.devices = std::vector{kSpeakers, kBlackHole};
     window.coordinator.audioReady = c.outputReady;
     window.settings->voiceAudio().selectedAudioDeviceUID = c.storedUID;
     EXPECT_EQ(window.controller->onboardingAudioReady(), c.ready);
     // The audio step's gate is the same answer.
-    window.settings->onboardingStep = Step::audio;
+    window.settings->onboarding().onboardingStep = Step::audio;
     EXPECT_EQ(window.controller->canContinue(), c.ready);
   }
 }
@@ -278,7 +279,7 @@ TEST(OnboardingContinue, welcomeRecordsItsPassAndMovesToTheRemoteChoice) {
   Window window;
   lumaro::ScopedLogCapture log;
   window.controller->continueFlow();
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::remoteAvailability);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remoteAvailability);
   EXPECT_EQ(recordedEvents(*window.settings),
             (std::vector{std::pair{FirstUseEventKind::passed, Step::welcome}}));
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EVENT"),
@@ -287,22 +288,22 @@ TEST(OnboardingContinue, welcomeRecordsItsPassAndMovesToTheRemoteChoice) {
 
 TEST(OnboardingContinue, aClosedGateChangesNothing) {
   Window window;
-  window.settings->onboardingStep = Step::controls;
+  window.settings->onboarding().onboardingStep = Step::controls;
   tryButtons(window, 2);
   window.controller->continueFlow();
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::controls);
-  EXPECT_TRUE(window.settings->firstUseEvents().empty());
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::controls);
+  EXPECT_TRUE(window.settings->onboarding().firstUseEvents().empty());
 }
 
 TEST(OnboardingContinue, permissionsWithAPhysicalRemoteTurnCustomMappingOn) {
   for (const Source source : {Source::xiaomiRemote, Source::webRemote}) {
     SCOPED_TRACE(lumaro::toRaw(source));
     Window window;
-    window.settings->setOnboardingControlSource(source);
-    window.settings->onboardingStep = Step::permissions;
+    window.settings->onboarding().setOnboardingControlSource(source);
+    window.settings->onboarding().onboardingStep = Step::permissions;
     grantEveryPermission(window);
     window.controller->continueFlow();
-    EXPECT_EQ(window.settings->onboardingStep.get(), Step::remote);
+    EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remote);
     EXPECT_EQ(window.settings->preferences().customMappingEnabled.get(),
               source == Source::xiaomiRemote);
   }
@@ -323,21 +324,22 @@ TEST(OnboardingContinue, theVoiceToolStepStagesThePlanThenAppliesItsVoiceKey) {
   for (const StageCase& c : cases) {
     SCOPED_TRACE(lumaro::toRaw(c.source));
     Window window;
-    window.settings->setOnboardingControlSource(c.source);
-    window.settings->setOnboardingVoiceTool(Tool::melra);
-    window.settings->setOnboardingPreferredGesture(VoiceGestureMode::hold);
-    window.settings->onboardingStep = Step::voiceTool;
+    window.settings->onboarding().setOnboardingControlSource(c.source);
+    window.settings->onboarding().setOnboardingVoiceTool(Tool::melra);
+    window.settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+    window.settings->onboarding().onboardingStep = Step::voiceTool;
     window.peer().arrange([](OnboardingControllerState& state) {
       state.completedInputMethodGuideSteps = {1, 2, 3, 4};
     });
-    const auto staging = window.settings->stagedVoiceToolBinding.onDidChange([&](const auto& b) {
-      window.coordinator.record(b ? "staged " + std::string(lumaro::toRaw(b->gestureMode))
-                                  : "unstaged");
-    });
+    const auto staging =
+        window.settings->onboarding().stagedVoiceToolBinding.onDidChange([&](const auto& b) {
+          window.coordinator.record(b ? "staged " + std::string(lumaro::toRaw(b->gestureMode))
+                                      : "unstaged");
+        });
     ASSERT_TRUE(window.controller->canContinue());
     window.controller->continueFlow();
     EXPECT_EQ(window.coordinator.calls, c.calls);
-    EXPECT_EQ(window.settings->onboardingStep.get(), Step::voiceTest);
+    EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::voiceTest);
     EXPECT_EQ(recordedEvents(*window.settings).back(),
               std::pair(FirstUseEventKind::passed, Step::voiceTool));
   }
@@ -345,38 +347,38 @@ TEST(OnboardingContinue, theVoiceToolStepStagesThePlanThenAppliesItsVoiceKey) {
 
 TEST(OnboardingContinue, learningTheCurrentBindingStagesNothing) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingVoiceTool(Tool::melra);
-  window.settings->setOnboardingVoiceBindingPreference(
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingVoiceTool(Tool::melra);
+  window.settings->onboarding().setOnboardingVoiceBindingPreference(
       OnboardingVoiceBindingPreference::learnCurrent);
-  window.settings->onboardingStep = Step::voiceTool;
+  window.settings->onboarding().onboardingStep = Step::voiceTool;
   window.peer().arrange([](OnboardingControllerState& state) {
     state.completedInputMethodGuideSteps = {1, 2, 3, 4};
   });
   const VoiceKeyMode before = window.settings->voiceAudio().voiceKeyMode.get();
   window.controller->continueFlow();
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::voiceTest);
-  EXPECT_EQ(window.settings->stagedVoiceToolBinding.get(), std::nullopt);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::voiceTest);
+  EXPECT_EQ(window.settings->onboarding().stagedVoiceToolBinding.get(), std::nullopt);
   EXPECT_EQ(window.settings->voiceAudio().voiceKeyMode.get(), before);
   EXPECT_TRUE(window.coordinator.calls.empty());
 }
 
 TEST(OnboardingContinue, theVoiceTestVerifiesTheStagedBindingAndRecordsNoPass) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingVoiceTool(Tool::doubao);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingVoiceTool(Tool::doubao);
   const auto plan = window.controller->proposedPairingPlan();
   ASSERT_TRUE(plan);
-  window.settings->beginOnboardingVoiceTrial(*plan);
-  window.settings->onboardingStep = Step::voiceTest;
+  window.settings->onboarding().beginOnboardingVoiceTrial(*plan);
+  window.settings->onboarding().onboardingStep = Step::voiceTest;
   passVoiceTest(window, Tool::doubao);
   window.controller->continueFlow();
-  ASSERT_TRUE(window.settings->verifiedVoiceToolBinding.get());
-  EXPECT_EQ(window.settings->verifiedVoiceToolBinding.get()->validationState,
+  ASSERT_TRUE(window.settings->onboarding().verifiedVoiceToolBinding.get());
+  EXPECT_EQ(window.settings->onboarding().verifiedVoiceToolBinding.get()->validationState,
             VoiceToolBindingValidationState::verified);
-  EXPECT_EQ(window.settings->stagedVoiceToolBinding.get(), std::nullopt);
-  EXPECT_TRUE(window.settings->firstUseEvents().empty());
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::controls);
+  EXPECT_EQ(window.settings->onboarding().stagedVoiceToolBinding.get(), std::nullopt);
+  EXPECT_TRUE(window.settings->onboarding().firstUseEvents().empty());
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::controls);
 }
 
 TEST(OnboardingContinue, completeRecordsItsPassThenTheCompletion) {
@@ -384,26 +386,27 @@ TEST(OnboardingContinue, completeRecordsItsPassThenTheCompletion) {
   OnboardingController::Options options;
   options.completeRuntimeReadyOverride = true;
   window.makeController(std::move(options));
-  window.settings->onboardingStep = Step::complete;
+  window.settings->onboarding().onboardingStep = Step::complete;
   window.controller->continueFlow();
   EXPECT_EQ(recordedEvents(*window.settings),
             (std::vector{std::pair{FirstUseEventKind::passed, Step::complete},
                          std::pair{FirstUseEventKind::completed, Step::complete}}));
-  EXPECT_EQ(window.settings->onboardingCompletedVersion.get(), 1);
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::complete);
+  EXPECT_EQ(window.settings->onboarding().onboardingCompletedVersion.get(), 1);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::complete);
 }
 
 // ---- Back ----
 
 TEST(OnboardingBack, leavingTheVoiceTestPutsTheVoiceConfigurationBackBeforeTheStepChanges) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingVoiceTool(Tool::doubao);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingVoiceTool(Tool::doubao);
   window.settings->voiceAudio().voiceKeyMode = VoiceKeyMode::rightCommand;
-  window.settings->beginOnboardingVoiceTrial(*window.controller->proposedPairingPlan());
+  window.settings->onboarding().beginOnboardingVoiceTrial(
+      *window.controller->proposedPairingPlan());
   ASSERT_EQ(window.settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
-  window.settings->onboardingStep = Step::voiceTest;
-  const auto steps = window.settings->onboardingStep.onDidChange([&](Step step) {
+  window.settings->onboarding().onboardingStep = Step::voiceTest;
+  const auto steps = window.settings->onboarding().onboardingStep.onDidChange([&](Step step) {
     window.coordinator.record(
         "step " + std::string(lumaro::toRaw(step)) + " voice key " +
         std::string(lumaro::toRaw(window.settings->voiceAudio().voiceKeyMode.get())));
@@ -414,29 +417,29 @@ TEST(OnboardingBack, leavingTheVoiceTestPutsTheVoiceConfigurationBackBeforeTheSt
             (Calls{"applyHIDSettings(true, true)", "step voiceTool voice key right_command"}));
   EXPECT_EQ(log.linesStartingWith("ONBOARDING NAVIGATION"),
             Calls{"ONBOARDING NAVIGATION from=voiceTest to=voiceTool reason=user_back"});
-  EXPECT_EQ(window.settings->stagedVoiceToolBinding.get(), std::nullopt);
-  EXPECT_TRUE(window.settings->firstUseEvents().empty());
+  EXPECT_EQ(window.settings->onboarding().stagedVoiceToolBinding.get(), std::nullopt);
+  EXPECT_TRUE(window.settings->onboarding().firstUseEvents().empty());
 }
 
 TEST(OnboardingBack, withoutAStagedTrialOnlyTheStepChanges) {
   Window window;
-  window.settings->onboardingStep = Step::audio;
+  window.settings->onboarding().onboardingStep = Step::audio;
   window.controller->goBack(Step::remote);
-  EXPECT_EQ(window.settings->onboardingStep.get(), Step::remote);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remote);
   EXPECT_TRUE(window.coordinator.calls.empty());
-  EXPECT_TRUE(window.settings->firstUseEvents().empty());
+  EXPECT_TRUE(window.settings->onboarding().firstUseEvents().empty());
 }
 
 // ---- Recovery cards ----
 
 TEST(OnboardingRecoveryCard, theRemotePageShowsAMissingPhysicalRemoteItself) {
   Window window;
-  window.settings->onboardingStep = Step::remote;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().onboardingStep = Step::remote;
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   ASSERT_EQ(window.controller->failureReason(), Reason::remoteNotFound);
   EXPECT_FALSE(window.controller->shouldShowStandaloneRecoveryCard(Reason::remoteNotFound));
   EXPECT_TRUE(window.controller->shouldShowStandaloneRecoveryCard(Reason::remoteButtonNotReady));
-  window.settings->setOnboardingControlSource(Source::appleCompanion);
+  window.settings->onboarding().setOnboardingControlSource(Source::appleCompanion);
   EXPECT_TRUE(window.controller->shouldShowStandaloneRecoveryCard(Reason::remoteNotFound));
 }
 
@@ -459,11 +462,11 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
          OnboardingController::Options options;
          options.siriRemoteComponentInstalledOverride = false;
          w.makeController(std::move(options));
-         w.settings->setOnboardingControlSource(Source::siriRemote);
+         w.settings->onboarding().setOnboardingControlSource(Source::siriRemote);
        }},
       {Reason::voiceAuthorizationRequired,
        [](Window& w) {
-         w.settings->setOnboardingControlSource(Source::siriRemote);
+         w.settings->onboarding().setOnboardingControlSource(Source::siriRemote);
          w.settings->preferences().siriRemoteNeedsUserAction = true;
        }},
       {Reason::voiceNoSamples, failAttempt(FirstUseVoiceAttemptResult::noSamples)},
@@ -473,7 +476,7 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
   for (const CardCase& c : cases) {
     SCOPED_TRACE(lumaro::toRaw(c.reason));
     Window window;
-    window.settings->onboardingStep = Step::voiceTest;
+    window.settings->onboarding().onboardingStep = Step::voiceTest;
     c.arrange(window);
     ASSERT_EQ(window.controller->failureReason(), c.reason);
     EXPECT_FALSE(window.controller->shouldShowStandaloneRecoveryCard(c.reason));
@@ -481,7 +484,7 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
   }
   // Another reason of the voice test stands below the page.
   Window window;
-  window.settings->onboardingStep = Step::voiceTest;
+  window.settings->onboarding().onboardingStep = Step::voiceTest;
   failAttempt(FirstUseVoiceAttemptResult::manualInput)(window);
   EXPECT_TRUE(window.controller->shouldShowStandaloneRecoveryCard(Reason::voiceManualInput));
 }
@@ -490,8 +493,8 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
 
 TEST(OnboardingState, theWindowOpensWithWhatTheSettingsAndTheSystemSay) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::webRemote);
-  window.settings->pendingOnboardingVoiceKeyMigration = VoiceKeyMode::leftOption;
+  window.settings->onboarding().setOnboardingControlSource(Source::webRemote);
+  window.settings->onboarding().pendingOnboardingVoiceKeyMigration = VoiceKeyMode::leftOption;
   window.installTypeless();
   const auto probe = std::make_shared<OnboardingInteractionProbe>();
   OnboardingController::Options options;

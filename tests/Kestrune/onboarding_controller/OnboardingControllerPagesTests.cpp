@@ -12,7 +12,8 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 #include "tests/support/onboarding_controller/OnboardingLogGrammar.h"
 
@@ -47,13 +48,14 @@ TEST(OnboardingPagesState, theZoomIsRecordedOnlyWhenItChanges) {
 
 TEST(OnboardingPagesState, thePhoneAppConfirmationOpensThePermissionsGateOfThePhoneMethod) {
   Window window;
-  window.settings->setOnboardingControlSource(OnboardingControlSource::appleCompanion);
-  window.settings->setOnboardingStep(OnboardingStep::permissions);
+  window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::appleCompanion);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::permissions);
   window.permissions = {lumaro::platform::BluetoothAuthorization::allowedAlways, true, true};
   OnboardingController& controller = *window.controller;
   controller.refreshPermissionStates();
   window.settle();
-  ASSERT_EQ(window.settings->onboardingControlMethod.get(), OnboardingControlMethod::iPhoneApp);
+  ASSERT_EQ(window.settings->onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::iPhoneApp);
   EXPECT_FALSE(controller.canContinue());
   controller.setPhoneAppInstalledConfirmed(true);
   EXPECT_TRUE(controller.state().didConfirmPhoneAppInstalled);

@@ -20,7 +20,8 @@
 #include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "tests/Kestrune/diagnostics/LoggerTestSupport.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/ToolOutput.h"
@@ -52,7 +53,7 @@ void grantPermissions(Window& window, bool bluetooth, bool inputMonitoring, bool
 // The retry events recorded so far, as "<step> <reason>".
 Calls retries(const AppSettings& settings) {
   Calls events;
-  for (const FirstUseEvent& event : settings.firstUseEvents()) {
+  for (const FirstUseEvent& event : settings.onboarding().firstUseEvents()) {
     if (event.kind == FirstUseEventKind::retry) {
       events.push_back(std::string(lumaro::toRaw(event.step)) + " " +
                        std::string(event.failureReason ? lumaro::toRaw(*event.failureReason)
@@ -83,8 +84,8 @@ TEST_P(OnboardingRecoveryTable, theReasonsRepairReachesTheCoordinatorAfterOneRet
     options.interactionProbe = std::make_shared<OnboardingInteractionProbe>();
   }
   Window window(std::move(options));
-  window.settings->setOnboardingControlSource(row.source);
-  window.settings->setOnboardingStep(row.step);
+  window.settings->onboarding().setOnboardingControlSource(row.source);
+  window.settings->onboarding().setOnboardingStep(row.step);
   // The reset asks the transcript editor for focus once, which marks where it came.
   std::int64_t focusRequests = window.controller->state().transcriptFocusRequest;
   const lumaro::Subscription marks = window.controller->stateChanged().connect([&] {
@@ -262,17 +263,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OnboardingRecovery, theComponentsInstallBeginsTheSiriRemotesTrialFirst) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::siriRemote);
-  window.settings->setOnboardingStep(Step::voiceTest);
-  ASSERT_EQ(window.settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
+  window.settings->onboarding().setOnboardingControlSource(Source::siriRemote);
+  window.settings->onboarding().setOnboardingStep(Step::voiceTest);
+  ASSERT_EQ(window.settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
   window.controller->performRecovery(Reason::voiceComponentMissing);
-  EXPECT_NE(window.settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
+  EXPECT_NE(window.settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
 }
 
 TEST(OnboardingRecovery, theVoiceRetryClearsTheVoiceTestAndKeepsCountingAttempts) {
   Window window;
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingStep(Step::voiceTest);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingStep(Step::voiceTest);
   window.peer().arrange([](OnboardingControllerState& state) {
     state.voiceSessionStarted = true;
     state.voiceAttempt.attemptID = 4;
@@ -298,8 +299,8 @@ class OnboardingRederivation : public testing::TestWithParam<RederivationCase> {
 TEST_P(OnboardingRederivation, theRegressedReadinessMovesTheStepBack) {
   const RederivationCase& row = GetParam();
   Window window;
-  window.settings->setOnboardingControlSource(row.source);
-  window.settings->setOnboardingStep(Step::complete);
+  window.settings->onboarding().setOnboardingControlSource(row.source);
+  window.settings->onboarding().setOnboardingStep(Step::complete);
   grantPermissions(window, row.bluetooth, row.inputMonitoring, row.accessibility);
   if (row.connected) {
     window.coordinator.connectedSources.insert(row.source);
@@ -310,7 +311,7 @@ TEST_P(OnboardingRederivation, theRegressedReadinessMovesTheStepBack) {
 
   window.controller->performRecovery(Reason::completeRuntimeRegressed);
 
-  EXPECT_EQ(window.settings->onboardingStep.get(), row.expected);
+  EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), row.expected);
   EXPECT_EQ(retries(*window.settings), Calls{"complete complete.runtime_regressed"});
   EXPECT_TRUE(window.coordinator.calls.empty());
 }
@@ -339,11 +340,11 @@ TEST(OnboardingRederivation, anInvalidSelectionGoesBackToWhereTheUserChoosesAgai
   for (const auto& [availability, method] : selections) {
     SCOPED_TRACE(std::string(lumaro::toRaw(availability)));
     Window window;
-    window.settings->onboardingRemoteAvailability = availability;
-    window.settings->onboardingControlMethod = method;
-    window.settings->setOnboardingStep(Step::complete);
+    window.settings->onboarding().onboardingRemoteAvailability = availability;
+    window.settings->onboarding().onboardingControlMethod = method;
+    window.settings->onboarding().setOnboardingStep(Step::complete);
     window.controller->performRecovery(Reason::completeRuntimeRegressed);
-    EXPECT_EQ(window.settings->onboardingStep.get(), Step::remoteAvailability);
+    EXPECT_EQ(window.settings->onboarding().onboardingStep.get(), Step::remoteAvailability);
   }
 }
 
@@ -372,8 +373,8 @@ VoiceToolUserBinding binding(VoiceGestureMode gesture, VoiceToolBindingValidatio
 
 // The voice test failed for want of samples, on the Xiaomi remote.
 void failVoiceTestWithoutSamples(Window& window) {
-  window.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window.settings->setOnboardingStep(Step::voiceTest);
+  window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window.settings->onboarding().setOnboardingStep(Step::voiceTest);
   window.peer().arrange([](OnboardingControllerState& state) {
     state.voiceAttempt.attemptID = 2;
     state.voiceAttempt.phase = FirstUseVoiceAttemptPhase::failed;
@@ -444,13 +445,13 @@ TEST(OnboardingDiagnosticReport, theSnapshotReadsTheStoresTheCoordinatorAndTheFa
   window.coordinator.siriComponentState = {true, true, true, true};
   window.coordinator.delivery.generation = 3;
   window.coordinator.outputSnapshot.pendingSamples = 160;
-  window.settings->verifiedVoiceToolBinding =
+  window.settings->onboarding().verifiedVoiceToolBinding =
       binding(VoiceGestureMode::hold, VoiceToolBindingValidationState::verified);
-  window.settings->stagedVoiceToolBinding =
+  window.settings->onboarding().stagedVoiceToolBinding =
       binding(VoiceGestureMode::toggle, VoiceToolBindingValidationState::staged);
-  window.settings->recordFirstUseEvent(FirstUseEventKind::blocked, Step::voiceTest,
-                                       Reason::voiceNoSamples, 2, std::nullopt,
-                                       window.domain.clock.now());
+  window.settings->onboarding().recordFirstUseEvent(FirstUseEventKind::blocked, Step::voiceTest,
+                                                    Reason::voiceNoSamples, 2, std::nullopt,
+                                                    window.domain.clock.now());
 
   const FirstUseDiagnosticSnapshot snapshot = window.controller->diagnosticSnapshot("en");
   EXPECT_EQ(snapshot.appVersion, "1.4.0");
@@ -463,7 +464,7 @@ TEST(OnboardingDiagnosticReport, theSnapshotReadsTheStoresTheCoordinatorAndTheFa
   EXPECT_EQ(snapshot.bluetoothStatus, "bluetooth.status.connected_named");
   EXPECT_EQ(snapshot.buttonStatus, "button_mapping.status.enabled");
   EXPECT_EQ(snapshot.audioStatus, "audio.output.device_named");
-  EXPECT_EQ(snapshot.events, window.settings->firstUseEvents());
+  EXPECT_EQ(snapshot.events, window.settings->onboarding().firstUseEvents());
   EXPECT_EQ(snapshot.voiceAttempt.attemptID, 2);
   EXPECT_EQ(snapshot.voiceAttempt.audioDelivery.generation, 3);
   EXPECT_EQ(snapshot.voiceAttempt.audioDelivery.outputAtObservation.pendingSamples, 160);
@@ -482,7 +483,7 @@ TEST(OnboardingDiagnosticReport, theSnapshotReadsTheStoresTheCoordinatorAndTheFa
   EXPECT_EQ(report.find("BlackHole 2ch"), std::string::npos);
 
   // Without a staged one, the verified one.
-  window.settings->stagedVoiceToolBinding = std::nullopt;
+  window.settings->onboarding().stagedVoiceToolBinding = std::nullopt;
   EXPECT_EQ(reportValue(window.controller->diagnosticSnapshot("en").redactedText(),
                         "voice_binding_validation"),
             "verified");

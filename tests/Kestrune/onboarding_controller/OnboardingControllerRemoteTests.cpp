@@ -12,7 +12,8 @@
 #include "Foundation/EnumTable.h"
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
@@ -31,8 +32,8 @@ void showWithRemote(Window& window, Step step, Source source,
                     XiaomiRemoteModel model = XiaomiRemoteModel::rc001) {
   window.settings->profiles().remoteDeviceProfiles = std::vector{test::remoteProfile(1, model)};
   window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
-  window.settings->setOnboardingControlSource(source);
-  window.settings->setOnboardingStep(step);
+  window.settings->onboarding().setOnboardingControlSource(source);
+  window.settings->onboarding().setOnboardingStep(step);
   window.controller->appear();
   window.settle();
 }
@@ -74,8 +75,8 @@ TEST(OnboardingRemoteInput, eachNewButtonCountsOnceAndHeldButtonsCountTogether) 
       std::count(window.coordinator.calls.begin(), window.coordinator.calls.end(), "reconnect"), 0);
 
   // Entering the step again starts the count afresh.
-  window.settings->setOnboardingStep(Step::audio);
-  window.settings->setOnboardingStep(Step::remote);
+  window.settings->onboarding().setOnboardingStep(Step::audio);
+  window.settings->onboarding().setOnboardingStep(Step::remote);
   EXPECT_EQ(window.controller->state().remoteInputDiagnostic, FirstUseRemoteInputDiagnostic{});
   EXPECT_TRUE(window.controller->state().observedRemoteButtons.empty());
 }
@@ -121,8 +122,8 @@ TEST(OnboardingRemoteInput, buttonsWhileDisconnectedReconnectOncePerVisit) {
   window.coordinator.heldButtons = {RemoteButton::down};
   EXPECT_EQ(reconnects(), 1);
 
-  window.settings->setOnboardingStep(Step::audio);
-  window.settings->setOnboardingStep(Step::remote);
+  window.settings->onboarding().setOnboardingStep(Step::audio);
+  window.settings->onboarding().setOnboardingStep(Step::remote);
   press(window, RemoteButton::ok);
   press(window, RemoteButton::left);
   EXPECT_EQ(reconnects(), 2);
@@ -180,7 +181,7 @@ TEST(OnboardingRemoteInput, onlyTheChosenRemoteAndMethodCount) {
     window.coordinator.connected = true;
     showWithRemote(window, Step::remote, c.source, c.model);
     if (c.generation) {
-      window.settings->setOnboardingAppleRemoteGeneration(c.generation);
+      window.settings->onboarding().setOnboardingAppleRemoteGeneration(c.generation);
     }
     if (c.companion) {
       window.coordinator.lastMobileButton =
@@ -225,13 +226,13 @@ TEST(OnboardingRemoteConnection, aConnectedXiaomiRemoteIsChosenWhenNoneIsYet) {
   lumaro::ScopedLogCapture log;
   Window window;
   showWithRemote(window, Step::remoteAvailability, Source::unselected);
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::unselected);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::unselected);
 
   window.coordinator.connectedSources = {Source::xiaomiRemote};
   window.coordinator.connected = true;
   window.coordinator.connected = true;
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::xiaomiRemote);
-  EXPECT_EQ(window.settings->onboardingControlMethod.get(),
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::xiaomiRemote);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlMethod.get(),
             OnboardingControlMethod::physicalRemote);
   EXPECT_EQ(
       log.linesStartingWith("ONBOARDING CONTROL_SOURCE"),
@@ -245,9 +246,9 @@ TEST(OnboardingRemoteConnection, aConnectedXiaomiRemoteIsChosenWhenNoneIsYet) {
     state.suppressConnectedPhysicalRemoteAutoRouteOnce = true;
   });
   window.application.activated.emit();
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::unselected);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::unselected);
   window.application.activated.emit();
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::xiaomiRemote);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::xiaomiRemote);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING CONTROL_SOURCE").size(), 1u);
 }
 
@@ -284,7 +285,7 @@ TEST(OnboardingRemoteConnection, preparingStartsEachSourceItsOwnWay) {
     Window window;
     window.coordinator.isStarted = c.started;
     window.coordinator.hasDiscoveryBridge = c.discoveryBridge;
-    window.settings->setOnboardingControlSource(c.source);
+    window.settings->onboarding().setOnboardingControlSource(c.source);
     window.controller->prepareSelectedControlConnection();
     EXPECT_EQ(window.coordinator.calls, c.calls);
   }
@@ -307,7 +308,7 @@ TEST(OnboardingRemoteConnection, aWebRemoteIsMarkedUnavailableOnlyWhenItsSession
     lumaro::ScopedLogCapture log;
     Window window;
     window.coordinator.webState = c.state;
-    window.settings->setOnboardingControlSource(Source::webRemote);
+    window.settings->onboarding().setOnboardingControlSource(Source::webRemote);
     window.controller->prepareSelectedControlConnection();
     const WebRemoteSessionState unavailable{WebRemoteSessionState::Unavailable{}};
     EXPECT_EQ(window.coordinator.webState.get(), c.rejected ? unavailable : c.state);
@@ -334,7 +335,7 @@ TEST(OnboardingRemoteConnection, aRetryRestartsTheSourcesConnection) {
   for (const RestartCase& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
     Window window;
-    window.settings->setOnboardingControlSource(c.source);
+    window.settings->onboarding().setOnboardingControlSource(c.source);
     window.controller->restartSelectedControlConnection();
     EXPECT_EQ(window.coordinator.calls, c.calls);
   }
@@ -360,7 +361,8 @@ TEST(OnboardingControlSources, theOfferedListsFollowTheSelectableSources) {
 
 TEST(OnboardingControlSources, choosingASourceStoresItAndStartsItsObservationAfresh) {
   Window window;
-  window.settings->setOnboardingAppleRemoteGeneration(OnboardingAppleRemoteGeneration::generation6);
+  window.settings->onboarding().setOnboardingAppleRemoteGeneration(
+      OnboardingAppleRemoteGeneration::generation6);
   const auto seenSomething = [&] {
     window.peer().arrange([](OnboardingControllerState& state) {
       state.observedRemoteButtons = {RemoteButton::ok};
@@ -373,11 +375,13 @@ TEST(OnboardingControlSources, choosingASourceStoresItAndStartsItsObservationAfr
   seenSomething();
   window.controller->selectControlSource(Source::chromecastRemote);
   const AppSettings& settings = *window.settings;
-  EXPECT_EQ(settings.onboardingControlSource.get(), Source::chromecastRemote);
-  EXPECT_EQ(settings.onboardingControlMethod.get(), OnboardingControlMethod::physicalRemote);
-  EXPECT_EQ(settings.onboardingRemoteAvailability.get(), OnboardingRemoteAvailability::hasRemote);
-  EXPECT_EQ(settings.onboardingAppleRemoteGeneration.get(), std::nullopt);
-  EXPECT_EQ(settings.onboardingPreferredGesture.get(), VoiceGestureMode::hold);
+  EXPECT_EQ(settings.onboarding().onboardingControlSource.get(), Source::chromecastRemote);
+  EXPECT_EQ(settings.onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::physicalRemote);
+  EXPECT_EQ(settings.onboarding().onboardingRemoteAvailability.get(),
+            OnboardingRemoteAvailability::hasRemote);
+  EXPECT_EQ(settings.onboarding().onboardingAppleRemoteGeneration.get(), std::nullopt);
+  EXPECT_EQ(settings.onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::hold);
 
   // The source already stored still starts the observation afresh.
   seenSomething();
@@ -394,15 +398,15 @@ TEST(OnboardingControlSources, choosingASourceStoresItAndStartsItsObservationAfr
 TEST(OnboardingControlSources, aSiriRemoteGenerationIsChosenOnlyWhileTheSiriRemoteIsOffered) {
   Window window;
   window.controller->selectAppleRemote(OnboardingAppleRemoteGeneration::generation6);
-  EXPECT_EQ(window.settings->onboardingControlSource.get(), Source::unselected);
+  EXPECT_EQ(window.settings->onboarding().onboardingControlSource.get(), Source::unselected);
   EXPECT_TRUE(window.coordinator.calls.empty());
 
   OnboardingController::Options options;
   options.selectableControlSources = {Source::siriRemote};
   Window offered(options);
   offered.controller->selectAppleRemote(OnboardingAppleRemoteGeneration::generation6);
-  EXPECT_EQ(offered.settings->onboardingControlSource.get(), Source::siriRemote);
-  EXPECT_EQ(offered.settings->onboardingAppleRemoteGeneration.get(),
+  EXPECT_EQ(offered.settings->onboarding().onboardingControlSource.get(), Source::siriRemote);
+  EXPECT_EQ(offered.settings->onboarding().onboardingAppleRemoteGeneration.get(),
             OnboardingAppleRemoteGeneration::generation6);
   EXPECT_EQ(offered.coordinator.calls, Calls{"enableSiriRemoteForOnboarding"});
 }

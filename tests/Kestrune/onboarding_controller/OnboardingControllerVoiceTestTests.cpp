@@ -13,7 +13,6 @@
 #include "Foundation/Log.h"
 #include "Kestrune/diagnostics/PublicDiagnosticEvent.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 #include "tests/support/onboarding_controller/OnboardingLogGrammar.h"
 
@@ -54,8 +53,8 @@ std::string grammarVerdict(const std::vector<std::string>& lines) {
 class VoiceTest : public ::testing::Test {
  protected:
   VoiceTest() {
-    window.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-    window.settings->setOnboardingStep(OnboardingStep::voiceTest);
+    window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+    window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTest);
     window.coordinator.voiceSource = UsageEventSource::bluetoothRemote;
     window.coordinator.physicalVoiceSource = OnboardingControlSource::xiaomiRemote;
     controller().updateTranscriptFocus(kReady);
@@ -113,7 +112,7 @@ class VoiceTest : public ::testing::Test {
   // The first-use events other than the steps entered, as "kind|step|failure|attempt|result".
   std::vector<std::string> recordedEvents() const {
     std::vector<std::string> signatures;
-    for (const FirstUseEvent& event : window.settings->firstUseEvents()) {
+    for (const FirstUseEvent& event : window.settings->onboarding().firstUseEvents()) {
       if (event.kind != FirstUseEventKind::entered) {
         signatures.push_back(event.deduplicationSignature());
       }
@@ -147,7 +146,7 @@ class VoiceTest : public ::testing::Test {
 };
 
 TEST_F(VoiceTest, aPressStartsAnAttemptFromWhatItFinds) {
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   controller().setExternalToolMicrophoneConfirmed(true);
   controller().setExternalToolGlobalVoiceConfirmed(true);
   userTypes("left over");
@@ -495,7 +494,7 @@ TEST_F(VoiceTest, aPassRecordsAPassedEventAndClearsTheFailure) {
 }
 
 TEST_F(VoiceTest, aMelraAttemptIsRecordedWithoutAPublicEvent) {
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::melra);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::melra);
   press();
   release();
   EXPECT_EQ(recordedEvents(),
@@ -510,7 +509,7 @@ TEST_F(VoiceTest, onlyVoiceOfTheChosenControlCountsAsSamples) {
   samples();
   EXPECT_FALSE(state().voiceSamplesReceived);
   window.coordinator.voiceSource = UsageEventSource::bluetoothRemote;
-  window.settings->setOnboardingStep(OnboardingStep::controls);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::controls);
   samples();
   EXPECT_FALSE(state().voiceSamplesReceived) << "only on the voice-test step";
 }
@@ -568,7 +567,7 @@ TEST(OnboardingVoiceSource, theChosenControlAcceptsItsOwnVoice) {
     window.settings->profiles().remoteDeviceProfiles =
         std::vector{test::remoteProfile(1, c.selectedModel)};
     window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
-    window.settings->setOnboardingControlSource(c.chosen);
+    window.settings->onboarding().setOnboardingControlSource(c.chosen);
     window.coordinator.physicalVoiceSource = c.activePhysical;
     EXPECT_EQ(window.controller->selectedControlAcceptsVoice(c.voice), c.accepted);
   }
@@ -594,19 +593,19 @@ TEST(OnboardingVoiceSource, aSiriRemoteMustBeOfTheStoredGeneration) {
     test::OnboardingControllerFixture window;
     window.settings->profiles().remoteDeviceProfiles = std::vector{test::remoteProfile(1, c.model)};
     window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
-    window.settings->setOnboardingControlSource(OnboardingControlSource::siriRemote);
-    window.settings->onboardingAppleRemoteGeneration = c.stored;
+    window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::siriRemote);
+    window.settings->onboarding().onboardingAppleRemoteGeneration = c.stored;
     EXPECT_EQ(window.controller->selectedPhysicalRemoteProfileMatchesSource(), c.matches);
   }
   test::OnboardingControllerFixture window;
-  window.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   window.settings->profiles().selectedRemoteProfileID = std::nullopt;
   EXPECT_FALSE(window.controller->selectedPhysicalRemoteProfileMatchesSource())
       << "no selected remote";
 }
 
 TEST_F(VoiceTest, changingTheToolVoidsEveryConfirmation) {
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   controller().onboardingVoiceToolChanged();
   EXPECT_TRUE(log.linesStartingWith("ONBOARDING EXTERNAL_").empty()) << "none was given";
 
@@ -615,7 +614,7 @@ TEST_F(VoiceTest, changingTheToolVoidsEveryConfirmation) {
   controller().setExternalToolMicrophoneConfirmed(true);
   controller().setExternalToolMicrophoneConfirmed(true);
   log.clear();
-  window.settings->setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
   controller().onboardingVoiceToolChanged();
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_"),
             (std::vector<std::string>{
@@ -658,7 +657,7 @@ TEST_F(VoiceTest, changingTheOutputVoidsOnlyTheMicrophoneConfirmation) {
 
 TEST(OnboardingFailureTransitions, aChangingFailureOutsideTheVoiceTestIsRecorded) {
   test::OnboardingControllerFixture window;
-  window.settings->setOnboardingStep(OnboardingStep::permissions);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::permissions);
   OnboardingController& controller = *window.controller;
   using Reason = FirstUseFailureReason;
   for (const std::optional<Reason> reason :
@@ -668,7 +667,7 @@ TEST(OnboardingFailureTransitions, aChangingFailureOutsideTheVoiceTestIsRecorded
     controller.recordFailureTransition(reason);
   }
   std::vector<std::string> events;
-  for (const FirstUseEvent& event : window.settings->firstUseEvents()) {
+  for (const FirstUseEvent& event : window.settings->onboarding().firstUseEvents()) {
     if (event.kind != FirstUseEventKind::entered) {
       events.push_back(event.deduplicationSignature());
     }
@@ -685,14 +684,14 @@ TEST(OnboardingFailureTransitions, aChangingFailureOutsideTheVoiceTestIsRecorded
 
 TEST(OnboardingFailureTransitions, theVoiceTestRecordsOnlyWhatBlocksItsAttempts) {
   test::OnboardingControllerFixture window;
-  window.settings->setOnboardingStep(OnboardingStep::voiceTest);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   OnboardingController& controller = *window.controller;
   controller.recordFailureTransition(FirstUseFailureReason::voiceNoSamples);
   controller.recordFailureTransition(std::nullopt);
   controller.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
   controller.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
   std::vector<std::string> events;
-  for (const FirstUseEvent& event : window.settings->firstUseEvents()) {
+  for (const FirstUseEvent& event : window.settings->onboarding().firstUseEvents()) {
     if (event.kind != FirstUseEventKind::entered) {
       events.push_back(event.deduplicationSignature());
     }

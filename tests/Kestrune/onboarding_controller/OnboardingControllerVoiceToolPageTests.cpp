@@ -14,7 +14,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
@@ -49,14 +49,15 @@ void arrangeGuide(Window& window, std::optional<int> selected, std::set<int> com
 TEST(OnboardingVoiceToolPage, choosingTheStoredToolLogsAndRestartsTheGuideButKeepsTheTrial) {
   Window window;
   AppSettings& settings = *window.settings;
-  settings.setOnboardingStep(OnboardingStep::voiceTool);
-  settings.setOnboardingControlSource(Source::webRemote);
-  settings.setOnboardingVoiceTool(VoiceTool::doubao);
-  settings.setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference::learnCurrent);
-  settings.setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings.onboarding().setOnboardingStep(OnboardingStep::voiceTool);
+  settings.onboarding().setOnboardingControlSource(Source::webRemote);
+  settings.onboarding().setOnboardingVoiceTool(VoiceTool::doubao);
+  settings.onboarding().setOnboardingVoiceBindingPreference(
+      OnboardingVoiceBindingPreference::learnCurrent);
+  settings.onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   const auto plan = window.controller->proposedPairingPlan();
   ASSERT_TRUE(plan);
-  settings.beginOnboardingVoiceTrial(*plan);
+  settings.onboarding().beginOnboardingVoiceTrial(*plan);
   arrangeGuide(window, 2, {1, 3});
 
   lumaro::ScopedLogCapture log;
@@ -65,26 +66,26 @@ TEST(OnboardingVoiceToolPage, choosingTheStoredToolLogsAndRestartsTheGuideButKee
             Lines{"ONBOARDING VOICE_TOOL selected=doubao binding_policy=function_key"});
   EXPECT_EQ(window.controller->state().selectedInputMethodGuideStep, std::nullopt);
   EXPECT_TRUE(window.controller->state().completedInputMethodGuideSteps.empty());
-  EXPECT_TRUE(settings.stagedVoiceToolBinding.get());
-  EXPECT_EQ(settings.onboardingVoiceBindingPreference.get(),
+  EXPECT_TRUE(settings.onboarding().stagedVoiceToolBinding.get());
+  EXPECT_EQ(settings.onboarding().onboardingVoiceBindingPreference.get(),
             OnboardingVoiceBindingPreference::learnCurrent);
-  EXPECT_EQ(settings.onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
+  EXPECT_EQ(settings.onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
 
   // Another tool starts all three afresh.
   arrangeGuide(window, 0, {1});
   window.controller->selectVoiceTool(VoiceTool::weixin);
-  EXPECT_EQ(settings.onboardingVoiceTool.get(), VoiceTool::weixin);
-  EXPECT_FALSE(settings.stagedVoiceToolBinding.get());
-  EXPECT_EQ(settings.onboardingVoiceBindingPreference.get(),
+  EXPECT_EQ(settings.onboarding().onboardingVoiceTool.get(), VoiceTool::weixin);
+  EXPECT_FALSE(settings.onboarding().stagedVoiceToolBinding.get());
+  EXPECT_EQ(settings.onboarding().onboardingVoiceBindingPreference.get(),
             OnboardingVoiceBindingPreference::documentedDefault);
-  EXPECT_EQ(settings.onboardingPreferredGesture.get(), std::nullopt);
+  EXPECT_EQ(settings.onboarding().onboardingPreferredGesture.get(), std::nullopt);
   EXPECT_EQ(window.controller->state().selectedInputMethodGuideStep, std::nullopt);
   EXPECT_TRUE(window.controller->state().completedInputMethodGuideSteps.empty());
 }
 
 TEST(OnboardingVoiceToolPage, choosingAToolReadsTheInputMethodAndTheFnKeyUnlessFixed) {
   Window window;
-  window.settings->setOnboardingStep(OnboardingStep::voiceTool);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTool);
   const auto doubao = window.inputSources.install(kDoubaoSource);
   window.inputSources.makeCurrent(doubao);
   storeFunctionKeyUsage(window, 0);
@@ -113,13 +114,13 @@ TEST(OnboardingVoiceToolPage, theChooserMarksThePreferenceThenThePlanThenHold) {
   EXPECT_EQ(window.controller->effectivePreferredGesture(), VoiceGestureMode::hold)
       << "no preference and no plan";
   // Typeless from a Xiaomi remote: the plan toggles with Fn taps.
-  settings.setOnboardingVoiceTool(VoiceTool::typeless);
-  settings.setOnboardingControlSource(Source::xiaomiRemote);
+  settings.onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
+  settings.onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   ASSERT_TRUE(window.controller->proposedPairingPlan());
   EXPECT_EQ(window.controller->effectivePreferredGesture(), VoiceGestureMode::toggle);
   // The stored preference comes first here, while the plan still wins the resolved gesture.
   window.controller->selectPreferredGesture(VoiceGestureMode::hold);
-  EXPECT_EQ(settings.onboardingPreferredGesture.get(), VoiceGestureMode::hold);
+  EXPECT_EQ(settings.onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::hold);
   EXPECT_EQ(window.controller->effectivePreferredGesture(), VoiceGestureMode::hold);
   EXPECT_EQ(window.controller->resolvedVoiceGestureMode(), VoiceGestureMode::toggle);
 }
@@ -127,15 +128,15 @@ TEST(OnboardingVoiceToolPage, theChooserMarksThePreferenceThenThePlanThenHold) {
 TEST(OnboardingVoiceToolPage, choosingAnotherGestureEndsTheTrialAndTheSameOneChangesNothing) {
   Window window;
   AppSettings& settings = *window.settings;
-  settings.setOnboardingControlSource(Source::webRemote);
-  settings.setOnboardingVoiceTool(VoiceTool::melra);
+  settings.onboarding().setOnboardingControlSource(Source::webRemote);
+  settings.onboarding().setOnboardingVoiceTool(VoiceTool::melra);
   window.controller->selectPreferredGesture(VoiceGestureMode::toggle);
-  settings.beginOnboardingVoiceTrial(*window.controller->proposedPairingPlan());
+  settings.onboarding().beginOnboardingVoiceTrial(*window.controller->proposedPairingPlan());
   window.controller->selectPreferredGesture(VoiceGestureMode::toggle);
-  EXPECT_TRUE(settings.stagedVoiceToolBinding.get());
+  EXPECT_TRUE(settings.onboarding().stagedVoiceToolBinding.get());
   window.controller->selectPreferredGesture(VoiceGestureMode::hold);
-  EXPECT_FALSE(settings.stagedVoiceToolBinding.get());
-  EXPECT_EQ(settings.onboardingPreferredGesture.get(), VoiceGestureMode::hold);
+  EXPECT_FALSE(settings.onboarding().stagedVoiceToolBinding.get());
+  EXPECT_EQ(settings.onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::hold);
 }
 
 // ---- The guide ----
@@ -143,8 +144,8 @@ TEST(OnboardingVoiceToolPage, choosingAnotherGestureEndsTheTrialAndTheSameOneCha
 TEST(OnboardingVoiceToolPage, openingTheStepsInAnyOrderCompletesTheGuideAndOpensTheGate) {
   Window window;
   AppSettings& settings = *window.settings;
-  settings.setOnboardingStep(OnboardingStep::voiceTool);
-  settings.setOnboardingControlSource(Source::xiaomiRemote);
+  settings.onboarding().setOnboardingStep(OnboardingStep::voiceTool);
+  settings.onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window.controller->selectVoiceTool(VoiceTool::melra);
   ASSERT_TRUE(window.controller->proposedPairingPlan());
 
@@ -185,8 +186,8 @@ TEST(OnboardingVoiceToolPage, theKeyboardSettingsOpenOrAreRecordedWithAProbe) {
 
 TEST(OnboardingVoiceToolPage, activatingEnablesAndSelectsADisabledDoubaoAndLogsTheOutcome) {
   Window window;
-  window.settings->setOnboardingStep(OnboardingStep::voiceTool);
-  window.settings->setOnboardingVoiceTool(VoiceTool::doubao);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTool);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::doubao);
   const auto doubao = window.inputSources.install(kDoubaoSource, false);
   lumaro::ScopedLogCapture log;
   window.controller->activateSelectedInputMethod();
@@ -198,7 +199,7 @@ TEST(OnboardingVoiceToolPage, activatingEnablesAndSelectsADisabledDoubaoAndLogsT
 
   // Not installed: unavailable, and each press tries and logs again.
   log.clear();
-  window.settings->setOnboardingVoiceTool(VoiceTool::weixin);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::weixin);
   window.controller->activateSelectedInputMethod();
   window.controller->activateSelectedInputMethod();
   EXPECT_EQ(window.controller->state().inputSourceSwitchResult, SwitchResult::unavailable);
@@ -218,8 +219,8 @@ TEST(OnboardingVoiceToolPage, activatingOutsideTheStepOrForAnotherToolDoesNothin
   for (const StaleCase& c : cases) {
     SCOPED_TRACE(c.name);
     Window window;
-    window.settings->setOnboardingStep(c.step);
-    window.settings->setOnboardingVoiceTool(c.tool);
+    window.settings->onboarding().setOnboardingStep(c.step);
+    window.settings->onboarding().setOnboardingVoiceTool(c.tool);
     window.inputSources.install(kDoubaoSource, false);
     const OnboardingControllerState before = window.controller->state();
     lumaro::ScopedLogCapture log;
@@ -234,8 +235,8 @@ TEST(OnboardingVoiceToolPage, withoutSwitchingTheRowTurnsSelectedAndNothingIsSwi
   OnboardingController::Options options;
   options.allowsInputSourceSwitching = false;
   Window window(options);
-  window.settings->setOnboardingStep(OnboardingStep::voiceTool);
-  window.settings->setOnboardingVoiceTool(VoiceTool::weixin);
+  window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTool);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::weixin);
   lumaro::ScopedLogCapture log;
   window.controller->activateSelectedInputMethod();
   EXPECT_EQ(window.controller->state().inputSourceSwitchResult, SwitchResult::selected);

@@ -12,7 +12,7 @@
 #include "Foundation/Log.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 
 namespace kestrune {
@@ -58,7 +58,7 @@ TEST(OnboardingVoiceToolChoice, onlyATrulyInstalledToolIsValid) {
   for (const ValidCase& c : cases) {
     SCOPED_TRACE(lumaro::toRaw(c.tool));
     VoiceToolWindow window;
-    window.settings->setOnboardingVoiceTool(c.tool);
+    window.settings->onboarding().setOnboardingVoiceTool(c.tool);
     setAvailability(window, c.availability);
     EXPECT_EQ(window.controller->voiceToolSelectionIsValid(), c.valid);
   }
@@ -66,12 +66,12 @@ TEST(OnboardingVoiceToolChoice, onlyATrulyInstalledToolIsValid) {
 
 TEST(OnboardingVoiceToolChoice, theToolsStagedBindingWinsOverItsVerifiedOne) {
   VoiceToolWindow window;
-  window.settings->setOnboardingControlSource(OnboardingControlSource::webRemote);
-  window.settings->setOnboardingVoiceTool(VoiceTool::doubao);
+  window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::webRemote);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::doubao);
   using Validation = VoiceToolBindingValidationState;
-  window.settings->verifiedVoiceToolBinding =
+  window.settings->onboarding().verifiedVoiceToolBinding =
       binding(VoiceTool::doubao, VoiceGestureMode::hold, Validation::verified);
-  window.settings->stagedVoiceToolBinding =
+  window.settings->onboarding().stagedVoiceToolBinding =
       binding(VoiceTool::doubao, VoiceGestureMode::toggle, Validation::staged);
   auto plan = window.controller->proposedPairingPlan();
   ASSERT_TRUE(plan);
@@ -79,7 +79,7 @@ TEST(OnboardingVoiceToolChoice, theToolsStagedBindingWinsOverItsVerifiedOne) {
   EXPECT_EQ(plan->binding.source, VoiceToolBindingSource::userLearned);
   EXPECT_EQ(plan->binding.shortcut, VoiceKeyMode::function) << "onboarding always uses Fn";
 
-  window.settings->stagedVoiceToolBinding = std::nullopt;
+  window.settings->onboarding().stagedVoiceToolBinding = std::nullopt;
   plan = window.controller->proposedPairingPlan();
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->binding.gestureMode, VoiceGestureMode::hold);
@@ -89,7 +89,7 @@ TEST(OnboardingVoiceToolChoice, theToolsStagedBindingWinsOverItsVerifiedOne) {
   for (const auto& other :
        {binding(VoiceTool::weixin, VoiceGestureMode::toggle, Validation::verified),
         binding(VoiceTool::doubao, VoiceGestureMode::toggle, Validation::failed)}) {
-    window.settings->verifiedVoiceToolBinding = other;
+    window.settings->onboarding().verifiedVoiceToolBinding = other;
     plan = window.controller->proposedPairingPlan();
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->binding.source, VoiceToolBindingSource::documentedDefault);
@@ -98,16 +98,16 @@ TEST(OnboardingVoiceToolChoice, theToolsStagedBindingWinsOverItsVerifiedOne) {
 
 TEST(OnboardingVoiceToolChoice, theGestureShownFollowsThePlanThenThePreference) {
   VoiceToolWindow window;
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   EXPECT_EQ(window.controller->resolvedVoiceGestureMode(), VoiceGestureMode::toggle)
       << "no source, no plan: the tool's default";
-  window.settings->setOnboardingPreferredGesture(VoiceGestureMode::hold);
+  window.settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
   EXPECT_EQ(window.controller->resolvedVoiceGestureMode(), VoiceGestureMode::hold);
-  window.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   EXPECT_EQ(window.controller->resolvedVoiceGestureMode(), VoiceGestureMode::toggle)
       << "Typeless is driven by Fn taps";
-  window.settings->setOnboardingVoiceTool(VoiceTool::unselected);
-  window.settings->setOnboardingPreferredGesture(std::nullopt);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::unselected);
+  window.settings->onboarding().setOnboardingPreferredGesture(std::nullopt);
   EXPECT_EQ(window.controller->resolvedVoiceGestureMode(), VoiceGestureMode::hold);
 }
 
@@ -154,7 +154,7 @@ TEST(OnboardingVoiceToolChoice, allRecognizedToolsAreUnavailableOnlyWhenKnownNot
 
 TEST(OnboardingVoiceToolLaunch, anInputMethodIsNeverLaunched) {
   VoiceToolWindow window;
-  window.settings->setOnboardingVoiceTool(VoiceTool::doubao);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::doubao);
   lumaro::ScopedLogCapture log;
   window.controller->ensureSelectedVoiceToolRunning();
   window.workspace.deliverCallbacks();
@@ -166,7 +166,7 @@ TEST(OnboardingVoiceToolLaunch, anInputMethodIsNeverLaunched) {
 TEST(OnboardingVoiceToolLaunch, typelessNotRunningIsLaunchedInTheBackgroundOncePerCall) {
   VoiceToolWindow window;
   window.installTypeless();
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   lumaro::ScopedLogCapture log;
   window.controller->ensureSelectedVoiceToolRunning();
   window.controller->ensureSelectedVoiceToolRunning();
@@ -189,7 +189,7 @@ TEST(OnboardingVoiceToolLaunch, typelessNotRunningIsLaunchedInTheBackgroundOnceP
 
 TEST(OnboardingVoiceToolLaunch, theUsersOpenBringsTheToolToTheFrontAndLogsItsOutcome) {
   VoiceToolWindow window;
-  window.settings->setOnboardingVoiceTool(VoiceTool::melra);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::melra);
   lumaro::ScopedLogCapture log;
   window.controller->openSelectedVoiceTool();
   window.queue.runDue();
@@ -199,7 +199,7 @@ TEST(OnboardingVoiceToolLaunch, theUsersOpenBringsTheToolToTheFrontAndLogsItsOut
             RunState::unknown);
 
   window.installTypeless();
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   window.controller->openSelectedVoiceTool();
   ASSERT_EQ(window.workspace.openRequests().size(), 1U);
   EXPECT_TRUE(window.workspace.openRequests()[0].activates);
@@ -208,7 +208,7 @@ TEST(OnboardingVoiceToolLaunch, theUsersOpenBringsTheToolToTheFrontAndLogsItsOut
 TEST(OnboardingVoiceToolLaunch, aCompletionAfterTheWindowClosedDoesNothing) {
   VoiceToolWindow window;
   window.installTypeless();
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   lumaro::ScopedLogCapture log;
   window.controller->ensureSelectedVoiceToolRunning();
   window.controller.reset();
@@ -226,7 +226,7 @@ TEST(OnboardingVoiceToolLaunch, withAProbeLaunchesAndAddressesAreRecordedOnly) {
   options.interactionProbe = probe;
   window.makeController(std::move(options));
   window.installTypeless();
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
 
   window.controller->ensureSelectedVoiceToolRunning();
   window.controller->openSelectedVoiceTool();
@@ -251,7 +251,7 @@ TEST(OnboardingVoiceToolLaunch, withAProbeLaunchesAndAddressesAreRecordedOnly) {
 
 TEST(OnboardingVoiceToolState, theRefreshesRewriteOnlyWhatTheyOwnAndAnnounceRealChanges) {
   VoiceToolWindow window;
-  window.settings->setOnboardingVoiceTool(VoiceTool::typeless);
+  window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   int changes = 0;
   const auto subscription = window.controller->stateChanged().connect([&] { ++changes; });
   window.peer().arrange([](OnboardingControllerState& state) {

@@ -14,7 +14,7 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "tests/support/StringTables.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
@@ -64,7 +64,7 @@ class OnboardingPageAdapterTest : public ::testing::Test {
 TEST_F(OnboardingPageAdapterTest, theStateAndTheChoicesChangeAtOnceTheCoordinatorOnTheNextTurn) {
   OnboardingPageAdapter& adapter = make();
 
-  window_.settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  window_.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   EXPECT_GE(changes_, 1) << "a stored choice";
   changes_ = 0;
   adapter.setPhoneAppInstalledConfirmed(true);
@@ -97,8 +97,8 @@ TEST_F(OnboardingPageAdapterTest, aRuntimeTickChangesSomethingOnlyWhenTheSecureI
   window_.permissions = {BluetoothAuthorization::allowedAlways, true, true};
   window_.inputSession.setSecureEventInputEnabled(true);
   window_.coordinator.connectedSources = {Source::xiaomiRemote};
-  window_.settings->setOnboardingControlSource(Source::xiaomiRemote);
-  window_.settings->setOnboardingStep(Step::remote);
+  window_.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  window_.settings->onboarding().setOnboardingStep(Step::remote);
   OnboardingPageAdapter& adapter = make(std::move(options));
   ASSERT_FALSE(adapter.showsSecureInputWarning());
 
@@ -126,7 +126,7 @@ TEST_F(OnboardingPageAdapterTest, aRuntimeTickChangesSomethingOnlyWhenTheSecureI
 
 TEST_F(OnboardingPageAdapterTest, onlyANewLanguageOrLocaleChangesTheTextsWhichTheActsThenUse) {
   OnboardingPageAdapter& adapter = make();
-  window_.settings->setOnboardingStep(Step::audio);
+  window_.settings->onboarding().setOnboardingStep(Step::audio);
   window_.settle();
   EXPECT_EQ(textChanges_, 0);
 

@@ -20,7 +20,7 @@
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/onboarding_controller/BridgeAppModelOnboardingCoordinator.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Platform/accessibility/sim/SimAccessibility.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/pasteboard/sim/SimPasteboard.h"
@@ -52,8 +52,8 @@ TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
                              AccessibilityValue{lumaro::platform::text::Utf16Range{0, 0}});
 
   AppSettings& settings = road.bed().settings();
-  settings.setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings.setOnboardingStep(OnboardingStep::voiceTest);
+  settings.onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings.onboarding().setOnboardingStep(OnboardingStep::voiceTest);
 
   lumaro::VirtualMainQueue& mainQueue = road.bed().mainQueue();
   lumaro::platform::SimInputSources inputSources(mainQueue);
@@ -138,7 +138,7 @@ TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
   EXPECT_TRUE(terminal[0].starts_with("ONBOARDING VOICE_ATTEMPT terminal attempt=1 result=passed "))
       << terminal[0];
 
-  const std::vector<FirstUseEvent> events = settings.firstUseEvents();
+  const std::vector<FirstUseEvent> events = settings.onboarding().firstUseEvents();
   EXPECT_TRUE(std::ranges::any_of(events, [](const FirstUseEvent& event) {
     return event.step == OnboardingStep::voiceTest &&
            event.voiceResult == FirstUseVoiceAttemptResult::passed;

@@ -22,11 +22,12 @@ class AppSettingsFirstUseEvents : public ::testing::Test {
 
   void record(K kind, S step, double at,
               std::optional<FirstUseFailureReason> reason = std::nullopt) {
-    settings->recordFirstUseEvent(kind, step, reason, std::nullopt, std::nullopt, lumaro::Date{at});
+    settings->onboarding().recordFirstUseEvent(kind, step, reason, std::nullopt, std::nullopt,
+                                               lumaro::Date{at});
   }
   std::vector<K> kinds() const {
     std::vector<K> kinds;
-    for (const auto& event : settings->firstUseEvents()) {
+    for (const auto& event : settings->onboarding().firstUseEvents()) {
       kinds.push_back(event.kind);
     }
     return kinds;
@@ -40,12 +41,12 @@ class AppSettingsFirstUseEvents : public ::testing::Test {
 TEST_F(AppSettingsFirstUseEvents, EventsAreTimedSinceTheirStepWasEntered) {
   record(K::passed, S::welcome, 100);  // a fresh install: no step start yet
   record(K::entered, S::audio, 200);
-  settings->recordFirstUseEvent(K::retry, S::audio, FirstUseFailureReason::remoteNotFound, 7,
-                                FirstUseVoiceAttemptResult::inputTargetNotReady,
-                                lumaro::Date{202.5});
+  settings->onboarding().recordFirstUseEvent(
+      K::retry, S::audio, FirstUseFailureReason::remoteNotFound, 7,
+      FirstUseVoiceAttemptResult::inputTargetNotReady, lumaro::Date{202.5});
   record(K::passed, S::audio, 199.0);  // before the start: 0
 
-  const auto events = settings->firstUseEvents();
+  const auto events = settings->onboarding().firstUseEvents();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].elapsedMilliseconds, 0);
   EXPECT_EQ(events[1].elapsedMilliseconds, 0);
@@ -78,7 +79,7 @@ TEST_F(AppSettingsFirstUseEvents, TheOldestEventsGiveWayAtOneHundred) {
   for (int i = 0; i < 101; ++i) {
     record(i == 0 ? K::entered : K::passed, S::remote, i);
   }
-  const auto events = settings->firstUseEvents();
+  const auto events = settings->onboarding().firstUseEvents();
   ASSERT_EQ(events.size(), 100u);
   EXPECT_EQ(events.front().timestamp, lumaro::Date{1});
   EXPECT_EQ(events.back().timestamp, lumaro::Date{100});
@@ -87,8 +88,8 @@ TEST_F(AppSettingsFirstUseEvents, TheOldestEventsGiveWayAtOneHundred) {
 TEST_F(AppSettingsFirstUseEvents, AnUnreadableListIsRescuedAtEveryReadUntilReplaced) {
   const std::string stored = "[{\"kind\":";
   domain.setJson("onboarding.diagnostics.events", stored);
-  EXPECT_TRUE(settings->firstUseEvents().empty());
-  EXPECT_TRUE(settings->firstUseEvents().empty());
+  EXPECT_TRUE(settings->onboarding().firstUseEvents().empty());
+  EXPECT_TRUE(settings->onboarding().firstUseEvents().empty());
   EXPECT_EQ(domain.json("onboarding.diagnostics.events.corrupt"), stored);
   const auto lines = log.linesStartingWith("SETTINGS decode_failed");
   ASSERT_EQ(lines.size(), 2u);
@@ -109,34 +110,34 @@ TEST_F(AppSettingsFirstUseEvents, AnUnreadableListIsRescuedAtEveryReadUntilRepla
   domain.setJson("onboarding.diagnostics.events",
                  R"([{"timestamp":1,"kind":"passed","step":"audio","elapsedMilliseconds":0},)"
                  R"({"timestamp":2,"kind":"skipped","step":"audio","elapsedMilliseconds":0}])");
-  EXPECT_TRUE(settings->firstUseEvents().empty());
+  EXPECT_TRUE(settings->onboarding().firstUseEvents().empty());
 }
 
 TEST_F(AppSettingsFirstUseEvents, AudioWasConfiguredWhenItsStepPassedOrOnboardingCompleted) {
   record(K::entered, S::audio, 1);
-  EXPECT_FALSE(settings->hasHistoricalAudioConfiguration());
+  EXPECT_FALSE(settings->onboarding().hasHistoricalAudioConfiguration());
   record(K::passed, S::audio, 2);
-  EXPECT_TRUE(settings->hasHistoricalAudioConfiguration());
+  EXPECT_TRUE(settings->onboarding().hasHistoricalAudioConfiguration());
 
   SettingsDomain other;
   auto fresh = other.load();
-  fresh->onboardingCompletedVersion = 1;
-  EXPECT_TRUE(fresh->hasHistoricalAudioConfiguration());
+  fresh->onboarding().onboardingCompletedVersion = 1;
+  EXPECT_TRUE(fresh->onboarding().hasHistoricalAudioConfiguration());
 }
 
 TEST_F(AppSettingsFirstUseEvents, CompletionRecordsItsEventAndPassesTheGuard) {
-  settings->setOnboardingStep(S::audio);
-  settings->pendingOnboardingVoiceKeyMigration = VoiceKeyMode::leftOption;
+  settings->onboarding().setOnboardingStep(S::audio);
+  settings->onboarding().pendingOnboardingVoiceKeyMigration = VoiceKeyMode::leftOption;
   settings->preferences().siriRemoteEnabled = true;
-  settings->beginOnboardingSiriRemoteTrial();
+  settings->onboarding().beginOnboardingSiriRemoteTrial();
   OnboardingVoicePairingPlan plan;
   plan.binding.shortcut = VoiceKeyMode::rightCommand;
-  settings->beginOnboardingVoiceTrial(plan);
+  settings->onboarding().beginOnboardingVoiceTrial(plan);
   domain.clock.advance(lumaro::fromSeconds(5));
   const auto now = domain.clock.now();
 
-  settings->completeOnboarding();
-  const auto events = settings->firstUseEvents();
+  settings->onboarding().completeOnboarding();
+  const auto events = settings->onboarding().firstUseEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, K::completed);
   EXPECT_EQ(events[0].step, S::complete);
@@ -144,12 +145,12 @@ TEST_F(AppSettingsFirstUseEvents, CompletionRecordsItsEventAndPassesTheGuard) {
   EXPECT_FALSE(events[0].failureReason || events[0].voiceAttemptID || events[0].voiceResult);
   EXPECT_EQ(domain.defaults.string("onboarding.step"), "complete");
   EXPECT_EQ(domain.defaults.integer("onboarding.completedVersion"), 1);
-  EXPECT_EQ(settings->pendingOnboardingVoiceKeyMigration.get(), std::nullopt);
-  EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
-  EXPECT_TRUE(settings->stagedVoiceToolBinding.get());  // the open trial stays open
+  EXPECT_EQ(settings->onboarding().pendingOnboardingVoiceKeyMigration.get(), std::nullopt);
+  EXPECT_EQ(settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
+  EXPECT_TRUE(settings->onboarding().stagedVoiceToolBinding.get());  // the open trial stays open
   EXPECT_TRUE(domain.has("onboarding.trialSnapshot"));
-  settings->setOnboardingStep(S::audio);
-  EXPECT_EQ(settings->onboardingStep.get(), S::complete);
+  settings->onboarding().setOnboardingStep(S::audio);
+  EXPECT_EQ(settings->onboarding().onboardingStep.get(), S::complete);
 }
 
 }  // namespace

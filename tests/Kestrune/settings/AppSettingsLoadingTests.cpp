@@ -139,7 +139,7 @@ TEST(AppSettingsLoading, EmptyDomainLoadsEveryDefault) {
   EXPECT_FALSE(s.voiceAudio().experimentalContinuousRecordingEnabled.get());
   EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
-  EXPECT_EQ(s.totalButtonPressCount.get(), 0u);
+  EXPECT_EQ(s.usage().totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(s.corruptedSettingKeys->empty());
 
   ASSERT_EQ(s.profiles().remoteDeviceProfiles->size(), 1u);
@@ -182,10 +182,10 @@ TEST(AppSettingsLoading, OlderVersionDomainIsMigrated) {
             (std::set<std::string>{"com.b", "com.a "}));
   EXPECT_EQ(s.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
   EXPECT_EQ(s.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
-  EXPECT_EQ(s.totalButtonPressCount.get(), 42u);
-  EXPECT_EQ(s.totalVoiceDuration.get(), 0);
-  ASSERT_EQ(s.voiceSessionRanking->size(), 1u);
-  EXPECT_EQ(s.voiceSessionRanking->front().source, UsageEventSource::bluetoothRemote);
+  EXPECT_EQ(s.usage().totalButtonPressCount.get(), 42u);
+  EXPECT_EQ(s.usage().totalVoiceDuration.get(), 0);
+  ASSERT_EQ(s.usage().voiceSessionRanking->size(), 1u);
+  EXPECT_EQ(s.usage().voiceSessionRanking->front().source, UsageEventSource::bluetoothRemote);
   EXPECT_EQ(s.preferences().trustedPhoneIdentityFingerprints.get(),
             (std::set<std::string>{"a1", "b2"}));
   ASSERT_TRUE(domain.scrollRegions.target("com.apple.Notes"));
@@ -320,7 +320,7 @@ TEST(AppSettingsLoading, ScalarsReadWithTheDefaultsConversions) {
   domain.defaults.set("security.trustedPhoneIdentityFingerprints",
                       lumaro::platform::PropertyListArray{"a", 1});
   auto settings = domain.load();
-  EXPECT_EQ(settings->totalButtonPressCount.get(), 0u);
+  EXPECT_EQ(settings->usage().totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(settings->preferences().siriRemoteEnabled.get());
   EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   EXPECT_EQ(settings->preferences().applicationLanguage.get(), AppLanguage::system);

@@ -52,26 +52,27 @@ OnboardingVoicePairingPlan plan(VoiceKeyMode shortcut, bool fnTap,
 }
 
 TEST_F(AppSettingsOnboarding, StepSetterMapsTheControlMethodStepAndHonoursCompletion) {
-  settings->setOnboardingStep(OnboardingStep::controlMethod);
+  settings->onboarding().setOnboardingStep(OnboardingStep::controlMethod);
   EXPECT_EQ(stored("onboarding.step"), "remoteAvailability");
   domain.recording.clear();
-  settings->setOnboardingStep(OnboardingStep::remoteAvailability);  // unchanged: no write
+  settings->onboarding().setOnboardingStep(
+      OnboardingStep::remoteAvailability);  // unchanged: no write
   EXPECT_EQ(domain.writeCount("onboarding.step"), 0u);
 
-  settings->onboardingCompletedVersion = 1;
-  settings->setOnboardingStep(OnboardingStep::audio);
-  EXPECT_EQ(settings->onboardingStep.get(), OnboardingStep::remoteAvailability);
+  settings->onboarding().onboardingCompletedVersion = 1;
+  settings->onboarding().setOnboardingStep(OnboardingStep::audio);
+  EXPECT_EQ(settings->onboarding().onboardingStep.get(), OnboardingStep::remoteAvailability);
 
-  settings->restartOnboarding();
+  settings->onboarding().restartOnboarding();
   EXPECT_EQ(stored("onboarding.step"), "welcome");
   EXPECT_EQ(domain.defaults.integer("onboarding.completedVersion"), 0);
-  settings->setOnboardingStep(OnboardingStep::audio);
+  settings->onboarding().setOnboardingStep(OnboardingStep::audio);
   EXPECT_EQ(stored("onboarding.step"), "audio");
 }
 
 TEST_F(AppSettingsOnboarding, ControlChoicesImplyEachOther) {
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightCommand, false));
-  settings->setOnboardingControlSource(OnboardingControlSource::appleCompanion);
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightCommand, false));
+  settings->onboarding().setOnboardingControlSource(OnboardingControlSource::appleCompanion);
   EXPECT_EQ(stored("onboarding.controlSource"), "apple_companion");
   EXPECT_EQ(stored("onboarding.controlMethod"), "iphone_app");
   EXPECT_EQ(stored("onboarding.remoteAvailability"), "no_remote");
@@ -93,67 +94,69 @@ TEST_F(AppSettingsOnboarding, ControlChoicesImplyEachOther) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expectedSource);
-    settings->setOnboardingControlSource(c.source);
-    settings->onboardingRemoteAvailability = OnboardingRemoteAvailability::unselected;
-    settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
-    settings->setOnboardingControlMethod(c.method);
+    settings->onboarding().setOnboardingControlSource(c.source);
+    settings->onboarding().onboardingRemoteAvailability = OnboardingRemoteAvailability::unselected;
+    settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
+    settings->onboarding().setOnboardingControlMethod(c.method);
     EXPECT_EQ(stored("onboarding.controlSource"), c.expectedSource);
-    EXPECT_EQ(settings->onboardingControlMethod.get(), c.method);
+    EXPECT_EQ(settings->onboarding().onboardingControlMethod.get(), c.method);
     // The method leaves availability and an open trial alone.
     EXPECT_EQ(stored("onboarding.remoteAvailability"), "unselected");
     EXPECT_TRUE(trialKeysPresent());
-    settings->discardOnboardingVoiceTrial();
+    settings->onboarding().discardOnboardingVoiceTrial();
   }
 
-  settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings->setOnboardingAppleRemoteGeneration(OnboardingAppleRemoteGeneration::generation7);
+  settings->onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings->onboarding().setOnboardingAppleRemoteGeneration(
+      OnboardingAppleRemoteGeneration::generation7);
   EXPECT_EQ(stored("onboarding.appleRemoteGeneration"), "generation_7");
   EXPECT_EQ(stored("onboarding.controlSource"), "siri_remote");
   EXPECT_EQ(stored("onboarding.controlMethod"), "physical_remote");
   EXPECT_EQ(stored("onboarding.remoteAvailability"), "has_remote");
   domain.recording.clear();
-  settings->setOnboardingAppleRemoteGeneration(std::nullopt);
+  settings->onboarding().setOnboardingAppleRemoteGeneration(std::nullopt);
   EXPECT_EQ(domain.recording.operations(),
             std::vector<std::string>{"remove onboarding.appleRemoteGeneration"});
 }
 
 TEST_F(AppSettingsOnboarding, VoiceChoicesDiscardTheTrialAndUnstage) {
-  settings->setOnboardingPreferredGesture(VoiceGestureMode::hold);
-  settings->setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference::learnCurrent);
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftCommand, false));
-  settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+  settings->onboarding().setOnboardingVoiceBindingPreference(
+      OnboardingVoiceBindingPreference::learnCurrent);
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftCommand, false));
+  settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   EXPECT_EQ(stored("onboarding.voiceTool"), "doubao");
   EXPECT_EQ(stored("onboarding.voiceBindingPreference"), "documented_default");
   EXPECT_FALSE(domain.has("onboarding.preferredGesture"));
-  EXPECT_FALSE(settings->stagedVoiceToolBinding.get());
+  EXPECT_FALSE(settings->onboarding().stagedVoiceToolBinding.get());
   EXPECT_FALSE(trialKeysPresent());
   expectVoiceConfiguration(VoiceKeyMode::function, false, ChromecastVoiceMode::toggle);
 
   for (auto change : std::initializer_list<std::function<void()>>{
            [&] {
-             settings->setOnboardingVoiceBindingPreference(
+             settings->onboarding().setOnboardingVoiceBindingPreference(
                  OnboardingVoiceBindingPreference::learnCurrent);
            },
-           [&] { settings->setOnboardingPreferredGesture(VoiceGestureMode::toggle); },
+           [&] { settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle); },
        }) {
-    settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightOption, false));
+    settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightOption, false));
     change();
-    EXPECT_FALSE(settings->stagedVoiceToolBinding.get());
+    EXPECT_FALSE(settings->onboarding().stagedVoiceToolBinding.get());
     EXPECT_FALSE(trialKeysPresent());
     EXPECT_EQ(settings->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   }
   // Unchanged choices keep the trial open.
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightOption, false));
-  settings->setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
-  settings->setOnboardingPreferredGesture(VoiceGestureMode::toggle);
-  EXPECT_TRUE(settings->stagedVoiceToolBinding.get());
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::rightOption, false));
+  settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  EXPECT_TRUE(settings->onboarding().stagedVoiceToolBinding.get());
   EXPECT_TRUE(trialKeysPresent());
 }
 
 TEST_F(AppSettingsOnboarding, DiscardAfterTwoTrialsRestoresTheConfigurationFromBeforeBoth) {
   settings->voiceAudio().voiceKeyMode = VoiceKeyMode::function;
   settings->voiceAudio().voiceFnTapModeEnabled = true;
-  settings->beginOnboardingVoiceTrial(
+  settings->onboarding().beginOnboardingVoiceTrial(
       plan(VoiceKeyMode::leftCommand, true, ChromecastVoiceMode::hold));
   // Fn-tap applies to the fn key only; the log line shows the plan's flag.
   expectVoiceConfiguration(VoiceKeyMode::leftCommand, false, ChromecastVoiceMode::hold);
@@ -162,13 +165,13 @@ TEST_F(AppSettingsOnboarding, DiscardAfterTwoTrialsRestoresTheConfigurationFromB
                                      "control_source=chromecast_remote gesture=toggle "
                                      "shortcut=left_command fn_tap=true "
                                      "binding_source=user_learned"});
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::function, true));
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::function, true));
   expectVoiceConfiguration(VoiceKeyMode::function, true, ChromecastVoiceMode::hold);
   EXPECT_EQ(domain.json("onboarding.stagedVoiceBinding"),
             encodedJson(plan(VoiceKeyMode::function, true).binding));
 
   domain.defaults.set("onboarding.agentConfigurationPending", true);
-  settings->discardOnboardingVoiceTrial();
+  settings->onboarding().discardOnboardingVoiceTrial();
   expectVoiceConfiguration(VoiceKeyMode::function, true, ChromecastVoiceMode::toggle);
   EXPECT_EQ(stored("voiceKeyMode"), "fn");
   EXPECT_EQ(stored("chromecast.voiceMode"), "toggle");
@@ -179,28 +182,28 @@ TEST_F(AppSettingsOnboarding, DiscardAfterTwoTrialsRestoresTheConfigurationFromB
 
   // With no trial open, or an unreadable snapshot, a discard only clears the keys.
   domain.setJson("onboarding.trialSnapshot", R"({"voiceKeyMode":"fn"})");
-  settings->discardOnboardingVoiceTrial();
-  settings->discardOnboardingVoiceTrial();
+  settings->onboarding().discardOnboardingVoiceTrial();
+  settings->onboarding().discardOnboardingVoiceTrial();
   EXPECT_FALSE(trialKeysPresent());
   EXPECT_EQ(log.linesStartingWith("ONBOARDING BINDING discarded").size(), 1u);
 }
 
 TEST_F(AppSettingsOnboarding, VerificationKeepsTheTrialsConfiguration) {
-  settings->verifyOnboardingVoiceBinding(lumaro::Date{1000});  // nothing staged
+  settings->onboarding().verifyOnboardingVoiceBinding(lumaro::Date{1000});  // nothing staged
   EXPECT_TRUE(domain.recording.operations().empty());
   EXPECT_TRUE(log.lines().empty());
 
   const auto trial = plan(VoiceKeyMode::rightCommand, false, ChromecastVoiceMode::hold);
-  settings->beginOnboardingVoiceTrial(trial);
+  settings->onboarding().beginOnboardingVoiceTrial(trial);
   domain.defaults.set("onboarding.agentConfigurationPending", true);
-  settings->verifyOnboardingVoiceBinding(lumaro::Date{1000});
+  settings->onboarding().verifyOnboardingVoiceBinding(lumaro::Date{1000});
 
   auto verified = trial.binding;
   verified.validationState = VoiceToolBindingValidationState::verified;
   verified.verifiedAt = lumaro::Date{1000};
-  EXPECT_EQ(settings->verifiedVoiceToolBinding.get(), verified);
+  EXPECT_EQ(settings->onboarding().verifiedVoiceToolBinding.get(), verified);
   EXPECT_EQ(domain.json("onboarding.verifiedVoiceBinding"), encodedJson(verified));
-  EXPECT_FALSE(settings->stagedVoiceToolBinding.get());
+  EXPECT_FALSE(settings->onboarding().stagedVoiceToolBinding.get());
   EXPECT_FALSE(trialKeysPresent());
   EXPECT_FALSE(domain.has("onboarding.agentConfigurationPending"));
   expectVoiceConfiguration(VoiceKeyMode::rightCommand, false, ChromecastVoiceMode::hold);
@@ -209,15 +212,15 @@ TEST_F(AppSettingsOnboarding, VerificationKeepsTheTrialsConfiguration) {
                                      "shortcut=right_command binding_source=user_learned"});
 
   // A later trial and its discard leave the verified binding alone.
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
-  settings->restartOnboarding();
-  EXPECT_EQ(settings->verifiedVoiceToolBinding.get(), verified);
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
+  settings->onboarding().restartOnboarding();
+  EXPECT_EQ(settings->onboarding().verifiedVoiceToolBinding.get(), verified);
   expectVoiceConfiguration(VoiceKeyMode::rightCommand, false, ChromecastVoiceMode::hold);
 }
 
 TEST_F(AppSettingsOnboarding, TheNextLoadUndoesATrialACrashLeftOpen) {
   settings->voiceAudio().voiceKeyMode = VoiceKeyMode::leftOption;
-  settings->beginOnboardingVoiceTrial(
+  settings->onboarding().beginOnboardingVoiceTrial(
       plan(VoiceKeyMode::function, true, ChromecastVoiceMode::hold));
   settings.reset();  // the crash: nothing is discarded
 
@@ -229,14 +232,14 @@ TEST_F(AppSettingsOnboarding, TheNextLoadUndoesATrialACrashLeftOpen) {
   EXPECT_EQ(next->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::leftOption);
   EXPECT_FALSE(next->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_EQ(next->voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::toggle);
-  EXPECT_FALSE(next->stagedVoiceToolBinding.get());
+  EXPECT_FALSE(next->onboarding().stagedVoiceToolBinding.get());
   EXPECT_EQ(log.linesStartingWith("ONBOARDING BINDING restored"),
             std::vector<std::string>{"ONBOARDING BINDING restored reason=interrupted_trial"});
 }
 
 TEST_F(AppSettingsOnboarding, TheAgentsPendingTrialSurvivesTheNextLoad) {
   const auto trial = plan(VoiceKeyMode::function, true, ChromecastVoiceMode::hold);
-  settings->beginOnboardingVoiceTrial(trial);
+  settings->onboarding().beginOnboardingVoiceTrial(trial);
   domain.defaults.set("onboarding.agentConfigurationPending", true);
   const auto before = domain.defaults.dictionaryRepresentation();
   settings.reset();
@@ -244,7 +247,7 @@ TEST_F(AppSettingsOnboarding, TheAgentsPendingTrialSurvivesTheNextLoad) {
   auto next = domain.load();
   EXPECT_EQ(domain.defaults.object("onboarding.trialSnapshot"),
             before.at("onboarding.trialSnapshot"));
-  EXPECT_EQ(next->stagedVoiceToolBinding.get(), trial.binding);
+  EXPECT_EQ(next->onboarding().stagedVoiceToolBinding.get(), trial.binding);
   EXPECT_EQ(next->voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
   EXPECT_TRUE(next->voiceAudio().voiceFnTapModeEnabled.get());
   EXPECT_EQ(next->voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
@@ -316,10 +319,10 @@ TEST(AppSettingsOnboardingLoad, StoredChoicesAndTheirFallbacks) {
       domain.defaults.set(key, PropertyList(std::string(value)));
     }
     auto settings = domain.load();
-    EXPECT_EQ(settings->onboardingStep.get(), c.step);
-    EXPECT_EQ(settings->onboardingControlMethod.get(), c.method);
-    EXPECT_EQ(settings->onboardingControlSource.get(), c.source);
-    EXPECT_EQ(settings->onboardingRemoteAvailability.get(), c.availability);
+    EXPECT_EQ(settings->onboarding().onboardingStep.get(), c.step);
+    EXPECT_EQ(settings->onboarding().onboardingControlMethod.get(), c.method);
+    EXPECT_EQ(settings->onboarding().onboardingControlSource.get(), c.source);
+    EXPECT_EQ(settings->onboarding().onboardingRemoteAvailability.get(), c.availability);
   }
 }
 
@@ -332,16 +335,16 @@ TEST(AppSettingsOnboardingLoad, RetiredToolUnknownGestureAndBindings) {
   domain.setJson("onboarding.verifiedVoiceBinding", R"({"tool":"doubao"})");
   lumaro::ScopedLogCapture log;
   auto settings = domain.load();
-  EXPECT_EQ(settings->onboardingVoiceTool.get(), OnboardingVoiceTool::unselected);
+  EXPECT_EQ(settings->onboarding().onboardingVoiceTool.get(), OnboardingVoiceTool::unselected);
   EXPECT_EQ(domain.defaults.string("onboarding.voiceTool"), "unselected");
   EXPECT_EQ(log.linesStartingWith("ONBOARDING VOICE_TOOL"),
             std::vector<std::string>{"ONBOARDING VOICE_TOOL migrated_from=quillara to=unselected"});
-  EXPECT_EQ(settings->onboardingVoiceBindingPreference.get(),
+  EXPECT_EQ(settings->onboarding().onboardingVoiceBindingPreference.get(),
             OnboardingVoiceBindingPreference::documentedDefault);
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 2);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 2);
   EXPECT_FALSE(domain.has("onboarding.preferredGesture"));
   // The undecodable verified binding is rescued, and its key removed by the write-back.
-  EXPECT_FALSE(settings->verifiedVoiceToolBinding.get());
+  EXPECT_FALSE(settings->onboarding().verifiedVoiceToolBinding.get());
   EXPECT_FALSE(domain.has("onboarding.verifiedVoiceBinding"));
   EXPECT_TRUE(domain.has("onboarding.verifiedVoiceBinding.corrupt"));
 
@@ -353,54 +356,58 @@ TEST(AppSettingsOnboardingLoad, RetiredToolUnknownGestureAndBindings) {
 TEST(AppSettingsOnboardingLoad, ValidChoicesReadBackAsWritten) {
   SettingsDomain domain;
   auto settings = domain.load();
-  settings->setOnboardingVoiceTool(OnboardingVoiceTool::melra);
-  settings->setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference::learnCurrent);
-  settings->setOnboardingPreferredGesture(VoiceGestureMode::toggle);
-  settings->setOnboardingAppleRemoteGeneration(OnboardingAppleRemoteGeneration::generation6);
-  settings->setOnboardingStep(OnboardingStep::controls);
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftCommand, false));
-  settings->verifyOnboardingVoiceBinding(lumaro::Date{5});
-  settings->onboardingCompletedVersion = 1;
+  settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::melra);
+  settings->onboarding().setOnboardingVoiceBindingPreference(
+      OnboardingVoiceBindingPreference::learnCurrent);
+  settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings->onboarding().setOnboardingAppleRemoteGeneration(
+      OnboardingAppleRemoteGeneration::generation6);
+  settings->onboarding().setOnboardingStep(OnboardingStep::controls);
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftCommand, false));
+  settings->onboarding().verifyOnboardingVoiceBinding(lumaro::Date{5});
+  settings->onboarding().onboardingCompletedVersion = 1;
 
   auto next = domain.load();
-  EXPECT_EQ(next->onboardingVoiceTool.get(), OnboardingVoiceTool::melra);
-  EXPECT_EQ(next->onboardingVoiceBindingPreference.get(),
+  EXPECT_EQ(next->onboarding().onboardingVoiceTool.get(), OnboardingVoiceTool::melra);
+  EXPECT_EQ(next->onboarding().onboardingVoiceBindingPreference.get(),
             OnboardingVoiceBindingPreference::learnCurrent);
-  EXPECT_EQ(next->onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
-  EXPECT_EQ(next->onboardingAppleRemoteGeneration.get(),
+  EXPECT_EQ(next->onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
+  EXPECT_EQ(next->onboarding().onboardingAppleRemoteGeneration.get(),
             OnboardingAppleRemoteGeneration::generation6);
-  EXPECT_EQ(next->onboardingControlSource.get(), OnboardingControlSource::siriRemote);
-  EXPECT_EQ(next->onboardingStep.get(), OnboardingStep::controls);
-  EXPECT_EQ(next->verifiedVoiceToolBinding.get(), settings->verifiedVoiceToolBinding.get());
-  EXPECT_EQ(next->onboardingCompletedVersion.get(), 1);
+  EXPECT_EQ(next->onboarding().onboardingControlSource.get(), OnboardingControlSource::siriRemote);
+  EXPECT_EQ(next->onboarding().onboardingStep.get(), OnboardingStep::controls);
+  EXPECT_EQ(next->onboarding().verifiedVoiceToolBinding.get(),
+            settings->onboarding().verifiedVoiceToolBinding.get());
+  EXPECT_EQ(next->onboarding().onboardingCompletedVersion.get(), 1);
 }
 
 TEST_F(AppSettingsOnboarding, SiriRemoteTrialKeepsTheFirstValue) {
-  EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
+  EXPECT_EQ(settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
   settings->preferences().siriRemoteEnabled = true;
-  settings->beginOnboardingSiriRemoteTrial();
+  settings->onboarding().beginOnboardingSiriRemoteTrial();
   settings->preferences().siriRemoteEnabled = false;
-  settings->beginOnboardingSiriRemoteTrial();
-  EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), true);
+  settings->onboarding().beginOnboardingSiriRemoteTrial();
+  EXPECT_EQ(settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), true);
   EXPECT_EQ(log.lines(), std::vector<std::string>{
                              "ONBOARDING SIRI_REMOTE phase=started initially_enabled=true"});
   // A value of another kind reads as none.
   domain.defaults.set("onboarding.siriRemoteInitiallyEnabled", PropertyList(std::string("yes")));
-  EXPECT_EQ(settings->onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
+  EXPECT_EQ(settings->onboarding().onboardingSiriRemoteInitiallyEnabled(), std::nullopt);
 }
 
 TEST_F(AppSettingsOnboarding, RestartResetsEveryChoiceAndTheDiagnosticsMarkers) {
-  settings->setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
-  settings->setOnboardingAppleRemoteGeneration(OnboardingAppleRemoteGeneration::generation7);
-  settings->setOnboardingPreferredGesture(VoiceGestureMode::hold);
-  settings->setOnboardingStep(OnboardingStep::controls);
-  settings->onboardingCompletedVersion = 1;
+  settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
+  settings->onboarding().setOnboardingAppleRemoteGeneration(
+      OnboardingAppleRemoteGeneration::generation7);
+  settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+  settings->onboarding().setOnboardingStep(OnboardingStep::controls);
+  settings->onboarding().onboardingCompletedVersion = 1;
   domain.defaults.set("onboarding.diagnostics.stepStartedAt", PropertyList(std::int64_t{3}));
   domain.defaults.set("onboarding.diagnostics.lastSignature", PropertyList(std::string("s")));
   domain.defaults.set("onboarding.diagnostics.events", PropertyList(std::string("kept")));
-  settings->beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
+  settings->onboarding().beginOnboardingVoiceTrial(plan(VoiceKeyMode::leftOption, false));
 
-  settings->restartOnboarding();
+  settings->onboarding().restartOnboarding();
   for (const char* key : {"onboarding.voiceTool", "onboarding.remoteAvailability",
                           "onboarding.controlMethod", "onboarding.controlSource"}) {
     EXPECT_EQ(stored(key), "unselected") << key;

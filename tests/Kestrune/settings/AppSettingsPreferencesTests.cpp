@@ -55,9 +55,10 @@ TEST_F(AppSettingsPreferences, EveryAssignmentWritesItsKeyEvenWhenUnchanged) {
   settings->voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
   settings->preferences().applicationLanguage = AppLanguage::english;
   settings->preferences().appIconIdentifier = AppIconIdentifier{"no-such-icon"};
-  settings->onboardingAppleRemoteGeneration = OnboardingAppleRemoteGeneration::generation7;
-  settings->onboardingAppleRemoteGeneration = std::nullopt;
-  settings->totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
+  settings->onboarding().onboardingAppleRemoteGeneration =
+      OnboardingAppleRemoteGeneration::generation7;
+  settings->onboarding().onboardingAppleRemoteGeneration = std::nullopt;
+  settings->usage().totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(operations(),
             (std::vector<std::string>{
                 "write showDockIcon", "write showDockIcon", "write voiceKeyMode",
@@ -209,7 +210,7 @@ TEST_F(AppSettingsPreferences, LanguageSettingAndEnvironmentValues) {
   EXPECT_EQ(domain.defaults.string("applicationLanguage"), "zh-Hans");
 
   settings->voiceAudio().selectedAudioDeviceUID = "BlackHole2ch_UID";
-  settings->onboardingVoiceTool = OnboardingVoiceTool::typeless;
+  settings->onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
   EXPECT_EQ(settings->environmentSettingsValues(),
             (EnvironmentSettingsValues{.applicationLanguage = "zh-Hans",
                                        .selectedAudioDeviceUID = "BlackHole2ch_UID",
@@ -265,9 +266,9 @@ void assignEverySetting(AppSettings& s) {
   s.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
   s.voiceAudio().localTranscriptHistoryEnabled = true;
   s.voiceAudio().localOriginalAudioRecordingEnabled = true;
-  s.totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
-  s.totalVoiceDuration = 3600.25;
-  s.voiceSessionRanking.set({VoiceSessionUsageRecord{
+  s.usage().totalButtonPressCount = std::numeric_limits<std::uint64_t>::max();
+  s.usage().totalVoiceDuration = 3600.25;
+  s.usage().voiceSessionRanking.set({VoiceSessionUsageRecord{
       *lumaro::Uuid::parse("C0FFEE00-1234-4321-8888-0123456789AB"), std::nullopt,
       lumaro::Date{763000000.5}, 12.5, UsageEventSource::webRemote, "Notes"}});
   s.preferences().trustPhoneIdentity("phone-fingerprint");
@@ -325,9 +326,9 @@ void expectSameSettings(const AppSettings& a, const AppSettings& b) {
             b.voiceAudio().localTranscriptHistoryEnabled.get());
   EXPECT_EQ(a.voiceAudio().localOriginalAudioRecordingEnabled.get(),
             b.voiceAudio().localOriginalAudioRecordingEnabled.get());
-  EXPECT_EQ(a.totalButtonPressCount.get(), b.totalButtonPressCount.get());
-  EXPECT_EQ(a.totalVoiceDuration.get(), b.totalVoiceDuration.get());
-  EXPECT_EQ(a.voiceSessionRanking.get(), b.voiceSessionRanking.get());
+  EXPECT_EQ(a.usage().totalButtonPressCount.get(), b.usage().totalButtonPressCount.get());
+  EXPECT_EQ(a.usage().totalVoiceDuration.get(), b.usage().totalVoiceDuration.get());
+  EXPECT_EQ(a.usage().voiceSessionRanking.get(), b.usage().voiceSessionRanking.get());
   EXPECT_EQ(a.preferences().trustedPhoneIdentityFingerprints.get(),
             b.preferences().trustedPhoneIdentityFingerprints.get());
   EXPECT_EQ(a.corruptedSettingKeys.get(), b.corruptedSettingKeys.get());

@@ -71,7 +71,7 @@ class AppSettingsStoredChanges : public ::testing::Test {
 
 TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTheStoresOwn) {
   AppSettings running(services(defaults));
-  running.totalButtonPressCount = 5;
+  running.usage().totalButtonPressCount = 5;
   settle();
   const CustomKeyboardShortcut shortcut{49, 0x100000, "Space"};
   VoiceToolUserBinding verified;
@@ -91,13 +91,13 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
         {"com.apple.Safari", "com.apple.Music"});
     other.voiceAudio().chromecastVoiceMode = ChromecastVoiceMode::hold;
     other.preferences().trustPhoneIdentity("phone-fingerprint");
-    other.setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-    other.setOnboardingVoiceTool(OnboardingVoiceTool::other);
-    other.setOnboardingPreferredGesture(VoiceGestureMode::hold);
-    other.beginOnboardingVoiceTrial(fnPlan());
-    other.setOnboardingStep(OnboardingStep::voiceTest);
-    other.verifiedVoiceToolBinding = verified;
-    other.totalButtonPressCount = 99;  // counted by the running copy alone
+    other.onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+    other.onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::other);
+    other.onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+    other.onboarding().beginOnboardingVoiceTrial(fnPlan());
+    other.onboarding().setOnboardingStep(OnboardingStep::voiceTest);
+    other.onboarding().verifiedVoiceToolBinding = verified;
+    other.usage().totalButtonPressCount = 99;  // counted by the running copy alone
     // As the agent leaves it, so the next store that loads keeps the trial open.
     otherDefaults.set(settings_key::onboardingAgentConfigurationPending, true);
   });
@@ -109,7 +109,8 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
   running.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   settle();
 
-  EXPECT_EQ(running.onboardingSiriRemoteInitiallyEnabled(), std::nullopt);  // the next read
+  EXPECT_EQ(running.onboarding().onboardingSiriRemoteInitiallyEnabled(),
+            std::nullopt);  // the next read
   EXPECT_EQ(running.voiceAudio().outputVolumePercent.get(), 250.5);
   EXPECT_EQ(running.voiceAudio().selectedAudioDeviceUID.get(), "Dunsalo2ch_UID");
   EXPECT_EQ(running.voiceAudio().lastKnownAudioDeviceUID(), "Dunsalo2ch_UID");
@@ -126,17 +127,19 @@ TEST_F(AppSettingsStoredChanges, PreferencesAndOnboardingFollowAndTheRestStaysTh
   EXPECT_EQ(running.voiceAudio().chromecastVoiceMode.get(), ChromecastVoiceMode::hold);
   EXPECT_EQ(running.preferences().trustedPhoneIdentityFingerprints.get(),
             std::set<std::string>{"phone-fingerprint"});
-  EXPECT_EQ(running.onboardingControlSource.get(), OnboardingControlSource::xiaomiRemote);
-  EXPECT_EQ(running.onboardingControlMethod.get(), OnboardingControlMethod::physicalRemote);
-  EXPECT_EQ(running.onboardingVoiceTool.get(), OnboardingVoiceTool::other);
-  EXPECT_EQ(running.onboardingPreferredGesture.get(), VoiceGestureMode::hold);
-  EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
-  EXPECT_EQ(running.stagedVoiceToolBinding.get(), fnPlan().binding);
-  EXPECT_EQ(running.verifiedVoiceToolBinding.get(), verified);
+  EXPECT_EQ(running.onboarding().onboardingControlSource.get(),
+            OnboardingControlSource::xiaomiRemote);
+  EXPECT_EQ(running.onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::physicalRemote);
+  EXPECT_EQ(running.onboarding().onboardingVoiceTool.get(), OnboardingVoiceTool::other);
+  EXPECT_EQ(running.onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::hold);
+  EXPECT_EQ(running.onboarding().onboardingStep.get(), OnboardingStep::voiceTest);
+  EXPECT_EQ(running.onboarding().stagedVoiceToolBinding.get(), fnPlan().binding);
+  EXPECT_EQ(running.onboarding().verifiedVoiceToolBinding.get(), verified);
   EXPECT_EQ(running.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
   EXPECT_EQ(announcedKeys, std::vector{VoiceKeyMode::rightOption});
   EXPECT_EQ(running.voiceAudio().voiceFnTapModeEnabled.get(), false);
-  EXPECT_EQ(running.totalButtonPressCount.get(), 5u);
+  EXPECT_EQ(running.usage().totalButtonPressCount.get(), 5u);
 
   // Nothing the store heard goes back out as its own: the other process changes two keys again
   // before the store's next write, and their values stand beside the store's own change.
@@ -164,20 +167,20 @@ TEST_F(AppSettingsStoredChanges, DiscardingATrialAnotherProcessOpenedRestoresThe
   {
     AppSettings running(services(defaults));
     running.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
-    running.onboardingCompletedVersion = 1;
+    running.onboarding().onboardingCompletedVersion = 1;
     settle();
     changeElsewhere([](AppSettings& agent, UserDefaults& agentDefaults) {
-      agent.onboardingCompletedVersion = 0;
-      agent.onboardingStep = OnboardingStep::voiceTest;
-      agent.beginOnboardingVoiceTrial(fnPlan());
+      agent.onboarding().onboardingCompletedVersion = 0;
+      agent.onboarding().onboardingStep = OnboardingStep::voiceTest;
+      agent.onboarding().beginOnboardingVoiceTrial(fnPlan());
       agentDefaults.set(settings_key::onboardingAgentConfigurationPending, true);
     });
 
-    running.discardOnboardingVoiceTrial();
+    running.onboarding().discardOnboardingVoiceTrial();
     EXPECT_EQ(running.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
-    EXPECT_EQ(running.stagedVoiceToolBinding.get(), std::nullopt);
-    EXPECT_EQ(running.onboardingStep.get(), OnboardingStep::voiceTest);
-    EXPECT_EQ(running.onboardingCompletedVersion.get(), 0);
+    EXPECT_EQ(running.onboarding().stagedVoiceToolBinding.get(), std::nullopt);
+    EXPECT_EQ(running.onboarding().onboardingStep.get(), OnboardingStep::voiceTest);
+    EXPECT_EQ(running.onboarding().onboardingCompletedVersion.get(), 0);
   }
   ASSERT_TRUE(defaults.synchronize().has_value());
   EXPECT_EQ(log.linesStartingWith("ONBOARDING BINDING discarded"),

@@ -57,8 +57,8 @@ TEST_F(AppSettingsUsage, APressCountsInTheTotalsTheDayAndItsControl) {
     SCOPED_TRACE(c.name);
     SettingsDomain fresh;
     auto settings = fresh.load();
-    settings->recordButtonPress(c.control, UsageEventSource::nearbyPhone, morning, berlin);
-    EXPECT_EQ(settings->totalButtonPressCount.get(), 1u);
+    settings->usage().recordButtonPress(c.control, UsageEventSource::nearbyPhone, morning, berlin);
+    EXPECT_EQ(settings->usage().totalButtonPressCount.get(), 1u);
     EXPECT_EQ(fresh.defaults.unsignedInteger("usage.totalButtonPressCount"), 1u);
     auto days = lumaro::json::decodeText<Days>(*fresh.json("usage.dailyStatistics"));
     ASSERT_TRUE(days);
@@ -80,9 +80,9 @@ TEST_F(AppSettingsUsage, ATotalAtTheLargestCountIsLeftAloneWhileTheDayGrows) {
   domain.defaults.set("usage.totalButtonPressCount", kCountMax);
   auto settings = domain.load();
   domain.recording.clear();
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
-  EXPECT_EQ(settings->totalButtonPressCount.get(), kCountMax);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  EXPECT_EQ(settings->usage().totalButtonPressCount.get(), kCountMax);
   EXPECT_EQ(domain.writeCount("usage.totalButtonPressCount"), 0u);
   EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 2u);
 }
@@ -92,9 +92,9 @@ TEST_F(AppSettingsUsage, ASessionCountsWhollyOnTheDayAndHourItEnded) {
   // 23:58 on 7 March to 00:03 on 8 March, Berlin time.
   const auto start = berlin.date(2025, 3, 8)->addingSeconds(-120);
   const auto end = start.addingSeconds(300);
-  settings->recordVoiceDuration(300, start, UsageEventSource::bluetoothRemote, "Notes", end,
-                                berlin);
-  EXPECT_EQ(settings->totalVoiceDuration.get(), 300);
+  settings->usage().recordVoiceDuration(300, start, UsageEventSource::bluetoothRemote, "Notes", end,
+                                        berlin);
+  EXPECT_EQ(settings->usage().totalVoiceDuration.get(), 300);
   const auto bucket = storedDay("2025-03-08");
   EXPECT_EQ(bucket.voiceDuration, 300);
   EXPECT_EQ(bucket.metadata.firstActivityAt, start);
@@ -109,8 +109,8 @@ TEST_F(AppSettingsUsage, ASessionCountsWhollyOnTheDayAndHourItEnded) {
   EXPECT_EQ(bucket.metadata.longestVoiceSessionDurationBySource,
             (std::map<std::string, double>{{"bluetooth_remote", 300}}));
 
-  ASSERT_EQ(settings->voiceSessionRanking->size(), 1u);
-  const auto& entry = settings->voiceSessionRanking->front();
+  ASSERT_EQ(settings->usage().voiceSessionRanking->size(), 1u);
+  const auto& entry = settings->usage().voiceSessionRanking->front();
   EXPECT_EQ(entry.startedAt, start);
   EXPECT_EQ(entry.endedAt, end);
   EXPECT_EQ(entry.source, UsageEventSource::bluetoothRemote);
@@ -121,11 +121,11 @@ TEST_F(AppSettingsUsage, TheStatisticsDayFollowsTheCallerWhileTheLedgerCountsSha
   auto settings = domain.load();
   // 20:00 on 7 March in Berlin is 03:00 on 8 March in Shanghai.
   const auto evening = berlin.date(2025, 3, 7)->addingSeconds(20 * 3600);
-  settings->recordButtonPress(std::nullopt, UsageEventSource::webRemote, evening, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::webRemote, evening, berlin);
   EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 1u);
   EXPECT_EQ(storedDay("2025-03-07").metadata.buttonPressCountByHour,
             (std::map<std::int64_t, std::uint64_t>{{20, 1}}));
-  const auto& ledger = settings->localUsageLedger().archive();
+  const auto& ledger = settings->usage().localUsageLedger().archive();
   ASSERT_TRUE(ledger);
   EXPECT_EQ(ledger->days.at("2025-03-08").buttonCount, 1u);
   EXPECT_FALSE(ledger->days.contains("2025-03-07"));
@@ -133,8 +133,8 @@ TEST_F(AppSettingsUsage, TheStatisticsDayFollowsTheCallerWhileTheLedgerCountsSha
 
 TEST_F(AppSettingsUsage, ASessionWithoutAStartIsAnInstant) {
   auto settings = domain.load();
-  settings->recordVoiceDuration(2.5, std::nullopt, UsageEventSource::unknown, std::nullopt, morning,
-                                berlin);
+  settings->usage().recordVoiceDuration(2.5, std::nullopt, UsageEventSource::unknown, std::nullopt,
+                                        morning, berlin);
   const auto bucket = storedDay("2025-03-07");
   EXPECT_EQ(bucket.metadata.firstActivityAt, morning);
   EXPECT_EQ(bucket.metadata.lastActivityAt, morning);
@@ -148,11 +148,11 @@ TEST_F(AppSettingsUsage, ASessionOfNoTimeChangesNothing) {
   domain.recording.clear();
   for (double duration : {0.0, -3.0, std::numeric_limits<double>::infinity(),
                           std::numeric_limits<double>::quiet_NaN()}) {
-    settings->recordVoiceDuration(duration, std::nullopt, UsageEventSource::unknown, std::nullopt,
-                                  morning, berlin);
+    settings->usage().recordVoiceDuration(duration, std::nullopt, UsageEventSource::unknown,
+                                          std::nullopt, morning, berlin);
   }
-  EXPECT_EQ(settings->totalVoiceDuration.get(), 0);
-  EXPECT_TRUE(settings->voiceSessionRanking->empty());
+  EXPECT_EQ(settings->usage().totalVoiceDuration.get(), 0);
+  EXPECT_TRUE(settings->usage().voiceSessionRanking->empty());
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 0u);
   EXPECT_EQ(domain.writeCount("usage.voiceSessionRanking"), 0u);
 }
@@ -166,9 +166,9 @@ TEST_F(AppSettingsUsage, DurationsStopAtTheLargestFiniteDouble) {
   full.metadata.voiceDurationByEndHour = {{10, kDurationMax}};
   domain.setJson("usage.dailyStatistics", *lumaro::json::encodeText(Days{{"2025-03-07", full}}));
   auto settings = domain.load();
-  settings->recordVoiceDuration(5, std::nullopt, UsageEventSource::unknown, std::nullopt, morning,
-                                berlin);
-  EXPECT_EQ(settings->totalVoiceDuration.get(), kDurationMax);
+  settings->usage().recordVoiceDuration(5, std::nullopt, UsageEventSource::unknown, std::nullopt,
+                                        morning, berlin);
+  EXPECT_EQ(settings->usage().totalVoiceDuration.get(), kDurationMax);
   const auto bucket = storedDay("2025-03-07");
   EXPECT_EQ(bucket.voiceDuration, kDurationMax);
   EXPECT_EQ(bucket.metadata.voiceDurationBySource.at("unknown"), kDurationMax);
@@ -231,7 +231,7 @@ TEST_F(AppSettingsUsage, TheStoredRankingIsNormalizedAtLoadAndReadsOlderSources)
                  R"({"id":"00000000-0000-4000-8000-000000000004","endedAt":5,"duration":3,)"
                  R"("source":"smart_watch"}])");
   auto settings = domain.load();
-  const auto& ranking = settings->voiceSessionRanking.get();
+  const auto& ranking = settings->usage().voiceSessionRanking.get();
   EXPECT_EQ(numbers(ranking), (std::vector<int>{4, 3}));
   EXPECT_EQ(ranking[0].source, UsageEventSource::unknown);
   EXPECT_EQ(ranking[1].source, UsageEventSource::bluetoothRemote);
@@ -248,7 +248,7 @@ TEST_F(AppSettingsUsage, TheLedgerStartsFromTheLoadedTotalsAndRanking) {
       lumaro::json::decodeText<LocalUsageArchive>(*domain.json(LocalUsageLedger::kDefaultsKey));
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->lifetime, (LocalUsageCounters{120, 90500, 0, 30000}));
-  EXPECT_EQ(&settings->localUsageLedger(), &settings->localUsageLedger());
+  EXPECT_EQ(&settings->usage().localUsageLedger(), &settings->usage().localUsageLedger());
 }
 
 // The day buckets grow with the user's history; a press must not encode or hand them to the
@@ -265,13 +265,15 @@ TEST_F(AppSettingsUsage, APressHandsNothingToTheDefaultsHoweverLongTheHistory) {
     fresh.setJson("usage.dailyStatistics", *lumaro::json::encodeText(history));
     auto settings = fresh.load();
     for (int press = 0; press < 20; ++press) {
-      settings->recordButtonPress(std::nullopt, UsageEventSource::bluetoothRemote, morning, berlin);
+      settings->usage().recordButtonPress(std::nullopt, UsageEventSource::bluetoothRemote, morning,
+                                          berlin);
     }
-    settings->recordVoiceDuration(5, morning.addingSeconds(-5), UsageEventSource::bluetoothRemote,
-                                  std::nullopt, morning, berlin);
+    settings->usage().recordVoiceDuration(5, morning.addingSeconds(-5),
+                                          UsageEventSource::bluetoothRemote, std::nullopt, morning,
+                                          berlin);
     EXPECT_EQ(fresh.writeCount("usage.dailyStatistics"), 0u);
     // What the store answers follows every event at once.
-    EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::day, morning, berlin),
+    EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::day, morning, berlin),
               (UsageStatistics{20, 5}));
 
     ASSERT_TRUE(fresh.defaults.synchronize());
@@ -287,13 +289,13 @@ TEST_F(AppSettingsUsage, APressHandsNothingToTheDefaultsHoweverLongTheHistory) {
 
 TEST_F(AppSettingsUsage, TheStatisticsAreStoredWhenTheStoreEndsAndOnlyOncePerChange) {
   auto settings = domain.load();
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
   EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 1u);
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);
   ASSERT_TRUE(domain.defaults.synchronize());
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);  // nothing changed since
 
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
   settings.reset();
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 2u);
   EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 2u);
@@ -308,9 +310,9 @@ TEST_F(AppSettingsUsage, AMainQueueStoresTheStatisticsOnceADelayAfterTheFirstCha
   const auto stored = [this] {
     return domain.memory.value(SettingsDomain::kDomain, "usage.dailyStatistics").has_value();
   };
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
   queue.advance(AppSettings::kStatisticsStoreDelay / 2);
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
   queue.advance(AppSettings::kStatisticsStoreDelay / 2 - lumaro::fromMilliseconds(1));
   EXPECT_FALSE(stored());
   queue.advance(lumaro::fromMilliseconds(1));
@@ -318,7 +320,7 @@ TEST_F(AppSettingsUsage, AMainQueueStoresTheStatisticsOnceADelayAfterTheFirstCha
   EXPECT_EQ(storedDay("2025-03-07").buttonPressCount, 2u);
 
   // A store that ends before the delay stores the change itself and leaves no timer behind.
-  settings->recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
+  settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
   settings.reset();
   EXPECT_EQ(queue.pendingCount(), 0u);
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 2u);
@@ -350,13 +352,13 @@ TEST_F(AppSettingsUsageQueries, AllTimeIsTheStoredTotalsNotTheSumOfTheDays) {
   domain.defaults.set("usage.totalButtonPressCount", std::uint64_t{7});
   domain.defaults.set("usage.totalVoiceDuration", 1.5);
   auto settings = loadDays({{"2025-03-07", bucket(100, 100)}});
-  EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::allTime, morning, berlin),
+  EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::allTime, morning, berlin),
             (UsageStatistics{7, 1.5}));
-  EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::day, morning, berlin),
+  EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::day, morning, berlin),
             (UsageStatistics{100, 100}));
-  EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::day, sunday, berlin),
+  EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::day, sunday, berlin),
             (UsageStatistics{}));
-  EXPECT_EQ(settings->usageMetadata(UsageStatisticsPeriod::day, sunday, berlin),
+  EXPECT_EQ(settings->usage().usageMetadata(UsageStatisticsPeriod::day, sunday, berlin),
             UsageStatisticsMetadata{});
 }
 
@@ -406,20 +408,20 @@ TEST_F(AppSettingsUsageQueries, AWeekIsHalfOpenAndSumsWithoutOverflow) {
                             {"2025-3-5", bucket(2, kDurationMax)},
                             {"2025-03-10", bucket(1000, 0)},
                             {"garbage", bucket(1000, 0)}});
-  EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::week, sunday, berlin),
+  EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::week, sunday, berlin),
             (UsageStatistics{kCountMax, kDurationMax}));
   const auto sundayFirst = gregorian("Europe/Berlin", 1);
-  EXPECT_EQ(settings->usageStatistics(UsageStatisticsPeriod::week, sunday, sundayFirst),
+  EXPECT_EQ(settings->usage().usageStatistics(UsageStatisticsPeriod::week, sunday, sundayFirst),
             (UsageStatistics{1000, 0}));
 }
 
 TEST_F(AppSettingsUsageQueries, DailyBucketsEndWithTheDatesOwnDay) {
   auto settings = loadDays({{"2025-03-07", bucket(3, 4)}, {"2025-03-04", bucket(1, 2)}});
-  EXPECT_TRUE(settings->dailyUsageStatistics(morning, 0, berlin).empty());
-  EXPECT_TRUE(settings->dailyUsageStatistics(morning, -2, berlin).empty());
-  EXPECT_EQ(settings->dailyUsageStatistics(morning, 1, berlin),
+  EXPECT_TRUE(settings->usage().dailyUsageStatistics(morning, 0, berlin).empty());
+  EXPECT_TRUE(settings->usage().dailyUsageStatistics(morning, -2, berlin).empty());
+  EXPECT_EQ(settings->usage().dailyUsageStatistics(morning, 1, berlin),
             (std::vector<UsageStatisticsBucket>{{*berlin.date(2025, 3, 7), {3, 4}}}));
-  const auto week = settings->dailyUsageStatistics(morning, 7, berlin);
+  const auto week = settings->usage().dailyUsageStatistics(morning, 7, berlin);
   ASSERT_EQ(week.size(), 7u);
   EXPECT_EQ(week.front().startDate, *berlin.date(2025, 3, 1));
   EXPECT_EQ(week[3], (UsageStatisticsBucket{*berlin.date(2025, 3, 4), {1, 2}}));
@@ -451,7 +453,7 @@ TEST_F(AppSettingsUsageQueries, MetadataMergesTheDaysAndReadsOlderSourcesAsUnkno
                             {"not a day", other}});
 
   const auto day =
-      settings->usageMetadata(UsageStatisticsPeriod::day, *berlin.date(2025, 3, 4), berlin);
+      settings->usage().usageMetadata(UsageStatisticsPeriod::day, *berlin.date(2025, 3, 4), berlin);
   EXPECT_EQ(day.buttonPressCountBySource,
             (std::map<UsageEventSource, std::uint64_t>{{UsageEventSource::webRemote, 1},
                                                        {UsageEventSource::unknown, 5}}));
@@ -462,10 +464,10 @@ TEST_F(AppSettingsUsageQueries, MetadataMergesTheDaysAndReadsOlderSourcesAsUnkno
   EXPECT_EQ(day.schemaVersions, std::set<std::int64_t>{1});
 
   const auto undetailed =
-      settings->usageMetadata(UsageStatisticsPeriod::day, *berlin.date(2025, 3, 5), berlin);
+      settings->usage().usageMetadata(UsageStatisticsPeriod::day, *berlin.date(2025, 3, 5), berlin);
   EXPECT_EQ(undetailed, UsageStatisticsMetadata{});
 
-  const auto week = settings->usageMetadata(UsageStatisticsPeriod::week, morning, berlin);
+  const auto week = settings->usage().usageMetadata(UsageStatisticsPeriod::week, morning, berlin);
   EXPECT_EQ(week.firstActivityAt, Date{50});
   EXPECT_EQ(week.lastActivityAt, Date{200});
   EXPECT_EQ(week.voiceSessionCount, 3u);
@@ -475,7 +477,7 @@ TEST_F(AppSettingsUsageQueries, MetadataMergesTheDaysAndReadsOlderSourcesAsUnkno
   EXPECT_EQ(week.schemaVersions, std::set<std::int64_t>{1});
 
   // A key that names no day counts only in all time.
-  const auto all = settings->usageMetadata(UsageStatisticsPeriod::allTime, morning, berlin);
+  const auto all = settings->usage().usageMetadata(UsageStatisticsPeriod::allTime, morning, berlin);
   EXPECT_EQ(all.voiceSessionCount, 4u);
 }
 

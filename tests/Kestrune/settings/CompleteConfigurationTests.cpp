@@ -12,7 +12,6 @@
 #include "Foundation/files/Files.h"
 #include "Foundation/json/Json.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Platform/bundle/BundleInformation.h"
@@ -108,9 +107,9 @@ void fillSnapshotSource(AppSettings& settings, SettingsDomain& domain) {
   settings.preferences().siriRemoteNeedsUserAction = true;
   settings.voiceAudio().localTranscriptHistoryEnabled = true;
   settings.voiceAudio().localOriginalAudioRecordingEnabled = true;
-  settings.onboardingVoiceTool = OnboardingVoiceTool::typeless;
-  settings.onboardingStep = OnboardingStep::remoteAvailability;
-  settings.totalButtonPressCount = 12;
+  settings.onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
+  settings.onboarding().onboardingStep = OnboardingStep::remoteAvailability;
+  settings.usage().totalButtonPressCount = 12;
   settings.preferences().trustPhoneIdentity("phone-fingerprint");
   domain.defaults.set("portableTransferPendingApplications",
                       std::vector<std::string>{kShortcutApp.uuidString()});
@@ -200,7 +199,7 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
               target.preferences().siriRemoteNeedsUserAction.get());
   EXPECT_TRUE(target.voiceAudio().localTranscriptHistoryEnabled.get() &&
               target.voiceAudio().localOriginalAudioRecordingEnabled.get());
-  EXPECT_EQ(target.onboardingVoiceTool.get(), OnboardingVoiceTool::typeless);
+  EXPECT_EQ(target.onboarding().onboardingVoiceTool.get(), OnboardingVoiceTool::typeless);
 
   // What does not travel, or is deliberately not applied.
   ASSERT_EQ(target.profiles().customApplicationProfiles->size(), 2u);
@@ -214,8 +213,8 @@ TEST_F(CompleteConfiguration, ABackupRestoredOnAnotherComputerCarriesWhatTravels
             std::vector<std::string>{kRecordedApp.uuidString()});
   EXPECT_TRUE(target.interaction().buttonGestureLearningsByModel->empty());
   EXPECT_FALSE(target.voiceAudio().experimentalContinuousRecordingEnabled.get());
-  EXPECT_EQ(target.onboardingStep.get(), OnboardingStep::welcome);
-  EXPECT_EQ(target.totalButtonPressCount.get(), 0u);
+  EXPECT_EQ(target.onboarding().onboardingStep.get(), OnboardingStep::welcome);
+  EXPECT_EQ(target.usage().totalButtonPressCount.get(), 0u);
   EXPECT_TRUE(target.preferences().trustedPhoneIdentityFingerprints->empty());
   EXPECT_EQ(target.configuration().configurationImportNotice.get(), std::nullopt);
 }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Foundation/json/Json.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/ConfigurationExchange.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/settings/ConfigurationDocuments.h"

@@ -7,7 +7,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/json/Json.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
 #include "tests/support/settings/ConfigurationDocuments.h"
 #include "tests/support/settings/SettingsStoreFixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 

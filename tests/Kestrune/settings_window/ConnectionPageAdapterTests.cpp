@@ -77,9 +77,9 @@ TEST_F(ConnectionPageAdapterTest, StoringRequestsWriteTheStoreBeforeTheCoordinat
                                              "syncChromecastRuntimeState"}));
 
   calls.clear();
-  settings->onboardingCompletedVersion = 2;
+  settings->onboarding().onboardingCompletedVersion = 2;
   ports().deviceRequests.setUpNewRemote();
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 0);
   ports().deviceRequests.selectRemoteProfile(profileUuid(1));
   EXPECT_EQ(calls,
             (std::vector<std::string>{"noteManualRemoteProfileSelection",

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
@@ -41,10 +42,12 @@ TEST_F(PageAdaptersTest, StatisticsAnnouncesABurstOnceATurnLaterWithTheNewValues
   subscriptions.push_back(
       ports.source.changed().connect([&] { seen = ports.source.buttonRanking(); }));
 
-  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
-                              UsageEventSource::bluetoothRemote, kAdaptersNow, currentCalendar);
-  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
-                              UsageEventSource::bluetoothRemote, kAdaptersNow, currentCalendar);
+  settings->usage().recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                                      UsageEventSource::bluetoothRemote, kAdaptersNow,
+                                      currentCalendar);
+  settings->usage().recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                                      UsageEventSource::bluetoothRemote, kAdaptersNow,
+                                      currentCalendar);
   ports.requests.pickDay(StatisticsCalendarDay{.date = kAdaptersNow});
   EXPECT_EQ(announcements, 0) << "announced before the values settled";
 

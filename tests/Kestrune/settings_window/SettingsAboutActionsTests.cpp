@@ -257,9 +257,9 @@ TEST_F(SettingsAboutActionsTest, LaunchOptionsLanguageAndOnboardingActAtOnce) {
   EXPECT_EQ(texts.language(), AppLanguage::simplifiedChinese);
   EXPECT_EQ(languageChanges, 1);
 
-  settings->onboardingCompletedVersion = 1;
+  settings->onboarding().onboardingCompletedVersion = 1;
   actions().restartOnboarding();
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 0);
 
   actions().openLoginItemsSettings();
   EXPECT_EQ(loginItem.openSettingsCount(), 1);

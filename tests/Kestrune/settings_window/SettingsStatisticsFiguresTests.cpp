@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "tests/support/settings/StubSettingsFeatureHooks.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
@@ -37,8 +38,8 @@ class SettingsStatisticsFiguresTest : public test::SettingsViewTest {
 
   void press(RemoteButton button, Date at, int times = 1) {
     for (int index = 0; index < times; ++index) {
-      settings->recordButtonPress(ButtonUsageControl{button}, UsageEventSource::bluetoothRemote, at,
-                                  currentCalendar);
+      settings->usage().recordButtonPress(ButtonUsageControl{button},
+                                          UsageEventSource::bluetoothRemote, at, currentCalendar);
     }
   }
   const SettingsStatisticsFigures& figures() { return makeView().statisticsFigures(); }
@@ -91,10 +92,10 @@ TEST_F(SettingsStatisticsFiguresTest, ThisWeekBeginsOnTheCurrentCalendarsFirstWe
 }
 
 TEST_F(SettingsStatisticsFiguresTest, TheLongestSessionReadsInClockForm) {
-  settings->recordVoiceDuration(3725.4, std::nullopt, UsageEventSource::bluetoothRemote,
-                                std::string("Editor"), kMondayAfternoon, currentCalendar);
-  settings->recordVoiceDuration(20, std::nullopt, UsageEventSource::bluetoothRemote,
-                                std::string("Editor"), kMondayAfternoon, currentCalendar);
+  settings->usage().recordVoiceDuration(3725.4, std::nullopt, UsageEventSource::bluetoothRemote,
+                                        std::string("Editor"), kMondayAfternoon, currentCalendar);
+  settings->usage().recordVoiceDuration(20, std::nullopt, UsageEventSource::bluetoothRemote,
+                                        std::string("Editor"), kMondayAfternoon, currentCalendar);
   EXPECT_EQ(value("longest-voice"), "1:02:05");
   EXPECT_EQ(value("total-voice"),
             texts.resolved({"usage.duration.compact_hours_minutes", {"1", "2"}}));

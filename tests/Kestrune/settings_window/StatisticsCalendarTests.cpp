@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
@@ -71,10 +71,11 @@ TEST_F(StatisticsCalendarTest, TheDaysAreTwentySixWeeksEndingWithTheDayInShangha
 TEST_F(StatisticsCalendarTest, DaysCountPressesVoiceAndEntriesOnceASession) {
   // Already the fifth in Shanghai, still the fourth in UTC.
   const Date evening = utcDate(2024, 3, 4, 16, 30);
-  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
-                              UsageEventSource::bluetoothRemote, evening, kStatisticsCalendar);
-  settings->recordVoiceDuration(42, std::nullopt, UsageEventSource::bluetoothRemote, std::nullopt,
-                                evening, kStatisticsCalendar);
+  settings->usage().recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                                      UsageEventSource::bluetoothRemote, evening,
+                                      kStatisticsCalendar);
+  settings->usage().recordVoiceDuration(42, std::nullopt, UsageEventSource::bluetoothRemote,
+                                        std::nullopt, evening, kStatisticsCalendar);
   // Sessions A and B have transcripts; A's recording is counted through its transcript even
   // on another day, C's on its own.
   coordinator.transcripts.records = {transcriptOf(1, "2024-03-05"), transcriptOf(2, "2024-03-05")};
@@ -219,8 +220,8 @@ TEST_F(StatisticsCalendarTest, ShownDaysFollowTheListsAndTheStore) {
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 1);
   coordinator.transcripts.assets = {recordingOf(2, "2026-06-29")};
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 2);
-  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
-                              UsageEventSource::bluetoothRemote, now, kStatisticsCalendar);
+  settings->usage().recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                                      UsageEventSource::bluetoothRemote, now, kStatisticsCalendar);
   queue.runDue();
   EXPECT_EQ(calendarPanel().days().get().back().buttonPressCount, 1u);
   calendarPanel().disappeared();
@@ -253,7 +254,7 @@ TEST_F(StatisticsCalendarTest, TheSessionPanelListsTheFirstTenWithTheirApplicati
   }
   ranking[1].applicationName = "";
   ranking[2].applicationName = "Editor";
-  settings->voiceSessionRanking = ranking;
+  settings->usage().voiceSessionRanking = ranking;
   auto& panel = calendarPanel();
   const auto shown = panel.voiceSessions();
   ASSERT_EQ(shown.size(), 10u);

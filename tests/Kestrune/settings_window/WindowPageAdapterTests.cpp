@@ -13,7 +13,8 @@
 
 #include "Foundation/files/Files.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"

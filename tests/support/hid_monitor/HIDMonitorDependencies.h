@@ -12,7 +12,7 @@
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
 #include "tests/support/settings/SettingsStoreFixture.h"

@@ -26,7 +26,6 @@
 #include "Kestrune/model/BridgeAppModel.h"
 #include "Kestrune/model/voice_road/BluetoothVoiceState.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "Platform/bluetooth/sim/SimXiaomiVoiceRemote.h"
 #include "Platform/text/Utf16.h"
@@ -61,7 +60,7 @@ class VoiceRoadScenario {
     settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
     settings.voiceAudio().voiceFnTapModeEnabled = false;
     settings.preferences().customMappingEnabled = true;
-    settings.setOnboardingVoiceTool(OnboardingVoiceTool::other);
+    settings.onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::other);
     settings.voiceAudio().selectedAudioDeviceUID = "Dunsalo2ch_UID";
     settings.voiceAudio().localTranscriptHistoryEnabled = true;
     if (simulated) {

@@ -55,8 +55,8 @@ class AgentConfigureBesideARunningCopy : public ::testing::Test {
     remote.hidFingerprint = "vendor=0x2717 product=0x32b9";
     settings.profiles().remoteDeviceProfiles = std::vector{remote};
     settings.profiles().selectedRemoteProfileID = remote.id;
-    settings.onboardingStep = OnboardingStep::complete;
-    settings.onboardingCompletedVersion = 1;
+    settings.onboarding().onboardingStep = OnboardingStep::complete;
+    settings.onboarding().onboardingCompletedVersion = 1;
     settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
   }
   // Runs the command to its end: its exit status and what it printed.
@@ -129,11 +129,11 @@ TEST_F(AgentConfigureBesideARunningCopy, aStoreHeldHereDiscardsTheCommandsTrialA
     auto watching = application.voiceAudio().voiceKeyMode.onDidChange(
         [&](VoiceKeyMode mode) { voiceKeys.push_back(mode); });
     // As the application does when it quits.
-    application.discardOnboardingVoiceTrial();
+    application.onboarding().discardOnboardingVoiceTrial();
     // The store took the command's trial in before it decided, and undid it.
     EXPECT_EQ(voiceKeys, (std::vector{VoiceKeyMode::function, VoiceKeyMode::rightOption}));
-    EXPECT_EQ(application.stagedVoiceToolBinding.get(), std::nullopt);
-    EXPECT_EQ(application.onboardingStep.get(), OnboardingStep::voiceTest);
+    EXPECT_EQ(application.onboarding().stagedVoiceToolBinding.get(), std::nullopt);
+    EXPECT_EQ(application.onboarding().onboardingStep.get(), OnboardingStep::voiceTest);
     settle();
   }
   expectTheTrialRolledBack();

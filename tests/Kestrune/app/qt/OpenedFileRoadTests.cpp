@@ -17,8 +17,9 @@
 #include "Kestrune/app/qt/QtShellSurfaces.h"
 #include "Kestrune/app/views/KestruneRootView.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -69,7 +70,7 @@ class OpenedFileRoadTest : public testing::Test {
 };
 
 TEST_F(OpenedFileRoadTest, aFileOpenedDuringOnboardingWaitsAndIsImportedOnceItIsCompleted) {
-  settings().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingCompletedVersion = 0;
   // A backup that hides the Dock icon, opened while it shows.
   settings().preferences().showDockIcon = false;
   const auto backup = testbed_.application().macroFeature().exportedCompleteConfigurationData(
@@ -92,7 +93,7 @@ TEST_F(OpenedFileRoadTest, aFileOpenedDuringOnboardingWaitsAndIsImportedOnceItIs
             (ButtonProfileImportRequest{path, 1}));
 
   testbed_.alerts().answerNext(0);
-  settings().completeOnboarding();
+  settings().onboarding().completeOnboarding();
   settle();
   EXPECT_TRUE(rootView()->showsSettingsPage());
   EXPECT_EQ(delegate_->buttonProfileImportRequests().pendingRequest.get(), std::nullopt);

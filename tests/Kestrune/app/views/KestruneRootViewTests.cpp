@@ -20,7 +20,7 @@
 #include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvas.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings_window/SettingsEntryPoints.h"
 #include "Kestrune/settings_window/SettingsHardwareMapping.h"
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
@@ -161,8 +161,8 @@ TEST_F(KestruneRootViewTest, thePageAndTheStartFollowTheOnboardingProgress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    settings().onboardingCompletedVersion = c.completedVersion;
-    settings().onboardingStep = c.step;
+    settings().onboarding().onboardingCompletedVersion = c.completedVersion;
+    settings().onboarding().onboardingStep = c.step;
     starts_ = 0;
     auto view = makeView();
     EXPECT_EQ(view->showsSettingsPage(), c.showsSettings);
@@ -177,22 +177,22 @@ TEST_F(KestruneRootViewTest, thePageAndTheStartFollowTheOnboardingProgress) {
 }
 
 TEST_F(KestruneRootViewTest, completingAndRestartingOnboardingSwitchesThePage) {
-  settings().onboardingCompletedVersion = 0;
-  settings().onboardingStep = OnboardingStep::welcome;
+  settings().onboarding().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingStep = OnboardingStep::welcome;
   auto view = makeView();
   view->show();
   EXPECT_EQ(starts_, 0);
-  settings().onboardingStep = OnboardingStep::permissions;
+  settings().onboarding().onboardingStep = OnboardingStep::permissions;
   EXPECT_EQ(starts_, 1);
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   EXPECT_TRUE(view->showsSettingsPage());
-  settings().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingCompletedVersion = 0;
   EXPECT_FALSE(view->showsSettingsPage());
 }
 
 TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) {
-  settings().onboardingCompletedVersion = 0;
-  settings().onboardingStep = OnboardingStep::welcome;
+  settings().onboarding().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingStep = OnboardingStep::welcome;
   auto view = makeView();
   EXPECT_EQ(view->onboardingController(), nullptr);
 
@@ -201,7 +201,7 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   ASSERT_NE(view->onboardingController(), nullptr);
   // The window appeared: the controller ran its appearing steps once.
   EXPECT_EQ(log.linesStartingWith("ONBOARDING SIRI_REMOTE phase=availability").size(), 1u);
-  settings().onboardingStep = OnboardingStep::permissions;
+  settings().onboarding().onboardingStep = OnboardingStep::permissions;
   EXPECT_EQ(controllersMade_, 1);
 
   // The onboarding view shows the page, and goes with its controller.
@@ -210,12 +210,12 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
   EXPECT_EQ(&shown->adapter()->controller(), view->onboardingController());
   EXPECT_TRUE(shown->isVisibleTo(view.get()));
   EXPECT_GE(view->minimumSizeHint().width(), OnboardingView::kMinimumWidth);
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   EXPECT_EQ(view->onboardingController(), nullptr);
   EXPECT_EQ(view->onboardingView(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(shown.isNull());
-  settings().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingCompletedVersion = 0;
   EXPECT_NE(view->onboardingController(), nullptr);
   EXPECT_EQ(controllersMade_, 2);
   view->hide();
@@ -225,13 +225,16 @@ TEST_F(KestruneRootViewTest, theOnboardingPageHoldsOneControllerWhileItIsShown) 
 }
 
 TEST_F(KestruneRootViewTest, completingOnboardingWithItsOwnButtonDropsTheViewSafely) {
-  settings().onboardingCompletedVersion = 0;
-  settings().onboardingStep = OnboardingStep::complete;
-  onboarding_.settings->setOnboardingStep(OnboardingStep::complete);
+  settings().onboarding().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingStep = OnboardingStep::complete;
+  onboarding_.settings->onboarding().setOnboardingStep(OnboardingStep::complete);
   onboardingOptions_.completeRuntimeReadyOverride = true;
   // The controller's store stands for the root's: its completion reaches the root.
-  const auto sharedStore = onboarding_.settings->onboardingCompletedVersion.onDidChange(
-      [this](std::int64_t version) { settings().onboardingCompletedVersion = version; });
+  const auto sharedStore =
+      onboarding_.settings->onboarding().onboardingCompletedVersion.onDidChange(
+          [this](std::int64_t version) {
+            settings().onboarding().onboardingCompletedVersion = version;
+          });
   auto view = makeView();
   view->show();
   QPointer<OnboardingView> onboarding = view->onboardingView();
@@ -253,8 +256,8 @@ TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLang
   QImage red(64, 64, QImage::Format_ARGB32);
   red.fill(Qt::red);
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(red)));
-  settings().onboardingCompletedVersion = 0;
-  settings().onboardingStep = OnboardingStep::welcome;
+  settings().onboarding().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingStep = OnboardingStep::welcome;
   auto view = makeView();
   view->show();
   auto* icon = view->findChild<QWidget*>("onboarding.pane.applicationIcon");
@@ -265,8 +268,8 @@ TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLang
   EXPECT_EQ(QColor(drawn.pixel(centre)), QColor(Qt::red));
   QApplication::setWindowIcon(QIcon());
 
-  settings().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
-  settings().setOnboardingStep(OnboardingStep::remoteAvailability);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
+  settings().onboarding().setOnboardingStep(OnboardingStep::remoteAvailability);
   onboarding_.settle();
   // The photo has no meta-object of its own: told apart by its C++ type.
   const ChromecastConnectionPhoto* photo = nullptr;
@@ -282,7 +285,7 @@ TEST_F(KestruneRootViewTest, theOnboardingPaneTakesTheShellsIconAndPreferredLang
 }
 
 TEST_F(KestruneRootViewTest, theSettingsContentOffersItsSectionsAndTakesRequestsOnceShown) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   navigation_.requestedSection = SettingsSection::connection();
   auto view = makeView(SettingsSection::statistics());
   ASSERT_NE(view->settingsContent(), nullptr);
@@ -299,7 +302,7 @@ TEST_F(KestruneRootViewTest, theSettingsContentOffersItsSectionsAndTakesRequests
 }
 
 TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   auto view = makeView(SettingsSection::mapping());
   view->resize(1067, 760);
   view->show();
@@ -311,7 +314,7 @@ TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
 }
 
 TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   auto view = makeView(SettingsSection::connection());
   view->resize(1067, 760);
   view->show();
@@ -330,13 +333,13 @@ TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfre
   EXPECT_EQ(shownSection(*view), SettingsSection::about());
 
   QPointer<SettingsWindowContent> dropped = view->settingsContent();
-  settings().onboardingCompletedVersion = 0;
+  settings().onboarding().onboardingCompletedVersion = 0;
   EXPECT_EQ(view->settingsContent(), nullptr);
   EXPECT_FALSE(dropped->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dropped.isNull());
 
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   settle();
   EXPECT_EQ(settingsViewsMade_, 2);
   EXPECT_EQ(shownSection(*view), SettingsSection::connection());
@@ -344,7 +347,7 @@ TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfre
 }
 
 TEST_F(KestruneRootViewTest, withoutAnInitialSectionTheContentOpensOnMapping) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   auto view = makeView();
   EXPECT_EQ(shownSection(*view), SettingsSection::mapping());
 }

@@ -23,7 +23,8 @@
 #include "Kestrune/audio/VirtualAudioOutput.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
@@ -464,7 +465,7 @@ TEST(AudioRecoveryPulseAudio, TheServersChangesReachRecovery) {
         std::chrono::seconds(10));
   };
   ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
-  testbed.settings().onboardingCompletedVersion = 1;
+  testbed.settings().onboarding().onboardingCompletedVersion = 1;
   // The sine source is the Mac microphone's input.
   testbed.settings().voiceAudio().macMicrophoneInputUID = std::string("lumaro_recovery_sine");
   kestrune::test::AudioPathTestbed audio(testbed);

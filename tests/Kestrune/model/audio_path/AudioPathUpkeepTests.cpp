@@ -23,7 +23,8 @@
 #include "Kestrune/model/VirtualAudioActivity.h"
 #include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Platform/audio/AudioHardware.h"
 #include "Platform/audio/DunsaloDevice.h"
 #include "Platform/audio/linux/PulseAudioHardware.h"
@@ -189,7 +190,7 @@ class AudioUpkeepTest : public ::testing::Test {
 // ---- Start-up ----
 
 TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   start();
   EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), kUpkeepDunsaloUID);
   EXPECT_TRUE(published().isAudioOutputReady.get());
@@ -215,7 +216,7 @@ TEST_F(AudioUpkeepTest, StartUpRestoresTheOneDeviceOfAnEarlierSetup) {
 }
 
 TEST_F(AudioUpkeepTest, StartUpWithoutACandidateConfiguresNothingAndSaysWhy) {
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   hardware().removeDevice(deviceWithUID(kUpkeepDunsaloUID));
   start();
   EXPECT_EQ(settings().voiceAudio().selectedAudioDeviceUID.get(), "");
@@ -284,7 +285,7 @@ TEST_F(AudioUpkeepTest, ARestartWhileTheFirstStartUpIsPendingKeepsTheSecondsOutp
 TEST_F(AudioUpkeepTest, AChangeDuringStartUpIsJudgedWithTheDeviceTheStartUpRecovers) {
   // An earlier setup with the Dunsalo device, whose selection the start-up stores only as it
   // finishes; the output is needed.
-  settings().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingCompletedVersion = 1;
   port().activity.mobileVoiceActive = true;
   audio.make();
   audio.start();
@@ -842,7 +843,7 @@ TEST(AudioUpkeepPulseAudio, StartUpReleaseAndConfigurationMoveTheDefaultSource) 
   };
   ASSERT_TRUE(server.pactl("set-default-source lumaro_dunsalo_2ch.monitor"));
 
-  testbed.settings().onboardingCompletedVersion = 1;
+  testbed.settings().onboarding().onboardingCompletedVersion = 1;
   kestrune::test::AudioPathTestbed audio(testbed);
   audio.make();
   audio.start();

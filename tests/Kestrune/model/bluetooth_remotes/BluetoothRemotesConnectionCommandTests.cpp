@@ -21,7 +21,6 @@
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteConnectionRecovery.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/model/BluetoothRemotesTestbed.h"
@@ -78,13 +77,14 @@ TEST_F(BridgeAppModelConnectionCommandTest, ReconnectFollowsTheChosenRemote) {
 
   // The Chromecast remote chosen during onboarding is reconnected even with a Xiaomi selected.
   testbed.settings().profiles().selectedRemoteProfileID = kXiaomiProfile;
-  testbed.settings().onboardingControlSource = OnboardingControlSource::chromecastRemote;
+  testbed.settings().onboarding().onboardingControlSource =
+      OnboardingControlSource::chromecastRemote;
   remotes().reconnect();
   EXPECT_EQ(bluetooth.port().calls, Lines{"reconnectChromecastRemote"});
   EXPECT_EQ(remotes().bluetoothBridgeCount(), 0u);
 
   // A selected Xiaomi remote that is not connected gets its bridge.
-  testbed.settings().onboardingControlSource = OnboardingControlSource::xiaomiRemote;
+  testbed.settings().onboarding().onboardingControlSource = OnboardingControlSource::xiaomiRemote;
   remotes().reconnect();
   ASSERT_NE(remotes().bluetoothBridge(kCommandRemote), nullptr);
   EXPECT_EQ(remotes().discoveryBluetoothBridge(), discovery);

@@ -20,7 +20,6 @@
 #include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/events/InputEvent.h"

@@ -19,7 +19,6 @@
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "tests/support/hid_monitor/HIDMonitorCalls.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
@@ -138,7 +137,7 @@ TEST_F(ButtonRoadHIDMonitorTest, AStartBuildsTheMonitorsTheSettingsAllow) {
       storeMonitoredRemotes(bed.settings());
     }
     bed.settings().preferences().customMappingEnabled = c.customMapping;
-    bed.settings().onboardingControlMethod = c.controlMethod;
+    bed.settings().onboarding().onboardingControlMethod = c.controlMethod;
     kestrune::test::ButtonRoadTestbed own(bed);
     ButtonRoad& fresh = own.make();
     lumaro::ScopedLogCapture startLog;
@@ -283,13 +282,13 @@ TEST_F(ButtonRoadHIDMonitorTest, PressesWhileCapturingOrAtTheControlsStepAreCoun
        {"ONBOARDING CONTROLS button=ok action=suppressed"}},
   };
   storeRemotes();
-  testbed.settings().onboardingStep = OnboardingStep::controls;
+  testbed.settings().onboarding().onboardingStep = OnboardingStep::controls;
   makeStartedRoad();
   road().startHIDMonitors(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testbed.application().macroFeature().isEditorActive = c.editorActive;
-    testbed.settings().onboardingControlSource = c.controlSource;
+    testbed.settings().onboarding().onboardingControlSource = c.controlSource;
     port().calls.clear();
     log.clear();
 

@@ -17,7 +17,6 @@
 #include "Kestrune/model/button_road/ButtonRoad.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ButtonRoadTestbed.h"

@@ -23,7 +23,8 @@
 #include "Kestrune/model/PermissionRecords.h"
 #include "Kestrune/model/chromecast_remote/ChromecastRemote.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/ChromecastRemoteTestbed.h"
 

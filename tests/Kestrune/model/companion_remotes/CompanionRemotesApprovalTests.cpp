@@ -18,7 +18,6 @@
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
@@ -75,6 +74,7 @@ class CompanionApprovalTest : public ::testing::Test {
   }
   std::uint64_t pressesToday() {
     return bed.settings()
+        .usage()
         .usageStatistics(UsageStatisticsPeriod::day, bed.mainQueue().clock().now(),
                          lumaro::platform::Calendar::current())
         .buttonPressCount;

@@ -16,7 +16,7 @@
 #include "Kestrune/mac_microphone/MacMicrophoneSessionController.h"
 #include "Kestrune/model/mac_microphone_front/MacMicrophoneFront.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/model/MacMicrophoneFrontTestbed.h"

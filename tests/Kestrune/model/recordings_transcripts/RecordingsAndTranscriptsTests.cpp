@@ -15,7 +15,7 @@
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/recordings_transcripts/RecordingsAndTranscripts.h"
 #include "Kestrune/model/state/BridgeAppModelPublished.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/voice_session/CapturedTranscript.h"
 #include "Kestrune/voice_session/RecordingAssetCoordinator.h"
 #include "Kestrune/voice_session/TranscriptArchiveStore.h"

@@ -28,7 +28,8 @@
 #include "Kestrune/onboarding_controller/views/OnboardingAudioPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/views/OutputVolumeSlider.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/bundle/ResourceBundle.h"
@@ -79,8 +80,9 @@ Lines rowNames(const QWidget* root) {
 class OnboardingAudioPageTest : public test::OnboardingWindowTest {
  protected:
   OnboardingAudioPageTest() {
-    window_.settings->setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-    window_.settings->setOnboardingStep(OnboardingStep::audio);
+    window_.settings->onboarding().setOnboardingControlSource(
+        OnboardingControlSource::xiaomiRemote);
+    window_.settings->onboarding().setOnboardingStep(OnboardingStep::audio);
   }
 
   OnboardingView& makeView(bool withProbe = false) {
@@ -172,9 +174,10 @@ TEST_F(OnboardingAudioPageTest, theSelectedCardFollowsTheControlAndTheOutput) {
   EXPECT_EQ(find<SymbolImage>(page(), "state")->name(), "checkmark.circle.fill");
 
   // The phone app: complete while the output waits for a voice session, then the status.
-  settings().setOnboardingControlSource(OnboardingControlSource::appleCompanion);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::appleCompanion);
   settle();
-  ASSERT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::iPhoneApp);
+  ASSERT_EQ(settings().onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::iPhoneApp);
   EXPECT_EQ(selectedCardTexts(), (Lines{title, text("onboarding.audio.on_demand_detail")}));
   EXPECT_EQ(selectedCardIcon(), "checkmark.circle.fill");
   EXPECT_EQ(find<SymbolImage>(selectedCard(), "icon")->color(),
@@ -185,7 +188,7 @@ TEST_F(OnboardingAudioPageTest, theSelectedCardFollowsTheControlAndTheOutput) {
 
   // The Siri Remote waits for its own voice button.
   coordinator().audioReady = false;
-  settings().setOnboardingControlSource(OnboardingControlSource::siriRemote);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::siriRemote);
   settle();
   EXPECT_EQ(selectedCardTexts(), (Lines{title, text("onboarding.audio.on_demand_detail_remote")}));
 }

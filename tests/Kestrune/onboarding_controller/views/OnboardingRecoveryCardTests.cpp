@@ -25,7 +25,8 @@
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryCard.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Button.h"
@@ -82,7 +83,7 @@ class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
   OnboardingPageBuilder builder() { return OnboardingPageBuilder(ports(), appearance_); }
   Lines retries() const {
     Lines events;
-    for (const FirstUseEvent& event : window_.settings->firstUseEvents()) {
+    for (const FirstUseEvent& event : window_.settings->onboarding().firstUseEvents()) {
       if (event.kind == FirstUseEventKind::retry) {
         events.push_back(std::string(lumaro::toRaw(*event.failureReason)));
       }
@@ -92,8 +93,8 @@ class OnboardingRecoveryCardTest : public test::OnboardingWindowTest {
 
   // The audio step of the Xiaomi remote with a listed device chosen and the output not playing.
   void outputNotReadyOnTheAudioStep() {
-    settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-    settings().setOnboardingStep(OnboardingStep::audio);
+    settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+    settings().onboarding().setOnboardingStep(OnboardingStep::audio);
     coordinator().devices = std::vector{kBlackHole};
     settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
   }
@@ -140,8 +141,8 @@ TEST_F(OnboardingRecoveryCardTest, theAudioStepShowsTheCardOfAnOutputThatIsNotRe
 }
 
 TEST_F(OnboardingRecoveryCardTest, theVoiceTestShowsNoStandaloneCardForAVoiceWithoutSamples) {
-  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings().setOnboardingStep(OnboardingStep::voiceTest);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   makeView();
   OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
     state.voiceAttempt.attemptID = 1;
@@ -154,8 +155,8 @@ TEST_F(OnboardingRecoveryCardTest, theVoiceTestShowsNoStandaloneCardForAVoiceWit
 }
 
 TEST_F(OnboardingRecoveryCardTest, withAProbeEachPressRecordsARetryAndNothingReachesTheSystem) {
-  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings().setOnboardingStep(OnboardingStep::permissions);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(OnboardingStep::permissions);
   makeView(/*withProbe=*/true);
   OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
     state.bluetoothAuthorization = lumaro::platform::BluetoothAuthorization::allowedAlways;
@@ -178,15 +179,15 @@ TEST_F(OnboardingRecoveryCardTest, withAProbeEachPressRecordsARetryAndNothingRea
 }
 
 TEST_F(OnboardingRecoveryCardTest, aVoiceDetailNamesTheGestureInEffect) {
-  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   QWidget* card = makeCard(Reason::voiceSessionNotEnded);
   EXPECT_EQ(find<Text>(card, "detail")->text().toStdString(),
             localization_.formatted("onboarding.recovery.voice.session_not_ended.detail",
                                     {text("onboarding.recovery.voice.finish.toggle")}));
 
   // A missing remote's detail follows the source.
-  settings().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::chromecastRemote);
   card = makeCard(Reason::remoteNotFound);
   EXPECT_EQ(find<Text>(card, "detail")->text().toStdString(),
             text("onboarding.recovery.remote.not_found.physical_detail"));
@@ -201,7 +202,7 @@ class OnboardingRecoveryRenderTest : public OnboardingRecoveryCardTest,
 };
 
 TEST_P(OnboardingRecoveryRenderTest, cardOfAVoiceWithoutSamples) {
-  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   makeCard(Reason::voiceNoSamples);
   card_->setAutoFillBackground(true);
   QPalette palette = card_->palette();

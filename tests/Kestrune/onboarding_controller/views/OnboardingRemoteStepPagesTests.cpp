@@ -27,7 +27,8 @@
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRemoteStepPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Annotations.h"
@@ -86,8 +87,8 @@ class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
   }
   // The view on `step` with `source` chosen.
   OnboardingView& show(Step step, Source source, bool withProbe = false) {
-    settings().setOnboardingControlSource(source);
-    settings().setOnboardingStep(step);
+    settings().onboarding().setOnboardingControlSource(source);
+    settings().onboarding().setOnboardingStep(step);
     return makeView(withProbe);
   }
   void advance(lumaro::Duration by) {
@@ -203,7 +204,7 @@ TEST_F(OnboardingRemoteStepPageTest, theBluetoothButtonAndTheHCIPanelStandWhereT
 
   // The Chromecast remote: the panel, connected or not.
   coordinator().connectedSources = {};
-  settings().setOnboardingControlSource(Source::chromecastRemote);
+  settings().onboarding().setOnboardingControlSource(Source::chromecastRemote);
   settle();
   EXPECT_NE(find<Button>(page("physicalRemote"), "bluetooth.settings.open"), nullptr);
   EXPECT_NE(find<QWidget>(page("physicalRemote"), "chromecast.hci"), nullptr);
@@ -396,7 +397,7 @@ TEST_F(OnboardingRemoteStepPageTest, theDeferralButtonMovesOnWhileItsConditionsH
   // Drawn before the remote went away: the click does nothing.
   coordinator().connectedSources = {};
   QTest::mouseClick(defer, Qt::LeftButton, Qt::NoModifier, defer->rect().center());
-  EXPECT_EQ(settings().onboardingStep.get(), Step::remote);
+  EXPECT_EQ(settings().onboarding().onboardingStep.get(), Step::remote);
   coordinator().willChange.emit();
   settle();
   EXPECT_EQ(find<Button>(page("physicalRemote"), "chromecast.defer-button-check"), nullptr);
@@ -405,7 +406,7 @@ TEST_F(OnboardingRemoteStepPageTest, theDeferralButtonMovesOnWhileItsConditionsH
   coordinator().willChange.emit();
   settle();
   click(find<Button>(page("physicalRemote"), "chromecast.defer-button-check"));
-  EXPECT_EQ(settings().onboardingStep.get(), Step::audio);
+  EXPECT_EQ(settings().onboarding().onboardingStep.get(), Step::audio);
 
   // The Xiaomi remote never offers it.
   coordinator().connectedSources = {Source::xiaomiRemote};
@@ -448,11 +449,11 @@ TEST_P(OnboardingRemoteStepRenderTest, chromecastControlsWindowWithThePanelAndTh
   coordinator().hciUsable = true;
   coordinator().hciStatus = K4T4THCIStatus::authorizationNeeded;
   settings().preferences().chromecastHCIButtonsEnabled = true;
-  settings().onboardingVoiceTool = OnboardingVoiceTool::other;
+  settings().onboarding().onboardingVoiceTool = OnboardingVoiceTool::other;
   VoiceToolUserBinding verified;
   verified.tool = OnboardingVoiceTool::other;
   verified.validationState = VoiceToolBindingValidationState::verified;
-  settings().verifiedVoiceToolBinding = verified;
+  settings().onboarding().verifiedVoiceToolBinding = verified;
   OnboardingView& view = show(Step::controls, Source::chromecastRemote);
   arrange([](OnboardingControllerState& state) {
     state.testedControlButtons = {RemoteButton::ok, RemoteButton::youtube};

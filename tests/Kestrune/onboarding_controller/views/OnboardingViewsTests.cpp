@@ -57,7 +57,6 @@
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceToolPresenter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingWelcomeAndCompletePresenter.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "LumaroMacRemoteUI/views/WebRemoteMiniProgramCodeView.h"
@@ -246,12 +245,12 @@ class OnboardingViewTest : public ::testing::Test {
   // A Xiaomi remote connected with the output chosen and ready: the complete step may pass
   // once the permissions are granted.
   void completeTheSetupWithTheXiaomiRemote() {
-    settings().setOnboardingControlSource(Source::xiaomiRemote);
+    settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
     window_.coordinator.connectedSources = {Source::xiaomiRemote};
     window_.coordinator.devices = std::vector{kBlackHole};
     window_.coordinator.audioReady = true;
     settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
-    settings().setOnboardingStep(Step::complete);
+    settings().onboarding().setOnboardingStep(Step::complete);
   }
 
   Appearance appearance_ = Appearance::light;
@@ -298,7 +297,7 @@ TEST_F(OnboardingViewTest, thePanesShareTheWidthAndTheBarFollowsTheStep) {
     if (c.step == Step::controlMethod) {
       bar->setStep(c.step);
     } else {
-      settings().setOnboardingStep(c.step);
+      settings().onboarding().setOnboardingStep(c.step);
       settle();
     }
     EXPECT_DOUBLE_EQ(bar->fillWidth(), bar->width() * c.share);
@@ -321,7 +320,7 @@ TEST_F(OnboardingViewTest, backAndContinueFollowTheStep) {
   OnboardingView& view = makeView();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.step)));
-    settings().setOnboardingStep(c.step);
+    settings().onboarding().setOnboardingStep(c.step);
     settle();
     Button* back = backButton();
     EXPECT_EQ(back != nullptr, c.back);
@@ -341,7 +340,7 @@ TEST_F(OnboardingViewTest, backAndContinueFollowTheStep) {
   }
 
   // The first step keeps the back row's 40 points without a button.
-  settings().setOnboardingStep(Step::welcome);
+  settings().onboarding().setOnboardingStep(Step::welcome);
   settle();
   view.show();
   QApplication::processEvents();
@@ -355,26 +354,26 @@ TEST_F(OnboardingViewTest, backAndContinueFollowTheStep) {
 TEST_F(OnboardingViewTest, theProbesContinueAndBackMoveTheFlow) {
   makeViewWithProbe();
   probe_->actions.at("continue")();
-  EXPECT_EQ(settings().onboardingStep.get(), Step::remoteAvailability);
+  EXPECT_EQ(settings().onboarding().onboardingStep.get(), Step::remoteAvailability);
 
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   settle();
   lumaro::ScopedLogCapture log;
   probe_->actions.at("back")();
   EXPECT_EQ(log.linesStartingWith("ONBOARDING NAVIGATION"),
             Lines{"ONBOARDING NAVIGATION from=permissions to=remoteAvailability reason=user_back"});
-  EXPECT_EQ(settings().onboardingStep.get(), Step::remoteAvailability);
+  EXPECT_EQ(settings().onboarding().onboardingStep.get(), Step::remoteAvailability);
 
   // Continue does nothing while the gate is closed, from the probe as from the button.
   probe_->actions.at("continue")();
-  EXPECT_EQ(settings().onboardingStep.get(), Step::remoteAvailability);
+  EXPECT_EQ(settings().onboarding().onboardingStep.get(), Step::remoteAvailability);
 }
 
 TEST_F(OnboardingViewTest, theHintStandsBesideContinueOnlyOnTheClosedVoiceToolStep) {
   OnboardingView& view = makeView();
   for (const Step step : {Step::voiceTool, Step::permissions, Step::welcome}) {
     SCOPED_TRACE(std::string(lumaro::toRaw(step)));
-    settings().setOnboardingStep(step);
+    settings().onboarding().setOnboardingStep(step);
     settle();
     ASSERT_FALSE(step != Step::welcome && controller().canContinue());
     Text* hint = findPart<Text>(&view, "hint");
@@ -390,7 +389,7 @@ TEST_F(OnboardingViewTest, theViewBuildsItselfAgainOnceOnTheNextTurn) {
   QPointer<QWidget> welcome = page("welcome");
   ASSERT_FALSE(welcome.isNull());
   // Several changes in one turn: nothing is built inside them, one build follows.
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   window_.coordinator.connected = true;
   controller().setPhoneAppInstalledConfirmed(true);
   EXPECT_EQ(page("welcome"), welcome.data());
@@ -405,11 +404,11 @@ TEST_F(OnboardingViewTest, theViewBuildsItselfAgainOnceOnTheNextTurn) {
 // second, and the coordinator announces its changes as they come; while nothing shown moves, the
 // window makes, deletes and re-renders nothing.
 TEST_F(OnboardingViewTest, aRuntimeTickThatChangesNothingShownRendersNothing) {
-  settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   for (const Step step : {Step::welcome, Step::remote, Step::voiceTool, Step::voiceTest}) {
     SCOPED_TRACE(std::string(lumaro::toRaw(step)));
-    settings().setOnboardingStep(step);
+    settings().onboarding().setOnboardingStep(step);
     OnboardingView& view = makeView();
     controller().appear();
     window_.advance(lumaro::fromSeconds(2.0));
@@ -470,13 +469,13 @@ TEST_F(OnboardingViewTest, theStandaloneRecoveryCardHasItsPlaceUnderThePage) {
   const auto card = [&] { return find<QWidget>(view_.get(), "onboarding.recoveryCard"); };
   EXPECT_EQ(card(), nullptr) << "welcome fails nothing";
   // The controls step fails until three buttons were tried, and shows the card itself.
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::controls);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::controls);
   settle();
   ASSERT_EQ(controller().failureReason(), FirstUseFailureReason::controlsNotConfirmed);
   EXPECT_NE(card(), nullptr);
   // The physical remote's page shows a missing remote itself.
-  settings().setOnboardingStep(Step::remote);
+  settings().onboarding().setOnboardingStep(Step::remote);
   settle();
   ASSERT_EQ(controller().failureReason(), FirstUseFailureReason::remoteNotFound);
   EXPECT_EQ(card(), nullptr);
@@ -594,9 +593,9 @@ TEST_F(OnboardingViewTest, theWelcomePageShowsTheSameLinesWhateverTheChoices) {
                           text("onboarding.welcome.feature.controls"),
                           text("onboarding.welcome.feature.verify")};
   EXPECT_EQ(textsIn(page("welcome")), expected);
-  settings().setOnboardingControlSource(Source::webRemote);
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
-  settings().setOnboardingStep(Step::welcome);
+  settings().onboarding().setOnboardingControlSource(Source::webRemote);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
+  settings().onboarding().setOnboardingStep(Step::welcome);
   settle();
   EXPECT_EQ(textsIn(page("welcome")), expected);
 
@@ -614,19 +613,21 @@ TEST_F(OnboardingViewTest, theWelcomePageShowsTheSameLinesWhateverTheChoices) {
 
 TEST_F(OnboardingViewTest, theRemoteStepFollowsTheStoredControlMethod) {
   makeView();
-  settings().setOnboardingStep(Step::remote);
+  settings().onboarding().setOnboardingStep(Step::remote);
   settle();
-  ASSERT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::unselected);
+  ASSERT_EQ(settings().onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::unselected);
   EXPECT_NE(page("remoteAvailability"), nullptr);
 
-  settings().setOnboardingControlSource(Source::appleCompanion);
+  settings().onboarding().setOnboardingControlSource(Source::appleCompanion);
   settle();
-  ASSERT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::iPhoneApp);
+  ASSERT_EQ(settings().onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::iPhoneApp);
   QWidget* notice = page("phoneAppNotice");
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(textsIn(notice), Lines{text("connection.web.unavailable_help")});
 
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   settle();
   EXPECT_NE(page("physicalRemote"), nullptr);
 }
@@ -663,9 +664,9 @@ TEST_F(OnboardingViewTest, theCompletePageNamesTheChromecastButtonCheckAndWarnsW
   grantEveryPermission();
   EXPECT_EQ(warning(), nullptr);
 
-  settings().setOnboardingControlSource(Source::chromecastRemote);
+  settings().onboarding().setOnboardingControlSource(Source::chromecastRemote);
   window_.coordinator.connectedSources = {Source::chromecastRemote};
-  settings().setOnboardingStep(Step::complete);
+  settings().onboarding().setOnboardingStep(Step::complete);
   settle();
   EXPECT_EQ(textsIn(page("complete"))[3], text("onboarding.chromecast.check_buttons_later_help"));
 }
@@ -691,7 +692,7 @@ class OnboardingChoicePagesTest : public OnboardingViewTest {
   }
   OnboardingView& showAvailability(OnboardingController::Options options = {}) {
     OnboardingView& view = makeView(std::move(options));
-    settings().setOnboardingStep(Step::remoteAvailability);
+    settings().onboarding().setOnboardingStep(Step::remoteAvailability);
     settle();
     return view;
   }
@@ -754,7 +755,7 @@ TEST_F(OnboardingChoicePagesTest, theChromecastCardChoosesItAndIsMarkedOnceStore
   EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "circle");
   Button* chromecast = card("control-source.chromecast_remote");
   QTest::mouseClick(chromecast, Qt::LeftButton, Qt::NoModifier, chromecast->rect().center());
-  EXPECT_EQ(settings().onboardingControlSource.get(), Source::chromecastRemote);
+  EXPECT_EQ(settings().onboarding().onboardingControlSource.get(), Source::chromecastRemote);
   settle();
   EXPECT_EQ(selectionOf("control-source.chromecast_remote"), "checkmark.circle.fill");
   EXPECT_EQ(findPart<SymbolImage>(card("control-source.chromecast_remote"), "selection")->color(),
@@ -810,8 +811,8 @@ TEST_F(OnboardingChoicePagesTest, eachSiriRemoteGenerationIsACardMarkedOnlyWithI
                 .toStdString(),
             text("onboarding.control_source.apple_remote.generation_7.title"));
   card("control-source.siri_remote.generation_7")->click();
-  EXPECT_EQ(settings().onboardingControlSource.get(), Source::siriRemote);
-  EXPECT_EQ(settings().onboardingAppleRemoteGeneration.get(),
+  EXPECT_EQ(settings().onboarding().onboardingControlSource.get(), Source::siriRemote);
+  EXPECT_EQ(settings().onboarding().onboardingAppleRemoteGeneration.get(),
             OnboardingAppleRemoteGeneration::generation7);
   EXPECT_EQ(window_.coordinator.calls, Lines{"enableSiriRemoteForOnboarding"});
   settle();
@@ -937,7 +938,7 @@ TEST_F(OnboardingChoicePagesTest, theControlMethodPageOffersThePhoneThenTheWebRe
 
 TEST_F(OnboardingChoicePagesTest, aMethodCardSwitchesTheMethodAndTheStoredOneChangesNothing) {
   makeView();
-  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
   OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
     state.observedRemoteButtons = {RemoteButton::ok};
     state.testedControlButtons = {RemoteButton::up};
@@ -954,15 +955,16 @@ TEST_F(OnboardingChoicePagesTest, aMethodCardSwitchesTheMethodAndTheStoredOneCha
 
   findPart<Button>(column, "control-method.web_remote")->click();
   EXPECT_EQ(window_.coordinator.calls, Lines{"disablePhoneRemoteConnection"});
-  EXPECT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::webRemote);
-  EXPECT_EQ(settings().onboardingControlSource.get(), Source::webRemote);
+  EXPECT_EQ(settings().onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::webRemote);
+  EXPECT_EQ(settings().onboarding().onboardingControlSource.get(), Source::webRemote);
   EXPECT_TRUE(controller().state().observedRemoteButtons.empty());
   EXPECT_TRUE(controller().state().testedControlButtons.empty());
 }
 
 TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings) {
   makeView();
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   settle();
   const auto rows = [&] { return controls(page("permissions"), "permission."); };
   EXPECT_EQ(rows(), Lines{"permission.accessibility"});
@@ -976,7 +978,7 @@ TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings
                         Case{OnboardingControlMethod::webRemote, false},
                         Case{OnboardingControlMethod::physicalRemote, false}}) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.method)));
-    settings().setOnboardingControlMethod(c.method);
+    settings().onboarding().setOnboardingControlMethod(c.method);
     settle();
     EXPECT_EQ(rows(), (Lines{"permission.bluetooth", "permission.input-monitoring",
                              "permission.accessibility"}));
@@ -1002,8 +1004,8 @@ TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings
 
 TEST_F(OnboardingChoicePagesTest, thePermissionRowsAskTheCoordinatorAndOpenThePanes) {
   makeView();
-  settings().setOnboardingControlMethod(OnboardingControlMethod::physicalRemote);
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::physicalRemote);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   window_.permissions = {BluetoothAuthorization::allowedAlways, false, false};
   controller().refreshPermissionStates();
   settle();
@@ -1021,8 +1023,8 @@ TEST_F(OnboardingChoicePagesTest, thePermissionRowsAskTheCoordinatorAndOpenThePa
 
 TEST_F(OnboardingChoicePagesTest, withAProbeThePermissionRowsRegisterAndDoNothing) {
   makeViewWithProbe();
-  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   settle();
   for (const char* id :
        {"permission.bluetooth", "permission.input-monitoring", "permission.accessibility"}) {
@@ -1085,8 +1087,8 @@ class OnboardingRightPaneTest : public OnboardingViewTest {
 TEST_F(OnboardingRightPaneTest, theVoiceToolStepShowsTheWelcomePictureUntilAToolIsStored) {
   OnboardingView& view = makeView();
   view.show();
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::voiceTool);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::voiceTool);
   settle();
   ASSERT_NE(paneContent("welcomeIllustration"), nullptr);
   EXPECT_EQ(textsIn(paneContent("welcomeIllustration")),
@@ -1100,7 +1102,7 @@ TEST_F(OnboardingRightPaneTest, theVoiceToolStepShowsTheWelcomePictureUntilATool
   EXPECT_EQ(pane->graphicsEffect(), nullptr);
   EXPECT_EQ(pane->content()->graphicsEffect(), nullptr);
 
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   settle();
   EXPECT_EQ(paneContent("welcomeIllustration"), nullptr);
   QWidget* guide = paneContent("inputMethodGuide");
@@ -1115,8 +1117,8 @@ TEST_F(OnboardingRightPaneTest, theVoiceToolStepShowsTheWelcomePictureUntilATool
 
 TEST_F(OnboardingRightPaneTest, theRemoteChoiceShowsThePhotoWithoutAChecklist) {
   makeView();
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::remoteAvailability);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::remoteAvailability);
   settle();
   QWidget* photo = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
   ASSERT_NE(photo, nullptr);
@@ -1139,8 +1141,8 @@ TEST_F(OnboardingRightPaneTest, aXiaomiPhotoMissingFromTheBundleShowsTheRemoteSy
   rc001.model = XiaomiRemoteModel::rc001;
   settings().profiles().remoteDeviceProfiles = std::vector{rc001};
   settings().profiles().selectedRemoteProfileID = rc001.id;
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::remoteAvailability);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::remoteAvailability);
   settle();
   auto* symbol = findPart<SymbolImage>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
   ASSERT_NE(symbol, nullptr) << "the selected model's photo, not another model's";
@@ -1157,8 +1159,8 @@ TEST_F(OnboardingRightPaneTest, aXiaomiPhotoMissingFromTheBundleShowsTheRemoteSy
 
 TEST_F(OnboardingRightPaneTest, theChromecastPhotoIsDrawnLargerAndNamedInThePreferredLanguages) {
   makeView();
-  settings().setOnboardingControlSource(Source::chromecastRemote);
-  settings().setOnboardingStep(Step::remoteAvailability);
+  settings().onboarding().setOnboardingControlSource(Source::chromecastRemote);
+  settings().onboarding().setOnboardingStep(Step::remoteAvailability);
   settle();
   QWidget* frame = find<QWidget>(paneContent("remotePhoto"), "onboarding.pane.remotePhoto");
   ASSERT_NE(frame, nullptr);
@@ -1173,16 +1175,17 @@ TEST_F(OnboardingRightPaneTest, theChromecastPhotoIsDrawnLargerAndNamedInThePref
 
 TEST_F(OnboardingRightPaneTest, thePermissionsChecklistAsksOnlyForAccessibilityWithoutAMethod) {
   makeView();
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   settle();
-  ASSERT_EQ(settings().onboardingControlMethod.get(), OnboardingControlMethod::unselected);
+  ASSERT_EQ(settings().onboarding().onboardingControlMethod.get(),
+            OnboardingControlMethod::unselected);
   ASSERT_NE(paneContent("remotePhoto"), nullptr);
   EXPECT_EQ(textsIn(statusPanel()).front(), text("onboarding.side.permissions"));
   EXPECT_EQ(
       checklist(),
       (std::vector<std::pair<std::string, bool>>{{text("permission.accessibility.title"), false}}));
 
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   grantEveryPermission();
   EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{
                              {text("permission.bluetooth.title"), true},
@@ -1192,8 +1195,8 @@ TEST_F(OnboardingRightPaneTest, thePermissionsChecklistAsksOnlyForAccessibilityW
 
 TEST_F(OnboardingRightPaneTest, theControlsChecklistTicksAtTheThirdTriedButton) {
   makeView();
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::controls);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::controls);
   settle();
   const auto threeButtons = [&] { return checklist().front(); };
   EXPECT_EQ(threeButtons().first, text("onboarding.side.three_buttons"));
@@ -1214,16 +1217,16 @@ TEST_F(OnboardingRightPaneTest, theControlsChecklistTicksAtTheThirdTriedButton) 
 
 TEST_F(OnboardingRightPaneTest, theAudioChecklistNamesTheOutputByTheControl) {
   makeView();
-  settings().setOnboardingControlSource(Source::webRemote);
+  settings().onboarding().setOnboardingControlSource(Source::webRemote);
   window_.coordinator.devices = std::vector{kBlackHole};
   settings().voiceAudio().selectedAudioDeviceUID = kBlackHole.uid;
-  settings().setOnboardingStep(Step::audio);
+  settings().onboarding().setOnboardingStep(Step::audio);
   settle();
   EXPECT_EQ(checklist(), (std::vector<std::pair<std::string, bool>>{
                              {text("onboarding.side.device_found"), true},
                              {text("onboarding.side.device_selected"), true},
                              {text("onboarding.side.audio_on_demand"), true}}));
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   settle();
   EXPECT_EQ(checklist().back(), (std::pair{text("onboarding.side.audio_ready"), false}));
 }
@@ -1231,8 +1234,8 @@ TEST_F(OnboardingRightPaneTest, theAudioChecklistNamesTheOutputByTheControl) {
 TEST_F(OnboardingRightPaneTest, theWebRemotesPictureFollowsItsSession) {
   using WebState = lumaro_mac_remote_core::WebRemoteSessionState;
   makeView();
-  settings().setOnboardingControlSource(Source::webRemote);
-  settings().setOnboardingStep(Step::remote);
+  settings().onboarding().setOnboardingControlSource(Source::webRemote);
+  settings().onboarding().setOnboardingStep(Step::remote);
   const auto show = [&](WebState state) {
     window_.coordinator.webState = std::move(state);
     settle();
@@ -1464,7 +1467,7 @@ class OnboardingVoiceToolPageTest : public OnboardingViewTest {
                                     OnboardingController::Options options = {}) {
     options.voiceToolAvailabilityOverride = std::move(availability);
     OnboardingView& view = makeView(std::move(options));
-    settings().setOnboardingStep(Step::voiceTool);
+    settings().onboarding().setOnboardingStep(Step::voiceTool);
     settle();
     return view;
   }
@@ -1588,7 +1591,7 @@ TEST_F(OnboardingVoiceToolPageTest, aClickOnACardChoosesItsToolAndMarksIt) {
   lumaro::ScopedLogCapture log;
   QTest::mouseClick(findPart<Button>(voiceToolPage(), "voice-tool.doubao"), Qt::LeftButton);
   settle();
-  EXPECT_EQ(settings().onboardingVoiceTool.get(), Tool::doubao);
+  EXPECT_EQ(settings().onboarding().onboardingVoiceTool.get(), Tool::doubao);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING VOICE_TOOL"),
             Lines{"ONBOARDING VOICE_TOOL selected=doubao binding_policy=function_key"});
   EXPECT_EQ(mark("doubao"), "checkmark.circle.fill");
@@ -1615,7 +1618,7 @@ TEST_F(OnboardingVoiceToolPageTest, theGestureChooserShowsOnlyForSourcesThatDriv
   };
   for (const ChooserCase& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
-    settings().setOnboardingControlSource(c.source);
+    settings().onboarding().setOnboardingControlSource(c.source);
     showVoiceToolStep();
     QWidget* chooser = find<QWidget>(voiceToolPage(), "gesture.chooser");
     ASSERT_EQ(chooser != nullptr, c.chooser);
@@ -1630,13 +1633,13 @@ TEST_F(OnboardingVoiceToolPageTest, theGestureChooserShowsOnlyForSourcesThatDriv
               "circle");
     QTest::mouseClick(findPart<Button>(chooser, "gesture.toggle"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(settings().onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
+    EXPECT_EQ(settings().onboarding().onboardingPreferredGesture.get(), VoiceGestureMode::toggle);
     EXPECT_EQ(find<SymbolImage>(findPart<Button>(find<QWidget>(voiceToolPage(), "gesture.chooser"),
                                                  "gesture.toggle"),
                                 "mark")
                   ->name(),
               "checkmark.circle.fill");
-    settings().setOnboardingPreferredGesture(std::nullopt);
+    settings().onboarding().setOnboardingPreferredGesture(std::nullopt);
   }
 }
 
@@ -1647,7 +1650,7 @@ TEST_F(OnboardingVoiceToolPageTest, theLinksRecordTheirAddressesWithAProbeAndCho
   probe_->actions.at("voice-tool.melra.website")();
   probe_->actions.at("voice-tool.doubao.install")();
   EXPECT_EQ(probe_->openedURLs, (Lines{AppLinks::melraWebsite(), AppLinks::doubaoInputMethod()}));
-  EXPECT_EQ(settings().onboardingVoiceTool.get(), Tool::unselected);
+  EXPECT_EQ(settings().onboarding().onboardingVoiceTool.get(), Tool::unselected);
   EXPECT_TRUE(window_.workspace.openedURLs().empty());
 }
 
@@ -1657,7 +1660,7 @@ TEST_F(OnboardingVoiceToolPageTest, aFreshGuideAsksForAStepWithoutAHighlight) {
     SCOPED_TRACE(stored ? std::to_string(*stored) : "none");
     OnboardingController::Options options;
     options.selectedInputMethodGuideStep = stored;
-    settings().setOnboardingVoiceTool(Tool::melra);
+    settings().onboarding().setOnboardingVoiceTool(Tool::melra);
     showVoiceToolStep({}, std::move(options));
     ASSERT_NE(guideCard(), nullptr);
     const QWidget* placeholder = find<QWidget>(guideCard(), "guide.selectStep");
@@ -1670,7 +1673,7 @@ TEST_F(OnboardingVoiceToolPageTest, aFreshGuideAsksForAStepWithoutAHighlight) {
 }
 
 TEST_F(OnboardingVoiceToolPageTest, aTileShowsItsStepAndTurnsItsBadgeIntoACheck) {
-  settings().setOnboardingVoiceTool(Tool::doubao);
+  settings().onboarding().setOnboardingVoiceTool(Tool::doubao);
   showVoiceToolStep();
   QTest::mouseClick(findPart<Button>(guideCard(), "input-guide.2"), Qt::LeftButton);
   settle();
@@ -1691,7 +1694,7 @@ TEST_F(OnboardingVoiceToolPageTest, aTileShowsItsStepAndTurnsItsBadgeIntoACheck)
 }
 
 TEST_F(OnboardingVoiceToolPageTest, anInstructionStepShowsItsSymbolAndText) {
-  settings().setOnboardingVoiceTool(Tool::typeless);
+  settings().onboarding().setOnboardingVoiceTool(Tool::typeless);
   OnboardingController::Options options;
   options.selectedInputMethodGuideStep = 1;
   showVoiceToolStep({}, std::move(options));
@@ -1719,7 +1722,7 @@ TEST_F(OnboardingVoiceToolPageTest, theFnPanelFollowsTheOverrideElseTheKeptUsage
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    settings().setOnboardingVoiceTool(Tool::other);
+    settings().onboarding().setOnboardingVoiceTool(Tool::other);
     OnboardingController::Options options;
     options.systemFunctionKeyAvailableOverride = c.override;
     options.selectedInputMethodGuideStep = 2;
@@ -1746,7 +1749,7 @@ TEST_F(OnboardingVoiceToolPageTest, theFnPanelFollowsTheOverrideElseTheKeptUsage
 }
 
 TEST_F(OnboardingVoiceToolPageTest, theProbeOpensNoSettingsAndItsTileActionsMarkSteps) {
-  settings().setOnboardingVoiceTool(Tool::weixin);
+  settings().onboarding().setOnboardingVoiceTool(Tool::weixin);
   OnboardingController::Options options;
   options.interactionProbe = probe_;
   options.selectedInputMethodGuideStep = 2;
@@ -1779,7 +1782,7 @@ TEST_F(OnboardingVoiceToolPageTest, theInputSourceRowShowsTheResultAndAtMostOneB
       {SwitchResult::failed, "keyboard.badge.ellipsis", SystemColor::accent,
        "onboarding.voice_tool.switch.retry"},
   };
-  settings().setOnboardingVoiceTool(Tool::doubao);
+  settings().onboarding().setOnboardingVoiceTool(Tool::doubao);
   showVoiceToolStep();
   for (const RowCase& c : cases) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.result)));
@@ -1806,7 +1809,7 @@ TEST_F(OnboardingVoiceToolPageTest, theInputSourceRowShowsTheResultAndAtMostOneB
 }
 
 TEST_F(OnboardingVoiceToolPageTest, withoutSwitchingTheRowsButtonOnlyShowsTheMethodSelected) {
-  settings().setOnboardingVoiceTool(Tool::weixin);
+  settings().onboarding().setOnboardingVoiceTool(Tool::weixin);
   OnboardingController::Options options;
   options.interactionProbe = probe_;
   options.allowsInputSourceSwitching = false;
@@ -1928,25 +1931,25 @@ TEST_P(OnboardingRenderTest, completeWindow) {
   OnboardingController::Options options;
   options.completeRuntimeReadyOverride = true;
   OnboardingView& view = makeView(std::move(options));
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::complete);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::complete);
   settle();
   expectMatchesReference(&view, "complete");
 }
 
 TEST_P(OnboardingRenderTest, remoteWindowWithThePhotoAndTheChecklist) {
   OnboardingView& view = makeView();
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window_.coordinator.connectedSources = {Source::xiaomiRemote};
-  settings().setOnboardingStep(Step::remote);
+  settings().onboarding().setOnboardingStep(Step::remote);
   settle();
   expectMatchesReference(&view, "remote");
 }
 
 TEST_P(OnboardingRenderTest, availabilityWindowWithTheXiaomiCardChosen) {
   OnboardingView& view = makeView();
-  settings().setOnboardingControlSource(Source::xiaomiRemote);
-  settings().setOnboardingStep(Step::remoteAvailability);
+  settings().onboarding().setOnboardingControlSource(Source::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(Step::remoteAvailability);
   settle();
   expectMatchesReference(&view, "availability");
 }
@@ -1955,7 +1958,7 @@ TEST_P(OnboardingRenderTest, controlMethodPage) {
   // The store never holds the step: the page is drawn alone, on the window's background, as wide
   // as the left pane's column at the smallest size.
   makeView();
-  settings().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
+  settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
   QWidget sheet;
   lumaro::viewkit::setEnvironment(&sheet, {appearance_, K4T4TTheme::accent, true});
   sheet.setAutoFillBackground(true);
@@ -1973,8 +1976,8 @@ TEST_P(OnboardingRenderTest, controlMethodPage) {
 
 TEST_P(OnboardingRenderTest, permissionsWindowWithOneRowGranted) {
   OnboardingView& view = makeView();
-  settings().setOnboardingControlSource(Source::appleCompanion);
-  settings().setOnboardingStep(Step::permissions);
+  settings().onboarding().setOnboardingControlSource(Source::appleCompanion);
+  settings().onboarding().setOnboardingStep(Step::permissions);
   window_.permissions = {BluetoothAuthorization::notDetermined, true, false};
   controller().refreshPermissionStates();
   settle();
@@ -2074,10 +2077,10 @@ class OnboardingVoiceToolRenderTest : public OnboardingRenderTest {
     options.systemFunctionKeyAvailableOverride = false;
     options.allowsInputSourceSwitching = false;
     options.selectedInputMethodGuideStep = guideStep;
-    settings().setOnboardingControlSource(Source::webRemote);
-    settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+    settings().onboarding().setOnboardingControlSource(Source::webRemote);
+    settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
     OnboardingView& view = makeView(std::move(options));
-    settings().setOnboardingStep(Step::voiceTool);
+    settings().onboarding().setOnboardingStep(Step::voiceTool);
     settle();
     return view;
   }

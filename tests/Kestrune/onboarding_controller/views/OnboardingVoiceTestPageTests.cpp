@@ -32,7 +32,8 @@
 #include "Kestrune/onboarding_controller/views/OnboardingTranscriptEditor.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
 #include "Kestrune/onboarding_controller/views/OnboardingVoiceTestPage.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/Layout.h"
@@ -299,9 +300,9 @@ class OnboardingVoiceTestPageTest : public test::OnboardingWindowTest {
   OnboardingVoiceTestPageTest() {
     window_.coordinator.devices = std::vector{kDunsalo};
     settings().voiceAudio().selectedAudioDeviceUID = kDunsalo.uid;
-    settings().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
-    settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
-    settings().setOnboardingStep(OnboardingStep::voiceTest);
+    settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+    settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+    settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   }
 
   OnboardingView& makeView(bool withProbe = false) {
@@ -353,7 +354,7 @@ TEST_F(OnboardingVoiceTestPageTest, thePageKeepsItsEditorAcrossBuildsAndTheEdito
   // Builds after changes of the state, the coordinator and the settings keep it, focused.
   controller().setTranscript("hello");
   coordinator().samplesReceived = true;
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   settle();
   EXPECT_EQ(editor(), first.data());
   EXPECT_TRUE(first->hasFocus());
@@ -361,24 +362,24 @@ TEST_F(OnboardingVoiceTestPageTest, thePageKeepsItsEditorAcrossBuildsAndTheEdito
   EXPECT_TRUE(controller().state().transcriptFirstResponder);
 
   // Another page drops it; the voice test shown again has a new one.
-  settings().setOnboardingStep(OnboardingStep::controls);
+  settings().onboarding().setOnboardingStep(OnboardingStep::controls);
   settle();
   EXPECT_EQ(first, nullptr);
-  settings().setOnboardingStep(OnboardingStep::voiceTest);
+  settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   settle();
   ASSERT_NE(editor(), nullptr);
   EXPECT_TRUE(editor()->hasFocus());
 }
 
 TEST_F(OnboardingVoiceTestPageTest, eachShowingAsksForTheFocusOnceBesideTheStepPreparation) {
-  settings().setOnboardingStep(OnboardingStep::audio);
+  settings().onboarding().setOnboardingStep(OnboardingStep::audio);
   makeView();
   controller().appear();
   settle();
   const auto requests = [&] { return controller().state().transcriptFocusRequest; };
 
   std::int64_t before = requests();
-  settings().setOnboardingStep(OnboardingStep::voiceTest);
+  settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   settle();
   EXPECT_EQ(requests(), before + 2);
 
@@ -390,7 +391,7 @@ TEST_F(OnboardingVoiceTestPageTest, eachShowingAsksForTheFocusOnceBesideTheStepP
   EXPECT_EQ(requests(), before);
 
   // Back from the controls step.
-  settings().setOnboardingStep(OnboardingStep::controls);
+  settings().onboarding().setOnboardingStep(OnboardingStep::controls);
   settle();
   before = requests();
   controller().goBack(OnboardingStep::voiceTest);
@@ -426,13 +427,13 @@ TEST_F(OnboardingVoiceTestPageTest, onlyAKeyOfTheKeyboardCountsAsTypedByHand) {
 }
 
 TEST_F(OnboardingVoiceTestPageTest, theInstructionFollowsThePlan) {
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
   makeView();
   QWidget* instruction = find<QWidget>(page(), "onboarding.voice-test.instruction");
   ASSERT_TRUE(controller().proposedPairingPlan().has_value());
   EXPECT_EQ(textOf(instruction), "Hold the voice button while speaking, then release it.");
 
-  settings().setOnboardingControlSource(OnboardingControlSource::unselected);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::unselected);
   settle();
   ASSERT_FALSE(controller().proposedPairingPlan().has_value());
   EXPECT_EQ(textOf(find<QWidget>(page(), "onboarding.voice-test.instruction")),
@@ -468,7 +469,7 @@ TEST_F(OnboardingVoiceTestPageTest, aVoiceWithoutSamplesOffersARetryThatWaitsFor
 }
 
 TEST_F(OnboardingVoiceTestPageTest, aToolNotRunningWhileSamplesArriveIsSaidWithoutButtons) {
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
   makeView();
   arrange([](OnboardingControllerState& state) {
     state.voiceSessionStarted = true;
@@ -508,7 +509,7 @@ TEST_F(OnboardingVoiceTestPageTest, theCardFollowsTheTool) {
   const std::string typeless = text("onboarding.voice_tool.typeless.title");
 
   // Typeless without a runtime entry: its run state is unknown, with a red mark and a reopen.
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
   makeView();
   ASSERT_EQ(controller().state().voiceToolRuntimeState.count(OnboardingVoiceTool::typeless), 0U);
   QWidget* runtime = find<QWidget>(card(), "runtime");
@@ -521,7 +522,7 @@ TEST_F(OnboardingVoiceTestPageTest, theCardFollowsTheTool) {
 
   // Doubao, whose run state does not apply: no runtime row, the global voice checkbox, and
   // after a tool that committed nothing the hint with its global voice input.
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
   settle();
   arrange([](OnboardingControllerState& state) {
     state.voiceToolRuntimeState[OnboardingVoiceTool::doubao] =
@@ -538,7 +539,7 @@ TEST_F(OnboardingVoiceTestPageTest, theCardFollowsTheTool) {
                                     {doubao, std::string("Dunsalo 2ch")}));
 
   // WeChat: no global voice input, in the checkboxes or the hint.
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
   settle();
   failWith(FirstUseVoiceAttemptResult::externalToolNoCommit);
   EXPECT_EQ(find<Toggle>(card(), "voice-test.confirm.global-voice"), nullptr);
@@ -553,7 +554,7 @@ TEST_F(OnboardingVoiceTestPageTest, theCardFollowsTheTool) {
 }
 
 TEST_F(OnboardingVoiceTestPageTest, theBridgedHintStandsUnderTheVoiceKeyOnlyForAnFnTapPlan) {
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   makeView();
   const auto plan = controller().proposedPairingPlan();
   ASSERT_TRUE(plan && plan->fnTapModeEnabled);
@@ -563,14 +564,14 @@ TEST_F(OnboardingVoiceTestPageTest, theBridgedHintStandsUnderTheVoiceKeyOnlyForA
   EXPECT_EQ(textOf(find<QWidget>(card(), "bridgedHint")),
             text("onboarding.voice_test.configuration.gesture_bridged_hint"));
 
-  settings().setOnboardingControlSource(OnboardingControlSource::unselected);
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::unselected);
   settle();
   ASSERT_FALSE(controller().proposedPairingPlan().has_value());
   EXPECT_EQ(find<QWidget>(card(), "bridgedHint"), nullptr);
 }
 
 TEST_F(OnboardingVoiceTestPageTest, theProbesReopenRecordsTheToolAndAConfirmationFlipsBack) {
-  settings().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
+  settings().onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
   makeView(/*withProbe=*/true);
   ASSERT_EQ(probe_->actions.count("voice-tool.reopen"), 1U);
   lumaro::ScopedLogCapture log;
@@ -636,7 +637,7 @@ TEST_F(OnboardingVoiceTestPageTest, aDragOfTheLevelSurvivesAnnouncedChangesAndEn
 
   coordinator().samplesReceived = true;
   coordinator().audioReady = true;
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   settle();
   ASSERT_EQ(find<lumaro::viewkit::Slider>(page(), "onboarding.voice-test.gain"), slider.data());
   EXPECT_TRUE(slider->isSliderDown());
@@ -694,14 +695,14 @@ class OnboardingVoiceTestRenderTest : public OnboardingVoiceTestPageTest,
 };
 
 TEST_P(OnboardingVoiceTestRenderTest, voiceTestWindowIdle) {
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::hold);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
   OnboardingView& view = makeView();
   expectMatchesReference(&view, "voice-test-idle");
 }
 
 TEST_P(OnboardingVoiceTestRenderTest, voiceTestWindowAfterAVoiceWithoutSamples) {
   coordinator().audioReady = true;
-  settings().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
+  settings().onboarding().setOnboardingPreferredGesture(VoiceGestureMode::toggle);
   OnboardingView& view = makeView();
   failWith(FirstUseVoiceAttemptResult::noSamples);
   arrange([](OnboardingControllerState& state) {

@@ -22,7 +22,6 @@
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 #include "Platform/bundle/ResourceBundle.h"
 #include "ViewKit/Environment.h"

@@ -15,7 +15,8 @@
 #include <QTest>
 
 #include "Kestrune/localization/TextLookup.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/ChromecastMappingPage.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/GeneralPreferencesStore.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
 namespace kestrune {

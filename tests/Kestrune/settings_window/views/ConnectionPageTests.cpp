@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/views/OutputVolumeSlider.h"
 #include "Kestrune/theme/K4T4TTheme.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "Kestrune/notices/views/NoticeInline.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/views/MappingGestureTimingPresenter.h"

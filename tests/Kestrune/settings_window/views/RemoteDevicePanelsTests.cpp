@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "Kestrune/remote_profiles/views/RemoteDeviceCard.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/views/RemoteDeviceSelector.h"
 #include "Kestrune/settings_window/views/RemotePhotos.h"
@@ -160,13 +161,13 @@ TEST_F(RemoteDevicePanelsTest, TheNewDeviceRowRestartsOnboardingAndFollowsTheHov
   EXPECT_FALSE(panel.isNewDeviceRowHovered());
   EXPECT_EQ(windowChanges, 0);
 
-  settings->onboardingCompletedVersion = 2;
+  settings->onboarding().onboardingCompletedVersion = 2;
   click(row);
   EXPECT_EQ(
       log.linesStartingWith("CONNECTION NEW DEVICE"),
       std::vector<std::string>{"CONNECTION NEW DEVICE phase=requested action=restart_onboarding "
                                "source=connection_page"});
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 0);
 }
 
 TEST_F(RemoteDevicePanelsTest, TheEmptyStateOffersDiscoveryOnlyWhenNothingIsRemembered) {

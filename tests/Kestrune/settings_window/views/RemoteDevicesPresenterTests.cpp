@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/OnboardingSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/RemoteBatteryPresentationPolicy.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -243,15 +244,15 @@ TEST_F(RemoteDevicesPresenterTest, TheBluetoothBlockShowsTheCoordinatorsMessage)
 }
 
 TEST_F(RemoteDevicesPresenterTest, TheNewDeviceRowLogsOnceThenRestartsOnboarding) {
-  settings->onboardingCompletedVersion = 3;
+  settings->onboarding().onboardingCompletedVersion = 3;
   std::vector<std::string> loggedBeforeRestart;
-  auto subscription = settings->onboardingCompletedVersion.onWillChange(
+  auto subscription = settings->onboarding().onboardingCompletedVersion.onWillChange(
       [&](const auto&) { loggedBeforeRestart = log.linesStartingWith("CONNECTION NEW DEVICE"); });
   presenter().newDeviceRequested();
   EXPECT_EQ(loggedBeforeRestart,
             std::vector<std::string>{std::string(RemoteDevicesPresenter::kNewDeviceLogLine)});
   EXPECT_EQ(log.linesStartingWith("CONNECTION NEW DEVICE").size(), 1u);
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 0);
 }
 
 TEST_F(RemoteDevicesPresenterTest, EmptyStateOffersDiscoveryOnlyWithoutRememberedRemotes) {

@@ -48,7 +48,7 @@ class SettingsAboutPageTest : public test::SettingsViewTest {
     info["CFBundleShortVersionString"] = lumaro::platform::PropertyList(std::string("2.1.0"));
     info["CFBundleVersion"] = lumaro::platform::PropertyList(std::string("57"));
     bundle = lumaro::platform::BundleInformation(info);
-    settings->onboardingCompletedVersion = 1;
+    settings->onboarding().onboardingCompletedVersion = 1;
   }
 
   // The page made now over a new view, in a host of the page's width, in the appearance.
@@ -152,10 +152,10 @@ TEST_F(SettingsAboutPageTest, RowsFollowThePermissionsAndTheHintOnlyAfterOnboard
   EXPECT_EQ(page->permissionButton("accessibility")->text(), "Allow…");
   EXPECT_TRUE(page->upgradeHint()->isVisibleTo(host.get()));
 
-  settings->onboardingCompletedVersion = 0;
+  settings->onboarding().onboardingCompletedVersion = 0;
   settle();
   EXPECT_FALSE(page->upgradeHint()->isVisibleTo(host.get()));
-  settings->onboardingCompletedVersion = 1;
+  settings->onboarding().onboardingCompletedVersion = 1;
   setPermissions(BluetoothAuthorization::denied, true, true);
   EXPECT_FALSE(page->upgradeHint()->isVisibleTo(host.get()));
 }
@@ -326,7 +326,7 @@ TEST_F(SettingsAboutPageTest, DiagnosticsButtonsShowTheFolderAndCopyTheSummary) 
   EXPECT_TRUE(
       pasteboard.plainText()->starts_with("k4t4t settings diagnostics\napp_version=2.1.0\n"));
   click(page->restartOnboardingButton());
-  EXPECT_EQ(settings->onboardingCompletedVersion.get(), 0);
+  EXPECT_EQ(settings->onboarding().onboardingCompletedVersion.get(), 0);
 }
 
 TEST_F(SettingsAboutPageTest, EveryTextIsLookedUpInBothLanguages) {

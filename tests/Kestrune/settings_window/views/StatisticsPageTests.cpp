@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
 #include "Kestrune/settings_window/views/SettingsPageFrame.h"
@@ -58,7 +57,7 @@ class StatisticsPageTest : public test::SettingsViewTest {
  protected:
   StatisticsPageTest() {
     queue.virtualClock().setNow(kStatisticsNow);
-    settings->onboardingCompletedVersion = 1;
+    settings->onboarding().onboardingCompletedVersion = 1;
   }
 
   // A year of presses and voice ending now, eleven buttons of distinct counts and ten sessions
@@ -73,25 +72,25 @@ class StatisticsPageTest : public test::SettingsViewTest {
       // Busy weekdays, quiet weekends, a few idle days.
       const int presses = (day % 7 < 5) ? (day * 5) % 9 : (day % 11 == 0 ? 0 : 1);
       for (int press = 0; press < presses; ++press) {
-        settings->recordButtonPress(ButtonUsageControl{buttons[(day + press) % 3]},
-                                    UsageEventSource::bluetoothRemote, at, currentCalendar);
+        settings->usage().recordButtonPress(ButtonUsageControl{buttons[(day + press) % 3]},
+                                            UsageEventSource::bluetoothRemote, at, currentCalendar);
       }
       if (day % 5 == 0) {
-        settings->recordVoiceDuration(30 + (day % 9) * 40, std::nullopt,
-                                      UsageEventSource::bluetoothRemote, std::string("Notes"), at,
-                                      currentCalendar);
+        settings->usage().recordVoiceDuration(30 + (day % 9) * 40, std::nullopt,
+                                              UsageEventSource::bluetoothRemote,
+                                              std::string("Notes"), at, currentCalendar);
       }
     }
     for (int index = 0; index < 11; ++index) {
       for (int press = 0; press < 12 - index; ++press) {
-        settings->recordButtonPress(ButtonUsageControl{buttons[index]},
-                                    UsageEventSource::bluetoothRemote,
-                                    kStatisticsNow.addingSeconds(-3600), currentCalendar);
+        settings->usage().recordButtonPress(ButtonUsageControl{buttons[index]},
+                                            UsageEventSource::bluetoothRemote,
+                                            kStatisticsNow.addingSeconds(-3600), currentCalendar);
       }
     }
     const char* applications[] = {"Notes", "Mail", "Editor", "Browser", "Chat"};
     for (int index = 0; index < 10; ++index) {
-      settings->recordVoiceDuration(
+      settings->usage().recordVoiceDuration(
           index == 0 ? 3725.4 : 2000 - index * 150, std::nullopt, UsageEventSource::bluetoothRemote,
           index == 9 ? std::nullopt : std::optional<std::string>(applications[index % 5]),
           kStatisticsNow.addingSeconds(-index * 2 * kStatisticsDay - 3600), currentCalendar);
@@ -374,8 +373,9 @@ TEST_F(StatisticsPageTest, APressShowsWithoutTheWindowAndAChangeElsewhereKeepsTh
   EXPECT_TRUE(countsOfButtons().empty());
 
   // The page's source announces the press a turn later; no window content is here to rebuild.
-  settings->recordButtonPress(ButtonUsageControl{RemoteButton::ok},
-                              UsageEventSource::bluetoothRemote, kStatisticsNow, currentCalendar);
+  settings->usage().recordButtonPress(ButtonUsageControl{RemoteButton::ok},
+                                      UsageEventSource::bluetoothRemote, kStatisticsNow,
+                                      currentCalendar);
   settle();
   const auto counts = countsOfButtons();
   ASSERT_EQ(counts.size(), 1u);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Kestrune/settings/AppIconCatalog.h"
-#include "Kestrune/settings/AppSettings.h"
+#include "Kestrune/settings/VoiceAudioSettingsStore.h"
 #include "Kestrune/settings_window/TranscriptHistorySectionModel.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/SettingsPageFrame.h"
