@@ -20,67 +20,40 @@
 // assigning thread, and the hooks are called there. The exceptions are the usage statistics'
 // day buckets and the ledger's count of presses, deferred (UsageStatisticsStore.h).
 //
-// The voice and audio settings, the general preferences, the remote profiles with their
-// bindings and custom applications, the interaction settings, the usage statistics and the
-// onboarding state are role stores that own their keys; the members here forward to them or
-// hand them out, and a file that reads only one includes only its header. The exchange with
-// configuration files (ConfigurationExchange) acts through the stores' public members.
+// The values live in role stores that own their keys: the voice and audio settings, the general
+// preferences, the remote profiles with their bindings and custom applications, the interaction
+// settings, the usage statistics and the onboarding state. The store owns them, loads them in
+// order and hands them out; a file that reads one store includes only its header, and one that
+// reads several takes their handle (SettingsStores.h). The exchange with configuration files
+// (ConfigurationExchange) acts through the stores' public members.
 
-#include <array>
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "Foundation/Bytes.h"
-#include "Foundation/Expected.h"
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
-#include "Foundation/Uuid.h"
-#include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/chromecast/ChromecastVoiceMode.h"
 #include "Kestrune/diagnostics/DiagnosticInputs.h"
-#include "Kestrune/keyboard/CustomKeyboardShortcut.h"
-#include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/localization/ApplicationLanguageSetting.h"
-#include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
-#include "Kestrune/remote_buttons/CustomApplicationProfile.h"
-#include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/remote_buttons/RemoteButtonInteractionSettings.h"
-#include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/settings/AppIconIdentifier.h"
 #include "Kestrune/settings/ConfigurationExchange.h"
 #include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/InteractionSettingsStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
-#include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/StoredJsonWriter.h"
 #include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Kestrune/settings/VoiceAudioSettingsStore.h"
-#include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace lumaro {
 class MainQueue;
 }  // namespace lumaro
 
-namespace lumaro::json {
-enum class DecodeErrorKind;
-struct DecodeError;
-}  // namespace lumaro::json
-
 namespace lumaro::platform {
-class Calendar;
 class Workspace;
 class RandomSource;
 class UserDefaults;
@@ -88,7 +61,6 @@ class UserDefaults;
 
 namespace kestrune {
 
-class LocalUsageLedger;
 class PublicDiagnosticEventSink;
 class ScrollRegionTargetStore;
 
@@ -163,36 +135,10 @@ class AppSettings final : public ApplicationLanguageSetting {
   // Usage statistics (UsageStatisticsStore.h).
   UsageStatisticsStore& usage() { return usage_; }
   const UsageStatisticsStore& usage() const { return usage_; }
-  lumaro::Published<std::uint64_t>& totalButtonPressCount = usage_.totalButtonPressCount;
-  lumaro::Published<double>& totalVoiceDuration = usage_.totalVoiceDuration;
-  lumaro::Published<std::vector<VoiceSessionUsageRecord>>& voiceSessionRanking =
-      usage_.voiceSessionRanking;
 
   // Onboarding (OnboardingSettingsStore.h).
   OnboardingSettingsStore& onboarding() { return onboarding_; }
   const OnboardingSettingsStore& onboarding() const { return onboarding_; }
-  lumaro::Published<std::int64_t>& onboardingCompletedVersion =
-      onboarding_.onboardingCompletedVersion;
-  lumaro::Published<OnboardingStep>& onboardingStep = onboarding_.onboardingStep;
-  lumaro::Published<OnboardingRemoteAvailability>& onboardingRemoteAvailability =
-      onboarding_.onboardingRemoteAvailability;
-  lumaro::Published<OnboardingControlMethod>& onboardingControlMethod =
-      onboarding_.onboardingControlMethod;
-  lumaro::Published<OnboardingControlSource>& onboardingControlSource =
-      onboarding_.onboardingControlSource;
-  lumaro::Published<std::optional<OnboardingAppleRemoteGeneration>>&
-      onboardingAppleRemoteGeneration = onboarding_.onboardingAppleRemoteGeneration;
-  lumaro::Published<OnboardingVoiceTool>& onboardingVoiceTool = onboarding_.onboardingVoiceTool;
-  lumaro::Published<OnboardingVoiceBindingPreference>& onboardingVoiceBindingPreference =
-      onboarding_.onboardingVoiceBindingPreference;
-  lumaro::Published<std::optional<VoiceGestureMode>>& onboardingPreferredGesture =
-      onboarding_.onboardingPreferredGesture;
-  lumaro::Published<std::optional<VoiceToolUserBinding>>& verifiedVoiceToolBinding =
-      onboarding_.verifiedVoiceToolBinding;
-  lumaro::Published<std::optional<VoiceToolUserBinding>>& stagedVoiceToolBinding =
-      onboarding_.stagedVoiceToolBinding;
-  lumaro::Published<std::optional<VoiceKeyMode>>& pendingOnboardingVoiceKeyMigration =
-      onboarding_.pendingOnboardingVoiceKeyMigration;
 
   // The keys whose stored values were unusable at load, in the order they were met. Not stored;
   // the settings window reads it for its notice and may clear it.
@@ -230,75 +176,6 @@ class AppSettings final : public ApplicationLanguageSetting {
 
   // The values the environment snapshot at launch reads.
   EnvironmentSettingsValues environmentSettingsValues() const;
-
-  void setOnboardingStep(OnboardingStep step) { onboarding_.setOnboardingStep(step); }
-  void setOnboardingControlSource(OnboardingControlSource source) {
-    onboarding_.setOnboardingControlSource(source);
-  }
-  void setOnboardingControlMethod(OnboardingControlMethod method) {
-    onboarding_.setOnboardingControlMethod(method);
-  }
-  void setOnboardingAppleRemoteGeneration(
-      std::optional<OnboardingAppleRemoteGeneration> generation) {
-    onboarding_.setOnboardingAppleRemoteGeneration(generation);
-  }
-  void setOnboardingVoiceTool(OnboardingVoiceTool tool) {
-    onboarding_.setOnboardingVoiceTool(tool);
-  }
-  void setOnboardingVoiceBindingPreference(OnboardingVoiceBindingPreference preference) {
-    onboarding_.setOnboardingVoiceBindingPreference(preference);
-  }
-  void setOnboardingPreferredGesture(std::optional<VoiceGestureMode> gesture) {
-    onboarding_.setOnboardingPreferredGesture(gesture);
-  }
-  void beginOnboardingVoiceTrial(const OnboardingVoicePairingPlan& plan) {
-    onboarding_.beginOnboardingVoiceTrial(plan);
-  }
-  void verifyOnboardingVoiceBinding(lumaro::Date date) {
-    onboarding_.verifyOnboardingVoiceBinding(date);
-  }
-  void discardOnboardingVoiceTrial() { onboarding_.discardOnboardingVoiceTrial(); }
-  std::optional<bool> onboardingSiriRemoteInitiallyEnabled() const {
-    return onboarding_.onboardingSiriRemoteInitiallyEnabled();
-  }
-  void beginOnboardingSiriRemoteTrial() { onboarding_.beginOnboardingSiriRemoteTrial(); }
-  void completeOnboarding() { onboarding_.completeOnboarding(); }
-  void restartOnboarding() { onboarding_.restartOnboarding(); }
-  std::vector<FirstUseEvent> firstUseEvents() const { return onboarding_.firstUseEvents(); }
-  void recordFirstUseEvent(FirstUseEventKind kind, OnboardingStep step,
-                           std::optional<FirstUseFailureReason> failureReason,
-                           std::optional<std::int64_t> voiceAttemptID,
-                           std::optional<FirstUseVoiceAttemptResult> voiceResult,
-                           lumaro::Date date) {
-    onboarding_.recordFirstUseEvent(kind, step, failureReason, voiceAttemptID, voiceResult, date);
-  }
-  bool hasHistoricalAudioConfiguration() const {
-    return onboarding_.hasHistoricalAudioConfiguration();
-  }
-
-  void recordButtonPress(const std::optional<UsageControl>& control, UsageEventSource source,
-                         lumaro::Date at, const lumaro::platform::Calendar& calendar) {
-    usage_.recordButtonPress(control, source, at, calendar);
-  }
-  void recordVoiceDuration(double duration, std::optional<lumaro::Date> startedAt,
-                           UsageEventSource source,
-                           const std::optional<std::string>& applicationName, lumaro::Date at,
-                           const lumaro::platform::Calendar& calendar) {
-    usage_.recordVoiceDuration(duration, startedAt, source, applicationName, at, calendar);
-  }
-  LocalUsageLedger& localUsageLedger() { return usage_.localUsageLedger(); }
-  UsageStatistics usageStatistics(UsageStatisticsPeriod period, lumaro::Date at,
-                                  const lumaro::platform::Calendar& calendar) const {
-    return usage_.usageStatistics(period, at, calendar);
-  }
-  std::vector<UsageStatisticsBucket> dailyUsageStatistics(
-      lumaro::Date endingAt, int days, const lumaro::platform::Calendar& calendar) const {
-    return usage_.dailyUsageStatistics(endingAt, days, calendar);
-  }
-  UsageStatisticsMetadata usageMetadata(UsageStatisticsPeriod period, lumaro::Date at,
-                                        const lumaro::platform::Calendar& calendar) const {
-    return usage_.usageMetadata(period, at, calendar);
-  }
 
   // ApplicationLanguageSetting: the localisation store reads and assigns applicationLanguage.
   AppLanguage storedApplicationLanguage() const override {

@@ -15,6 +15,7 @@
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {

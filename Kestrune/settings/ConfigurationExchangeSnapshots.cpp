@@ -16,6 +16,7 @@
 #include "Kestrune/settings/ConfigurationImportDecision.h"
 #include "Kestrune/settings/ConfigurationImportValidators.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Kestrune/settings/SettingsFeatureHooks.h"
 
 namespace kestrune {
 

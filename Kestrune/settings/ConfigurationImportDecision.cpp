@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "Kestrune/remote_profiles/RemoteDeviceProfile.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/ConfigurationImportValidators.h"
+#include "Kestrune/settings/InteractionSettingsStore.h"
+#include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/text/TextServices.h"
 
 namespace kestrune {
@@ -151,7 +152,8 @@ RemoteButtonInteractionSettings migratedImportInteraction(const ConfigurationImp
   legacy.model = model;
   legacy.mappings = RemoteDeviceMappings::make(plan.buttonBindings, plan.buttonShortcuts, {},
                                                plan.secondaryButtonBindings, {}, std::nullopt);
-  return AppSettings::migratingButtonInteraction(std::move(legacy))
+  return InteractionSettingsStore::migratingButtonInteraction(
+             std::move(legacy), ProfileBindingStore::defaultBindings())
       .mappings.interactionSettings.value_or(RemoteButtonInteractionSettings{});
 }
 

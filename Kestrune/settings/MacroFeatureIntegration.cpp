@@ -2,6 +2,7 @@
 
 #include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/MacConfigurationBackup.h"
+#include "Kestrune/settings/SettingsFeatureHooks.h"
 #include "Platform/bundle/BundleInformation.h"
 
 namespace kestrune {

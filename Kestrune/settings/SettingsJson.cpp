@@ -2,7 +2,6 @@
 
 #include "Foundation/json/Json.h"
 #include "Kestrune/remote_profiles/RemoteProfilesJson.h"
-#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
 
 namespace kestrune {

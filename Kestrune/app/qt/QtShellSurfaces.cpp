@@ -423,7 +423,7 @@ bool QtShellSurfaces::showSettingsWindow(const SettingsWindowContents& contents)
     if (!appIcons_) {
       appIcons_ = makeAppIconController(resourceFolder_.value_or(std::filesystem::path()));
     }
-    // The onboarding page reads its controller through an adapter over the whole store.
+    // The onboarding page reads its controller and the stores through an adapter.
     auto makeOnboardingPage = [&settings = contents.settings, &localization = contents.localization,
                                make = contents.makeOnboardingController] {
       return std::make_unique<OnboardingPageAdapter>(make(), settings, localization);
