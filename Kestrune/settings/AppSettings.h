@@ -99,9 +99,6 @@ class AppSettings final : public ApplicationLanguageSetting {
     lumaro::MainQueue* mainQueue = nullptr;
   };
 
-  static constexpr lumaro::Duration kStatisticsStoreDelay =
-      UsageStatisticsStore::kStatisticsStoreDelay;
-
   // Loads every setting from the defaults before it returns.
   explicit AppSettings(Services services);
   AppSettings(const AppSettings&) = delete;
@@ -149,13 +146,12 @@ class AppSettings final : public ApplicationLanguageSetting {
   ConfigurationExchange& configuration() { return configuration_; }
   const ConfigurationExchange& configuration() const { return configuration_; }
 
-  // The role stores for a reader of several of them (SettingsStores.h). The conversion lets a
-  // caller holding the store hand it to such a reader as it is.
-  SettingsStores stores() {
+  // The role stores for a reader of several of them (SettingsStores.h): a caller holding the
+  // store hands it to such a reader as it is.
+  operator SettingsStores() {
     return SettingsStores({voiceAudio_, preferences_, profiles_, interaction_, usage_, onboarding_,
                            configuration_, objectWillChange, corruptedSettingKeys});
   }
-  operator SettingsStores() { return stores(); }
 
   // A profile migrated to the current interaction form, reading the default bindings it lacks.
   static RemoteDeviceProfile migratingButtonInteraction(RemoteDeviceProfile profile) {

@@ -8,6 +8,7 @@
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Foundation/json/JsonText.h"
 #include "Kestrune/settings/LocalUsageLedger.h"
+#include "Kestrune/settings/UsageStatisticsStore.h"
 #include "Platform/calendar/Calendar.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -311,9 +312,9 @@ TEST_F(AppSettingsUsage, AMainQueueStoresTheStatisticsOnceADelayAfterTheFirstCha
     return domain.memory.value(SettingsDomain::kDomain, "usage.dailyStatistics").has_value();
   };
   settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
-  queue.advance(AppSettings::kStatisticsStoreDelay / 2);
+  queue.advance(UsageStatisticsStore::kStatisticsStoreDelay / 2);
   settings->usage().recordButtonPress(std::nullopt, UsageEventSource::unknown, morning, berlin);
-  queue.advance(AppSettings::kStatisticsStoreDelay / 2 - lumaro::fromMilliseconds(1));
+  queue.advance(UsageStatisticsStore::kStatisticsStoreDelay / 2 - lumaro::fromMilliseconds(1));
   EXPECT_FALSE(stored());
   queue.advance(lumaro::fromMilliseconds(1));
   EXPECT_EQ(domain.writeCount("usage.dailyStatistics"), 1u);
