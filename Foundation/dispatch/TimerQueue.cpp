@@ -5,52 +5,78 @@
 
 namespace lumaro {
 
+namespace {
+
+// The heap's order: the entry that comes later sinks, so the earliest is at the front.
+bool later(const TimerQueue::Entry& a, const TimerQueue::Entry& b) {
+  return a.fireAt != b.fireAt ? a.fireAt > b.fireAt : a.order > b.order;
+}
+
+bool cancelled(const TimerQueue::Entry& entry) {
+  return !entry.item.isPending();
+}
+
+}  // namespace
+
 WorkItem TimerQueue::add(MonotonicTime fireAt, std::optional<Duration> interval,
                          std::function<void()> work) {
   WorkItem item(std::move(work));
   if (interval) {
     interval = std::max(*interval, Duration(1));
   }
-  entries_.push_back(Entry{fireAt, nextOrder_++, item, interval});
+  push(Entry{fireAt, nextOrder_++, item, interval});
   return item;
 }
 
+void TimerQueue::push(Entry entry) {
+  if (entries_.size() >= sweepAt_) {
+    std::erase_if(entries_, cancelled);
+    std::make_heap(entries_.begin(), entries_.end(), later);
+    sweepAt_ = std::max(kSmallestSweep, 2 * entries_.size());
+  }
+  entries_.push_back(std::move(entry));
+  std::push_heap(entries_.begin(), entries_.end(), later);
+}
+
+void TimerQueue::dropCancelledFront() const {
+  while (!entries_.empty() && cancelled(entries_.front())) {
+    std::pop_heap(entries_.begin(), entries_.end(), later);
+    entries_.pop_back();
+  }
+}
+
 std::optional<TimerQueue::Entry> TimerQueue::takeDue(MonotonicTime limit) {
-  std::erase_if(entries_, [](const Entry& e) { return !e.item.isPending(); });
-  auto earliest =
-      std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-        return a.fireAt != b.fireAt ? a.fireAt < b.fireAt : a.order < b.order;
-      });
-  if (earliest == entries_.end() || earliest->fireAt > limit) {
+  dropCancelledFront();
+  if (entries_.empty() || entries_.front().fireAt > limit) {
     return std::nullopt;
   }
-  Entry entry = std::move(*earliest);
-  entries_.erase(earliest);
+  std::pop_heap(entries_.begin(), entries_.end(), later);
+  Entry entry = std::move(entries_.back());
+  entries_.pop_back();
   return entry;
 }
 
 void TimerQueue::rearm(const Entry& entry) {
-  entries_.push_back(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
-                           entry.interval});
+  push(Entry{saturatingAdd(entry.fireAt, *entry.interval), nextOrder_++, entry.item,
+             entry.interval});
 }
 
 std::vector<TimerQueue::Entry> TimerQueue::takeAll() {
+  sweepAt_ = kSmallestSweep;
   return std::exchange(entries_, {});
 }
 
 std::optional<MonotonicTime> TimerQueue::nextDeadline() const {
-  std::optional<MonotonicTime> next;
-  for (const auto& entry : entries_) {
-    if (entry.item.isPending() && (!next || entry.fireAt < *next)) {
-      next = entry.fireAt;
-    }
+  dropCancelledFront();
+  if (entries_.empty()) {
+    return std::nullopt;
   }
-  return next;
+  return entries_.front().fireAt;
 }
 
 std::size_t TimerQueue::pendingCount() const {
   return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                [](const Entry& e) { return e.item.isPending(); }));
+                                                [](const Entry& e) { return !cancelled(e); }));
 }
 
 void TimerQueue::perform(const Entry& entry) {

@@ -2,7 +2,11 @@
 
 // The timed work of one queue in deadline order (ties in the order added): the bookkeeping
 // that every queue shares, whatever runs it (a thread, a virtual clock, Qt's event loop).
-// Not synchronised: its owner serialises every call.
+// Not synchronised: its owner serialises every call, the const ones included.
+//
+// A binary heap, so a queue that holds many items (a logger's lines, say) adds and takes each in
+// logarithmic time. Cancelled entries leave lazily: when they reach the front, and all at once
+// whenever the heap has doubled since the last sweep, so cancelled work cannot pile up.
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +44,7 @@ class TimerQueue {
   // outside any lock its work might need.
   std::vector<Entry> takeAll();
 
-  // The deadline of the earliest pending entry.
+  // The deadline of the earliest pending entry. Drops cancelled entries from the front.
   std::optional<MonotonicTime> nextDeadline() const;
   std::size_t pendingCount() const;
 
@@ -49,7 +53,17 @@ class TimerQueue {
   static void perform(const Entry& entry);
 
  private:
-  std::vector<Entry> entries_;
+  // Below this many entries no sweep is worth its pass.
+  static constexpr std::size_t kSmallestSweep = 64;
+
+  void push(Entry entry);
+  // Pops cancelled entries off the front, so that the front is pending or the heap is empty.
+  void dropCancelledFront() const;
+
+  // A heap whose front is the earliest (deadline, then order). Mutable because dropping
+  // cancelled entries changes nothing a caller can see.
+  mutable std::vector<Entry> entries_;
+  std::size_t sweepAt_ = kSmallestSweep;
   std::uint64_t nextOrder_ = 0;
 };
 
