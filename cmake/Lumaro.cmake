@@ -46,8 +46,13 @@ target_compile_options(lumaro_warnings INTERFACE -Wall -Wextra)
 # instrument every member access and together cost a quarter of its compile time, while
 # AddressSanitizer already stops at a null dereference and the fuzz build, where outside bytes
 # reach the parsers, keeps both.
+# Its vptr check is left out too. It instruments every call through a polymorphic object and
+# costs a fifteenth of the compile time, while AddressSanitizer already stops at a call into
+# freed memory. And it fails sound objects in a process that has run out of descriptors, since it
+# probes memory through a pipe; the tests of services that refuse peers then reach that case on
+# purpose. The fuzz build keeps it.
 if(LUMARO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment,vptr
                       -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -73,12 +78,14 @@ function(lumaro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE lumaro_warnings ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...] [LAUNCHER ...]): one GoogleTest executable
-# registered with CTest (run through the LAUNCHER command when one is given). The label "golden" marks a test that compares with golden files, so that the target
+# lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...] [LAUNCHER ...] [COST <seconds>]): one
+# GoogleTest executable registered with CTest (run through the LAUNCHER command when one is given).
+# COST, about the seconds the test takes on two cores, lets CTest start the long tests first in a
+# fresh tree, which has no timings of its own yet, so that none of them runs alone at the end. The label "golden" marks a test that compares with golden files, so that the target
 # regenerate_golden_files rewrites them; the label "tsan" a test that the tsan preset builds and
 # runs under ThreadSanitizer.
 function(lumaro_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS)
     return()
   endif()
@@ -93,6 +100,9 @@ function(lumaro_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
   if("tsan" IN_LIST ARG_LABELS)
     add_dependencies(tsan_tests ${name})
   endif()
@@ -101,16 +111,16 @@ function(lumaro_test name)
   endif()
 endfunction()
 
-# lumaro_view_test(<name> SOURCES ... DEPS ...): a test of views; Qt runs on its offscreen
+# lumaro_view_test(<name> SOURCES ... DEPS ... [LABELS ...] [COST <seconds>]): a test of views; Qt runs on its offscreen
 # platform, sees only the fonts of the test fontconfig file, and gets a QApplication before its
 # first case. Left out without the views.
 function(lumaro_view_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS OR NOT LUMARO_BUILD_VIEWS)
     return()
   endif()
   lumaro_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} lumaro_qt_test_support
-              LABELS ${ARG_LABELS})
+              LABELS ${ARG_LABELS} COST ${ARG_COST})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen
                FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fontconfig/fonts.conf)
 endfunction()

@@ -83,11 +83,7 @@ struct PollThread::State {
     return std::exchange(work, {});
   }
 
-  // The loop goes on while the process has no descriptor left: a service refuses its peers
-  // then. The sanitizer's check of a virtual call probes the object's memory through a pipe,
-  // which it cannot open then, and reports the good body as a bad object; so the loop's calls
-  // to its body are left out of that check.
-  __attribute__((no_sanitize("vptr"))) void run(Body& body) {
+  void run(Body& body) {
     std::vector<pollfd> waits;
     while (true) {
       auto tasks = takeWork();
