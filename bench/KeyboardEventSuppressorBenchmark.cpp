@@ -1,16 +1,19 @@
 // What one tapped key costs the native key suppressor on the system's input path: its decision
 // for a native event with 32 expectations pending and a second of arms (some 500 entries) in the
-// recent list, each line handed to a log sink that queues it on a serial queue as the
-// application's logger does. Every round arms one key (untimed), then times the native down that
-// meets the newest expectation (a scan of all 32 and a swallow) and the native up of a remote key
-// that meets none (a miss that reads the whole recent list). Prints p50 and p99 over both kinds and
-// the p99 against a 10 us budget.
+// recent list, each line handed to a log sink that queues it for a serial queue as the
+// application's logger does (a burst's lines handed over at once, a few milliseconds after its
+// first, so that the burst wakes the queue's thread once). Every round arms one key (untimed), then
+// times the native down that meets the newest expectation (a scan of all 32 and a swallow) and the
+// native up of a remote key that meets none (a miss that reads the whole recent list). Prints p50
+// and p99 over both kinds and the p99 against a 10 us budget.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Log.h"
@@ -41,17 +44,54 @@ InputEvent benchKey(std::uint16_t keyCode, bool down) {
   return event;
 }
 
-// Hands each line to a serial queue, as the application's logger does; counts them there.
+// Hands the lines to a serial queue as the application's logger does: kept under a lock, and
+// taken there a few milliseconds after the first of a burst. Counts them there.
 class QueuedLog final : public lumaro::LogSink {
  public:
   QueuedLog(lumaro::SerialQueue& queue, std::size_t& written) : queue_(queue), written_(written) {}
+  ~QueuedLog() override { flush(); }
+  QueuedLog(const QueuedLog&) = delete;
+  QueuedLog& operator=(const QueuedLog&) = delete;
   void write(std::string line) override {
-    queue_.async([&written = written_, line = std::move(line)] { written += !line.empty(); });
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(line));
+    if (!std::exchange(drainScheduled_, true)) {
+      scheduledDrain_ = queue_.asyncAfter(kDrainDelay, [this] { drain(); });
+    }
+  }
+
+  // Takes what is left, on the queue, and leaves nothing scheduled.
+  void flush() {
+    queue_.sync([this] {
+      drain();
+      std::lock_guard lock(mutex_);
+      scheduledDrain_.cancel();
+    });
   }
 
  private:
+  static constexpr lumaro::Duration kDrainDelay = std::chrono::milliseconds(5);
+
+  // The two lists trade places, so that each keeps the room it has grown to.
+  void drain() {
+    {
+      std::lock_guard lock(mutex_);
+      processing_.swap(pending_);
+      drainScheduled_ = false;
+    }
+    for (const auto& line : processing_) {
+      written_ += !line.empty();
+    }
+    processing_.clear();
+  }
+
   lumaro::SerialQueue& queue_;
   std::size_t& written_;
+  std::mutex mutex_;
+  std::vector<std::string> pending_;
+  std::vector<std::string> processing_;  // the queue's
+  bool drainScheduled_ = false;
+  lumaro::WorkItem scheduledDrain_;
 };
 
 void suppressorDecisionCost(benchmark::State& state) {
@@ -97,7 +137,7 @@ void suppressorDecisionCost(benchmark::State& state) {
     swallowed += suppressor.handle(EventType::keyUp, missedUp);
     costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
   }
-  logQueue.sync([] {});
+  log.flush();
   if (swallowed != static_cast<std::size_t>(round) || written == 0) {
     state.SkipWithError("a native event met the wrong decision");
     return;
