@@ -80,10 +80,11 @@ endfunction()
 
 # lumaro_test(<name> SOURCES ... DEPS ... [LABELS ...] [LAUNCHER ...] [COST <seconds>]): one
 # GoogleTest executable registered with CTest (run through the LAUNCHER command when one is given).
-# COST, about the seconds the test takes on two cores, lets CTest start the long tests first in a
-# fresh tree, which has no timings of its own yet, so that none of them runs alone at the end. The label "golden" marks a test that compares with golden files, so that the target
+# The label "golden" marks a test that compares with golden files, so that the target
 # regenerate_golden_files rewrites them; the label "tsan" a test that the tsan preset builds and
-# runs under ThreadSanitizer.
+# runs under ThreadSanitizer. COST, about the seconds the test takes on two cores, lets CTest start
+# the long tests first in a fresh tree, which has no timings of its own yet, so that none of them
+# runs alone at the end.
 function(lumaro_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS)
@@ -111,9 +112,9 @@ function(lumaro_test name)
   endif()
 endfunction()
 
-# lumaro_view_test(<name> SOURCES ... DEPS ... [LABELS ...] [COST <seconds>]): a test of views; Qt runs on its offscreen
-# platform, sees only the fonts of the test fontconfig file, and gets a QApplication before its
-# first case. Left out without the views.
+# lumaro_view_test(<name> SOURCES ... DEPS ... [LABELS ...] [COST <seconds>]): a test of views;
+# Qt runs on its offscreen platform, sees only the fonts of the test fontconfig file, and gets a
+# QApplication before its first case. Left out without the views.
 function(lumaro_view_test name)
   cmake_parse_arguments(ARG "" "COST" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT LUMARO_BUILD_TESTS OR NOT LUMARO_BUILD_VIEWS)
