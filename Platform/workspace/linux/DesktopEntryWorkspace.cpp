@@ -1,7 +1,6 @@
 #include "Platform/workspace/linux/DesktopEntryWorkspace.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "Foundation/files/Files.h"
 #include "Platform/defaults/PropertyListXml.h"
 #include "Platform/workspace/linux/DesktopEntryFiles.h"
+#include "Platform/workspace/linux/DesktopEntryIndex.h"
 #include "Platform/workspace/linux/SettingsPanes.h"
 
 namespace lumaro::platform {
@@ -20,22 +20,6 @@ namespace {
 bool isPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// The text of a small regular file; none when it is missing, unreadable or larger than a key
-// file of the desktop can sensibly be.
-std::optional<std::string> smallFileText(const std::filesystem::path& file) {
-  constexpr std::uintmax_t kLargestKeyFile = 1 << 20;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error) ||
-      std::filesystem::file_size(file, error) > kLargestKeyFile || error) {
-    return std::nullopt;
-  }
-  auto bytes = readFile(file);
-  if (!bytes) {
-    return std::nullopt;
-  }
-  return std::string(bytes->begin(), bytes->end());
 }
 
 bool isExecutableFile(const std::filesystem::path& file) {
@@ -55,6 +39,7 @@ DesktopEntryWorkspace::DesktopEntryWorkspace(std::vector<std::filesystem::path> 
                                              std::unique_ptr<DesktopWindows> windows,
                                              std::optional<Opening> opening)
     : folders_(std::move(applicationFolders)),
+      index_(std::make_unique<DesktopEntryIndex>(folders_)),
       processes_(processes),
       handlerFolders_(std::move(handlerFolders)),
       windows_(std::move(windows)),
@@ -102,61 +87,40 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplicationToO
     return std::nullopt;
   }
   const std::string mimeType = "x-scheme-handler/" + *scheme;
+  const auto entries = index_->entries();
   for (const auto& folder : handlerFolders_.defaultApplicationLists) {
-    const auto list = smallFileText(folder / "mimeapps.list");
+    const auto list = readKeyFileText(folder / "mimeapps.list");
     if (!list) {
       continue;
     }
     for (const auto& identifier : defaultApplicationsFor(*list, mimeType)) {
-      if (auto entry = installedEntry(identifier)) {
-        return entry;
+      if (const auto* entry = installedEntry(*entries, identifier)) {
+        return entry->path;
       }
     }
   }
-  for (const auto& folder : folders_) {
-    std::vector<std::filesystem::path> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() == ".desktop") {
-        entries.push_back(it->path());
-      }
-    }
-    std::ranges::sort(entries);
-    for (const auto& entry : entries) {
-      const auto text = smallFileText(entry);
-      if (!text) {
-        continue;
-      }
-      const auto mimeTypes = readDesktopEntry(*text).mimeTypes;
-      if (std::ranges::find(mimeTypes, mimeType) != mimeTypes.end()) {
-        return entry;
-      }
+  for (const auto& entry : *entries) {
+    if (std::ranges::find(entry.keys.mimeTypes, mimeType) != entry.keys.mimeTypes.end()) {
+      return entry.path;
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> DesktopEntryWorkspace::installedEntry(
-    std::string_view desktopFileIdentifier) const {
-  if (!isPlainFileName(desktopFileIdentifier) || !desktopFileIdentifier.ends_with(".desktop")) {
-    return std::nullopt;
+const DesktopEntryIndex::Entry* DesktopEntryWorkspace::installedEntry(
+    const DesktopEntryIndex::Entries& entries, std::string_view desktopFileIdentifier) const {
+  constexpr std::string_view kSuffix = ".desktop";
+  if (!isPlainFileName(desktopFileIdentifier) || !desktopFileIdentifier.ends_with(kSuffix)) {
+    return nullptr;
   }
   // The first folder holding the entry decides, as the desktop's own lookup does.
-  for (const auto& folder : folders_) {
-    std::filesystem::path entry = folder / desktopFileIdentifier;
-    const auto text = smallFileText(entry);
-    if (!text) {
-      continue;
-    }
-    const auto exec = readDesktopEntry(*text).exec;
-    const auto program = exec ? execProgram(*exec) : std::nullopt;
-    if (program && isProgramFound(*program)) {
-      return entry;
-    }
-    return std::nullopt;
+  const auto* entry = firstEntryWithIdentifier(
+      entries, desktopFileIdentifier.substr(0, desktopFileIdentifier.size() - kSuffix.size()));
+  if (entry == nullptr) {
+    return nullptr;
   }
-  return std::nullopt;
+  const auto program = entry->keys.exec ? execProgram(*entry->keys.exec) : std::nullopt;
+  return program && isProgramFound(*program) ? entry : nullptr;
 }
 
 std::optional<std::filesystem::path> DesktopEntryWorkspace::settingsPaneEntry(
@@ -165,11 +129,11 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::settingsPaneEntry(
   if (!settings || !opening_) {
     return std::nullopt;
   }
+  const auto entries = index_->entries();
   for (const std::string_view identifier : desktopSettingsEntries(*settings)) {
-    auto entry = installedEntry(identifier);
-    const auto text = entry ? smallFileText(*entry) : std::nullopt;
-    if (text && isShownOnDesktops(readDesktopEntry(*text), opening_->desktopNames)) {
-      return entry;
+    const auto* entry = installedEntry(*entries, identifier);
+    if (entry && isShownOnDesktops(entry->keys, opening_->desktopNames)) {
+      return entry->path;
     }
   }
   return std::nullopt;
@@ -190,7 +154,7 @@ std::optional<ApplicationBundleInformation> DesktopEntryWorkspace::applicationBu
     const std::filesystem::path& location) const {
   if (location.extension() == ".desktop") {
     const std::string identifier = location.stem().string();
-    const auto text = isPlainFileName(identifier) ? smallFileText(location) : std::nullopt;
+    const auto text = isPlainFileName(identifier) ? readKeyFileText(location) : std::nullopt;
     return text ? desktopEntryBundleInformation(identifier, *text) : std::nullopt;
   }
   // An information list larger than this is no application's.
@@ -233,73 +197,18 @@ std::optional<ApplicationIcon> DesktopEntryWorkspace::iconForApplication(
   if (location.extension() != ".desktop") {
     return std::nullopt;
   }
-  const auto text = smallFileText(location);
+  const auto text = readKeyFileText(location);
   return text ? desktopEntryIcon(*text) : std::nullopt;
 }
 
-std::optional<std::filesystem::path> DesktopEntryWorkspace::entryForWindow(
-    const DesktopWindowOwner& owner) const {
-  const auto sameName = [](std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-      return std::tolower(static_cast<unsigned char>(a)) ==
-             std::tolower(static_cast<unsigned char>(b));
-    });
-  };
-  struct Candidate {
-    std::filesystem::path path;
-    DesktopEntryKeys keys;
-  };
-  std::vector<Candidate> candidates;
-  for (const auto& folder : folders_) {
-    std::vector<std::filesystem::path> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() == ".desktop") {
-        entries.push_back(it->path());
-      }
-    }
-    std::ranges::sort(entries);
-    for (auto& entry : entries) {
-      if (const auto text = smallFileText(entry)) {
-        candidates.push_back({std::move(entry), readDesktopEntry(*text)});
-      }
-    }
-  }
-  for (const auto& windowName : {owner.className, owner.instanceName}) {
-    if (!windowName || windowName->empty()) {
-      continue;
-    }
-    // The entry's own word for its windows counts first, then its file name, then its Name.
-    for (const auto& candidate : candidates) {
-      if (candidate.keys.startupWMClass && sameName(*candidate.keys.startupWMClass, *windowName)) {
-        return candidate.path;
-      }
-    }
-    for (const auto& candidate : candidates) {
-      if (sameName(candidate.path.stem().string(), *windowName)) {
-        return candidate.path;
-      }
-    }
-    for (const auto& candidate : candidates) {
-      if (candidate.keys.name && sameName(*candidate.keys.name, *windowName)) {
-        return candidate.path;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-RunningApplication DesktopEntryWorkspace::applicationOf(
-    const DesktopWindowOwner& owner, const std::optional<std::filesystem::path>& entry) const {
+RunningApplication DesktopEntryWorkspace::applicationOf(const DesktopWindowOwner& owner,
+                                                        const DesktopEntryIndex::Entry* entry) {
   RunningApplication application{owner.processIdentifier, std::nullopt,
                                  owner.className ? owner.className : owner.instanceName};
-  if (entry) {
-    application.bundleIdentifier = entry->stem().string();
-    if (const auto text = smallFileText(*entry)) {
-      if (auto name = readDesktopEntry(*text).name) {
-        application.localizedName = std::move(name);
-      }
+  if (entry != nullptr) {
+    application.bundleIdentifier = entry->identifier;
+    if (entry->keys.name) {
+      application.localizedName = entry->keys.name;
     }
   }
   return application;
@@ -318,7 +227,9 @@ std::optional<RunningApplication> DesktopEntryWorkspace::runningApplication(
   }
   for (const auto& owner : *owners) {
     if (owner.processIdentifier == processIdentifier) {
-      return applicationOf(owner, entryForWindow(owner));
+      const auto entries = index_->entries();
+      return applicationOf(owner,
+                           entryForWindowNames(*entries, owner.className, owner.instanceName));
     }
   }
   return std::nullopt;
@@ -330,6 +241,7 @@ std::vector<RunningApplicationEntry> DesktopEntryWorkspace::runningApplications(
     return {};
   }
   const auto active = windows_->activeProcess();
+  const auto desktopEntries = index_->entries();
   std::vector<RunningApplicationEntry> entries;
   for (const auto& owner : *owners) {
     auto listed = std::ranges::find_if(entries, [&](const RunningApplicationEntry& entry) {
@@ -339,11 +251,14 @@ std::vector<RunningApplicationEntry> DesktopEntryWorkspace::runningApplications(
       listed->isHidden = listed->isHidden && owner.hidden;
       continue;
     }
-    const auto location = entryForWindow(owner);
-    RunningApplicationEntry entry(applicationOf(owner, location));
+    const auto* desktopEntry =
+        entryForWindowNames(*desktopEntries, owner.className, owner.instanceName);
+    RunningApplicationEntry entry(applicationOf(owner, desktopEntry));
     entry.isActive = active == owner.processIdentifier;
     entry.isHidden = owner.hidden;
-    entry.bundleLocation = location;
+    if (desktopEntry != nullptr) {
+      entry.bundleLocation = desktopEntry->path;
+    }
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -10,7 +10,8 @@
 // Applications are opened from their desktop entries through a launcher, off the caller's
 // queue, and settings-pane links through the desktop's settings entries; without a launcher
 // neither opens. Other addresses are handed to the desktop's opener, xdg-open, as one argument
-// of a child process, never through a shell. Any thread; reads the file system on every lookup.
+// of a child process, never through a shell. The entries are read once and again only after a
+// folder changed (DesktopEntryIndex.h). Any thread.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "Platform/child_process/ChildProcesses.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/workspace/linux/ApplicationLauncher.h"
+#include "Platform/workspace/linux/DesktopEntryIndex.h"
 #include "Platform/workspace/linux/DesktopWindows.h"
 
 namespace lumaro {
@@ -85,10 +87,11 @@ class DesktopEntryWorkspace final : public Workspace {
 
   // The desktop entry of the scheme's handler ("x-scheme-handler/<scheme>"): from the
   // "[Default Applications]" of the first mimeapps.list naming one, its first installed entry
-  // (the desktop file lies in an application folder and its program is found); else the first
-  // desktop entry of the application folders, in name order, whose MimeType lists it. For a
-  // settings-pane link, the first installed entry of the desktop settings that stand for the
-  // pane (SettingsPanes.h) that this desktop shows; none without a launcher.
+  // (the first application folder holding a desktop file of that name has one whose program is
+  // found); else the first desktop entry of the application folders, in name order, whose
+  // MimeType lists it. For a settings-pane link, the first installed entry of the desktop
+  // settings that stand for the pane (SettingsPanes.h) that this desktop shows; none without a
+  // launcher.
   std::optional<std::filesystem::path> urlForApplicationToOpen(
       std::string_view address) const override;
 
@@ -133,17 +136,16 @@ class DesktopEntryWorkspace final : public Workspace {
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
  private:
-  // The desktop entry with this identifier when it is installed and its program is found.
-  std::optional<std::filesystem::path> installedEntry(std::string_view desktopFileIdentifier) const;
+  // The entry of the desktop-file identifier ("<id>.desktop") that the first folder holding one
+  // has, when its program is found.
+  const DesktopEntryIndex::Entry* installedEntry(const DesktopEntryIndex::Entries& entries,
+                                                 std::string_view desktopFileIdentifier) const;
   // The first installed entry of the settings standing for the pane that this desktop shows.
   std::optional<std::filesystem::path> settingsPaneEntry(std::string_view address) const;
   bool isProgramFound(const std::string& program) const;
-  // The desktop entry whose StartupWMClass, file name or Name matches the window's class name
-  // (then its instance name), ignoring ASCII case.
-  std::optional<std::filesystem::path> entryForWindow(const DesktopWindowOwner& owner) const;
   // The application of the window's process, named by its desktop entry where one matched.
-  RunningApplication applicationOf(const DesktopWindowOwner& owner,
-                                   const std::optional<std::filesystem::path>& entry) const;
+  static RunningApplication applicationOf(const DesktopWindowOwner& owner,
+                                          const DesktopEntryIndex::Entry* entry);
 
   // ---- Opening applications (DesktopEntryWorkspaceOpening.cpp), on the launch queue ----
   struct PendingOpen;
@@ -162,6 +164,7 @@ class DesktopEntryWorkspace final : public Workspace {
   lumaro::MonotonicTime now() const;
 
   std::vector<std::filesystem::path> folders_;
+  std::unique_ptr<DesktopEntryIndex> index_;
   ChildProcesses* processes_;
   HandlerFolders handlerFolders_;
   std::unique_ptr<DesktopWindows> windows_;
