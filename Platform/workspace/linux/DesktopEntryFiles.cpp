@@ -85,6 +85,7 @@ DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
   bool mimeTypesRead = false;
   bool onlyShowInRead = false;
   bool notShowInRead = false;
+  bool hiddenRead = false;
   forEachKeyFileEntry(
       desktopEntry,
       [&](std::string_view group, std::string_view key, std::string_view value) {
@@ -106,6 +107,8 @@ DesktopEntryKeys readDesktopEntry(std::string_view desktopEntry) {
           keys.onlyShowIn = listEntries(value);
         } else if (key == "NotShowIn" && !std::exchange(notShowInRead, true)) {
           keys.notShowIn = listEntries(value);
+        } else if (key == "Hidden" && !std::exchange(hiddenRead, true)) {
+          keys.hidden = value == "true" || value == "1";
         }
         return true;
       },

@@ -36,6 +36,9 @@ struct DesktopEntryKeys {
   // entry, and those that do not.
   std::vector<std::string> onlyShowIn;
   std::vector<std::string> notShowIn;
+  // The first "Hidden" value is true ("true" or "1"): the entry counts as deleted, and hides an
+  // entry of the same name in a later folder.
+  bool hidden = false;
   // The text has a "[Desktop Entry]" group, which every desktop entry must have.
   bool hasDesktopEntryGroup = false;
 

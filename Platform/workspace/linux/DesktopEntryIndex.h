@@ -52,7 +52,7 @@ class DesktopEntryIndex {
 };
 
 // The entry of the first folder that holds one with this identifier; none when no folder does.
-// It decides for the identifier.
+// It decides for the identifier: when it is hidden, the application counts as deleted.
 const DesktopEntryIndex::Entry* firstEntryWithIdentifier(const DesktopEntryIndex::Entries& entries,
                                                          std::string_view identifier);
 

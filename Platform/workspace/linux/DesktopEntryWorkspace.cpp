@@ -100,7 +100,12 @@ std::optional<std::filesystem::path> DesktopEntryWorkspace::urlForApplicationToO
     }
   }
   for (const auto& entry : *entries) {
-    if (std::ranges::find(entry.keys.mimeTypes, mimeType) != entry.keys.mimeTypes.end()) {
+    if (std::ranges::find(entry.keys.mimeTypes, mimeType) == entry.keys.mimeTypes.end()) {
+      continue;
+    }
+    // A hidden entry is deleted, and so is its identifier in every later folder.
+    const auto* deciding = firstEntryWithIdentifier(*entries, entry.identifier);
+    if (!deciding->keys.hidden) {
       return entry.path;
     }
   }
@@ -113,10 +118,11 @@ const DesktopEntryIndex::Entry* DesktopEntryWorkspace::installedEntry(
   if (!isPlainFileName(desktopFileIdentifier) || !desktopFileIdentifier.ends_with(kSuffix)) {
     return nullptr;
   }
-  // The first folder holding the entry decides, as the desktop's own lookup does.
+  // The first folder holding the entry decides, as the desktop's own lookup does; a hidden entry
+  // there deletes the application.
   const auto* entry = firstEntryWithIdentifier(
       entries, desktopFileIdentifier.substr(0, desktopFileIdentifier.size() - kSuffix.size()));
-  if (entry == nullptr) {
+  if (entry == nullptr || entry->keys.hidden) {
     return nullptr;
   }
   const auto program = entry->keys.exec ? execProgram(*entry->keys.exec) : std::nullopt;

@@ -87,11 +87,12 @@ class DesktopEntryWorkspace final : public Workspace {
 
   // The desktop entry of the scheme's handler ("x-scheme-handler/<scheme>"): from the
   // "[Default Applications]" of the first mimeapps.list naming one, its first installed entry
-  // (the first application folder holding a desktop file of that name has one whose program is
-  // found); else the first desktop entry of the application folders, in name order, whose
-  // MimeType lists it. For a settings-pane link, the first installed entry of the desktop
-  // settings that stand for the pane (SettingsPanes.h) that this desktop shows; none without a
-  // launcher.
+  // (the first application folder holding a desktop file of that name has one that is not
+  // hidden, and its program is found); else the first desktop entry of the application folders,
+  // in name order, whose MimeType lists it, leaving out the hidden ones and those that a hidden
+  // entry of their name in an earlier folder deletes. For a settings-pane link, the first
+  // installed entry of the desktop settings that stand for the pane (SettingsPanes.h) that this
+  // desktop shows; none without a launcher.
   std::optional<std::filesystem::path> urlForApplicationToOpen(
       std::string_view address) const override;
 
@@ -137,7 +138,7 @@ class DesktopEntryWorkspace final : public Workspace {
 
  private:
   // The entry of the desktop-file identifier ("<id>.desktop") that the first folder holding one
-  // has, when its program is found.
+  // has, when it is not hidden and its program is found.
   const DesktopEntryIndex::Entry* installedEntry(const DesktopEntryIndex::Entries& entries,
                                                  std::string_view desktopFileIdentifier) const;
   // The first installed entry of the settings standing for the pane that this desktop shows.

@@ -29,10 +29,11 @@ void recordProcess(GDesktopAppInfo*, GPid process, gpointer launched) {
 
 Expected<LaunchedApplication, SystemError> GioApplicationLauncher::launch(
     const std::filesystem::path& desktopEntry) {
-  // Missing, unreadable, no application, hidden, or its TryExec or Exec program not found.
+  // Missing, unreadable, no application, or its TryExec or Exec program not found. GIO reads a
+  // hidden entry as any other; the desktop entry rules count it as deleted.
   const std::unique_ptr<GDesktopAppInfo, ObjectRelease> information(
       g_desktop_app_info_new_from_filename(desktopEntry.c_str()));
-  if (!information) {
+  if (!information || g_desktop_app_info_get_is_hidden(information.get()) != FALSE) {
     return unexpected(applicationNotFoundError());
   }
   LaunchedApplication launched;

@@ -268,6 +268,9 @@ class SettingsPaneEntries : public testing::Test {
     // Listed first for sound, but its program is not installed.
     std::ofstream(applications() / "gnome-sound-panel.desktop")
         << "[Desktop Entry]\nType=Application\nName=Sound\nExec=gnome-control-center sound\n";
+    // Installed and shown everywhere, but hidden: deleted.
+    std::ofstream(applications() / "pavucontrol.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Volume\nExec=settings\nHidden=true\n";
   }
 
   fs::path applications() const { return root_ / "applications"; }
@@ -309,6 +312,7 @@ TEST_F(SettingsPaneEntries, EachPaneOpensTheFirstEntryThisDesktopShows) {
       {{"KDE"}, kAccessibilityPane, "kcm_access.desktop"},
       {{"GNOME"}, kAccessibilityPane, std::nullopt},
       {{"GNOME"}, kMicrophonePane, std::nullopt},
+      {{}, kMicrophonePane, std::nullopt},
       {{"GNOME"}, kInputMonitoringPane, std::nullopt},
   };
   for (const auto& c : cases) {

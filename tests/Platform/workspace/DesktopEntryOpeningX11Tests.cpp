@@ -193,6 +193,11 @@ TEST_F(DesktopEntryOpeningOnX11, AMissingEntryOrAnExecThatCannotRunFails) {
       {"missing program",
        writeEntry("org.example.NoProgram.desktop", "no-such-program-lumaro"),
        {"NSOSStatusErrorDomain", -10814}},
+      // The window program would start, but the entry counts as deleted.
+      {"hidden entry",
+       writeEntry("org.example.Hidden.desktop",
+                  '"' + program_.string() + "\" " + display_.name() + " Hidden x\nHidden=true"),
+       {"NSOSStatusErrorDomain", -10814}},
       {"program that cannot run",
        writeEntry("org.example.Unrunnable.desktop", unrunnable.string()),
        {"NSOSStatusErrorDomain", -10810}},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -691,6 +692,39 @@ TEST_F(SchemeHandlerFolders, NoHandlerWithoutDefaultOrDeclaration) {
   writeText(dataHome() / "applications/editor.desktop", entry("melra-app", "text/plain;"));
   writeText(configHome() / "mimeapps.list", defaultFor("gone.desktop"));
   expectHandler("");
+}
+
+// xdg-mime's generic lookup reads no Hidden key: these are not checked against it.
+TEST_F(SchemeHandlerFolders, AHiddenEntryDeletesItsApplicationInEveryLaterFolder) {
+  writeText(dataDir() / "applications/melra.desktop",
+            entry("melra-app %u", "x-scheme-handler/melra;"));
+  writeText(dataHome() / "applications/melra.desktop",
+            entry("melra-app %u", "x-scheme-handler/melra;") + "Hidden=true\n");
+  writeText(configHome() / "mimeapps.list", defaultFor("melra.desktop;"));
+  const struct {
+    std::string_view step;
+    std::function<void()> make;
+    std::string handler;
+  } steps[] = {
+      {"named and declaring the type, in both folders", [] {}, ""},
+      {"another entry declares the type",
+       [this] {
+         writeText(dataDir() / "applications/other.desktop",
+                   entry("melra-app %u", "x-scheme-handler/melra;"));
+       },
+       "other.desktop"},
+      {"a later default names another, hidden in its only folder",
+       [this] {
+         writeText(dataDir() / "applications/zzz.desktop", entry("melra-app %u") + "Hidden=1\n");
+         writeText(configHome() / "mimeapps.list", defaultFor("melra.desktop;zzz.desktop;"));
+       },
+       "other.desktop"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    step.make();
+    EXPECT_EQ(workspaceHandler(), step.handler);
+  }
 }
 
 TEST_F(SchemeHandlerFolders, ListedNamesThatAreNoDesktopFileNameAreNotFollowed) {
