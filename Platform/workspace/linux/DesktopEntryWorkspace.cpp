@@ -57,7 +57,9 @@ DesktopEntryWorkspace::~DesktopEntryWorkspace() {
     }
     openSteps_.clear();
   }
-  // A step that already runs still reads the workspace: it ends before the members do.
+  // A step that already runs still reads the workspace: it ends before the members do, at once
+  // when it waits on a launch.
+  opening_->launcher->abandonLaunches();
   opening_->launches.sync([] {});
 }
 

@@ -77,7 +77,7 @@ class DesktopEntryWorkspace final : public Workspace {
                                  std::unique_ptr<DesktopWindows> windows = nullptr,
                                  std::optional<Opening> opening = std::nullopt);
   // Opens still waiting are dropped without their completions; a step of one that is running
-  // is waited for.
+  // is waited for, but not its launch: the launches under way are abandoned.
   ~DesktopEntryWorkspace() override;
 
   // The first desktop entry of that name; absent for an identifier that is not a plain file

@@ -2,13 +2,22 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "Foundation/dispatch/LoopThread.h"
 
 namespace lumaro::platform {
 
 namespace {
+
+// How long the launch thread has to come up, and to end when no launch hangs on it.
+constexpr Duration kLaunchThreadStartBound = std::chrono::seconds(1);
+constexpr Duration kLaunchThreadStopBound = std::chrono::milliseconds(200);
 
 struct ObjectRelease {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -25,9 +34,8 @@ void recordProcess(GDesktopAppInfo*, GPid process, gpointer launched) {
   }
 }
 
-}  // namespace
-
-Expected<LaunchedApplication, SystemError> GioApplicationLauncher::launch(
+// On the launch thread: the launch itself, which may wait on the session bus for good.
+Expected<LaunchedApplication, SystemError> launchWithGio(
     const std::filesystem::path& desktopEntry) {
   // Missing, unreadable, no application, or its TryExec or Exec program not found. GIO reads a
   // hidden entry as any other; the desktop entry rules count it as deleted.
@@ -53,6 +61,119 @@ Expected<LaunchedApplication, SystemError> GioApplicationLauncher::launch(
     return unexpected(SystemError{g_quark_to_string(error->domain), error->code, error->message});
   }
   return launched;
+}
+
+SystemError launchError(int code, std::string text) {
+  return SystemError{std::string(kPosixErrorDomain), code, std::move(text)};
+}
+
+// One launch, shared by its caller and the launch thread.
+struct PendingLaunch {
+  enum class Phase { queued, running, finished, withdrawn };
+  Phase phase = Phase::queued;
+  std::optional<Expected<LaunchedApplication, SystemError>> outcome;
+};
+
+}  // namespace
+
+// What the launcher shares with its thread, which outlives it while a launch hangs.
+struct GioApplicationLauncher::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool abandoned = false;
+  // A launch runs on the thread now.
+  bool running = false;
+  // The launch running now is one whose caller stopped waiting for it.
+  bool overran = false;
+};
+
+GioApplicationLauncher::GioApplicationLauncher() : GioApplicationLauncher(Options{}) {}
+
+GioApplicationLauncher::GioApplicationLauncher(Options options)
+    : options_(options),
+      state_(std::make_shared<State>()),
+      thread_(std::make_unique<LoopThread>("workspace.launch")) {}
+
+GioApplicationLauncher::~GioApplicationLauncher() {
+  abandonLaunches();
+  bool running = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    running = state_->running;
+  }
+  std::lock_guard lock(threadMutex_);
+  thread_->stop(running ? Duration::zero() : kLaunchThreadStopBound);
+}
+
+void GioApplicationLauncher::abandonLaunches() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->abandoned = true;
+  }
+  state_->changed.notify_all();
+}
+
+Expected<LaunchedApplication, SystemError> GioApplicationLauncher::launch(
+    const std::filesystem::path& desktopEntry) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->abandoned) {
+      return unexpected(launchError(ECANCELED, "the launcher is ending"));
+    }
+    if (state_->overran) {
+      return unexpected(launchError(EBUSY, "an earlier launch still hangs"));
+    }
+  }
+  {
+    std::lock_guard lock(threadMutex_);
+    if (!thread_->isRunning() && !thread_->start(kLaunchThreadStartBound)) {
+      return unexpected(launchError(EAGAIN, "no thread to launch on"));
+    }
+  }
+  auto pending = std::make_shared<PendingLaunch>();
+  const bool posted = thread_->post([state = state_, pending, desktopEntry] {
+    {
+      std::lock_guard lock(state->mutex);
+      if (pending->phase == PendingLaunch::Phase::withdrawn) {
+        return;
+      }
+      pending->phase = PendingLaunch::Phase::running;
+      state->running = true;
+    }
+    auto outcome = launchWithGio(desktopEntry);
+    {
+      std::lock_guard lock(state->mutex);
+      pending->outcome = std::move(outcome);
+      pending->phase = PendingLaunch::Phase::finished;
+      state->running = false;
+      state->overran = false;
+    }
+    state->changed.notify_all();
+  });
+  if (!posted) {
+    return unexpected(launchError(EAGAIN, "no thread to launch on"));
+  }
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait_for(lock, options_.launchBound, [&] {
+    return pending->phase == PendingLaunch::Phase::finished || state_->abandoned;
+  });
+  if (pending->phase == PendingLaunch::Phase::finished) {
+    return std::move(*pending->outcome);
+  }
+  if (pending->phase == PendingLaunch::Phase::queued) {
+    pending->phase = PendingLaunch::Phase::withdrawn;
+  } else {
+    state_->overran = true;
+  }
+  if (state_->abandoned) {
+    return unexpected(launchError(ECANCELED, "the launcher is ending"));
+  }
+  return unexpected(launchError(
+      ETIMEDOUT,
+      "the launch did not finish within " +
+          std::to_string(
+              std::chrono::duration_cast<std::chrono::milliseconds>(options_.launchBound).count()) +
+          " ms"));
 }
 
 bool GioApplicationLauncher::hasEnded(std::int32_t processIdentifier) const {

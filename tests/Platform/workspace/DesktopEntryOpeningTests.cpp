@@ -32,6 +32,7 @@ class ScriptedLauncher final : public ApplicationLauncher {
     }
     return LaunchedApplication{nextProcess++};
   }
+  void abandonLaunches() override {}
   bool hasEnded(std::int32_t processIdentifier) const override {
     return ended.contains(processIdentifier);
   }
