@@ -32,6 +32,19 @@ Unexpected<HCIStoreError> failWithFileError(const FileError& error) {
   return unexpected(HCIStoreError(posixError(error.code)));
 }
 
+constexpr std::string_view kRetiredPrefix = "retired-empty-";
+constexpr std::string_view kRetiredSuffix = ".plist";
+
+// Whether the name is one that retiring an emptied preferences file gives.
+bool isRetiredFileName(std::string_view name) {
+  if (!name.starts_with(kRetiredPrefix) || !name.ends_with(kRetiredSuffix)) {
+    return false;
+  }
+  name.remove_prefix(kRetiredPrefix.size());
+  name.remove_suffix(kRetiredSuffix.size());
+  return Uuid::parse(name).has_value();
+}
+
 Unexpected<HCIStoreError> propertyListReadFailure() {
   return unexpected(HCIStoreError(propertyListReadError()));
 }
@@ -200,12 +213,30 @@ HCIConfigurationStore::Result HCIConfigurationStore::archiveEmptyDiagnosticPrefe
   if (!to) {
     return failWithFileError(to.error());
   }
-  const std::string retired =
-      "retired-empty-" + platform::randomUuid(random_).uuidString() + ".plist";
+  const std::string retired = std::string(kRetiredPrefix) +
+                              platform::randomUuid(random_).uuidString() +
+                              std::string(kRetiredSuffix);
   if (auto moved = from->moveEntry(preferencesURL_.filename().string(), *to, retired); !moved) {
     return failWithFileError(moved.error());
   }
+  removeRetiredFilesBut(retired);
   return {};
+}
+
+// Every lease without a preferences file of its own ends here, so the files would pile up
+// lease after lease: they are all alike, emptied files, and the latest one is enough. Best
+// effort: the move above is done, and a file left now goes at the next retirement.
+void HCIConfigurationStore::removeRetiredFilesBut(const std::string& kept) {
+  auto folder = folders_.folder(stateDirectoryURL_);
+  auto names = folder.and_then([](const HeldFolder& held) { return held.entryNames(); });
+  if (!names) {
+    return;
+  }
+  for (const std::string& name : *names) {
+    if (name != kept && isRetiredFileName(name)) {
+      (void)folder->removeFile(name);
+    }
+  }
 }
 
 HCIConfigurationStore::Result HCIConfigurationStore::reloadBluetoothDaemon() {

@@ -94,7 +94,7 @@ class HCIConfigurationStore final {
   // Replaces the whole preferences domain with the property list, and its file with the bytes.
   Result writeRawPreferences(const Bytes& data);
   // Removes the trace value; a file left empty moves to "retired-empty-<UUID>.plist" in the
-  // state directory.
+  // state directory, where only the latest such file is kept.
   Result archiveEmptyDiagnosticPreferences();
   // The state directory must be root's with mode exactly 0700.
   Result verifyStateDirectory();
@@ -116,6 +116,8 @@ class HCIConfigurationStore final {
   Expected<platform::AuthorizationReference, HCIStoreError> createReference();
   // Gives the file root's owner and group once it is written.
   Result giveToRoot(const std::filesystem::path& file);
+  // Removes the retired files in the state directory but the one named `kept`.
+  void removeRetiredFilesBut(const std::string& kept);
 
   HCIConfigurationStoreSettings settings_;
   const HeldFolders& folders_;
