@@ -4,23 +4,30 @@
 
 #include <cerrno>
 
+#include "Foundation/files/HeldFolder.h"
+
 namespace lumaro::hci {
 
 Expected<void, SystemError> AppleRemoteHCIJournalDirectory::ensureExists(
-    const std::filesystem::path& directory) {
-  if (::mkdir(directory.c_str(), 0700) == 0) {
-    // mkdir leaves out what the umask masks; the mode is set whole.
-    if (::chmod(directory.c_str(), 0700) != 0) {
-      return unexpected(posixError(errno));
-    }
-  } else if (errno != EEXIST) {
-    return unexpected(posixError(errno));
+    const HeldFolders& folders, const std::filesystem::path& directory) {
+  const std::filesystem::path plain = directory.lexically_normal();
+  auto parent = folders.folder(plain.parent_path());
+  if (!parent) {
+    return unexpected(posixError(parent.error().code));
   }
-  struct stat status {};
-  if (::lstat(directory.c_str(), &status) != 0) {
-    return unexpected(posixError(errno));
+  const std::string name = plain.filename().string();
+  auto made = parent->makeFolder(name, 0700);
+  if (made) {
+    return {};
   }
-  if (!S_ISDIR(status.st_mode)) {
+  if (made.error().code != EEXIST) {
+    return unexpected(posixError(made.error().code));
+  }
+  auto status = parent->status(name);
+  if (!status) {
+    return unexpected(posixError(status.error().code));
+  }
+  if (!S_ISDIR(status->st_mode)) {
     return unexpected(posixError(EEXIST));
   }
   return {};

@@ -8,13 +8,18 @@
 #include "Foundation/Expected.h"
 #include "Foundation/SystemError.h"
 
+namespace lumaro {
+class HeldFolders;
+}  // namespace lumaro
+
 namespace lumaro::hci {
 
 struct AppleRemoteHCIJournalDirectory {
-  // Creates the directory with mode 0700 (its parent must exist); a directory already there is
-  // kept as it is. Anything else at the path (a file, a link) fails with EEXIST; other failures
-  // carry their errno.
-  static Expected<void, SystemError> ensureExists(const std::filesystem::path& directory);
+  // Creates the directory with mode 0700 in its parent, reached through the held folders (it
+  // must exist); a directory already there is kept as it is. Anything else at the path (a file,
+  // a link) fails with EEXIST; other failures carry their errno.
+  static Expected<void, SystemError> ensureExists(const HeldFolders& folders,
+                                                  const std::filesystem::path& directory);
 };
 
 }  // namespace lumaro::hci

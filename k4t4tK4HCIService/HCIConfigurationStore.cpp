@@ -1,13 +1,12 @@
 #include "k4t4tK4HCIService/HCIConfigurationStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIJournalDirectory.h"
 #include "AppleRemoteHCIProtocol/AppleRemoteHCITraceConfiguration.h"
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/child_process/ChildProcesses.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/defaults/PropertyListXml.h"
@@ -29,8 +28,21 @@ Unexpected<HCIStoreError> failWith(HCIServiceErrorKind kind, std::int32_t status
   return unexpected(serviceError(kind, status));
 }
 
-Unexpected<HCIStoreError> failWithErrno(int code = errno) {
-  return unexpected(HCIStoreError(posixError(code)));
+Unexpected<HCIStoreError> failWithFileError(const FileError& error) {
+  return unexpected(HCIStoreError(posixError(error.code)));
+}
+
+constexpr std::string_view kRetiredPrefix = "retired-empty-";
+constexpr std::string_view kRetiredSuffix = ".plist";
+
+// Whether the name is one that retiring an emptied preferences file gives.
+bool isRetiredFileName(std::string_view name) {
+  if (!name.starts_with(kRetiredPrefix) || !name.ends_with(kRetiredSuffix)) {
+    return false;
+  }
+  name.remove_prefix(kRetiredPrefix.size());
+  name.remove_suffix(kRetiredSuffix.size());
+  return Uuid::parse(name).has_value();
 }
 
 Unexpected<HCIStoreError> propertyListReadFailure() {
@@ -40,11 +52,13 @@ Unexpected<HCIStoreError> propertyListReadFailure() {
 }  // namespace
 
 HCIConfigurationStore::HCIConfigurationStore(HCIConfigurationStoreSettings settings,
+                                             const HeldFolders& folders,
                                              platform::SystemPreferences& preferences,
                                              platform::AuthorizationRights& rights,
                                              platform::ChildProcesses& processes,
                                              FileWriter& writer, platform::RandomSource& random)
     : settings_(std::move(settings)),
+      folders_(folders),
       preferences_(preferences),
       rights_(rights),
       processes_(processes),
@@ -58,22 +72,20 @@ HCIConfigurationStore::HCIConfigurationStore(HCIConfigurationStoreSettings setti
 
 Expected<std::optional<Bytes>, HCIStoreError> HCIConfigurationStore::readProtectedFile(
     const fs::path& file) {
-  struct stat status {};
-  if (::lstat(file.c_str(), &status) != 0) {
-    if (errno == ENOENT) {
+  const std::string name = file.filename().string();
+  auto folder = folders_.folder(file.parent_path());
+  auto status = folder.and_then([&](const HeldFolder& held) { return held.status(name); });
+  if (!status) {
+    if (status.error().code == ENOENT) {
       return std::optional<Bytes>();
     }
-    return failWithErrno();
+    return failWithFileError(status.error());
   }
-  if (!S_ISREG(status.st_mode) || status.st_uid != 0 || (status.st_mode & 022) != 0 ||
-      static_cast<std::uintmax_t>(status.st_size) > maximumProtectedFileSize) {
+  if (!S_ISREG(status->st_mode) || status->st_uid != 0 || (status->st_mode & 022) != 0 ||
+      static_cast<std::uintmax_t>(status->st_size) > maximumProtectedFileSize) {
     return failWith(HCIServiceErrorKind::conflictingConfiguration);
   }
-  auto descriptor = openNoFollow(file, O_RDONLY | O_NONBLOCK);
-  if (!descriptor) {
-    return unexpected(HCIStoreError(systemError(descriptor.error())));
-  }
-  auto bytes = readAll(descriptor->get(), file);
+  auto bytes = folder->readRegularFile(name, maximumProtectedFileSize);
   if (!bytes) {
     return unexpected(HCIStoreError(systemError(bytes.error())));
   }
@@ -81,19 +93,24 @@ Expected<std::optional<Bytes>, HCIStoreError> HCIConfigurationStore::readProtect
 }
 
 HCIConfigurationStore::Result HCIConfigurationStore::verifyStateDirectory() {
-  struct stat status {};
-  if (::lstat(stateDirectoryURL_.c_str(), &status) != 0) {
-    return failWithErrno();
+  auto status =
+      folders_.folder(stateDirectoryURL_.parent_path()).and_then([this](const HeldFolder& parent) {
+        return parent.status(stateDirectoryURL_.filename().string());
+      });
+  if (!status) {
+    return failWithFileError(status.error());
   }
-  if (!S_ISDIR(status.st_mode) || status.st_uid != 0 || (status.st_mode & 07777) != 0700) {
+  if (!S_ISDIR(status->st_mode) || status->st_uid != 0 || (status->st_mode & 07777) != 0700) {
     return failWith(HCIServiceErrorKind::conflictingConfiguration);
   }
   return {};
 }
 
 Expected<PersistedHCIState, HCIStoreError> HCIConfigurationStore::readState() {
-  struct stat status {};
-  if (::lstat(stateURL_.c_str(), &status) != 0 && errno == ENOENT) {
+  auto status = folders_.folder(stateDirectoryURL_).and_then([this](const HeldFolder& folder) {
+    return folder.status(stateURL_.filename().string());
+  });
+  if (!status && status.error().code == ENOENT) {
     return PersistedHCIState{};
   }
   auto corrupt = [] { return failWith(HCIServiceErrorKind::stateCorrupt); };
@@ -115,7 +132,8 @@ Expected<PersistedHCIState, HCIStoreError> HCIConfigurationStore::readState() {
 }
 
 HCIConfigurationStore::Result HCIConfigurationStore::writeState(const PersistedHCIState& state) {
-  if (auto made = AppleRemoteHCIJournalDirectory::ensureExists(stateDirectoryURL_); !made) {
+  if (auto made = AppleRemoteHCIJournalDirectory::ensureExists(folders_, stateDirectoryURL_);
+      !made) {
     return unexpected(HCIStoreError(made.error()));
   }
   if (auto verified = verifyStateDirectory(); !verified) {
@@ -125,8 +143,15 @@ HCIConfigurationStore::Result HCIConfigurationStore::writeState(const PersistedH
   if (auto written = writer_.writeAtomically(stateURL_, bytes, 0600); !written) {
     return unexpected(HCIStoreError(systemError(written.error())));
   }
-  if (::lchown(stateURL_.c_str(), 0, 0) != 0) {
-    return failWithErrno();
+  return giveToRoot(stateURL_);
+}
+
+HCIConfigurationStore::Result HCIConfigurationStore::giveToRoot(const fs::path& file) {
+  auto given = folders_.folder(file.parent_path()).and_then([&](const HeldFolder& folder) {
+    return folder.changeOwner(file.filename().string(), 0, 0);
+  });
+  if (!given) {
+    return failWithFileError(given.error());
   }
   return {};
 }
@@ -154,10 +179,7 @@ HCIConfigurationStore::Result HCIConfigurationStore::writeRawPreferences(const B
   if (auto written = writer_.writeAtomically(preferencesURL_, data, 0644); !written) {
     return unexpected(HCIStoreError(systemError(written.error())));
   }
-  if (::lchown(preferencesURL_.c_str(), 0, 0) != 0) {
-    return failWithErrno();
-  }
-  return {};
+  return giveToRoot(preferencesURL_);
 }
 
 HCIConfigurationStore::Result HCIConfigurationStore::archiveEmptyDiagnosticPreferences() {
@@ -183,12 +205,38 @@ HCIConfigurationStore::Result HCIConfigurationStore::archiveEmptyDiagnosticPrefe
   if (auto verified = verifyStateDirectory(); !verified) {
     return verified;
   }
-  fs::path retired = stateDirectoryURL_ /
-                     ("retired-empty-" + platform::randomUuid(random_).uuidString() + ".plist");
-  if (::rename(preferencesURL_.c_str(), retired.c_str()) != 0) {
-    return failWithErrno();
+  auto from = folders_.folder(preferencesURL_.parent_path());
+  if (!from) {
+    return failWithFileError(from.error());
   }
+  auto to = folders_.folder(stateDirectoryURL_);
+  if (!to) {
+    return failWithFileError(to.error());
+  }
+  const std::string retired = std::string(kRetiredPrefix) +
+                              platform::randomUuid(random_).uuidString() +
+                              std::string(kRetiredSuffix);
+  if (auto moved = from->moveEntry(preferencesURL_.filename().string(), *to, retired); !moved) {
+    return failWithFileError(moved.error());
+  }
+  removeRetiredFilesBut(retired);
   return {};
+}
+
+// Every lease without a preferences file of its own ends here, so the files would pile up
+// lease after lease: they are all alike, emptied files, and the latest one is enough. Best
+// effort: the move above is done, and a file left now goes at the next retirement.
+void HCIConfigurationStore::removeRetiredFilesBut(const std::string& kept) {
+  auto folder = folders_.folder(stateDirectoryURL_);
+  auto names = folder.and_then([](const HeldFolder& held) { return held.entryNames(); });
+  if (!names) {
+    return;
+  }
+  for (const std::string& name : *names) {
+    if (name != kept && isRetiredFileName(name)) {
+      (void)folder->removeFile(name);
+    }
+  }
 }
 
 HCIConfigurationStore::Result HCIConfigurationStore::reloadBluetoothDaemon() {

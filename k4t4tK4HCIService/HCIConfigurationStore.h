@@ -4,7 +4,9 @@
 // (domain and file), the PacketLogger authorization right, the daemon's reload, and the journal
 // that records what changed so a restore can put it back after a release, an expiry or a crash.
 // It decides nothing about leases. Every file it trusts must be root's and not writable by
-// others. One instance per process; one thread at a time (the lease coordinator's lock).
+// others, and it reaches its files only through the folders the helper checked and holds, so a
+// folder swapped for a link since never leads it elsewhere. One instance per process; one
+// thread at a time (the lease coordinator's lock).
 
 #include <sys/types.h>
 
@@ -22,6 +24,10 @@
 #include "Platform/defaults/PropertyList.h"
 #include "k4t4tK4HCIService/HCIServiceError.h"
 #include "k4t4tK4HCIService/PersistedHCIState.h"
+
+namespace lumaro {
+class HeldFolders;
+}  // namespace lumaro
 
 namespace lumaro::platform {
 class ChildProcesses;
@@ -59,8 +65,10 @@ class HCIConfigurationStore final {
   // Protected files larger than this are refused.
   static constexpr std::uintmax_t maximumProtectedFileSize = 2'000'000;
 
-  // The collaborators outlive the store.
-  HCIConfigurationStore(HCIConfigurationStoreSettings settings,
+  // The collaborators outlive the store. `folders` hold the root folder (or the folders under
+  // it); the store reads, makes, moves and gives owners through them, and writes through
+  // `writer`, which in the helper writes through them too.
+  HCIConfigurationStore(HCIConfigurationStoreSettings settings, const HeldFolders& folders,
                         platform::SystemPreferences& preferences,
                         platform::AuthorizationRights& rights, platform::ChildProcesses& processes,
                         FileWriter& writer, platform::RandomSource& random);
@@ -86,7 +94,7 @@ class HCIConfigurationStore final {
   // Replaces the whole preferences domain with the property list, and its file with the bytes.
   Result writeRawPreferences(const Bytes& data);
   // Removes the trace value; a file left empty moves to "retired-empty-<UUID>.plist" in the
-  // state directory.
+  // state directory, where only the latest such file is kept.
   Result archiveEmptyDiagnosticPreferences();
   // The state directory must be root's with mode exactly 0700.
   Result verifyStateDirectory();
@@ -106,8 +114,13 @@ class HCIConfigurationStore final {
 
  private:
   Expected<platform::AuthorizationReference, HCIStoreError> createReference();
+  // Gives the file root's owner and group once it is written.
+  Result giveToRoot(const std::filesystem::path& file);
+  // Removes the retired files in the state directory but the one named `kept`.
+  void removeRetiredFilesBut(const std::string& kept);
 
   HCIConfigurationStoreSettings settings_;
+  const HeldFolders& folders_;
   platform::SystemPreferences& preferences_;
   platform::AuthorizationRights& rights_;
   platform::ChildProcesses& processes_;

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "Foundation/files/FileSteps.h"
+
 namespace lumaro {
 
 namespace fs = std::filesystem;
@@ -49,16 +51,15 @@ Unexpected<FileError> failure(std::string operation, const fs::path& path, int c
   return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
 }
 
+}  // namespace
+
 // Unique within the process by the counter; the nonce, drawn from the system once per process,
 // keeps a later process with the same id off the names a killed one left.
-std::string temporaryName(const fs::path& path) {
+std::string file_steps::temporaryName(std::string_view name) {
   static std::atomic<unsigned> counter{0};
   static const unsigned processNonce = std::random_device()();
-  return fmt::format(".{}.tmp-{}-{}-{}", path.filename().string(), ::getpid(), counter++,
-                     processNonce);
+  return fmt::format(".{}.tmp-{}-{}-{}", name, ::getpid(), counter++, processNonce);
 }
-
-}  // namespace
 
 Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
                                    const std::string& pathForErrors) {
@@ -95,7 +96,7 @@ TemporaryFile::~TemporaryFile() {
 
 Expected<TemporaryFile, FileError> TemporaryFile::create(const fs::path& path, mode_t mode) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  fs::path temporary = folder / temporaryName(path);
+  fs::path temporary = folder / file_steps::temporaryName(path.filename().string());
   FileDescriptor fd(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd.isValid()) {
@@ -228,8 +229,13 @@ Expected<Bytes, FileError> readRegularFile(const fs::path& path, std::size_t lim
   if (!fd.isValid()) {
     return failure("open", path);
   }
+  return file_steps::readOpenRegularFile(fd.get(), path, limit);
+}
+
+Expected<Bytes, FileError> file_steps::readOpenRegularFile(int fd, const fs::path& path,
+                                                           std::size_t limit) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     return failure("fstat", path);
   }
   if (!S_ISREG(info.st_mode)) {
@@ -243,7 +249,7 @@ Expected<Bytes, FileError> readRegularFile(const fs::path& path, std::size_t lim
   std::uint8_t buffer[65536];
   while (contents.size() <= limit) {
     const std::size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
-    const ssize_t n = ::read(fd.get(), buffer, wanted);
+    const ssize_t n = ::read(fd, buffer, wanted);
     if (n < 0) {
       if (errno == EINTR) {
         continue;

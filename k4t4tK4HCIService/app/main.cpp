@@ -23,7 +23,7 @@
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIProtocol.h"
 #include "Foundation/dispatch/EventLoopMainQueue.h"
 #include "Foundation/dispatch/WorkQueue.h"
-#include "Foundation/files/Files.h"
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/authorization/linux/PlistFileAuthorizationRights.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/child_process/linux/PosixSpawnChildProcesses.h"
@@ -37,6 +37,7 @@
 #include "k4t4tK4HCIService/HCIConfigurationStore.h"
 #include "k4t4tK4HCIService/HCIService.h"
 #include "k4t4tK4HCIService/HCIServiceCoordinator.h"
+#include "k4t4tK4HCIService/HCIServiceFolders.h"
 #include "k4t4tK4HCIService/HCIServiceStartup.h"
 
 namespace {
@@ -122,13 +123,15 @@ void writeServiceLine(std::string_view event) {
   ::syslog(LOG_INFO, "K4T4T_K4_HCI_SERVICE %s", text.c_str());
 }
 
-// The machinery the store works through, built once for either mode.
+// The machinery the store works through, built once for either mode over the checked folders.
 struct Backends {
-  explicit Backends(const fs::path& root)
-      : preferences(root / "Library/Preferences", writer),
-        rights(root / AppleRemoteHCIConstants::rightsDatabase, writer) {}
+  Backends(const fs::path& root, HeldFolders held)
+      : folders(std::move(held)),
+        preferences(root / "Library/Preferences", folders, folders),
+        rights(root / AppleRemoteHCIConstants::rightsDatabase, folders, folders) {}
 
-  AtomicFileWriter writer;
+  // Every file of the helper is read and written through them.
+  HeldFolders folders;
   platform::PlistFileSystemPreferences preferences;
   platform::PlistFileAuthorizationRights rights;
   platform::PosixSpawnChildProcesses processes;
@@ -153,36 +156,6 @@ HCIConfigurationStoreSettings storeSettings(const platform::ProcessEnvironment& 
   };
 }
 
-// The folders the store works in under the root, each after the folder it lies in.
-constexpr const char* kInstalledFolders[] = {
-    "Library", "Library/PrivilegedHelperTools", "Library/Preferences", "var", "var/db",
-};
-
-// Checks the root and each folder under it, in that order, and with `make` first makes a missing
-// one as the installer would (the root the helper's own, 0700; the others 0755); without, a
-// missing one is passed over. Each must be root's alone before anything is made in it: a link,
-// a folder of another user, or one its group or others may write could send root's files
-// elsewhere, so the helper stops there. Returns the failure's event.
-std::optional<std::string> prepareInstalledFolders(const fs::path& root, bool make) {
-  const fs::path top = root.lexically_normal();
-  std::vector<fs::path> folders{top.has_filename() ? top : top.parent_path()};
-  for (const char* folder : kInstalledFolders) {
-    folders.push_back(folders.front() / folder);
-  }
-  for (const fs::path& folder : folders) {
-    if (make && !createDirectories(folder, folder == folders.front() ? 0700 : 0755)) {
-      return "startup_failed reason=configuration_restore_failed";
-    }
-    if (auto own = checkOwnFolder(folder); !own) {
-      if (!make && own.error().code == ENOENT) {
-        continue;
-      }
-      return "startup_failed reason=untrusted_folder folder=" + folder.string();
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +167,7 @@ int main(int argc, char** argv) {
   const auto environment = platform::ProcessEnvironment::current(argc, argv);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ServiceSettings settings = ServiceSettings::of(environment);
-  const fs::path& root = settings.root;
+  const fs::path root = serviceRootPath(settings.root);
   const uid_t user = ::geteuid();
 
   if (std::ranges::find(arguments, kPrintPathsArgument) != arguments.end()) {
@@ -203,15 +176,16 @@ int main(int argc, char** argv) {
   }
 
   if (isRestoreCommand(arguments)) {
-    if (auto refused = prepareInstalledFolders(root, false)) {
-      log(*refused);
+    auto folders = holdServiceFolders(root, false, user);
+    if (!folders) {
+      log(folders.error());
       log("restore_command result=failed");
       return 1;
     }
-    Backends backends(root);
+    Backends backends(root, std::move(*folders));
     HCIConfigurationStore store(storeSettings(environment, root, user, std::nullopt),
-                                backends.preferences, backends.rights, backends.processes,
-                                backends.writer, backends.random);
+                                backends.folders, backends.preferences, backends.rights,
+                                backends.processes, backends.folders, backends.random);
     return runRestoreCommand(store, log);
   }
 
@@ -224,14 +198,15 @@ int main(int argc, char** argv) {
   if (!requirement) {
     return 1;
   }
-  if (auto refused = prepareInstalledFolders(root, true)) {
-    log(*refused);
+  auto folders = holdServiceFolders(root, true, user);
+  if (!folders) {
+    log(folders.error());
     return 1;
   }
-  Backends backends(root);
-  HCIConfigurationStore store(storeSettings(environment, root, user, requirement),
+  Backends backends(root, std::move(*folders));
+  HCIConfigurationStore store(storeSettings(environment, root, user, requirement), backends.folders,
                               backends.preferences, backends.rights, backends.processes,
-                              backends.writer, backends.random);
+                              backends.folders, backends.random);
   ThreadWorkQueue expiries(std::string(AppleRemoteHCIConstants::machServiceName) + ".expiry");
   HCIServiceCoordinator coordinator(store, expiries, user, log);
   if (!restoreLeftoverConfiguration(store, log)) {

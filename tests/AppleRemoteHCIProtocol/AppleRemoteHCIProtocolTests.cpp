@@ -11,6 +11,7 @@
 #include "AppleRemoteHCIProtocol/AppleRemoteHCIJournalDirectory.h"
 #include "AppleRemoteHCIProtocol/AppleRemoteHCILeaseState.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/HeldFolderAt.h"
 #include "tests/support/RawValueTable.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -28,8 +29,9 @@ mode_t modeOf(const fs::path& path) {
 TEST(AppleRemoteHCIJournalDirectoryTest, CreatesAnOwnerOnlyDirectoryWhateverTheUmask) {
   test::TemporaryFolder folder;
   fs::path directory = folder / "state";
+  const HeldFolders folders = test::heldFolderAt(folder.path());
   mode_t previous = ::umask(0077 | 0200);
-  auto made = AppleRemoteHCIJournalDirectory::ensureExists(directory);
+  auto made = AppleRemoteHCIJournalDirectory::ensureExists(folders, directory);
   ::umask(previous);
   ASSERT_TRUE(made.has_value()) << made.error().code;
   EXPECT_TRUE(S_ISDIR(modeOf(directory)));
@@ -41,7 +43,8 @@ TEST(AppleRemoteHCIJournalDirectoryTest, KeepsADirectoryAndRefusesAnythingElse) 
   fs::path existing = folder / "existing";
   fs::create_directory(existing);
   ::chmod(existing.c_str(), 0755);
-  EXPECT_TRUE(AppleRemoteHCIJournalDirectory::ensureExists(existing).has_value());
+  const HeldFolders folders = test::heldFolderAt(folder.path());
+  EXPECT_TRUE(AppleRemoteHCIJournalDirectory::ensureExists(folders, existing).has_value());
   EXPECT_EQ(modeOf(existing) & 07777, 0755u);
 
   struct Case {
@@ -58,7 +61,7 @@ TEST(AppleRemoteHCIJournalDirectoryTest, KeepsADirectoryAndRefusesAnythingElse) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto made = AppleRemoteHCIJournalDirectory::ensureExists(c.path);
+    auto made = AppleRemoteHCIJournalDirectory::ensureExists(folders, c.path);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), posixError(c.code));
   }

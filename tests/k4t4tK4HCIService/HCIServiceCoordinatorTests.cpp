@@ -148,6 +148,27 @@ TEST_F(HCIServiceCoordinatorTest,
   EXPECT_TRUE(coordinator->acquire(kOther));
 }
 
+TEST_F(HCIServiceCoordinatorTest, LeaseAfterLeaseKeepsOneRetiredPreferencesFile) {
+  // Without a preferences file of its own, each restore retires the emptied file it made.
+  auto retiredFiles = [this] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(store->stateDirectoryURL())) {
+      count += entry.path().filename().string().starts_with("retired-empty-") ? 1 : 0;
+    }
+    return count;
+  };
+  ASSERT_TRUE(store->writeState(PersistedHCIState{}).has_value());
+  const auto stranger = store->stateDirectoryURL() / "retired-empty-notes.plist";
+  ASSERT_TRUE(writeFileAtomically(stranger, binaryOf({}), 0600));
+  for (int lease = 0; lease < 40; ++lease) {
+    ASSERT_TRUE(coordinator->acquire(kOwner));
+    ASSERT_TRUE(coordinator->release(kOwner));
+    ASSERT_EQ(retiredFiles(), 2) << "after lease " << lease << ", with the stranger";
+  }
+  EXPECT_FALSE(std::filesystem::exists(store->preferencesURL()));
+  EXPECT_TRUE(std::filesystem::exists(stranger)) << "a file the store did not name stays";
+}
+
 TEST_F(HCIServiceCoordinatorTest, StopRestoresTheHeldLeaseAndTakesNoOther) {
   EXPECT_TRUE(coordinator->stop()) << "nothing held";
   makeCoordinator(0);

@@ -1,8 +1,9 @@
 #pragma once
 
-// A configuration store over a temporary root folder (its Library folders made, the state
-// directory not), the preference domains as files in it (as the helper has them, so a
-// synchronised domain is the file the store reads), and simulated rights and reload program.
+// A configuration store over a temporary root folder held as the helper holds its own (its
+// Library folders made, the state directory not), the preference domains as files in it (as the
+// helper has them, so a synchronised domain is the file the store reads), and simulated rights
+// and reload program.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
 #include "k4t4tK4HCIService/HCIConfigurationStore.h"
 #include "tests/support/FailingFileWriter.h"
+#include "tests/support/HeldFolderAt.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 
@@ -63,7 +65,7 @@ class HCIStoreTestbed : public ::testing::Test {
 
   // A store with these settings, over the same world.
   void remake(std::optional<HCIConfigurationStoreSettings> changed = std::nullopt) {
-    store = std::make_unique<HCIConfigurationStore>(changed.value_or(settings()), preferences,
+    store = std::make_unique<HCIConfigurationStore>(changed.value_or(settings()), held, preferences,
                                                     rights, processes, writer, random);
   }
 
@@ -92,9 +94,10 @@ class HCIStoreTestbed : public ::testing::Test {
 
   test::TemporaryFolder root;
   LibraryFolders folders{root.path()};
+  HeldFolders held = test::heldFolderAt(root.path());
   // Failing, every synchronisation of a domain is refused.
   test::FailingFileWriter preferencesWriter{false};
-  platform::PlistFileSystemPreferences preferences{root.path() / "Library/Preferences",
+  platform::PlistFileSystemPreferences preferences{root.path() / "Library/Preferences", held,
                                                    preferencesWriter};
   platform::SimAuthorizationRights rights;
   platform::SimChildProcesses processes;

@@ -386,6 +386,9 @@ class HelperProcessTests(unittest.TestCase):
         def group_writable(path):
             os.chmod(path, 0o775)
 
+        def writable_by_all(path):
+            os.chmod(path, 0o777)
+
         def linked(path):
             os.rename(path, path + "-elsewhere")
             os.symlink(path + "-elsewhere", path)
@@ -410,6 +413,11 @@ class HelperProcessTests(unittest.TestCase):
             ("rights folder linked elsewhere", [("var/db", linked)], "var/db", []),
             ("restore command, preferences linked elsewhere", [("Library/Preferences", linked)],
              "Library/Preferences", ["--restore"]),
+            # Whoever may rename the root's own folder may swap the root itself.
+            ("the root's folder writable by all", [("..", writable_by_all)], "..", []),
+            ("the root's folder a link", [("..", linked)], "..", []),
+            ("restore command, the root's folder writable by its group",
+             [("..", group_writable)], "..", ["--restore"]),
         ]
         for number, (name, changes, refused, arguments) in enumerate(cases):
             with self.subTest(name):
@@ -429,6 +437,51 @@ class HelperProcessTests(unittest.TestCase):
                 restore = [PREFIX + "restore_command result=failed"] if arguments else []
                 self.assertEqual(helper.lines, [refusal] + restore)
                 self.assertEqual(snapshot(base), before, "nothing made or written")
+
+    def test_writes_stay_in_the_folders_it_checked_when_the_root_is_swapped(self):
+        # The root lies in a folder of the test's; once the helper serves, the root moves aside
+        # and a link to another root takes its place, laid out as the helper's own and with
+        # files that would refuse a lease if they were read.
+        root = os.path.join(self.root, "parent", "root")
+        held = os.path.join(self.root, "parent", "moved-root")
+        other = os.path.join(self.root, "other")
+        for folder in ("Library/PrivilegedHelperTools", "Library/Preferences", "var/db"):
+            os.makedirs(os.path.join(other, folder), mode=0o755)
+        for path, contents, mode in (
+                ("var/db/auth.plist",
+                 {"com.apple.PacketLogger.HCI": {"class": "rule",
+                                                 "identifier": "org.example.sniffer"}}, 0o600),
+                ("Library/Preferences/com.apple.MobileBluetooth.debug.plist",
+                 {"HCITraces": {"HCILiveTraces": True}}, 0o644)):
+            with open(os.path.join(other, path), "wb") as file:
+                plistlib.dump(contents, file, fmt=plistlib.FMT_BINARY)
+            os.chmod(os.path.join(other, path), mode)
+        helper = Helper(root, self.client)
+        self.helpers.append(helper)
+        helper.wait_for("startup version=3")
+        self.assertTrue(eventually(lambda: os.path.exists(helper.socket_path)))
+        client = self.connect(helper)
+        os.rename(root, held)
+        os.symlink(other, root)
+
+        def snapshot(folder):
+            return sorted(os.path.join(at, name) for at, folders, files in os.walk(folder)
+                          for name in folders + files)
+        untouched = snapshot(other)
+        self.assertEqual(client.ask(PREPARE), (True, "ready"))
+        self.assertEqual(client.ask(SEAL), (True, "sealed"))
+        self.assertEqual(client.ask(RELEASE), (True, "released"))
+        helper.wait_for("lease_released active_leases=0")
+        self.assertEqual(snapshot(other), untouched, "nothing written through the link")
+        # The lease's files are in the root the helper checked: the finished journal, the
+        # rights database, and the emptied preferences retired into the state folder.
+        state = os.path.join(held, "Library/PrivilegedHelperTools",
+                             ".com.fernwick.k4t4t.K4HCIService-state")
+        with open(os.path.join(state, "state.plist"), "rb") as file:
+            self.assertFalse(plistlib.load(file)["active"])
+        self.assertEqual(len([name for name in os.listdir(state)
+                              if name.startswith("retired-empty-")]), 1)
+        self.assertTrue(os.path.isfile(os.path.join(held, "var/db/auth.plist")))
 
     def test_drops_a_peer_that_trickles_a_frame(self):
         helper = self.serving(settings={"K4T4T_HCI_SERVICE_IDLE_TIMEOUT": "1"})

@@ -14,8 +14,22 @@ PlistFileAuthorizationRights::PlistFileAuthorizationRights(std::filesystem::path
                                                            FileWriter& writer)
     : file_(std::move(file)), writer_(writer) {}
 
+PlistFileAuthorizationRights::PlistFileAuthorizationRights(std::filesystem::path file,
+                                                           const HeldFolders& folders,
+                                                           FileWriter& writer)
+    : file_(std::move(file)), folders_(&folders), writer_(writer) {}
+
+Expected<FileDescriptor, FileError> PlistFileAuthorizationRights::openForReading() const {
+  if (folders_ == nullptr) {
+    return openNoFollow(file_, O_RDONLY | O_NONBLOCK);
+  }
+  return folders_->folder(file_.parent_path()).and_then([this](const HeldFolder& folder) {
+    return folder.openFile(file_.filename().native(), O_RDONLY | O_NONBLOCK);
+  });
+}
+
 bool PlistFileAuthorizationRights::load() {
-  auto descriptor = openNoFollow(file_, O_RDONLY | O_NONBLOCK);
+  auto descriptor = openForReading();
   if (!descriptor) {
     if (descriptor.error().code != ENOENT) {
       return false;

@@ -4,11 +4,14 @@
 // to definition) that root owns, read afresh at each call and written atomically with mode 0600
 // after each change. A file that is a link, not a regular file, not owned by root, writable by
 // group or others, or unreadable makes every call fail with kAuthorizationInternal; a missing
-// file is an empty database. One thread at a time.
+// file is an empty database. The file is reached by its path, or, for the database's owner,
+// through held folders, so a link put in the place of its folder or of one above never leads
+// the owner elsewhere. One thread at a time.
 
 #include <filesystem>
 
 #include "Foundation/files/Files.h"
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/authorization/AuthorizationRightTable.h"
 
 namespace lumaro::platform {
@@ -17,6 +20,10 @@ class PlistFileAuthorizationRights final : public AuthorizationRights {
  public:
   // The file's folder must exist; `writer` outlives this object.
   PlistFileAuthorizationRights(std::filesystem::path file, FileWriter& writer);
+  // The file at or beneath one of `folders`, read through them (write through them too, with
+  // them as `writer`); both outlive this object.
+  PlistFileAuthorizationRights(std::filesystem::path file, const HeldFolders& folders,
+                               FileWriter& writer);
 
   AuthorizationReferenceResult create() override;
   AuthorizationRightLookup rightGet(std::string_view name) override;
@@ -36,8 +43,11 @@ class PlistFileAuthorizationRights final : public AuthorizationRights {
   // Reads the file into the table; false when it cannot be trusted or read.
   bool load();
   AuthorizationStatus save();
+  Expected<FileDescriptor, FileError> openForReading() const;
 
   std::filesystem::path file_;
+  // None where the file is reached by its path.
+  const HeldFolders* folders_ = nullptr;
   FileWriter& writer_;
   AuthorizationRightTable table_;
 };

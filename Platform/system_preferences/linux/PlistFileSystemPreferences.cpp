@@ -5,8 +5,9 @@
 namespace lumaro::platform {
 
 PlistFileSystemPreferences::PlistFileSystemPreferences(std::filesystem::path folder,
+                                                       const HeldFolders& folders,
                                                        FileWriter& writer)
-    : folder_(std::move(folder)), writer_(writer) {}
+    : folder_(std::move(folder)), folders_(folders), writer_(writer) {}
 
 std::filesystem::path PlistFileSystemPreferences::domainFile(std::string_view domain) const {
   return folder_ / (std::string(domain) + ".plist");
@@ -17,7 +18,10 @@ PropertyListDictionary& PlistFileSystemPreferences::loaded(std::string_view doma
     return found->second;
   }
   PropertyListDictionary values;
-  if (auto bytes = readFile(domainFile(domain))) {
+  auto bytes = folders_.folder(folder_).and_then([&](const HeldFolder& folder) {
+    return folder.readRegularFile(domainFile(domain).filename().native(), kMaximumDomainFileBytes);
+  });
+  if (bytes) {
     if (auto parsed = parsePropertyList(*bytes); parsed && parsed->isDictionary()) {
       values = *parsed->dictionaryIfAny();
     }

@@ -1,22 +1,29 @@
 #pragma once
 
 // System preference domains as files, as the platform's preferences daemon keeps them: each
-// domain is "<domain>.plist" in one folder, read on first use (a missing or unreadable file
-// holds nothing) and written whole, in the binary form with mode 0644, at each synchronisation.
-// One thread at a time.
+// domain is "<domain>.plist" in one folder, read on first use (a missing or unreadable file, or
+// one that is no regular file or larger than kMaximumDomainFileBytes, holds nothing) and written
+// whole, in the binary form with mode 0644, at each synchronisation. The folder is reached
+// through held folders, so a link put in its place or above it since they were checked is never
+// followed. One thread at a time.
 
 #include <filesystem>
 #include <map>
 
 #include "Foundation/files/Files.h"
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/system_preferences/SystemPreferences.h"
 
 namespace lumaro::platform {
 
 class PlistFileSystemPreferences final : public SystemPreferences {
  public:
-  // The folder must exist; `writer` outlives this object.
-  PlistFileSystemPreferences(std::filesystem::path folder, FileWriter& writer);
+  static constexpr std::size_t kMaximumDomainFileBytes = 16 * 1024 * 1024;
+
+  // The folder must lie at or beneath one of `folders`; both they and `writer` outlive this
+  // object.
+  PlistFileSystemPreferences(std::filesystem::path folder, const HeldFolders& folders,
+                             FileWriter& writer);
 
   std::vector<std::string> keys(std::string_view domain) override;
   void setValue(std::string_view domain, std::string_view key, PropertyList value) override;
@@ -29,6 +36,7 @@ class PlistFileSystemPreferences final : public SystemPreferences {
   PropertyListDictionary& loaded(std::string_view domain);
 
   std::filesystem::path folder_;
+  const HeldFolders& folders_;
   FileWriter& writer_;
   std::map<std::string, PropertyListDictionary, std::less<>> domains_;
 };

@@ -11,6 +11,7 @@
 #include "Platform/defaults/PropertyListXml.h"
 #include "tests/support/FailingFileWriter.h"
 #include "tests/support/FileHelpers.h"
+#include "tests/support/HeldFolderAt.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -216,6 +217,30 @@ TEST_F(PlistFileAuthorizationRightsTest, DistrustedFilesFailEveryCall) {
     EXPECT_EQ(rights.rightRemove(reference, kRight), kAuthorizationInternal);
     EXPECT_EQ(rights.rightSet(reference, kRight, userRule(), std::nullopt), kAuthorizationInternal);
   }
+}
+
+TEST_F(PlistFileAuthorizationRightsTest, ThroughHeldFoldersTheFileStaysTheHeldOne) {
+  // The folder moves aside and a link to another database's folder takes its place.
+  placeDatabase(0600);
+  const auto database = folder / "db";
+  const auto other = folder / "other";
+  std::filesystem::create_directories(database);
+  std::filesystem::create_directories(other);
+  std::filesystem::rename(file, database / "rights.plist");
+  HeldFolders held = test::heldFolderAt(database);
+  PlistFileAuthorizationRights rights(database / "rights.plist", held, held);
+  std::filesystem::rename(database, folder / "moved");
+  std::filesystem::create_directory_symlink(other, database);
+
+  EXPECT_EQ(rights.rightGet(kRight).definition, userRule());
+  auto reference = *rights.create().reference;
+  ASSERT_EQ(rights.rightSet(reference, "com.example.added", userRule(), std::nullopt),
+            kAuthorizationSuccess);
+  rights.free(reference);
+  EXPECT_EQ(parsePropertyList(*readFile(folder / "moved/rights.plist")),
+            PropertyList(PropertyListDictionary{{std::string(kRight), userRule()},
+                                                {"com.example.added", userRule()}}));
+  EXPECT_TRUE(std::filesystem::is_empty(other));
 }
 
 TEST_F(PlistFileAuthorizationRightsTest, AFailedWriteIsAnInternalError) {

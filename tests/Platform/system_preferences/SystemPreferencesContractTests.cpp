@@ -8,6 +8,7 @@
 #include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
 #include "Platform/system_preferences/sim/SimSystemPreferences.h"
 #include "tests/support/FailingFileWriter.h"
+#include "tests/support/HeldFolderAt.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -24,8 +25,9 @@ struct SimPreferencesHost {
 
 struct FilePreferencesHost {
   test::TemporaryFolder folder;
+  HeldFolders held = test::heldFolderAt(folder.path());
   AtomicFileWriter writer;
-  PlistFileSystemPreferences preferences{folder.path(), writer};
+  PlistFileSystemPreferences preferences{folder.path(), held, writer};
   SystemPreferences& get() { return preferences; }
   PropertyListDictionary stored() {
     auto bytes = readFile(preferences.domainFile(kDebugDomain));
@@ -78,8 +80,9 @@ TEST(SimSystemPreferencesTest, ARefusedSynchronizeStoresNothing) {
 
 TEST(PlistFileSystemPreferencesTest, WritesTheDomainAsABinaryFileReadableByAll) {
   test::TemporaryFolder folder;
+  const HeldFolders held = test::heldFolderAt(folder.path());
   AtomicFileWriter writer;
-  PlistFileSystemPreferences preferences(folder.path(), writer);
+  PlistFileSystemPreferences preferences(folder.path(), held, writer);
   preferences.setValue(kDebugDomain, "Key", true);
   ASSERT_TRUE(preferences.synchronize(kDebugDomain));
   auto file = preferences.domainFile(kDebugDomain);
@@ -99,8 +102,9 @@ TEST(PlistFileSystemPreferencesTest, WritesTheDomainAsABinaryFileReadableByAll) 
 
 TEST(PlistFileSystemPreferencesTest, AFailedWriteIsARefusedSynchronize) {
   test::TemporaryFolder folder;
+  const HeldFolders held = test::heldFolderAt(folder.path());
   test::FailingFileWriter writer;
-  PlistFileSystemPreferences preferences(folder.path(), writer);
+  PlistFileSystemPreferences preferences(folder.path(), held, writer);
   preferences.setValue(kDebugDomain, "Key", true);
   EXPECT_FALSE(preferences.synchronize(kDebugDomain));
   EXPECT_FALSE(std::filesystem::exists(preferences.domainFile(kDebugDomain)));
@@ -108,12 +112,39 @@ TEST(PlistFileSystemPreferencesTest, AFailedWriteIsARefusedSynchronize) {
 
 TEST(PlistFileSystemPreferencesTest, AnUnreadableFileHoldsNothing) {
   test::TemporaryFolder folder;
+  const HeldFolders held = test::heldFolderAt(folder.path());
   AtomicFileWriter writer;
-  PlistFileSystemPreferences preferences(folder.path(), writer);
+  PlistFileSystemPreferences preferences(folder.path(), held, writer);
   const std::string garbage = "not a property list";
   ASSERT_TRUE(writeFileAtomically(preferences.domainFile(kDebugDomain),
                                   Bytes(garbage.begin(), garbage.end()), 0644));
   EXPECT_TRUE(preferences.keys(kDebugDomain).empty());
+}
+
+TEST(PlistFileSystemPreferencesTest, ReadsAndWritesTheHeldFolderAfterItsPathLeadsElsewhere) {
+  test::TemporaryFolder temporary;
+  const auto folder = temporary / "Preferences";
+  const auto moved = temporary / "Moved";
+  const auto other = temporary / "Other";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(other);
+  HeldFolders held = test::heldFolderAt(folder);
+  PlistFileSystemPreferences preferences(folder, held, held);
+  const auto file = std::string(kDebugDomain) + ".plist";
+  ASSERT_TRUE(writeFileAtomically(
+      folder / file, propertyListBinary(PropertyList(PropertyListDictionary{{"Held", 1}})), 0644));
+  ASSERT_TRUE(writeFileAtomically(
+      other / file, propertyListBinary(PropertyList(PropertyListDictionary{{"Other", 2}})), 0644));
+  std::filesystem::rename(folder, moved);
+  std::filesystem::create_directory_symlink(other, folder);
+
+  EXPECT_EQ(preferences.keys(kDebugDomain), std::vector<std::string>{"Held"});
+  preferences.setValue(kDebugDomain, "Added", true);
+  ASSERT_TRUE(preferences.synchronize(kDebugDomain));
+  EXPECT_EQ(parsePropertyList(*readFile(moved / file)),
+            PropertyList(PropertyListDictionary{{"Added", true}, {"Held", 1}}));
+  EXPECT_EQ(parsePropertyList(*readFile(other / file)),
+            PropertyList(PropertyListDictionary{{"Other", 2}}));
 }
 
 }  // namespace

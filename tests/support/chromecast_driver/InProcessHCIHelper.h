@@ -29,6 +29,7 @@
 #include "k4t4tK4HCIService/HCIConfigurationStore.h"
 #include "k4t4tK4HCIService/HCIService.h"
 #include "k4t4tK4HCIService/HCIServiceCoordinator.h"
+#include "tests/support/HeldFolderAt.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
 
@@ -44,7 +45,7 @@ class InProcessHCIHelper {
         helper_{std::string(lumaro::hci::AppleRemoteHCIConstants::machServiceName),
                 application_.team, true},
         expiries_(clock),
-        store_(storeSettings(), preferences_, rights, processes_, writer_, random_),
+        store_(storeSettings(), held_, preferences_, rights, processes_, writer_, random_),
         coordinator_(store_, expiries_, 0,
                      [this](std::string_view line) { lines_.emplace_back(line); }),
         service_(coordinator_, lumaro::hci::HCIClientTrust::requirementFor(application_.team),
@@ -164,8 +165,10 @@ class InProcessHCIHelper {
   lumaro::platform::CodeSigningIdentity helper_;
   lumaro::test::TemporaryFolder root_;
   lumaro::AtomicFileWriter writer_;
-  // The preference domains as files under the root, as the helper has them.
-  lumaro::platform::PlistFileSystemPreferences preferences_{libraryFolder("Preferences"), writer_};
+  // The root held as the helper holds its own, and the preference domains as files under it.
+  lumaro::HeldFolders held_ = lumaro::test::heldFolderAt(root_.path());
+  lumaro::platform::PlistFileSystemPreferences preferences_{libraryFolder("Preferences"), held_,
+                                                            writer_};
   lumaro::platform::SimChildProcesses processes_;
   lumaro::test::SequenceRandomSource random_;
   lumaro::VirtualWorkQueue expiries_;

@@ -1,0 +1,24 @@
+#pragma once
+
+// Steps that the files' sources share (Files.cpp, HeldFolder.cpp); not for other code.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Expected.h"
+#include "Foundation/files/Files.h"
+
+namespace lumaro::file_steps {
+
+// The name of an atomic write's temporary file for the file `name`:
+// ".<name>.tmp-<pid>-<n>-<random>" (see TemporaryFile).
+std::string temporaryName(std::string_view name);
+
+// readRegularFile's checks and bounded read, on a descriptor just opened for reading.
+Expected<Bytes, FileError> readOpenRegularFile(int fd, const std::filesystem::path& pathForErrors,
+                                               std::size_t limit);
+
+}  // namespace lumaro::file_steps
