@@ -19,44 +19,36 @@ OnboardingPageAdapter::OnboardingPageAdapter(std::unique_ptr<OnboardingControlle
       texts_(texts),
       ports_{*this, *this, *this, *this, *this, *this},
       secureInputWarning_(controller_->shouldShowSecureInputWarning()),
-      scope_(controller_->mainQueue()) {
+      relay_(controller_->mainQueue()) {
   observe();
 }
 
-OnboardingPageAdapter::~OnboardingPageAdapter() {
-  scope_.end();
-  subscriptions_.clear();
-}
+OnboardingPageAdapter::~OnboardingPageAdapter() = default;
 
 void OnboardingPageAdapter::observe() {
-  const auto announce = [this] {
-    secureInputWarning_ = controller_->shouldShowSecureInputWarning();
-    changed_.emit();
-  };
-  subscriptions_.push_back(controller_->stateChanged().connect(announce));
-  subscriptions_.push_back(
-      controller_->coordinator().objectWillChange().connect([this] { coordinatorWillChange(); }));
+  // Every change the pages hear reads the warning afresh, for the ticks to compare with.
+  subscriptions_.push_back(relay_.aboutToRaise().connect(
+      [this] { secureInputWarning_ = controller_->shouldShowSecureInputWarning(); }));
+  relay_.followAtOnce(controller_->stateChanged());
+  relay_.follow(controller_->coordinator().objectWillChange());
   subscriptions_.push_back(controller_->runtimeTicked().connect([this] { runtimeTicked(); }));
   // The settings the pages read, directly or through the controller's gate.
-  const auto follow = [this, announce](const auto& property) {
-    subscriptions_.push_back(property.onDidChange([announce](const auto&) { announce(); }));
-  };
-  follow(settings_.onboarding().onboardingStep);
-  follow(settings_.onboarding().onboardingRemoteAvailability);
-  follow(settings_.onboarding().onboardingControlMethod);
-  follow(settings_.onboarding().onboardingControlSource);
-  follow(settings_.onboarding().onboardingAppleRemoteGeneration);
-  follow(settings_.onboarding().onboardingVoiceTool);
-  follow(settings_.onboarding().onboardingVoiceBindingPreference);
-  follow(settings_.onboarding().onboardingPreferredGesture);
-  follow(settings_.onboarding().stagedVoiceToolBinding);
-  follow(settings_.onboarding().verifiedVoiceToolBinding);
-  follow(settings_.voiceAudio().selectedAudioDeviceUID);
-  follow(settings_.preferences().siriRemoteNeedsUserAction);
-  follow(settings_.preferences().customMappingEnabled);
-  follow(settings_.profiles().selectedRemoteProfileID);
-  follow(settings_.profiles().remoteDeviceProfiles);
-  follow(settings_.preferences().chromecastHCIButtonsEnabled);
+  relay_.followAtOnce(settings_.onboarding().onboardingStep);
+  relay_.followAtOnce(settings_.onboarding().onboardingRemoteAvailability);
+  relay_.followAtOnce(settings_.onboarding().onboardingControlMethod);
+  relay_.followAtOnce(settings_.onboarding().onboardingControlSource);
+  relay_.followAtOnce(settings_.onboarding().onboardingAppleRemoteGeneration);
+  relay_.followAtOnce(settings_.onboarding().onboardingVoiceTool);
+  relay_.followAtOnce(settings_.onboarding().onboardingVoiceBindingPreference);
+  relay_.followAtOnce(settings_.onboarding().onboardingPreferredGesture);
+  relay_.followAtOnce(settings_.onboarding().stagedVoiceToolBinding);
+  relay_.followAtOnce(settings_.onboarding().verifiedVoiceToolBinding);
+  relay_.followAtOnce(settings_.voiceAudio().selectedAudioDeviceUID);
+  relay_.followAtOnce(settings_.preferences().siriRemoteNeedsUserAction);
+  relay_.followAtOnce(settings_.preferences().customMappingEnabled);
+  relay_.followAtOnce(settings_.profiles().selectedRemoteProfileID);
+  relay_.followAtOnce(settings_.profiles().remoteDeviceProfiles);
+  relay_.followAtOnce(settings_.preferences().chromecastHCIButtonsEnabled);
   // A new language publishes its locale after it, whether or not that changed; the first call
   // delivers the locale the pages have read already.
   subscriptions_.push_back(
@@ -67,22 +59,10 @@ void OnboardingPageAdapter::observe() {
       }));
 }
 
-void OnboardingPageAdapter::coordinatorWillChange() {
-  if (std::exchange(coordinatorChangePending_, true)) {
-    return;
-  }
-  scope_.post([this] {
-    coordinatorChangePending_ = false;
-    secureInputWarning_ = controller_->shouldShowSecureInputWarning();
-    changed_.emit();
-  });
-}
-
 void OnboardingPageAdapter::runtimeTicked() {
   // The warning falls due with the uptime alone; nothing else a page reads changes with it.
-  const bool warning = controller_->shouldShowSecureInputWarning();
-  if (std::exchange(secureInputWarning_, warning) != warning) {
-    changed_.emit();
+  if (controller_->shouldShowSecureInputWarning() != secureInputWarning_) {
+    relay_.raise();
   }
 }
 

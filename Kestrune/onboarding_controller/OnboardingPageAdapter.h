@@ -4,15 +4,15 @@
 // the pages show from it, the settings and the coordinator, passes the pages' acts on to it,
 // and turns what they announce into the sources' change signals: the controller's state and
 // the settings the pages read at once, the coordinator's announced changes on the next turn
-// (it announces them before they happen), the runtime tick only when the secure-input warning
-// falls due or lapses with it, and a new language or locale as a change of the texts. Made by
-// the shell for each window and owned by its view. Main queue only.
+// (it announces them before they happen) while a page hears them, the runtime tick only when
+// the secure-input warning falls due or lapses with it, and a new language or locale as a change
+// of the texts. Made by the shell for each window and owned by its view. Main queue only.
 
 #include <memory>
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/dispatch/MainQueueScope.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
 #include "Kestrune/settings/SettingsStores.h"
 
@@ -39,7 +39,7 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
   const OnboardingPagePorts& ports() const { return ports_; }
 
   // ---- OnboardingWindowSource ----
-  lumaro::Signal<>& changed() override { return changed_; }
+  lumaro::Signal<>& changed() override { return relay_.changed(); }
   lumaro::Signal<>& textsChanged() override { return textsChanged_; }
   const LocalizationStore& texts() const override { return texts_; }
   lumaro::MainQueue& mainQueue() const override;
@@ -138,23 +138,18 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
 
  private:
   void observe();
-  // The coordinator announced a change: raised once on the next turn, however often it
-  // announces meanwhile.
-  void coordinatorWillChange();
   void runtimeTicked();
 
   std::unique_ptr<OnboardingController> controller_;
   SettingsStores settings_;
   LocalizationStore& texts_;
   OnboardingPagePorts ports_;
-  lumaro::Signal<> changed_;
   lumaro::Signal<> textsChanged_;
-  // The secure-input warning as the last change or tick found it.
+  // The secure-input warning as the last change found it.
   bool secureInputWarning_ = false;
-  bool coordinatorChangePending_ = false;
   std::vector<lumaro::Subscription> subscriptions_;
-  // Last: a change still queued ends with the adapter.
-  lumaro::MainQueueScope scope_;
+  // Last: a change still queued, and what it follows, end with the adapter first.
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

@@ -5,137 +5,137 @@
 #include "Kestrune/settings/MacroFeatureIntegration.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings_window/SettingsConfigurationFiles.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 
 namespace kestrune {
 
-AboutPageAdapter::AboutPageAdapter(SettingsView& view, SettingsStores settings)
-    : view_(view),
-      settings_(settings),
+AboutPageAdapter::AboutPageAdapter(Services services)
+    : services_(services),
       ports_{.source = *this,
              .requests = *this,
-             .texts = view.services().texts,
-             .renderingPolicy = view.services().renderingPolicy},
-      relay_(view.services().mainQueue) {
-  const SettingsViewServices& services = view.services();
-  relay_.follow(view.stateChanged());
-  relay_.follow(settings_.objectWillChange);
-  relay_.follow(services.coordinator.window.objectWillChange());
-  relay_.followAtOnce(services.loginItemService.status);
-  relay_.followAtOnce(services.loginItemService.didFailToUpdate);
-  relay_.followAtOnce(services.macroFeature.isFeatureVisible);
+             .texts = services.texts,
+             .renderingPolicy = services.renderingPolicy},
+      relay_(services.mainQueue) {}
+
+void AboutPageAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.settingsWillChange);
+  relay_.follow(services_.coordinator.objectWillChange());
+  relay_.followAtOnce(services_.loginItemService.status);
+  relay_.followAtOnce(services_.loginItemService.didFailToUpdate);
+  relay_.followAtOnce(services_.macroFeature.isFeatureVisible);
 }
 
 AppIconIdentifier AboutPageAdapter::appIcon() const {
-  return settings_.preferences().appIconIdentifier.get();
+  return services_.preferences.appIconIdentifier.get();
 }
 
 std::string AboutPageAdapter::version() const {
-  return view_.currentVersion();
+  return services_.actions.currentVersion();
 }
 
 std::optional<std::string> AboutPageAdapter::build() const {
-  return view_.aboutActions().build();
+  return services_.actions.build();
 }
 
 lumaro::platform::BluetoothAuthorization AboutPageAdapter::bluetoothAuthorization() const {
-  return view_.permissions().bluetoothAuthorization.get();
+  return services_.permissions.bluetoothAuthorization.get();
 }
 
 bool AboutPageAdapter::inputMonitoringGranted() const {
-  return view_.permissions().inputMonitoringGranted.get();
+  return services_.permissions.inputMonitoringGranted.get();
 }
 
 bool AboutPageAdapter::accessibilityGranted() const {
-  return view_.permissions().accessibilityGranted.get();
+  return services_.permissions.accessibilityGranted.get();
 }
 
 long long AboutPageAdapter::onboardingCompletedVersion() const {
-  return settings_.onboarding().onboardingCompletedVersion.get();
+  return services_.onboarding.onboardingCompletedVersion.get();
 }
 
 SettingsPaneAvailability AboutPageAdapter::settingsPaneAvailability() const {
-  return view_.aboutActions().settingsPaneAvailability();
+  return services_.actions.settingsPaneAvailability();
 }
 
 bool AboutPageAdapter::macroFeatureVisible() const {
-  return view_.services().macroFeature.isFeatureVisible.get();
+  return services_.macroFeature.isFeatureVisible.get();
 }
 
 std::optional<ConfigurationStatus> AboutPageAdapter::configurationStatus() const {
-  return view_.about().configurationStatus.get();
+  return services_.page.configurationStatus.get();
 }
 
 bool AboutPageAdapter::showsStatusBarIcon() const {
-  return settings_.preferences().showStatusBarIcon.get();
+  return services_.preferences.showStatusBarIcon.get();
 }
 
 bool AboutPageAdapter::showsDockIcon() const {
-  return settings_.preferences().showDockIcon.get();
+  return services_.preferences.showDockIcon.get();
 }
 
 bool AboutPageAdapter::opensMainWindowAtLaunch() const {
-  return settings_.preferences().openMainWindowAtLaunch.get();
+  return services_.preferences.openMainWindowAtLaunch.get();
 }
 
 LoginItemRegistrationStatus AboutPageAdapter::loginItemStatus() const {
-  return view_.services().loginItemService.status.get();
+  return services_.loginItemService.status.get();
 }
 
 bool AboutPageAdapter::loginItemFailedToUpdate() const {
-  return view_.services().loginItemService.didFailToUpdate.get();
+  return services_.loginItemService.didFailToUpdate.get();
 }
 
 void AboutPageAdapter::performPermissionAction(PermissionRowAction action) {
-  view_.aboutActions().perform(action);
+  services_.actions.perform(action);
 }
 
 void AboutPageAdapter::exportConfiguration() {
-  view_.exportConfiguration();
+  services_.configurationFiles.exportConfiguration();
 }
 
 void AboutPageAdapter::importConfiguration() {
-  view_.importConfiguration();
+  services_.configurationFiles.importConfiguration();
 }
 
 void AboutPageAdapter::setStatusBarIconVisible(bool visible) {
-  view_.aboutActions().setStatusBarIconVisible(visible);
+  services_.actions.setStatusBarIconVisible(visible);
 }
 
 void AboutPageAdapter::setDockIconVisible(bool visible) {
-  view_.aboutActions().setDockIconVisible(visible);
+  services_.actions.setDockIconVisible(visible);
 }
 
 void AboutPageAdapter::setLaunchAtLogin(bool enabled) {
-  view_.aboutActions().setLaunchAtLogin(enabled);
+  services_.actions.setLaunchAtLogin(enabled);
 }
 
 void AboutPageAdapter::setOpenMainWindowAtLaunch(bool open) {
-  view_.aboutActions().setOpenMainWindowAtLaunch(open);
+  services_.actions.setOpenMainWindowAtLaunch(open);
 }
 
 void AboutPageAdapter::openLoginItemsSettings() {
-  view_.aboutActions().openLoginItemsSettings();
+  services_.actions.openLoginItemsSettings();
 }
 
 void AboutPageAdapter::selectLanguage(AppLanguage language) {
-  view_.aboutActions().selectLanguage(language);
+  services_.actions.selectLanguage(language);
 }
 
 void AboutPageAdapter::restartOnboarding() {
-  view_.aboutActions().restartOnboarding();
+  services_.actions.restartOnboarding();
 }
 
 void AboutPageAdapter::showLogFolder() {
-  view_.aboutActions().showLogFolder();
+  services_.actions.showLogFolder();
 }
 
 void AboutPageAdapter::copyDiagnosticSummary() {
-  view_.aboutActions().copySettingsDiagnosticSummary();
+  services_.actions.copySettingsDiagnosticSummary();
 }
 
 }  // namespace kestrune

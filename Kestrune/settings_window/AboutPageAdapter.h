@@ -1,23 +1,57 @@
 #pragma once
 
-// The about page's source and requests over the settings view's about roles (its actions, its
-// configuration files, its permissions and the page's status), the settings store, the login
-// item and the macro feature. Made and owned by SettingsView; main queue only.
+// The about page's source and requests over the settings window's about roles (its actions, its
+// configuration files, its permissions and the page's status), the general and onboarding
+// settings, the login item and the macro feature. Made and owned by SettingsView; main queue
+// only.
 
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/AboutPagePorts.h"
 
 namespace kestrune {
 
-class SettingsView;
+class GeneralPreferencesStore;
+class LoginItemService;
+class MacroFeatureIntegration;
+class OnboardingSettingsStore;
+class SettingsAboutActions;
+class SettingsConfigurationFiles;
+class SettingsPermissions;
+class SettingsWindowCoordinator;
+struct SettingsAboutPage;
 
 class AboutPageAdapter final : public AboutPageSource, public AboutPageRequests {
  public:
-  // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  AboutPageAdapter(SettingsView& view, SettingsStores settings);
+  // Every reference outlives the adapter.
+  struct Services {
+    SettingsAboutActions& actions;
+    // The export and import buttons.
+    SettingsConfigurationFiles& configurationFiles;
+    const SettingsPermissions& permissions;
+    // The configuration files' status.
+    const SettingsAboutPage& page;
+    // The application icon, the entry points and the launch behaviour.
+    const GeneralPreferencesStore& preferences;
+    // The version whose onboarding was completed.
+    const OnboardingSettingsStore& onboarding;
+    const LoginItemService& loginItemService;
+    const MacroFeatureIntegration& macroFeature;
+    SettingsWindowCoordinator& coordinator;
+    const LocalizationStore& texts;
+    const SettingsVisualRenderingPolicy& renderingPolicy;
+    lumaro::MainQueue& mainQueue;
+    // Raised after any field of the window's roles changes.
+    lumaro::Signal<>& windowStateChanged;
+    // Raised before any setting changes.
+    lumaro::Signal<>& settingsWillChange;
+  };
+
+  explicit AboutPageAdapter(Services services);
 
   AboutPagePorts& ports() { return ports_; }
+  // Starts to follow what the page reads: the window's roles, the settings, the coordinator, the
+  // login item and the macro feature.
+  void followChanges();
 
   lumaro::Signal<>& changed() override { return relay_.changed(); }
   AppIconIdentifier appIcon() const override;
@@ -50,10 +84,9 @@ class AboutPageAdapter final : public AboutPageSource, public AboutPageRequests 
   void copyDiagnosticSummary() override;
 
  private:
-  SettingsView& view_;
-  const SettingsStores settings_;
+  Services services_;
   AboutPagePorts ports_;
-  PageChangeRelay relay_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

@@ -9,183 +9,182 @@
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsScrollRegionEditor.h"
-#include "Kestrune/settings_window/SettingsView.h"
 
 namespace kestrune {
 
-ApplicationsPageAdapter::ApplicationsPageAdapter(SettingsView& view, SettingsStores settings)
-    : view_(view),
-      settings_(settings),
+ApplicationsPageAdapter::ApplicationsPageAdapter(Services services)
+    : services_(services),
       ports_{.source = *this,
              .requests = *this,
-             .texts = view.services().texts,
-             .renderingPolicy = view.services().renderingPolicy,
-             .workspace = view.services().workspace,
-             .mainQueue = view.services().mainQueue,
-             .shortcutCapture = view.services().shortcutCapture},
-      relay_(view.services().mainQueue) {
-  relay_.follow(view.stateChanged());
-  relay_.follow(settings_.objectWillChange);
-  relay_.follow(settings_.profiles().portableTransferPendingChanged);
+             .texts = services.texts,
+             .renderingPolicy = services.renderingPolicy,
+             .workspace = services.workspace,
+             .mainQueue = services.mainQueue,
+             .shortcutCapture = services.shortcutCapture},
+      relay_(services.mainQueue) {}
+
+void ApplicationsPageAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.settingsWillChange);
+  relay_.follow(services_.storedProfiles.portableTransferPendingChanged);
 }
 
 // ---- ApplicationsPageSource ----
 
 std::vector<CustomApplicationProfile> ApplicationsPageAdapter::profiles() const {
-  return settings_.profiles().customApplicationProfiles.get();
+  return services_.storedProfiles.customApplicationProfiles.get();
 }
 
 std::optional<CustomApplicationProfile> ApplicationsPageAdapter::profile(
     const lumaro::Uuid& id) const {
-  return settings_.profiles().customApplicationProfile(id);
+  return services_.storedProfiles.customApplicationProfile(id);
 }
 
 std::optional<lumaro::Uuid> ApplicationsPageAdapter::shownProfileID() const {
-  return SettingsApplicationProfiles(view_).resolvedApplicationProfileID();
+  return services_.profiles.resolvedApplicationProfileID();
 }
 
 std::vector<ApplicationBindingRef> ApplicationsPageAdapter::bindings(
     const CustomApplicationProfile& profile) const {
-  return SettingsApplicationProfiles(view_).applicationBindings(profile);
+  return services_.profiles.applicationBindings(profile);
 }
 
 bool ApplicationsPageAdapter::awaitsRemoval(const CustomApplicationProfile& profile) const {
-  return SettingsApplicationProfiles(view_).awaitsApplicationRemoval(profile);
+  return services_.profiles.awaitsApplicationRemoval(profile);
 }
 
 std::optional<lumaro::Uuid> ApplicationsPageAdapter::shortcutCaptureProfileID() const {
-  return view_.applications().applicationShortcutCaptureProfileID.get();
+  return services_.page.applicationShortcutCaptureProfileID.get();
 }
 
 std::optional<ShortcutCaptureFeedback> ApplicationsPageAdapter::shortcutCaptureFeedback() const {
-  return view_.mapping().shortcutCaptureFeedback.get();
+  return services_.mapping.shortcutCaptureFeedback.get();
 }
 
 std::map<lumaro::Uuid, CustomApplicationLearningState> ApplicationsPageAdapter::learningStates()
     const {
-  return view_.applications().customApplicationLearningStates.get();
+  return services_.page.customApplicationLearningStates.get();
 }
 
 std::vector<std::string> ApplicationsPageAdapter::pendingVerification() const {
-  return view_.applicationInputLearning().pendingVerification();
+  return services_.inputLearning.pendingVerification();
 }
 
 std::map<lumaro::Uuid, int> ApplicationsPageAdapter::scrollRegionCountdowns() const {
-  return view_.applications().scrollRegionCountdowns.get();
+  return services_.page.scrollRegionCountdowns.get();
 }
 
 std::map<lumaro::Uuid, std::string> ApplicationsPageAdapter::scrollRegionMessages() const {
-  return view_.applications().scrollRegionMessages.get();
+  return services_.page.scrollRegionMessages.get();
 }
 
 ConfiguredButtonAction ApplicationsPageAdapter::mappingConfiguration(RemoteButton button,
                                                                      ButtonTrigger trigger) const {
-  return view_.mappingEditor().mappingConfiguration(button, trigger);
+  return services_.mappingEditor.mappingConfiguration(button, trigger);
 }
 
 // ---- ApplicationsPageRequests ----
 
 void ApplicationsPageAdapter::selectProfile(const lumaro::Uuid& profileID) {
-  SettingsApplicationProfiles(view_).selectApplicationProfile(profileID);
+  services_.profiles.selectApplicationProfile(profileID);
 }
 
 void ApplicationsPageAdapter::addProfile() {
-  SettingsApplicationTargetPicker chooser(view_);
-  SettingsApplicationProfiles(view_).addApplicationProfile(chooser);
+  services_.profiles.addApplicationProfile(services_.targetPicker);
 }
 
 void ApplicationsPageAdapter::chooseFocusOption(const lumaro::Uuid& profileID,
                                                 CustomApplicationFocusStrategy strategy) {
-  SettingsApplicationProfiles(view_).chooseApplicationFocusOption(profileID, strategy);
+  services_.profiles.chooseApplicationFocusOption(profileID, strategy);
 }
 
 void ApplicationsPageAdapter::useFocusShortcut(const lumaro::Uuid& profileID) {
-  SettingsApplicationProfiles(view_).useApplicationFocusShortcut(profileID);
+  services_.profiles.useApplicationFocusShortcut(profileID);
 }
 
 void ApplicationsPageAdapter::leaveFocusShortcut(const lumaro::Uuid& profileID) {
-  SettingsApplicationProfiles(view_).leaveApplicationFocusShortcut(profileID);
+  services_.profiles.leaveApplicationFocusShortcut(profileID);
 }
 
 void ApplicationsPageAdapter::testProfile(const CustomApplicationProfile& shown) {
-  SettingsApplicationProfiles(view_).testApplicationProfile(shown);
+  services_.profiles.testApplicationProfile(shown);
 }
 
 void ApplicationsPageAdapter::openBinding(const ApplicationBindingRef& binding) {
-  SettingsApplicationProfiles(view_).openApplicationBinding(binding);
+  services_.profiles.openApplicationBinding(binding);
 }
 
 void ApplicationsPageAdapter::requestRemoval(const CustomApplicationProfile& profile) {
-  SettingsApplicationProfiles(view_).requestApplicationRemoval(profile);
+  services_.profiles.requestApplicationRemoval(profile);
 }
 
 void ApplicationsPageAdapter::cancelRemoval() {
-  SettingsApplicationProfiles(view_).cancelApplicationRemoval();
+  services_.profiles.cancelApplicationRemoval();
 }
 
 void ApplicationsPageAdapter::removeProfile(const CustomApplicationProfile& profile) {
-  SettingsApplicationProfiles(view_).removeApplicationProfile(profile);
+  services_.profiles.removeApplicationProfile(profile);
 }
 
 void ApplicationsPageAdapter::startShortcutRecording(const lumaro::Uuid& profileID) {
-  SettingsApplicationShortcutEditor(view_).startApplicationShortcutRecording(profileID);
+  services_.shortcutEditor.startApplicationShortcutRecording(profileID);
 }
 
 void ApplicationsPageAdapter::cancelShortcutRecording() {
-  SettingsApplicationShortcutEditor(view_).cancelApplicationShortcutRecording();
+  services_.shortcutEditor.cancelApplicationShortcutRecording();
 }
 
 void ApplicationsPageAdapter::clearShortcut(const CustomApplicationProfile& profile) {
-  SettingsApplicationShortcutEditor(view_).clearApplicationShortcut(profile);
+  services_.shortcutEditor.clearApplicationShortcut(profile);
 }
 
 void ApplicationsPageAdapter::shortcutCaptured(const lumaro::Uuid& profileID,
                                                CustomKeyboardShortcut shortcut) {
-  SettingsApplicationShortcutEditor(view_).applicationShortcutCaptured(profileID, shortcut);
+  services_.shortcutEditor.applicationShortcutCaptured(profileID, shortcut);
 }
 
 void ApplicationsPageAdapter::shortcutCaptureFailed(const lumaro::Uuid& profileID,
                                                     ShortcutCaptureStartFailure failure) {
-  SettingsApplicationShortcutEditor(view_).applicationShortcutCaptureFailed(profileID, failure);
+  services_.shortcutEditor.applicationShortcutCaptureFailed(profileID, failure);
 }
 
 void ApplicationsPageAdapter::recordInput(const lumaro::Uuid& profileID) {
-  view_.applicationInputLearning().recordCustomApplicationInput(profileID);
+  services_.inputLearning.recordCustomApplicationInput(profileID);
 }
 
 void ApplicationsPageAdapter::testInput(const CustomApplicationProfile& profile) {
-  view_.applicationInputLearning().testCustomApplicationInput(profile);
+  services_.inputLearning.testCustomApplicationInput(profile);
 }
 
 void ApplicationsPageAdapter::learnScrollRegion(const CustomApplicationProfile& profile) {
-  view_.scrollRegionEditor().learnScrollRegion(profile);
+  services_.scrollRegionEditor.learnScrollRegion(profile);
 }
 
 void ApplicationsPageAdapter::testScrollRegion(const CustomApplicationProfile& profile,
                                                ScrollPageDirection direction) {
-  view_.scrollRegionEditor().testScrollRegion(profile, direction);
+  services_.scrollRegionEditor.testScrollRegion(profile, direction);
 }
 
 void ApplicationsPageAdapter::resetScrollRegion(const CustomApplicationProfile& profile) {
-  view_.scrollRegionEditor().resetScrollRegion(profile);
+  services_.scrollRegionEditor.resetScrollRegion(profile);
 }
 
 void ApplicationsPageAdapter::testScrollEdge(const CustomApplicationProfile& profile,
                                              ScrollEdge edge) {
-  view_.scrollRegionEditor().testScrollEdge(profile, edge);
+  services_.scrollRegionEditor.testScrollEdge(profile, edge);
 }
 
 void ApplicationsPageAdapter::chooseTargetProfile(const ShortcutEditingTarget& target,
                                                   const lumaro::Uuid& profileID) {
-  SettingsApplicationTargetPicker(view_).chooseApplicationProfile(target, profileID);
+  services_.targetPicker.chooseApplicationProfile(target, profileID);
 }
 
 void ApplicationsPageAdapter::addTargetApplication(const ShortcutEditingTarget& target) {
-  SettingsApplicationTargetPicker(view_).addApplication(target);
+  services_.targetPicker.addApplication(target);
 }
 
 void ApplicationsPageAdapter::openApplicationConfiguration(const lumaro::Uuid& profileID) {
-  SettingsApplicationTargetPicker(view_).openApplicationConfiguration(profileID);
+  services_.targetPicker.openApplicationConfiguration(profileID);
 }
 
 }  // namespace kestrune

@@ -1,26 +1,60 @@
 #pragma once
 
-// The applications page's source and requests over the settings view's application roles (the
-// profiles, the shortcut editor, the input learning, the scroll-region editor and the target
-// picker), the page's and the mapping page's state and the settings store. It decides nothing.
-// Its change signal follows the view's roles and the settings store, a turn later. Made and
-// owned by SettingsView; main queue only.
+// The applications page's source and requests over the settings window's application roles
+// (the profiles, the shortcut editor, the input learning, the scroll-region editor and the target
+// picker), the page's and the mapping page's state and the stored profiles. It decides nothing.
+// Its change signal follows the window's roles and the settings, a turn later. Made and owned by
+// SettingsView; main queue only.
 
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
 
 namespace kestrune {
 
-class SettingsView;
+class ProfileBindingStore;
+class SettingsApplicationInputLearning;
+class SettingsApplicationProfiles;
+class SettingsApplicationShortcutEditor;
+class SettingsApplicationTargetPicker;
+class SettingsMappingEditor;
+class SettingsMappingPage;
+class SettingsScrollRegionEditor;
+struct SettingsApplicationsPage;
 
 class ApplicationsPageAdapter final : public ApplicationsPageSource,
                                       public ApplicationsPageRequests {
  public:
-  // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  ApplicationsPageAdapter(SettingsView& view, SettingsStores settings);
+  // Every reference outlives the adapter.
+  struct Services {
+    SettingsApplicationProfiles& profiles;
+    SettingsApplicationShortcutEditor& shortcutEditor;
+    SettingsApplicationTargetPicker& targetPicker;
+    SettingsApplicationInputLearning& inputLearning;
+    SettingsScrollRegionEditor& scrollRegionEditor;
+    // A binding's action, as the mapping page shows it.
+    const SettingsMappingEditor& mappingEditor;
+    const SettingsApplicationsPage& page;
+    // The shortcut capture's feedback, which the mapping page shares.
+    const SettingsMappingPage& mapping;
+    // The stored profiles, and the announcement of a pending transfer.
+    ProfileBindingStore& storedProfiles;
+    const LocalizationStore& texts;
+    const SettingsVisualRenderingPolicy& renderingPolicy;
+    const lumaro::platform::Workspace& workspace;
+    lumaro::MainQueue& mainQueue;
+    const std::optional<ShortcutCaptureMonitor::Dependencies>& shortcutCapture;
+    // Raised after any field of the window's roles changes.
+    lumaro::Signal<>& windowStateChanged;
+    // Raised before any setting changes.
+    lumaro::Signal<>& settingsWillChange;
+  };
+
+  explicit ApplicationsPageAdapter(Services services);
 
   ApplicationsPagePorts& ports() { return ports_; }
+  // Starts to follow what the page reads: the window's roles, the settings and a pending
+  // transfer.
+  void followChanges();
 
   // ---- ApplicationsPageSource ----
   lumaro::Signal<>& changed() override { return relay_.changed(); }
@@ -70,10 +104,9 @@ class ApplicationsPageAdapter final : public ApplicationsPageSource,
   void openApplicationConfiguration(const lumaro::Uuid& profileID) override;
 
  private:
-  SettingsView& view_;
-  const SettingsStores settings_;
+  Services services_;
   ApplicationsPagePorts ports_;
-  PageChangeRelay relay_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

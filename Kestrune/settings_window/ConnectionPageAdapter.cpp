@@ -32,11 +32,12 @@ constexpr std::string_view kAudioSettingsReason = "settings_change";
 }  // namespace
 
 ConnectionPageAdapter::ConnectionPageAdapter(Services services)
-    : services_(std::move(services)), relay_(services_.mainQueue) {
+    : services_(std::move(services)), relay_(services_.mainQueue) {}
+
+void ConnectionPageAdapter::followChanges() {
   relay_.follow(services_.settings.objectWillChange);
   relay_.follow(services_.coordinator.window.objectWillChange());
-  const auto follow = [this](const auto&...) { relay_.schedule(); };
-  followed_.push_back(services_.page.showsPreviouslyConnectedDevices.onWillChange(follow));
+  relay_.followWillChange(services_.page.showsPreviouslyConnectedDevices);
 }
 
 ConnectionPageAdapter::~ConnectionPageAdapter() = default;

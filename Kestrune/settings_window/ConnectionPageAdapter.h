@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
 #include "Kestrune/settings_window/SettingsCoordinatorPorts.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 
@@ -37,6 +37,9 @@ class ConnectionPageAdapter final : public ConnectionPageSource,
   ConnectionPageAdapter& operator=(const ConnectionPageAdapter&) = delete;
 
   ConnectionPagePorts ports();
+  // Starts to follow what the family reads: the settings, the coordinator and the page's
+  // controls.
+  void followChanges();
 
   lumaro::Signal<>& changed() override { return relay_.changed(); }
 
@@ -112,9 +115,7 @@ class ConnectionPageAdapter final : public ConnectionPageSource,
 
  private:
   Services services_;
-  PageChangeRelay relay_;
-  // After the relay, so that no announcement reaches it as it goes.
-  std::vector<lumaro::Subscription> followed_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

@@ -25,12 +25,13 @@ MappingEditorAdapter::MappingEditorAdapter(Services services)
              .renderingPolicy = services_.renderingPolicy,
              .mainQueue = services_.mainQueue,
              .shortcutCapture = services_.shortcutCapture,
-             .notifications = services_.notifications} {
-  relay_.follow(services_.stateChanged);
-  relay_.follow(services_.settings.objectWillChange);
+             .notifications = services_.notifications} {}
+
+void MappingEditorAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.settingsWillChange);
   relay_.follow(services_.coordinator.objectWillChange());
-  following_.push_back(
-      services_.macroFeature.isFeatureVisible.onDidChange([this](bool) { relay_.schedule(); }));
+  relay_.followDidChange(services_.macroFeature.isFeatureVisible);
 }
 
 MappingEditorAdapter::~MappingEditorAdapter() = default;
@@ -46,7 +47,7 @@ bool MappingEditorAdapter::macroFeatureVisible() const {
 }
 
 bool MappingEditorAdapter::continuousRecordingExperimentEnabled() const {
-  return services_.settings.voiceAudio().experimentalContinuousRecordingEnabled.get();
+  return services_.voiceAudio.experimentalContinuousRecordingEnabled.get();
 }
 
 std::set<std::string> MappingEditorAdapter::installedApplications() const {
@@ -115,7 +116,7 @@ std::string MappingEditorAdapter::mappingHoldActionSummary(RemoteButton button,
 }
 
 bool MappingEditorAdapter::allowsRapidPress(RemoteButton button) const {
-  const auto& flags = services_.settings.profiles().buttonRapidPressEnabled.get();
+  const auto& flags = services_.profiles.buttonRapidPressEnabled.get();
   const auto found = flags.find(button);
   return found != flags.end() && found->second;
 }
@@ -214,7 +215,7 @@ void MappingEditorAdapter::clearLongPressForRepeat(RemoteButton button) {
 }
 
 void MappingEditorAdapter::setAllowsRapidPress(RemoteButton button, bool allowed) {
-  services_.settings.profiles().setAllowsRapidPress(allowed, button);
+  services_.profiles.setAllowsRapidPress(allowed, button);
 }
 
 void MappingEditorAdapter::retryMappingSave(const MappingSaveStatus& status) {

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/MappingEditorPorts.h"
 
 namespace lumaro::platform {
@@ -22,10 +21,12 @@ namespace kestrune {
 
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
+class ProfileBindingStore;
 class SettingsMappingBindingEditor;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 class SettingsWindowCoordinator;
+class VoiceAudioSettingsStore;
 
 class MappingEditorAdapter final : public MappingEditorSource, public MappingEditorRequests {
  public:
@@ -34,12 +35,17 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
     SettingsMappingBindingEditor& bindingEditor;
-    SettingsStores settings;
+    // The continuous-recording experiment.
+    const VoiceAudioSettingsStore& voiceAudio;
+    // The rapid-press switches.
+    ProfileBindingStore& profiles;
     MacroFeatureIntegration& macroFeature;
     const MacroFeatureCatalog& catalog;
     const lumaro::platform::Workspace& workspace;
     // Raised after any of the window's own state changed.
-    lumaro::Signal<>& stateChanged;
+    lumaro::Signal<>& windowStateChanged;
+    // Raised before any setting changes.
+    lumaro::Signal<>& settingsWillChange;
     SettingsWindowCoordinator& coordinator;
     lumaro::MainQueue& mainQueue;
     // Handed on to the editors' widgets with the ports.
@@ -56,6 +62,9 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
 
   // The adapter as the editors' widgets take it.
   MappingEditorPorts& ports() { return ports_; }
+  // Starts to follow what the editors read: the window's roles, the settings, the coordinator and
+  // the macro feature's visibility.
+  void followChanges();
 
   // ---- MappingEditorSource ----
   lumaro::Signal<>& changed() override { return relay_.changed(); }
@@ -112,9 +121,7 @@ class MappingEditorAdapter final : public MappingEditorSource, public MappingEdi
  private:
   Services services_;
   MappingEditorPorts ports_;
-  PageChangeRelay relay_{services_.mainQueue};
-  // After the relay, so that no announcement reaches it as it goes.
-  std::vector<lumaro::Subscription> following_;
+  lumaro::PageChangeRelay relay_{services_.mainQueue};
 };
 
 }  // namespace kestrune

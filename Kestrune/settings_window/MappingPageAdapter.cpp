@@ -31,57 +31,50 @@ MappingPageAdapter::MappingPageAdapter(Services services)
              .profileRequests = *this,
              .texts = services.texts,
              .renderingPolicy = services.renderingPolicy},
-      scope_(services.mainQueue) {}
+      announcedRemoteID_(services.settings.profiles().selectedRemoteProfileID.get()),
+      relay_(services.mainQueue) {
+  remoteAnnouncement_ = relay_.aboutToRaise().connect([this] { announceRemote(); });
+}
 
-MappingPageAdapter::~MappingPageAdapter() {
-  scope_.end();
-  followed_.clear();
+MappingPageAdapter::~MappingPageAdapter() = default;
+
+void MappingPageAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.settings.objectWillChange);
+  relay_.follow(services_.window.objectWillChange());
+  relay_.followDidChange(services_.macroFeature.isButtonProfilesVisible);
+  relay_.followDidChange(services_.coordinator.activeRemoteButtons());
+  relay_.followDidChange(services_.coordinator.buttonGestureLearningStatus());
+  relay_.followDidChange(services_.coordinator.buttonGestureLearningResult());
+  relay_.followDidChange(services_.connection.isStreaming());
+  relay_.followDidChange(services_.chromecast.activeChromecastControlIDs());
+  relay_.followDidChange(services_.chromecast.isChromecastVoiceActive());
+  relay_.followDidChange(services_.chromecast.k4HCIStatus());
 }
 
 lumaro::Signal<>& MappingPageAdapter::changed() {
-  follow();
-  return changed_;
+  listenerArrives();
+  return relay_.changed();
 }
 
 lumaro::Signal<>& MappingPageAdapter::selectedRemoteChanged() {
-  follow();
+  listenerArrives();
   return selectedRemoteChanged_;
 }
 
-void MappingPageAdapter::follow() {
-  if (!followed_.empty()) {
-    return;
+void MappingPageAdapter::listenerArrives() {
+  // While nobody listened nothing was raised, so the remote heard of last may be an old one.
+  if (!relay_.isHeard()) {
+    announcedRemoteID_ = services_.settings.profiles().selectedRemoteProfileID.get();
   }
-  announcedRemoteID_ = services_.settings.profiles().selectedRemoteProfileID.get();
-  const auto schedule = [this](const auto&...) { scheduleChanged(); };
-  followed_.push_back(services_.windowStateChanged.connect(schedule));
-  followed_.push_back(services_.settings.objectWillChange.connect(schedule));
-  followed_.push_back(services_.window.objectWillChange().connect(schedule));
-  followed_.push_back(services_.macroFeature.isButtonProfilesVisible.onDidChange(schedule));
-  followed_.push_back(services_.coordinator.activeRemoteButtons().onDidChange(schedule));
-  followed_.push_back(services_.coordinator.buttonGestureLearningStatus().onDidChange(schedule));
-  followed_.push_back(services_.coordinator.buttonGestureLearningResult().onDidChange(schedule));
-  followed_.push_back(services_.connection.isStreaming().onDidChange(schedule));
-  followed_.push_back(services_.chromecast.activeChromecastControlIDs().onDidChange(schedule));
-  followed_.push_back(services_.chromecast.isChromecastVoiceActive().onDidChange(schedule));
-  followed_.push_back(services_.chromecast.k4HCIStatus().onDidChange(schedule));
 }
 
-void MappingPageAdapter::scheduleChanged() {
-  if (std::exchange(changePending_, true)) {
-    return;
-  }
-  scope_.post([this] { announce(); });
-}
-
-void MappingPageAdapter::announce() {
-  changePending_ = false;
+void MappingPageAdapter::announceRemote() {
   auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
   if (remoteID != announcedRemoteID_) {
     announcedRemoteID_ = std::move(remoteID);
     selectedRemoteChanged_.emit();
   }
-  changed_.emit();
 }
 
 // ---- MappingPageSource ----

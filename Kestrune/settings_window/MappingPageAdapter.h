@@ -1,24 +1,20 @@
 #pragma once
 
 // The mapping page family's ports over the settings window: reads the window's mapping roles,
-// the settings store, the macro feature and the coordinator ports, and carries the page's acts to
-// them. Once something asks for its change signals, every change any of those announce is
-// gathered into one changed() a turn later, when the values have settled (the store and the
-// coordinator announce before they change), preceded by selectedRemoteChanged() when the
-// selected remote is another one; until then it queues nothing. Owned by SettingsView, which
-// hands out ports(). Main queue only.
+// the settings stores, the macro feature and the coordinator ports, and carries the page's acts
+// to them. Every change any of those announce is gathered into one changed() a turn later, when
+// the values have settled (the stores and the coordinator announce before they change), preceded
+// by selectedRemoteChanged() when the selected remote is another one than the widgets last heard
+// of; while no widget hears changed(), it queues nothing. Owned by SettingsView, which hands out
+// ports(). Main queue only.
 
 #include <optional>
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/dispatch/MainQueueScope.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
-
-namespace lumaro {
-class MainQueue;
-}  // namespace lumaro
 
 namespace kestrune {
 
@@ -66,6 +62,9 @@ class MappingPageAdapter final : public MappingPageSource,
   MappingPageAdapter& operator=(const MappingPageAdapter&) = delete;
 
   MappingPagePorts& ports() { return ports_; }
+  // Starts to follow what the family reads: the window's roles, the settings, the coordinator
+  // and the macro feature.
+  void followChanges();
 
   // ---- MappingPageSource ----
   lumaro::Signal<>& changed() override;
@@ -163,20 +162,19 @@ class MappingPageAdapter final : public MappingPageSource,
   void cancelSavingMappingProfile() override;
 
  private:
-  void follow();
-  void scheduleChanged();
-  void announce();
+  // A widget starts to listen: it reads the selected remote as it is now.
+  void listenerArrives();
+  // Tells of another selected remote before the change.
+  void announceRemote();
 
   Services services_;
   MappingPagePorts ports_;
-  lumaro::Signal<> changed_;
   lumaro::Signal<> selectedRemoteChanged_;
-  // The selected remote the last announcement saw.
+  // The selected remote the widgets last heard of.
   std::optional<lumaro::Uuid> announcedRemoteID_;
-  bool changePending_ = false;
-  std::vector<lumaro::Subscription> followed_;
-  // Last: the announcement it queued ends first.
-  lumaro::MainQueueScope scope_;
+  lumaro::Subscription remoteAnnouncement_;
+  // Last: nothing it follows or queued reaches the adapter as it goes.
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

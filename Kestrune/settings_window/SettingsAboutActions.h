@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "Kestrune/localization/AppLanguage.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/SettingsDiagnosticSnapshot.h"
 
 namespace lumaro::platform {
@@ -25,8 +24,10 @@ class Workspace;
 
 namespace kestrune {
 
+class GeneralPreferencesStore;
 class LocalizationStore;
 class LoginItemService;
+class OnboardingSettingsStore;
 class SettingsEntryPoints;
 class SettingsPermissions;
 class SettingsWindowCoordinator;
@@ -71,7 +72,10 @@ class SettingsAboutActions final {
   // Every reference outlives the role.
   struct Services {
     SettingsWindowCoordinator& coordinator;
-    SettingsStores settings;
+    // The launch behaviour.
+    GeneralPreferencesStore& preferences;
+    // Restarted by the about page's button.
+    OnboardingSettingsStore& onboarding;
     LoginItemService& loginItemService;
     // Chooses the interface language; its texts name what is unknown.
     LocalizationStore& localization;

@@ -41,7 +41,7 @@ void SettingsAboutActions::setLaunchAtLogin(bool enabled) {
 }
 
 void SettingsAboutActions::setOpenMainWindowAtLaunch(bool open) {
-  services_.settings.preferences().openMainWindowAtLaunch = open;
+  services_.preferences.openMainWindowAtLaunch = open;
 }
 
 void SettingsAboutActions::selectLanguage(AppLanguage language) {
@@ -53,7 +53,7 @@ void SettingsAboutActions::openLoginItemsSettings() {
 }
 
 void SettingsAboutActions::restartOnboarding() {
-  services_.settings.onboarding().restartOnboarding();
+  services_.onboarding.restartOnboarding();
 }
 
 }  // namespace kestrune

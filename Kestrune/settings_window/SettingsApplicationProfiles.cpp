@@ -7,21 +7,12 @@
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 
 namespace kestrune {
 
 std::string ApplicationBindingRef::id() const {
   return "base-" + std::string(lumaro::toRaw(button)) + "-" + std::string(lumaro::toRaw(trigger));
 }
-
-SettingsApplicationProfiles::SettingsApplicationProfiles(SettingsView& view)
-    : services_{.applications = view.applications(),
-                .section = view.navigation(),
-                .mapping = view.mapping(),
-                .editor = view.mappingEditor(),
-                .profiles = view.profiles(),
-                .injector = view.services().keyboardInjector} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationProfiles::resolvedApplicationProfileID() const {
   if (const auto& chosen = services_.applications.applicationDetailProfileID.get()) {

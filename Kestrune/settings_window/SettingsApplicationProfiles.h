@@ -25,7 +25,6 @@ class KeyboardInjector;
 class SettingsApplicationTargetPicker;
 class SettingsMappingEditor;
 class SettingsMappingPage;
-class SettingsView;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
 
@@ -54,8 +53,6 @@ class SettingsApplicationProfiles final {
   };
 
   explicit SettingsApplicationProfiles(Services services) : services_(services) {}
-  // The window's own.
-  explicit SettingsApplicationProfiles(SettingsView& view);
 
   // ---- The list ----
 

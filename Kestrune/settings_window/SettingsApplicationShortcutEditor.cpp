@@ -7,7 +7,6 @@
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingPage.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Platform/accessibility/Accessibility.h"
 
 namespace kestrune {
@@ -15,12 +14,6 @@ namespace kestrune {
 std::string applicationShortcutContextID(const lumaro::Uuid& profileID) {
   return "application-" + profileID.uuidString();
 }
-
-SettingsApplicationShortcutEditor::SettingsApplicationShortcutEditor(SettingsView& view)
-    : services_{.applications = view.applications(),
-                .mapping = view.mapping(),
-                .profiles = view.profiles(),
-                .accessibility = view.services().accessibility} {}
 
 void SettingsApplicationShortcutEditor::startApplicationShortcutRecording(
     const lumaro::Uuid& profileID) {

@@ -21,7 +21,6 @@ namespace kestrune {
 
 class ProfileBindingStore;
 class SettingsMappingPage;
-class SettingsView;
 enum class ShortcutCaptureStartFailure;
 struct CustomApplicationProfile;
 struct CustomKeyboardShortcut;
@@ -42,8 +41,6 @@ class SettingsApplicationShortcutEditor final {
   };
 
   explicit SettingsApplicationShortcutEditor(Services services) : services_(services) {}
-  // The window's own.
-  explicit SettingsApplicationShortcutEditor(SettingsView& view);
 
   // Record: the mapping page's recording and the feedback end; the profile records.
   void startApplicationShortcutRecording(const lumaro::Uuid& profileID);

@@ -8,23 +8,12 @@
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Kestrune/settings_window/SettingsMappingEditor.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/crypto/RandomSource.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
-
-SettingsApplicationTargetPicker::SettingsApplicationTargetPicker(SettingsView& view)
-    : services_{.editor = view.mappingEditor(),
-                .applications = view.applications(),
-                .section = view.navigation(),
-                .profiles = view.profiles(),
-                .texts = view.services().texts,
-                .workspace = view.services().workspace,
-                .alerts = &view.services().alerts,
-                .random = view.services().random} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicationProfile() {
   if (services_.alerts == nullptr) {

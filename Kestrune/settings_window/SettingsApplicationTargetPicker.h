@@ -23,7 +23,6 @@ namespace kestrune {
 
 class ProfileBindingStore;
 class SettingsMappingEditor;
-class SettingsView;
 class TextLookup;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
@@ -48,8 +47,6 @@ class SettingsApplicationTargetPicker final {
   };
 
   explicit SettingsApplicationTargetPicker(Services services) : services_(services) {}
-  // The window's own.
-  explicit SettingsApplicationTargetPicker(SettingsView& view);
 
   // Runs the open panel for one application and answers the identifier of its profile: the
   // first profile with the application's identifier, now at the chosen location, else a new one

@@ -67,7 +67,7 @@ void SettingsConfigurationFiles::exportConfiguration() {
     page.configurationStatus = status("configuration.export.write_failed", NoticeTier::error);
   };
   const ConfigurationResult<lumaro::Bytes> data =
-      services_.macroFeature.exportedCompleteConfigurationData(services_.settings.configuration(),
+      services_.macroFeature.exportedCompleteConfigurationData(services_.configuration,
                                                                services_.bundle);
   if (!data) {
     fail("prepare");
@@ -141,9 +141,9 @@ void SettingsConfigurationFiles::importConfiguration(const std::string& path) {
   }
   lumaro::writeLog(importLine(id, "phase=completed result=stored"));
   // An imported interface language, Dock icon and status item take effect at once.
-  services_.texts.select(services_.settings.preferences().applicationLanguage.get());
+  services_.texts.select(services_.preferences.applicationLanguage.get());
   services_.entryPoints.syncEntryPointVisibility();
-  page.configurationStatus = services_.settings.configuration().configurationImportNotice.get()
+  page.configurationStatus = services_.configuration.configurationImportNotice.get()
                                  ? status("configuration.import.partial", NoticeTier::warning)
                                  : status("configuration.import.success", NoticeTier::tip);
 }
@@ -182,8 +182,8 @@ SettingsConfigurationFiles::restoreBackup(std::span<const std::uint8_t> bytes) {
     return configurationFailure(std::move(backup).error());
   }
   // Proven valid before the user is asked; the coordinator normalises it again when it restores.
-  if (auto validated = services_.settings.configuration().validatedCompleteConfigurationSnapshot(
-          backup->configuration);
+  if (auto validated =
+          services_.configuration.validatedCompleteConfigurationSnapshot(backup->configuration);
       !validated) {
     return configurationFailure(std::move(validated).error());
   }

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class FileWriter;
@@ -26,6 +25,8 @@ class BundleInformation;
 
 namespace kestrune {
 
+class ConfigurationExchange;
+class GeneralPreferencesStore;
 class LocalizationStore;
 class MacroFeatureIntegration;
 class SettingsEntryPoints;
@@ -40,7 +41,10 @@ class SettingsConfigurationFiles final {
     SettingsAboutPage& page;
     // Imports and restores, bringing the running application in line.
     SettingsWindowCoordinator& coordinator;
-    SettingsStores settings;
+    // What the backup holds, and the check of one before it is restored.
+    const ConfigurationExchange& configuration;
+    // The interface language an import leaves.
+    const GeneralPreferencesStore& preferences;
     // Makes the backup file's bytes.
     const MacroFeatureIntegration& macroFeature;
     // Names the version and build in the backup file, and the running version a backup must

@@ -78,8 +78,7 @@ SettingsMappingProfiles::~SettingsMappingProfiles() {
 // ---- The toolbar ----
 
 std::vector<ButtonMappingProfile> SettingsMappingProfiles::mappingProfiles() const {
-  return services_.catalog.mappingProfiles(
-      services_.settings.profiles().selectedRemoteProfileID.get());
+  return services_.catalog.mappingProfiles(services_.profiles.selectedRemoteProfileID.get());
 }
 
 void SettingsMappingProfiles::chooseMappingProfile(const std::optional<lumaro::Uuid>& profileID) {
@@ -89,10 +88,9 @@ void SettingsMappingProfiles::chooseMappingProfile(const std::optional<lumaro::U
 
 void SettingsMappingProfiles::toolbarShown() {
   auto& page = services_.page;
-  auto& settings = services_.settings;
   auto& hook = services_.macroFeature;
   whileShown_.clear();
-  seenRemoteID_ = settings.profiles().selectedRemoteProfileID.get();
+  seenRemoteID_ = services_.profiles.selectedRemoteProfileID.get();
   seenTargetID_ = editingTargetID(page.mappingEditingTarget.get());
   seenTargetButton_ = editingTargetButton(page.mappingEditingTarget.get());
   seenHoldButton_ = page.mappingHoldEditingButton.get();
@@ -100,14 +98,14 @@ void SettingsMappingProfiles::toolbarShown() {
   seenImportGeneration_ = hook.mappingImportGeneration.get();
 
   const auto announced = [this] { checkHoldRetryLater(); };
-  whileShown_.push_back(settings.objectWillChange.connect(announced));
+  whileShown_.push_back(services_.settingsWillChange.connect(announced));
   whileShown_.push_back(hook.objectWillChange.connect(announced));
   whileShown_.push_back(hook.mappingImportGeneration.onDidChange([this](std::int64_t generation) {
     if (std::exchange(seenImportGeneration_, generation) != generation) {
       services_.editor.clearMappingSaveFeedback();
     }
   }));
-  whileShown_.push_back(settings.profiles().selectedRemoteProfileID.onDidChange(
+  whileShown_.push_back(services_.profiles.selectedRemoteProfileID.onDidChange(
       [this](const auto&) { selectedRemoteMayHaveChanged(); }));
   whileShown_.push_back(page.mappingEditingTarget.onDidChange(
       [this](const auto&) { editingTargetMayHaveChanged(); }));
@@ -123,7 +121,7 @@ void SettingsMappingProfiles::toolbarHidden() {
 }
 
 void SettingsMappingProfiles::selectedRemoteMayHaveChanged() {
-  const auto remoteID = services_.settings.profiles().selectedRemoteProfileID.get();
+  const auto remoteID = services_.profiles.selectedRemoteProfileID.get();
   if (std::exchange(seenRemoteID_, remoteID) == remoteID) {
     return;
   }
@@ -200,7 +198,7 @@ std::vector<ButtonProfileScopeItem> SettingsMappingProfiles::profileScopeItems()
 
 void SettingsMappingProfiles::beginSavingMappingProfile() {
   const auto& texts = services_.texts;
-  const auto deviceID = services_.settings.profiles().selectedRemoteProfileID.get();
+  const auto deviceID = services_.profiles.selectedRemoteProfileID.get();
   const auto profiles = services_.catalog.mappingProfiles(deviceID);
   const auto& edited = services_.page.editingMappingProfileID.get();
   const auto source = std::ranges::find_if(
@@ -252,7 +250,7 @@ void SettingsMappingProfiles::saveMappingAsProfile(const ButtonMappingProfileCre
   const auto& texts = services_.texts;
   const auto pending = page.mappingProfileCreation.get();
   if (!pending || pending->id != creation.id ||
-      creation.deviceID != services_.settings.profiles().selectedRemoteProfileID.get() ||
+      creation.deviceID != services_.profiles.selectedRemoteProfileID.get() ||
       creation.sourceProfileID != page.editingMappingProfileID.get()) {
     page.mappingProfileCreation = std::nullopt;
     return;
@@ -268,7 +266,7 @@ void SettingsMappingProfiles::saveMappingAsProfile(const ButtonMappingProfileCre
   std::map<std::string, std::string> displayNames;
   const bool copying = creation.sourceProfileID.has_value();
   if (!copying) {
-    auto snapshot = services_.settings.profiles().mappingProfileSnapshot(
+    auto snapshot = services_.profiles.mappingProfileSnapshot(
         creation.deviceID,
         [this](std::string_view raw) { return services_.catalog.isProfileScopedButton(raw); });
     bindings = std::move(snapshot.bindings);

@@ -22,7 +22,6 @@
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
 
 namespace lumaro {
@@ -38,6 +37,7 @@ class LocalizationStore;
 class MacroFeatureCatalog;
 class MacroFeatureIntegration;
 class NoticeCenter;
+class ProfileBindingStore;
 class SettingsMappingEditor;
 class SettingsMappingPage;
 
@@ -56,7 +56,10 @@ class SettingsMappingProfiles final {
   struct Services {
     SettingsMappingPage& page;
     SettingsMappingEditor& editor;
-    SettingsStores settings;
+    // The selected remote and the mapping the profile is saved from.
+    const ProfileBindingStore& profiles;
+    // Raised before any setting changes: a hold retry may have gone stale with it.
+    lumaro::Signal<>& settingsWillChange;
     // Its flags, its import generation and its change announcements.
     MacroFeatureIntegration& macroFeature;
     // The hook's mapping profiles, profile-owned buttons and profile creation.

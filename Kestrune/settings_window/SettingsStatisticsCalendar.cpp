@@ -34,13 +34,18 @@ void SettingsStatisticsCalendar::appeared() {
       [this](const auto&) { refreshDays(); }));
   whileShown_.push_back(
       services_.coordinator.recordingAssets().onDidChange([this](const auto&) { refreshDays(); }));
-  // Announced before the change: read once it is made.
-  whileShown_.push_back(services_.settings.objectWillChange.connect([this] {
+  // Announced before the change: read once it is made. A press or a voice session changes the
+  // days with the totals.
+  const auto refreshLater = [this](const auto&) {
     if (!pendingRefresh_.isPending()) {
       pendingRefresh_.replace(
           services_.mainQueue.postAfter(lumaro::Duration::zero(), [this] { refreshDays(); }));
     }
-  }));
+  };
+  const UsageStatisticsStore& usage = services_.usage;
+  whileShown_.push_back(usage.totalButtonPressCount.onWillChange(refreshLater));
+  whileShown_.push_back(usage.totalVoiceDuration.onWillChange(refreshLater));
+  whileShown_.push_back(usage.voiceSessionRanking.onWillChange(refreshLater));
 }
 
 void SettingsStatisticsCalendar::disappeared() {
@@ -65,7 +70,7 @@ void SettingsStatisticsCalendar::armMinuteTimer() {
 
 std::vector<StatisticsCalendarDay> SettingsStatisticsCalendar::statisticsCalendarDays(
     lumaro::Date endingAt) const {
-  return StatisticsCalendarDay::recentDays(services_.settings.usage(), endingAt, services_.calendar,
+  return StatisticsCalendarDay::recentDays(services_.usage, endingAt, services_.calendar,
                                            services_.coordinator.transcriptRecords().get(),
                                            services_.coordinator.recordingAssets().get());
 }
@@ -81,7 +86,7 @@ std::string SettingsStatisticsCalendar::voiceSessionDateText(lumaro::Date date) 
 }
 
 std::vector<VoiceSessionUsageRecord> SettingsStatisticsCalendar::voiceSessions() const {
-  const auto& ranking = services_.settings.usage().voiceSessionRanking.get();
+  const auto& ranking = services_.usage.voiceSessionRanking.get();
   const auto shown = std::min(ranking.size(), kStatisticsVoiceSessionRows);
   return {ranking.begin(), ranking.begin() + static_cast<std::ptrdiff_t>(shown)};
 }

@@ -3,7 +3,7 @@
 // The statistics page's activity calendar and longest voice sessions: the 182 days ending
 // today in the statistics calendar (Gregorian in "Asia/Shanghai"), worked out again at every
 // minute boundary while the panel is on screen so that the calendar moves on at midnight, when
-// the coordinator publishes new lists and, on a later turn, when the settings store changes; the
+// the coordinator publishes new lists and, on a later turn, when the usage statistics change; the
 // picked day's date; the first ten sessions of the stored ranking with their texts; and the three
 // links to the transcripts page, which only change the selected section. When the panel appears it
 // asks the coordinator to reload the transcripts, then the recordings. A role of the settings
@@ -17,7 +17,6 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Time.h"
 #include "Foundation/dispatch/WorkItem.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Platform/calendar/Calendar.h"
@@ -33,6 +32,7 @@ namespace kestrune {
 
 class LocalizationStore;
 class SettingsTranscriptsCoordinator;
+class UsageStatisticsStore;
 struct SettingsSectionState;
 struct SettingsStatisticsPage;
 
@@ -44,7 +44,7 @@ class SettingsStatisticsCalendar final {
   struct Services {
     SettingsTranscriptsCoordinator& coordinator;
     // Read, and followed for changes.
-    SettingsStores settings;
+    const UsageStatisticsStore& usage;
     const LocalizationStore& texts;
     const lumaro::platform::LocaleFormats& formats;
     // Runs the minute timer; its clock gives now.
@@ -67,7 +67,7 @@ class SettingsStatisticsCalendar final {
   void relayChanges(const lumaro::Signal<>& changed, std::vector<lumaro::Subscription>& into) const;
 
   // The panel comes on screen: the lists are reloaded, the days worked out, the minute timer
-  // started and the lists and the store followed.
+  // started and the lists and the statistics followed.
   void appeared();
   // The panel leaves the screen: the timer stops and nothing is followed.
   void disappeared();
@@ -98,7 +98,7 @@ class SettingsStatisticsCalendar final {
   Services services_;
   lumaro::Published<std::vector<StatisticsCalendarDay>> days_;
   lumaro::TimerSlot minuteTimer_;
-  // The refresh after a change of the settings store, once however many changes come first.
+  // The refresh after a change of the usage statistics, once however many changes come first.
   lumaro::TimerSlot pendingRefresh_;
   std::vector<lumaro::Subscription> whileShown_;
 };

@@ -35,8 +35,8 @@ std::optional<std::string> SettingsStatisticsFigures::countUnit() const {
 }
 
 std::string SettingsStatisticsFigures::voiceDurationText(UsageStatisticsPeriod period) const {
-  const auto statistics = services_.settings.usage().usageStatistics(period, services_.clock.now(),
-                                                                     services_.currentCalendar());
+  const auto statistics =
+      services_.usage.usageStatistics(period, services_.clock.now(), services_.currentCalendar());
   return services_.texts.resolved(voiceDurationMessage(
       statistics.voiceDuration, [this](std::uint64_t value) { return localizedNumber(value); }));
 }
@@ -44,13 +44,11 @@ std::string SettingsStatisticsFigures::voiceDurationText(UsageStatisticsPeriod p
 std::vector<ProfileMetric> SettingsStatisticsFigures::statisticsMetrics() const {
   const lumaro::Date now = services_.clock.now();
   const auto calendar = services_.currentCalendar();
-  const auto& settings = services_.settings;
+  const UsageStatisticsStore& usage = services_.usage;
   const auto& texts = services_.texts;
-  const auto allTime =
-      settings.usage().usageStatistics(UsageStatisticsPeriod::allTime, now, calendar);
-  const auto week = settings.usage().usageStatistics(UsageStatisticsPeriod::week, now, calendar);
-  const auto metadata =
-      settings.usage().usageMetadata(UsageStatisticsPeriod::allTime, now, calendar);
+  const auto allTime = usage.usageStatistics(UsageStatisticsPeriod::allTime, now, calendar);
+  const auto week = usage.usageStatistics(UsageStatisticsPeriod::week, now, calendar);
+  const auto metadata = usage.usageMetadata(UsageStatisticsPeriod::allTime, now, calendar);
   const auto unit = countUnit();
   const auto number = [this](std::uint64_t value) { return localizedNumber(value); };
   return {
@@ -69,19 +67,18 @@ std::vector<ProfileMetric> SettingsStatisticsFigures::statisticsMetrics() const 
 }
 
 ConfiguredButtonAction SettingsStatisticsFigures::rankedAction(RemoteButton button) const {
-  const auto& settings = services_.settings;
-  const auto profileID = settings.profiles().selectedRemoteProfileID.get();
+  const ProfileBindingStore& profiles = services_.profiles;
+  const auto profileID = profiles.selectedRemoteProfileID.get();
   std::optional<ConfiguredButtonAction> action =
-      settings.profiles().configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
+      profiles.configuredActionOverride(profileID, button, ButtonTrigger::singleClick);
   if (!action) {
-    action =
-        settings.profiles().configuredBaseAction(button, ButtonTrigger::singleClick, profileID);
+    action = profiles.configuredBaseAction(button, ButtonTrigger::singleClick, profileID);
   }
   return action->normalizedForExecution();
 }
 
 std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsActionRanking() const {
-  const auto metadata = services_.settings.usage().usageMetadata(
+  const auto metadata = services_.usage.usageMetadata(
       UsageStatisticsPeriod::allTime, services_.clock.now(), services_.currentCalendar());
   return kestrune::statisticsActionRanking(
       metadata.buttonPressCountByControl,
@@ -96,7 +93,7 @@ std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsActionR
 }
 
 std::vector<StatisticsRankingEntry> SettingsStatisticsFigures::statisticsButtonRanking() const {
-  const auto metadata = services_.settings.usage().usageMetadata(
+  const auto metadata = services_.usage.usageMetadata(
       UsageStatisticsPeriod::allTime, services_.clock.now(), services_.currentCalendar());
   return kestrune::statisticsButtonRanking(metadata.buttonPressCountByControl, services_.texts);
 }

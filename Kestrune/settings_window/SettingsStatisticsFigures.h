@@ -17,7 +17,6 @@
 
 #include "Kestrune/remote_buttons/ConfiguredButtonAction.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/UsageStatisticsQueries.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
 #include "Platform/calendar/Calendar.h"
@@ -32,7 +31,9 @@ class LocaleFormats;
 namespace kestrune {
 
 class LocalizationStore;
+class ProfileBindingStore;
 class SettingsMappingEditor;
+class UsageStatisticsStore;
 
 // The calendar of the activity calendar and its texts: Gregorian in "Asia/Shanghai", in the
 // host's zone when the time-zone data do not know that one, and in GMT when they know neither.
@@ -41,7 +42,9 @@ lumaro::platform::Calendar statisticsCalendar(std::string_view hostTimeZoneIdent
 class SettingsStatisticsFigures final {
  public:
   struct Services {
-    SettingsStores settings;
+    const UsageStatisticsStore& usage;
+    // The selected remote's bindings, which name the ranked buttons' actions.
+    const ProfileBindingStore& profiles;
     const LocalizationStore& texts;
     const lumaro::platform::LocaleFormats& formats;
     // Gives now.

@@ -1,84 +1,86 @@
 #include "Kestrune/settings_window/StatisticsPageAdapter.h"
 
+#include <utility>
+
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/UsageStatistics.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/SettingsStatisticsFigures.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
 #include "Platform/calendar/Calendar.h"
 
 namespace kestrune {
 
-StatisticsPageAdapter::StatisticsPageAdapter(SettingsView& view, SettingsStores settings)
-    : view_(view),
-      settings_(settings),
+StatisticsPageAdapter::StatisticsPageAdapter(Services services)
+    : services_(std::move(services)),
       ports_{.source = *this,
              .requests = *this,
-             .texts = view.services().texts,
-             .formats = view.services().transcriptHistory.formats},
-      relay_(view.services().mainQueue) {
-  relay_.follow(view.stateChanged());
-  relay_.follow(settings_.objectWillChange);
+             .texts = services_.texts,
+             .formats = services_.formats},
+      relay_(services_.mainQueue) {}
+
+void StatisticsPageAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.settingsWillChange);
 }
 
 std::vector<ProfileMetric> StatisticsPageAdapter::metrics() const {
-  return view_.statisticsFigures().statisticsMetrics();
+  return services_.figures.statisticsMetrics();
 }
 
 std::vector<StatisticsRankingEntry> StatisticsPageAdapter::actionRanking() const {
-  return view_.statisticsFigures().statisticsActionRanking();
+  return services_.figures.statisticsActionRanking();
 }
 
 std::vector<StatisticsRankingEntry> StatisticsPageAdapter::buttonRanking() const {
-  return view_.statisticsFigures().statisticsButtonRanking();
+  return services_.figures.statisticsButtonRanking();
 }
 
 std::optional<std::string> StatisticsPageAdapter::countUnit() const {
-  return view_.statisticsFigures().countUnit();
+  return services_.figures.countUnit();
 }
 
 std::string StatisticsPageAdapter::localizedNumber(std::uint64_t value) const {
-  return view_.statisticsFigures().localizedNumber(value);
+  return services_.figures.localizedNumber(value);
 }
 
 const lumaro::platform::Locale& StatisticsPageAdapter::locale() const {
-  return view_.services().texts.locale();
+  return services_.texts.locale();
 }
 
 std::vector<StatisticsCalendarDay> StatisticsPageAdapter::calendarDays() const {
-  return view_.statisticsCalendar().days().get();
+  return services_.calendar.days().get();
 }
 
 lumaro::platform::Calendar StatisticsPageAdapter::heatmapCalendar() const {
-  return statisticsCalendar(view_.services().hostTimeZoneIdentifier);
+  return statisticsCalendar(services_.hostTimeZoneIdentifier);
 }
 
 lumaro::Date StatisticsPageAdapter::now() const {
-  return view_.services().mainQueue.clock().now();
+  return services_.mainQueue.clock().now();
 }
 
 std::optional<lumaro::Date> StatisticsPageAdapter::pickedDay() const {
-  return view_.statistics().selectedStatisticsDate.get();
+  return services_.page.selectedStatisticsDate.get();
 }
 
 std::string StatisticsPageAdapter::calendarDateText(lumaro::Date date) const {
-  return view_.statisticsCalendar().calendarDateText(date);
+  return services_.calendar.calendarDateText(date);
 }
 
 std::vector<VoiceSessionUsageRecord> StatisticsPageAdapter::voiceSessions() const {
-  return view_.statisticsCalendar().voiceSessions();
+  return services_.calendar.voiceSessions();
 }
 
 std::string StatisticsPageAdapter::voiceSessionDateText(lumaro::Date date) const {
-  return view_.statisticsCalendar().voiceSessionDateText(date);
+  return services_.calendar.voiceSessionDateText(date);
 }
 
 std::string StatisticsPageAdapter::applicationName(const VoiceSessionUsageRecord& session) const {
-  return view_.statisticsCalendar().applicationName(session);
+  return services_.calendar.applicationName(session);
 }
 
 std::string StatisticsPageAdapter::durationText(const VoiceSessionUsageRecord& session) const {
@@ -86,19 +88,19 @@ std::string StatisticsPageAdapter::durationText(const VoiceSessionUsageRecord& s
 }
 
 void StatisticsPageAdapter::pickDay(const StatisticsCalendarDay& day) {
-  view_.statisticsCalendar().pickDay(day);
+  services_.calendar.pickDay(day);
 }
 
 void StatisticsPageAdapter::openTranscripts() {
-  view_.statisticsCalendar().openTranscripts();
+  services_.calendar.openTranscripts();
 }
 
 void StatisticsPageAdapter::calendarAppeared() {
-  view_.statisticsCalendar().appeared();
+  services_.calendar.appeared();
 }
 
 void StatisticsPageAdapter::calendarDisappeared() {
-  view_.statisticsCalendar().disappeared();
+  services_.calendar.disappeared();
 }
 
 }  // namespace kestrune

@@ -1,24 +1,46 @@
 #pragma once
 
-// The statistics page's source and requests over the settings view's statistics roles (the
-// figures, the calendar and the page's picked day), the settings store and the texts. Its
-// change signal follows the view's roles and the settings store, a turn later. Made and owned
-// by SettingsView; main queue only.
+// The statistics page's source and requests over the settings window's statistics roles (the
+// figures, the calendar and the page's picked day) and the texts. Its change signal follows the
+// window's roles and the settings, a turn later. Made and owned by SettingsView; main queue only.
 
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include <string>
+
+#include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
 
 namespace kestrune {
 
-class SettingsView;
+class LocalizationStore;
+class SettingsStatisticsCalendar;
+class SettingsStatisticsFigures;
+struct SettingsStatisticsPage;
 
 class StatisticsPageAdapter final : public StatisticsPageSource, public StatisticsPageRequests {
  public:
-  // Reads the view's roles as it is asked, so the view may make them after the adapter.
-  StatisticsPageAdapter(SettingsView& view, SettingsStores settings);
+  // Every reference outlives the adapter.
+  struct Services {
+    const SettingsStatisticsFigures& figures;
+    SettingsStatisticsCalendar& calendar;
+    // The picked day.
+    const SettingsStatisticsPage& page;
+    const LocalizationStore& texts;
+    const lumaro::platform::LocaleFormats& formats;
+    // The zone of the heatmap's calendar.
+    std::string hostTimeZoneIdentifier;
+    // Its clock gives now.
+    lumaro::MainQueue& mainQueue;
+    // Raised after any field of the window's roles changes.
+    lumaro::Signal<>& windowStateChanged;
+    // Raised before any setting changes: the figures read the statistics and the bindings.
+    lumaro::Signal<>& settingsWillChange;
+  };
+
+  explicit StatisticsPageAdapter(Services services);
 
   StatisticsPagePorts& ports() { return ports_; }
+  // Starts to follow what the page reads: the window's roles and the settings.
+  void followChanges();
 
   lumaro::Signal<>& changed() override { return relay_.changed(); }
   std::vector<ProfileMetric> metrics() const override;
@@ -43,10 +65,9 @@ class StatisticsPageAdapter final : public StatisticsPageSource, public Statisti
   void calendarDisappeared() override;
 
  private:
-  SettingsView& view_;
-  const SettingsStores settings_;
+  Services services_;
   StatisticsPagePorts ports_;
-  PageChangeRelay relay_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

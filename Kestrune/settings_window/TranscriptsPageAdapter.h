@@ -1,23 +1,44 @@
 #pragma once
 
-// The transcripts page's source and requests over the settings store's two history switches and
-// the services a history section works with. Its change signal follows the settings store (the
-// switches and the language), a turn later. Made and owned by SettingsView; main queue only.
+// The transcripts page's source and requests over the voice settings' two history switches and
+// the services a history section works with. Its change signal follows the settings (the switches
+// and the language), a turn later. Made and owned by SettingsView; main queue only.
 
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
+#include "Kestrune/settings_window/TranscriptHistoryShared.h"
 #include "Kestrune/settings_window/ports/TranscriptsPagePorts.h"
+
+namespace lumaro::platform {
+class Pasteboard;
+}  // namespace lumaro::platform
 
 namespace kestrune {
 
-struct SettingsViewServices;
+class SettingsTranscriptsCoordinator;
+class VoiceAudioSettingsStore;
 
 class TranscriptsPageAdapter final : public TranscriptsPageSource, public TranscriptsPageRequests {
  public:
-  // The services outlive the adapter.
-  TranscriptsPageAdapter(const SettingsViewServices& services, SettingsStores settings);
+  // Every reference outlives the adapter.
+  struct Services {
+    SettingsTranscriptsCoordinator& coordinator;
+    // The two switches.
+    VoiceAudioSettingsStore& voiceAudio;
+    const LocalizationStore& texts;
+    const SettingsVisualRenderingPolicy& renderingPolicy;
+    TranscriptHistoryShared transcriptHistory;
+    // Takes a transcript's copied text.
+    lumaro::platform::Pasteboard& pasteboard;
+    lumaro::MainQueue& mainQueue;
+    // Raised before any setting changes: the switches, and the language the texts follow.
+    lumaro::Signal<>& settingsWillChange;
+  };
+
+  explicit TranscriptsPageAdapter(Services services);
 
   TranscriptsPagePorts& ports() { return ports_; }
+  // Starts to follow what the page reads: the settings.
+  void followChanges();
 
   lumaro::Signal<>& changed() override { return relay_.changed(); }
   bool switchIsOn(TranscriptsPageSwitch which) const override;
@@ -26,10 +47,9 @@ class TranscriptsPageAdapter final : public TranscriptsPageSource, public Transc
   void setSwitch(TranscriptsPageSwitch which, bool isOn) override;
 
  private:
-  const SettingsViewServices& services_;
-  const SettingsStores settings_;
+  Services services_;
   TranscriptsPagePorts ports_;
-  PageChangeRelay relay_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

@@ -4,90 +4,95 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings_window/SettingsContentHandlers.h"
+#include "Kestrune/settings_window/SettingsNavigationStore.h"
+#include "Kestrune/settings_window/SettingsPageRouter.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 #include "Kestrune/settings_window/SupplementalSettingsIntegration.h"
 
 namespace kestrune {
 
-WindowPageAdapter::WindowPageAdapter(SettingsView& view, SettingsStores settings)
-    : view_(view),
-      settings_(settings),
+WindowPageAdapter::WindowPageAdapter(Services services)
+    : services_(services),
       ports_{.source = *this,
              .requests = *this,
-             .texts = view.services().texts,
-             .mainQueue = view.services().mainQueue},
-      relay_(view.services().mainQueue) {
-  const SettingsViewServices& services = view.services();
-  relay_.follow(view.stateChanged());
-  relay_.follow(services.coordinator.window.objectWillChange());
-  relay_.follow(settings_.objectWillChange);
-  pendingRequest_ = services.importRequests.pendingRequest.onWillChange(
-      [this](const auto&) { relay_.schedule(); });
+             .texts = services.texts,
+             .mainQueue = services.mainQueue},
+      relay_(services.mainQueue) {}
+
+void WindowPageAdapter::followChanges() {
+  relay_.follow(services_.windowStateChanged);
+  relay_.follow(services_.coordinator.objectWillChange());
+  relay_.follow(services_.settingsWillChange);
+  relay_.followWillChange(services_.importRequests.pendingRequest);
 }
 
 std::vector<SettingsSection> WindowPageAdapter::visibleSections() const {
-  return view_.visibleSections();
+  return settingsVisibleSections();
 }
 
 SettingsSection WindowPageAdapter::selectedSection() const {
-  return view_.navigation().selectedSection.get();
+  return services_.section.selectedSection.get();
 }
 
 std::vector<SupplementalSettingsPage> WindowPageAdapter::supplementalPages() const {
-  const SettingsViewServices& services = view_.services();
-  return services.supplementalSettings.pages(services.texts.locale().identifier);
+  return services_.supplementalSettings.pages(services_.texts.locale().identifier);
 }
 
 std::string WindowPageAdapter::version() const {
-  return view_.currentVersion();
+  return services_.aboutActions.currentVersion();
 }
 
 AppIconIdentifier WindowPageAdapter::appIcon() const {
-  return settings_.preferences().appIconIdentifier.get();
+  return services_.preferences.appIconIdentifier.get();
 }
 
 SettingsPageRoute WindowPageAdapter::selectedPage() const {
-  return view_.selectedPage();
+  const auto& pending = services_.importRequests.pendingRequest.get();
+  return SettingsPageRouting::route(services_.section.selectedSection.get(), selectedRemoteModel(),
+                                    pending ? std::optional(pending->operationID) : std::nullopt,
+                                    services_.supplementalSettings,
+                                    services_.texts.locale().identifier);
 }
 
 std::optional<XiaomiRemoteModel> WindowPageAdapter::selectedRemoteModel() const {
-  const auto profile = settings_.profiles().selectedRemoteProfile();
+  const auto profile = services_.profiles.selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 
 bool WindowPageAdapter::mappingPermissionAlertPresented() const {
-  return view_.permissions().isMappingPermissionAlertPresented.get();
+  return services_.permissions.isMappingPermissionAlertPresented.get();
 }
 
 SettingsContentSize WindowPageAdapter::minimumContentSize() const {
-  return view_.minimumContentSize();
+  return services_.minimumContentSize;
 }
 
 void WindowPageAdapter::selectSection(const SettingsSection& section) {
-  view_.navigation().selectedSection = section;
+  services_.section.selectedSection = section;
 }
 
 void WindowPageAdapter::contentAppeared() {
-  view_.appeared();
+  services_.handlers.appeared();
 }
 
 void WindowPageAdapter::contentDisappeared() {
-  view_.disappeared();
+  services_.handlers.disappeared();
 }
 
 void WindowPageAdapter::consumePendingImport() {
-  view_.consumePendingButtonProfileImportIfNeeded();
+  services_.handlers.consumePendingButtonProfileImportIfNeeded();
 }
 
 void WindowPageAdapter::permissionPromptOpenChosen() {
-  view_.permissionPromptOpenChosen();
+  services_.handlers.permissionPromptOpenChosen();
 }
 
 void WindowPageAdapter::permissionPromptCancelChosen() {
-  view_.permissionPromptCancelChosen();
+  services_.handlers.permissionPromptCancelChosen();
 }
 
 }  // namespace kestrune

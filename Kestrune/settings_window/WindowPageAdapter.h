@@ -1,26 +1,62 @@
 #pragma once
 
-// The settings window frame's source and requests over the settings view: its navigation,
-// permissions and routing, the settings store's application icon and selected remote, and the
-// pending Finder request. Made and owned by SettingsView; main queue only.
+// The settings window frame's source and requests over the window's roles: its section, its
+// permissions, its about actions (the version) and its content's handlers, the selected remote
+// and the application icon in the settings stores, and the pending Finder request. Made and owned
+// by SettingsView; main queue only.
 
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/settings_window/PageChangeRelay.h"
+#include "Foundation/dispatch/PageChangeRelay.h"
+#include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/ports/WindowPagePorts.h"
 
 namespace kestrune {
 
-class SettingsView;
+class ButtonProfileImportRequestStore;
+class GeneralPreferencesStore;
+class ProfileBindingStore;
+class SettingsAboutActions;
+class SettingsContentHandlers;
+class SettingsPermissions;
+class SettingsWindowCoordinator;
+class SupplementalSettingsIntegration;
+struct SettingsSectionState;
 
 class WindowPageAdapter final : public WindowPageSource, public WindowPageRequests {
  public:
-  // Reads the view's roles as it is asked; made after the view's other adapters, so that the
-  // pages a change concerns hear of it before the window does.
-  WindowPageAdapter(SettingsView& view, SettingsStores settings);
+  // Every reference outlives the adapter.
+  struct Services {
+    SettingsSectionState& section;
+    const SettingsPermissions& permissions;
+    // The version.
+    const SettingsAboutActions& aboutActions;
+    // What the content's appearing, the import task and the permission prompt run.
+    SettingsContentHandlers& handlers;
+    // The application icon.
+    const GeneralPreferencesStore& preferences;
+    // The selected remote.
+    const ProfileBindingStore& profiles;
+    const ButtonProfileImportRequestStore& importRequests;
+    SettingsWindowCoordinator& coordinator;
+    const SupplementalSettingsIntegration& supplementalSettings;
+    const LocalizationStore& texts;
+    lumaro::MainQueue& mainQueue;
+    // Raised after any field of the window's roles changes.
+    lumaro::Signal<>& windowStateChanged;
+    // Raised before any setting changes.
+    lumaro::Signal<>& settingsWillChange;
+    SettingsContentSize minimumContentSize;
+  };
+
+  explicit WindowPageAdapter(Services services);
 
   WindowPagePorts& ports() { return ports_; }
+  // Starts to follow what the frame reads: the window's roles, the settings, the coordinator and
+  // the Finder request.
+  void followChanges();
 
   lumaro::Signal<>& changed() override { return relay_.changed(); }
   std::vector<SettingsSection> visibleSections() const override;
@@ -41,11 +77,9 @@ class WindowPageAdapter final : public WindowPageSource, public WindowPageReques
   void permissionPromptCancelChosen() override;
 
  private:
-  SettingsView& view_;
-  const SettingsStores settings_;
+  Services services_;
   WindowPagePorts ports_;
-  PageChangeRelay relay_;
-  lumaro::Subscription pendingRequest_;
+  lumaro::PageChangeRelay relay_;
 };
 
 }  // namespace kestrune

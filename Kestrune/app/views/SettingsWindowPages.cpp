@@ -24,7 +24,7 @@ QWidget* SettingsWindowPages::MappingSlots::remoteSelector(SettingsWindowPorts& 
 
 QWidget* SettingsWindowPages::MappingSlots::voiceSettingsPanel(SettingsWindowPorts& ports,
                                                                bool includeSiriScrollArrow) {
-  return new MappingVoiceSettingsPanel(*ports.mapping, ports.connection, includeSiriScrollArrow);
+  return new MappingVoiceSettingsPanel(ports.mapping, ports.connection, includeSiriScrollArrow);
 }
 
 SettingsFramedPage SettingsWindowPages::connectionPage(SettingsWindowPorts& ports) {
@@ -34,7 +34,7 @@ SettingsFramedPage SettingsWindowPages::connectionPage(SettingsWindowPorts& port
 
 QWidget* SettingsWindowPages::mappingPage(SettingsWindowPorts& windowPorts,
                                           SettingsMappingPageVariant variant) {
-  MappingPagePorts& ports = *windowPorts.mapping;
+  MappingPagePorts& ports = windowPorts.mapping;
   if (variant == SettingsMappingPageVariant::chromecast) {
     // The Chromecast remote's photo is named in the window's own language.
     return new HardwareMappingPage(ports, windowPorts, mappingSlots_,

@@ -17,9 +17,8 @@ struct MappingEditorPorts;
 struct MappingPagePorts;
 struct WindowPagePorts;
 
-// Each family's member is set by SettingsView as it makes the family's adapter: the references
-// in its initialiser list, the pointers (adapters over roles its body makes) in its body, never
-// null after.
+// Made by SettingsView with the adapters, every member bound from the start. The first five
+// families are held as their adapters make them; the last three are the adapters' own.
 struct SettingsWindowPorts {
   StatisticsPagePorts statistics;
   TranscriptsPagePorts transcripts;
@@ -27,11 +26,11 @@ struct SettingsWindowPorts {
   ConnectionPagePorts connection;
   ApplicationsPagePorts applications;
   // The mapping page's binding and hold editors.
-  MappingEditorPorts* mappingEditor = nullptr;
+  MappingEditorPorts& mappingEditor;
   // The hardware mapping page, its canvas and its panels.
-  MappingPagePorts* mapping = nullptr;
+  MappingPagePorts& mapping;
   // The window's own frame: its sidebar, its routing and its permission alert.
-  WindowPagePorts* window = nullptr;
+  WindowPagePorts& window;
 };
 
 }  // namespace kestrune

@@ -47,23 +47,23 @@ MappingSaveStatusRow* saveStatusRow(MappingEditorPorts& ports, RemoteButton butt
 }  // namespace
 
 QWidget* MappingBindingEditorSlots::profileToolbar(SettingsWindowPorts& ports) {
-  return new MappingProfileToolbar(*ports.mapping);
+  return new MappingProfileToolbar(ports.mapping);
 }
 
 QWidget* MappingBindingEditorSlots::macroList(SettingsWindowPorts& ports,
                                               const ShortcutEditingTarget& target) {
-  return new MappingMacroChoices(*ports.mappingEditor, target);
+  return new MappingMacroChoices(ports.mappingEditor, target);
 }
 
 QWidget* MappingBindingEditorSlots::actionFilterControl(SettingsWindowPorts& ports) {
-  return new MappingActionFilterControl(*ports.mappingEditor);
+  return new MappingActionFilterControl(ports.mappingEditor);
 }
 
 QWidget* MappingBindingEditorSlots::actionEditor(SettingsWindowPorts& ports,
                                                  const ShortcutEditingTarget& target) {
   return new MappingBindingEditorPanel(
-      *ports.mappingEditor, std::make_unique<PanelPartsOverSlots>(*this, ports),
-      saveStatusRow(*ports.mappingEditor, target.button, target.trigger, false), target);
+      ports.mappingEditor, std::make_unique<PanelPartsOverSlots>(*this, ports),
+      saveStatusRow(ports.mappingEditor, target.button, target.trigger, false), target);
 }
 
 QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsWindowPorts& ports,
@@ -72,13 +72,13 @@ QWidget* MappingBindingEditorSlots::customApplicationPicker(SettingsWindowPorts&
 }
 
 QWidget* MappingBindingEditorSlots::gestureTimingSection(SettingsWindowPorts& ports) {
-  return new MappingGestureTimingSection(*ports.mapping);
+  return new MappingGestureTimingSection(ports.mapping);
 }
 
 QWidget* MappingBindingEditorSlots::holdEditor(SettingsWindowPorts& ports, RemoteButton button,
                                                bool profileScoped) {
-  return new MappingHoldEditorPanel(*ports.mappingEditor,
-                                    saveStatusRow(*ports.mappingEditor, button, std::nullopt, true),
+  return new MappingHoldEditorPanel(ports.mappingEditor,
+                                    saveStatusRow(ports.mappingEditor, button, std::nullopt, true),
                                     button, profileScoped);
 }
 

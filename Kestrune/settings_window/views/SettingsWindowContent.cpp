@@ -30,7 +30,7 @@ SettingsWindowContent::SettingsWindowContent(SettingsWindowPorts& ports,
                                              SettingsPageSlots& slots, QWidget* parent)
     : QWidget(parent),
       ports_(ports),
-      window_(*ports.window),
+      window_(ports.window),
       icons_(icons),
       slots_(slots),
       sidebar_(new SettingsSidebar(

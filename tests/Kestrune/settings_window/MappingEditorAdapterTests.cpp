@@ -28,8 +28,8 @@ class MappingEditorAdapterTest : public SettingsViewTest {
     queue.runDue();
   }
 
-  MappingEditorSource& source() { return view->ports().mappingEditor->source; }
-  MappingEditorRequests& requests() { return view->ports().mappingEditor->requests; }
+  MappingEditorSource& source() { return view->ports().mappingEditor.source; }
+  MappingEditorRequests& requests() { return view->ports().mappingEditor.requests; }
 };
 
 TEST_F(MappingEditorAdapterTest, EachAnnouncedChangeIsRaisedOnceATurnLaterWithItsValueInPlace) {

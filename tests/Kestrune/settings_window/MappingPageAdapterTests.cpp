@@ -1,7 +1,8 @@
 // The mapping page family's adapter over a settings window on the virtual main queue: it queues
-// nothing until something follows it, then gathers a turn's changes into one announcement read
-// after the values settled (the store announces before it changes), tells of another selected
-// remote first, and carries the panels' acts to the window's roles and the store.
+// nothing while nothing follows it, gathers a turn's changes into one announcement read after the
+// values settled (the store announces before it changes), tells of another selected remote first
+// (one chosen while no page followed is no news to the next page), and carries the panels' acts
+// to the window's roles and the store.
 
 #include "Kestrune/settings_window/MappingPageAdapter.h"
 
@@ -30,7 +31,7 @@ class MappingPageAdapterTest : public SettingsViewTest {
     queue.runDue();
   }
 
-  MappingPagePorts& ports() { return *view->ports().mapping; }
+  MappingPagePorts& ports() { return view->ports().mapping; }
 
   // Records each announcement as "remote" or "changed", with what the source read then.
   void follow() {
@@ -46,7 +47,7 @@ class MappingPageAdapterTest : public SettingsViewTest {
   std::vector<lumaro::Subscription> followed;
 };
 
-TEST_F(MappingPageAdapterTest, NothingIsQueuedUntilSomethingFollows) {
+TEST_F(MappingPageAdapterTest, NothingIsQueuedWhileNothingFollows) {
   settings->preferences().customMappingEnabled = true;
   view->mapping().selectedRemoteButton = RemoteButton::menu;
   EXPECT_EQ(queue.pendingCount(), 0u);
@@ -54,6 +55,13 @@ TEST_F(MappingPageAdapterTest, NothingIsQueuedUntilSomethingFollows) {
   follow();
   settings->preferences().customMappingEnabled = false;
   EXPECT_EQ(queue.pendingCount(), 1u);
+  queue.runDue();
+
+  // The page went: its changes are read afresh by the next one.
+  followed.clear();
+  settings->preferences().customMappingEnabled = true;
+  view->mapping().selectedRemoteButton = RemoteButton::ok;
+  EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
 TEST_F(MappingPageAdapterTest, ATurnsChangesAreAnnouncedOnceWithTheSettledValues) {
@@ -93,6 +101,24 @@ TEST_F(MappingPageAdapterTest, AnotherSelectedRemoteIsToldBeforeTheChange) {
   queue.runDue();
   EXPECT_EQ(heard, (std::vector<std::string>{"remote", "changed custom=on"}));
   EXPECT_EQ(ports().page.selectedRemote(), std::nullopt);
+}
+
+TEST_F(MappingPageAdapterTest, APageMadeAfterAnotherRemoteWasChosenIsNotToldOfIt) {
+  follow();
+  followed.clear();
+  // Chosen while no page is shown: the next page reads it as it is made.
+  settings->profiles().selectRemoteProfile(profileUuid(2));
+  queue.runDue();
+
+  follow();
+  settings->preferences().customMappingEnabled = true;
+  queue.runDue();
+  EXPECT_EQ(heard, std::vector<std::string>{"changed custom=on"});
+
+  heard.clear();
+  settings->profiles().selectRemoteProfile(profileUuid(1));
+  queue.runDue();
+  EXPECT_EQ(heard, (std::vector<std::string>{"remote", "changed custom=on"}));
 }
 
 TEST_F(MappingPageAdapterTest, ThePanelsActsReachTheRolesTheStoreAndTheCoordinator) {

@@ -202,7 +202,8 @@ TEST_F(SettingsAboutActionsTest, WithoutALogFolderThereIsNothingToShowAndNoLogTo
     SCOPED_TRACE(logURL);
     SettingsAboutActions noLog({
         .coordinator = coordinator.window,
-        .settings = *settings,
+        .preferences = settings->preferences(),
+        .onboarding = settings->onboarding(),
         .loginItemService = loginItemService,
         .localization = texts,
         .entryPoints = entryPoints,

@@ -224,6 +224,10 @@ TEST_F(StatisticsCalendarTest, ShownDaysFollowTheListsAndTheStore) {
                                       UsageEventSource::bluetoothRemote, now, kStatisticsCalendar);
   queue.runDue();
   EXPECT_EQ(calendarPanel().days().get().back().buttonPressCount, 1u);
+  settings->usage().recordVoiceDuration(42, std::nullopt, UsageEventSource::bluetoothRemote,
+                                        std::nullopt, now, kStatisticsCalendar);
+  queue.runDue();
+  EXPECT_EQ(calendarPanel().days().get().back().voiceDuration, 42);
   calendarPanel().disappeared();
   coordinator.transcripts.records = std::vector<TranscriptRecord>{};
   EXPECT_EQ(calendarPanel().days().get().back().reflectionCount, 2);

@@ -1,7 +1,7 @@
 // The window's own adapter over a settings view on the simulated host: what the sidebar, the
 // page area and the permission alert read from the view's roles and the settings store, that
 // each announcement the content followed becomes one change a main-queue turn later (once for a
-// burst of them), and where the content's requests land.
+// burst of them) and reaches the window after every page, and where the content's requests land.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
+#include "Kestrune/settings_window/ports/MappingEditorPorts.h"
+#include "Kestrune/settings_window/ports/MappingPagePorts.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/ports/WindowPagePorts.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
@@ -35,8 +37,14 @@ class WindowPageAdapterTest : public test::SettingsViewTest {
     SettingsViewOptions options;
     options.initialSection = section;
     makeView(std::move(options));
-    return *view->ports().window;
+    return view->ports().window;
   }
+
+  // One way the content hears of a change, named.
+  struct Announcement {
+    const char* name;
+    std::function<void()> announce;
+  };
 
   // A complete configuration file waiting in the Finder request store.
   void requestConfigurationImport() {
@@ -76,11 +84,7 @@ TEST_F(WindowPageAdapterTest, TheSourceReadsTheViewAndTheStore) {
 }
 
 TEST_F(WindowPageAdapterTest, EachFollowedAnnouncementIsOneChangeATurnLater) {
-  struct Case {
-    const char* name;
-    std::function<void()> announce;
-  };
-  const Case cases[] = {
+  const Announcement cases[] = {
       {"the view's roles", [this] { view->connection().showsPreviouslyConnectedDevices = false; }},
       {"the settings store", [this] { settings->preferences().customMappingEnabled = true; }},
       {"the coordinator", [this] { coordinator.window.objectWillChange().emit(); }},
@@ -93,7 +97,7 @@ TEST_F(WindowPageAdapterTest, EachFollowedAnnouncementIsOneChangeATurnLater) {
          requestConfigurationImport();
        }},
   };
-  for (const Case& c : cases) {
+  for (const Announcement& c : cases) {
     SCOPED_TRACE(c.name);
     WindowPageSource& source = ports(SettingsSection::connection()).source;
     int announcements = 0;
@@ -107,6 +111,36 @@ TEST_F(WindowPageAdapterTest, EachFollowedAnnouncementIsOneChangeATurnLater) {
     settings->preferences().customMappingEnabled = false;
     importRequests.pendingRequest = std::nullopt;
     queue.runDue();
+  }
+}
+
+TEST_F(WindowPageAdapterTest, TheWindowHearsAChangeAfterEveryPage) {
+  const Announcement cases[] = {
+      {"the settings store", [this] { settings->preferences().customMappingEnabled = true; }},
+      {"the view's roles",
+       [this] { view->navigation().selectedSection = SettingsSection::about(); }},
+  };
+  for (const Announcement& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports(SettingsSection::connection());
+    SettingsWindowPorts& all = view->ports();
+    std::vector<std::string> heard;
+    std::vector<lumaro::Subscription> listening;
+    const auto listen = [&](lumaro::Signal<>& changed, const char* family) {
+      listening.push_back(changed.connect([&heard, family] { heard.emplace_back(family); }));
+    };
+    // The window's frame listens first: the order it hears in is not the order it listens in.
+    listen(all.window.source.changed(), "window");
+    listen(all.statistics.source.changed(), "statistics");
+    listen(all.about.source.changed(), "about");
+    listen(all.applications.source.changed(), "applications");
+    listen(all.mappingEditor.source.changed(), "mapping editor");
+    listen(all.mapping.page.changed(), "mapping");
+    c.announce();
+    queue.runDue();
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard.back(), "window");
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "mapping"), heard.end());
   }
 }
 

@@ -36,9 +36,7 @@ class ApplicationShortcutEditorTest : public ApplicationEditorsTest {
  protected:
   ApplicationShortcutEditorTest() { makeView(); }
 
-  SettingsApplicationShortcutEditor shortcutEditor() {
-    return SettingsApplicationShortcutEditor(*view);
-  }
+  SettingsApplicationShortcutEditor& shortcutEditor() { return view->applicationShortcutEditor(); }
   ApplicationShortcutEditorLayout shortcutLayout(const CustomApplicationProfile& profile) {
     return applicationShortcutEditorLayout(
         *stored(profile), view->applications().applicationShortcutCaptureProfileID.get(),

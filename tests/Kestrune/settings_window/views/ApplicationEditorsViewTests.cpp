@@ -173,12 +173,11 @@ TEST_F(ApplicationEditorsRenderTest, TheShortcutEditorIdleAndRecording) {
   editor.focusShortcut =
       CustomKeyboardShortcut{.keyCode = 37, .modifierFlagsRawValue = 0x180000, .keyLabel = "L"};
   settings->profiles().updateCustomApplicationProfile(editor);
-  SettingsApplicationShortcutEditor(*view).applicationShortcutCaptured(editor.id,
-                                                                       *editor.focusShortcut);
+  view->applicationShortcutEditor().applicationShortcutCaptured(editor.id, *editor.focusShortcut);
   expectRender(
       [this](QWidget* page) { return new ApplicationShortcutEditor(ports(), editor, page); },
       "application-shortcut-editor-recorded");
-  SettingsApplicationShortcutEditor(*view).startApplicationShortcutRecording(mail.id);
+  view->applicationShortcutEditor().startApplicationShortcutRecording(mail.id);
   expectRender([this](QWidget* page) { return new ApplicationShortcutEditor(ports(), mail, page); },
                "application-shortcut-editor-recording");
 }

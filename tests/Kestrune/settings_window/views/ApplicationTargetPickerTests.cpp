@@ -57,7 +57,7 @@ class ApplicationTargetPickerTest : public SettingsViewTest {
   }
 
   ShortcutEditingTarget target{B::ok, T::doubleClick};
-  SettingsApplicationTargetPicker picker() { return SettingsApplicationTargetPicker(*view); }
+  SettingsApplicationTargetPicker& picker() { return view->applicationTargetPicker(); }
 };
 
 TEST_F(ApplicationTargetPickerTest, ACardNamesItsProfileAndKeepsTheRestOfTheBinding) {

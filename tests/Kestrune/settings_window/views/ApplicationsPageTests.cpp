@@ -45,7 +45,7 @@ class ApplicationsPageTest : public SettingsViewTest {
     settings->profiles().customApplicationProfiles = {editor, mail, notes};
   }
 
-  SettingsApplicationProfiles page() { return SettingsApplicationProfiles(*view); }
+  SettingsApplicationProfiles& page() { return view->applicationProfiles(); }
   SettingsApplicationsPage& state() { return view->applications(); }
   void bind(B button, T trigger, std::optional<lumaro::Uuid> profileID,
             std::optional<lumaro::Uuid> remote = std::nullopt) {
@@ -101,7 +101,7 @@ TEST_F(ApplicationsPageTest, ARowPressOrAnAddChoosesTheProfileThenEndsACapture) 
       file, lumaro::platform::ApplicationBundleInformation{.identifier = "org.example.Chat"});
   alerts.answerNextOpenPanel(file);
   state().applicationShortcutCaptureProfileID = notes.id;
-  SettingsApplicationTargetPicker chooser(*view);
+  SettingsApplicationTargetPicker& chooser = view->applicationTargetPicker();
   page().addApplicationProfile(chooser);
   const auto& profiles = settings->profiles().customApplicationProfiles.get();
   ASSERT_EQ(profiles.size(), 4u);

@@ -176,7 +176,7 @@ TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
   makeView();
   coordinator.chromecast.activeChromecastControls = {"up", "home"};
   coordinator.chromecast.chromecastVoiceActive = true;
-  ChromecastMappingCanvasInputs inputs = chromecastMappingCanvasInputs(*view->ports().mapping);
+  ChromecastMappingCanvasInputs inputs = chromecastMappingCanvasInputs(view->ports().mapping);
   EXPECT_EQ(inputs.activeControlIDs, (std::set<std::string>{"up", "home"}));
   EXPECT_TRUE(inputs.voiceActive);
   EXPECT_EQ(inputs.labels,
@@ -186,7 +186,7 @@ TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
   EXPECT_EQ(inputs.selectedControlID(), "select");
   inputs.selectedControlID.set("mute");
   EXPECT_EQ(view->mapping().selectedChromecastControlID.get(), "mute");
-  const SettingsChromecastCanvasSource source(view->ports().mapping->chromecast);
+  const SettingsChromecastCanvasSource source(view->ports().mapping.chromecast);
   EXPECT_EQ(source.buttonTitle("menu"), "menu");
   EXPECT_EQ(source.triggerTitle("longPress"), texts.text("trigger.long_press"));
   EXPECT_EQ(source.holdSummary("menu").text, texts.text("button_mapping.hold.entry"));
@@ -194,7 +194,7 @@ TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
             view->mappingEditor().mappingActionSummary(RemoteButton::ok, ButtonTrigger::singleClick,
                                                        std::nullopt));
   ChromecastMappingCanvasRequests canvas;
-  const auto followed = followChromecastCanvasRequests(view->ports().mapping->requests, canvas);
+  const auto followed = followChromecastCanvasRequests(view->ports().mapping.requests, canvas);
   canvas.editRequested().emit("back", "doubleClick");
   EXPECT_EQ(view->mapping().mappingEditingTarget.get(),
             (ShortcutEditingTarget{RemoteButton::back, ButtonTrigger::doubleClick}));
@@ -205,7 +205,7 @@ TEST_F(ChromecastCanvasInputsTest, TheInputsReadTheWindowAndTheCoordinator) {
   EXPECT_TRUE(inputs.systemReservedControlIDs.empty());
 
   view->mapping().editingMappingProfileID = test::profileUuid(40);
-  EXPECT_EQ(chromecastMappingCanvasInputs(*view->ports().mapping).systemReservedControlIDs.size(),
+  EXPECT_EQ(chromecastMappingCanvasInputs(view->ports().mapping).systemReservedControlIDs.size(),
             14u);
 }
 

@@ -313,8 +313,8 @@ class ChromecastPages final : public SettingsPageSlots {
  public:
   explicit ChromecastPages(const TextLookup& texts) : texts_(texts) {}
   QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(*ports.mapping, ports, slots_,
-                                   chromecastMappingPageCanvas(*ports.mapping, texts_), false);
+    return new HardwareMappingPage(ports.mapping, ports, slots_,
+                                   chromecastMappingPageCanvas(ports.mapping, texts_), false);
   }
 
  private:

@@ -99,8 +99,8 @@ class MappingPages final : public SettingsPageSlots {
       : slots_(slots), images_(images) {}
 
   QWidget* mappingPage(SettingsWindowPorts& ports, SettingsMappingPageVariant) override {
-    return new HardwareMappingPage(*ports.mapping, ports, slots_,
-                                   remoteMappingPageCanvas(*ports.mapping, images_), false);
+    return new HardwareMappingPage(ports.mapping, ports, slots_,
+                                   remoteMappingPageCanvas(ports.mapping, images_), false);
   }
 
  private:

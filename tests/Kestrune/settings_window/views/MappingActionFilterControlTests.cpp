@@ -38,7 +38,7 @@ class MappingActionFilterControlTest : public SettingsViewTest {
 };
 
 TEST_F(MappingActionFilterControlTest, ChipsSelectTheirFilterOnceAndFollowTheMacroFeature) {
-  MappingActionFilterControl control(*view->ports().mappingEditor);
+  MappingActionFilterControl control(view->ports().mappingEditor);
   control.resize(600, 32);
   control.show();
   EXPECT_EQ(control.height(), 32);

@@ -413,13 +413,13 @@ TEST_F(MappingBindingEditorRenderTest, TheShortcutEditorListeningAndEditing) {
   store(bound);
   expectRender(
       [this](QWidget* page) {
-        return new InlineShortcutEditor(*view->ports().mappingEditor, okSingle, page);
+        return new InlineShortcutEditor(view->ports().mappingEditor, okSingle, page);
       },
       "shortcut-editor-editing", 560);
   view->mapping().shortcutCaptureTarget = okSingle;
   expectRender(
       [this](QWidget* page) {
-        return new InlineShortcutEditor(*view->ports().mappingEditor, okSingle, page);
+        return new InlineShortcutEditor(view->ports().mappingEditor, okSingle, page);
       },
       "shortcut-editor-listening", 560);
 }

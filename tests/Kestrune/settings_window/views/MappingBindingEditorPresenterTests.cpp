@@ -225,7 +225,7 @@ class MappingBindingEditorLayoutTest : public SettingsViewTest {
 
   MappingTriggerEditorLayout layout(B button, T trigger, std::set<std::string> installed = {}) {
     MappingTriggerEditorInputs inputs =
-        mappingTriggerEditorInputs(view->ports().mappingEditor->source, {button, trigger});
+        mappingTriggerEditorInputs(view->ports().mappingEditor.source, {button, trigger});
     inputs.installed = std::move(installed);
     return mappingTriggerEditorLayout(inputs, texts);
   }

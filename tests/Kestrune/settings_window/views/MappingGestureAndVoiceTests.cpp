@@ -65,7 +65,7 @@ class MappingGestureAndVoiceTest : public test::SettingsViewTest {
     };
   }
 
-  MappingPagePorts& ports() { return *view->ports().mapping; }
+  MappingPagePorts& ports() { return view->ports().mapping; }
   // The announced changes, a turn later.
   void rebuild() {
     queue.runDue();

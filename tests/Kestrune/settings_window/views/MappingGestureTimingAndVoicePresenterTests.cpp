@@ -329,10 +329,10 @@ class MappingGestureTimingActionsTest : public test::SettingsViewTest {
   }
 
   MappingGestureTimingPresenter gesture() {
-    return MappingGestureTimingPresenter(*view->ports().mapping);
+    return MappingGestureTimingPresenter(view->ports().mapping);
   }
   MappingVoiceSettingsPresenter voice() {
-    return MappingVoiceSettingsPresenter(*view->ports().mapping);
+    return MappingVoiceSettingsPresenter(view->ports().mapping);
   }
   SettingsMappingPage& page() { return view->mapping(); }
 };

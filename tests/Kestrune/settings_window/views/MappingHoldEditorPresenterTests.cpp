@@ -40,7 +40,7 @@ class MappingHoldEditorPresenterTest : public SettingsViewTest {
     settings->interaction().interactionSettings = interaction;
   }
   MappingHoldEditorLayout layout(B button) {
-    return mappingHoldEditorLayout(view->ports().mappingEditor->source, texts, button,
+    return mappingHoldEditorLayout(view->ports().mappingEditor.source, texts, button,
                                    view->mapping().editingMappingProfileID.get().has_value());
   }
   static std::vector<Mode> modesOf(const MappingHoldEditorLayout& layout) {
@@ -143,7 +143,7 @@ TEST_F(MappingHoldEditorPresenterTest, AConfiguredLongPressBlocksTheRepeatUntilT
   EXPECT_TRUE(blocked.clearLongEnabled);
   EXPECT_FALSE(card(layout(B::ok), Mode::repeatLong).clearLongOffer);
 
-  view->ports().mappingEditor->requests.clearLongPressForRepeat(B::ok);
+  view->ports().mappingEditor.requests.clearLongPressForRepeat(B::ok);
   const ConfiguredButtonAction cleared =
       view->mappingEditor().mappingConfiguration(B::ok, T::longPress);
   EXPECT_EQ(cleared.action, A::disabled);
@@ -205,7 +205,7 @@ TEST_F(MappingHoldEditorPresenterTest, TheStatusLineJoinsTheStoredModesBlockersE
   bind(B::ok, T::singleClick, A::commandCopy);
   bind(B::ok, T::longPress, A::volumeUp);
   storeMode(B::ok, Mode::repeatSingle);
-  const auto& editor = view->ports().mappingEditor->source;
+  const auto& editor = view->ports().mappingEditor.source;
   const auto snapshot = editor.mappingHoldSnapshot(B::ok);
   const auto blockers = snapshot.blockers(Mode::repeatSingle);
   ASSERT_EQ(blockers.size(), 2u) << "not repeatable and the long press configured";

@@ -80,10 +80,10 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
     QApplication::processEvents();
   }
   MappingProfileToolbar& toolbar() {
-    return host(new MappingProfileToolbar(*view->ports().mapping));
+    return host(new MappingProfileToolbar(view->ports().mapping));
   }
   MappingMacroChoices& choices(const ShortcutEditingTarget& target) {
-    return host(new MappingMacroChoices(*view->ports().mappingEditor, target), 640);
+    return host(new MappingMacroChoices(view->ports().mappingEditor, target), 640);
   }
   std::vector<std::string> chipTitles(const MappingProfileToolbar& shown) {
     std::vector<std::string> titles;
@@ -108,7 +108,7 @@ class MappingProfileToolbarTest : public test::SettingsViewTest {
 TEST_F(MappingProfileToolbarTest, TheMappingPageShowsTheToolbarOnlyWhileProfilesAre) {
   MappingBindingEditorSlots slots;
   auto& page = host(
-      new HardwareMappingPage(*view->ports().mapping, view->ports(), slots, nullptr, false), 760);
+      new HardwareMappingPage(view->ports().mapping, view->ports(), slots, nullptr, false), 760);
   EXPECT_NE(dynamic_cast<MappingProfileToolbar*>(page.profileToolbar()), nullptr);
   EXPECT_TRUE(view->mappingProfiles().isToolbarShown());
   macroFeature.isButtonProfilesVisible = false;
@@ -260,7 +260,7 @@ TEST_F(MappingProfileToolbarTest, TheToolbarRendersAsReviewed) {
     view->mapping().editingMappingProfileID =
         scrolled ? std::optional(profileUuid(12)) : std::nullopt;
     test::expectSettingsPartRender(
-        [this](QWidget* page) { return new MappingProfileToolbar(*view->ports().mapping, page); },
+        [this](QWidget* page) { return new MappingProfileToolbar(view->ports().mapping, page); },
         scrolled ? "profile-toolbar-scrolled" : "profile-toolbar", kProfileToolbarWidth);
   }
 }
@@ -272,7 +272,7 @@ TEST_F(MappingProfileToolbarTest, TheSheetRendersAsReviewedForCreateAndCopy) {
     const ButtonMappingProfileCreation creation = *view->mapping().mappingProfileCreation.get();
     test::expectSettingsPartRender(
         [this, creation](QWidget* page) {
-          return new MappingSaveAsProfileSheet(*view->ports().mapping, creation, page);
+          return new MappingSaveAsProfileSheet(view->ports().mapping, creation, page);
         },
         copy ? "save-as-profile-copy" : "save-as-profile-create", 420);
   }
@@ -282,13 +282,13 @@ TEST_F(MappingProfileToolbarTest, TheMacroChoicesRenderAsReviewed) {
   bindMacro("macro-2");
   test::expectSettingsPartRender(
       [this](QWidget* page) {
-        return new MappingMacroChoices(*view->ports().mappingEditor, {B::ok, T::singleClick}, page);
+        return new MappingMacroChoices(view->ports().mappingEditor, {B::ok, T::singleClick}, page);
       },
       "macro-choices-selected", 600);
   bindMacro("gone");
   test::expectSettingsPartRender(
       [this](QWidget* page) {
-        return new MappingMacroChoices(*view->ports().mappingEditor, {B::ok, T::singleClick}, page);
+        return new MappingMacroChoices(view->ports().mappingEditor, {B::ok, T::singleClick}, page);
       },
       "macro-choices-missing", 600);
 }

@@ -126,7 +126,7 @@ TEST_F(MappingProfilesTest, AChipEditsItsMappingAndClearsTheFeedbackEvenWhenAlre
   profiles().chooseMappingProfile(profileUuid(11));
   EXPECT_EQ(editing(), profileUuid(11));
   EXPECT_TRUE(feedbackCleared());
-  EXPECT_EQ(mappingProfileSelectorLayout(*view->ports().mapping).chips.at(1).selected, true);
+  EXPECT_EQ(mappingProfileSelectorLayout(view->ports().mapping).chips.at(1).selected, true);
 }
 
 TEST_F(MappingProfilesTest, AnotherRemoteGivesItsBaseMappingUnlessItListsTheEditedProfile) {
@@ -256,7 +256,7 @@ TEST_F(MappingProfilesTest, TheSheetProposesANumberedNameOrTheSourcesCopy) {
 TEST_F(MappingProfilesTest, TheSheetShowsTheScopeRowsOnlyWhileSomeButtonIsProfileOwned) {
   profiles().beginSavingMappingProfile();
   const ButtonMappingProfileCreation creation = *page().mappingProfileCreation.get();
-  auto sheet = mappingSaveAsProfileSheetLayout(*view->ports().mapping, creation);
+  auto sheet = mappingSaveAsProfileSheetLayout(view->ports().mapping, creation);
   EXPECT_EQ(sheet.title, "Save as Profile");
   EXPECT_EQ(sheet.scopeTitle, std::nullopt);
   EXPECT_TRUE(sheet.scopeRows.empty());
@@ -264,7 +264,7 @@ TEST_F(MappingProfilesTest, TheSheetShowsTheScopeRowsOnlyWhileSomeButtonIsProfil
   EXPECT_TRUE(sheet.saveEnabled);
 
   catalog.scoped = {"down", "ok", "up", "left", "right", "home"};
-  sheet = mappingSaveAsProfileSheetLayout(*view->ports().mapping, creation);
+  sheet = mappingSaveAsProfileSheetLayout(view->ports().mapping, creation);
   ASSERT_TRUE(sheet.scopeTitle.has_value());
   std::vector<std::string> rows;
   for (const auto& row : sheet.scopeRows) {
@@ -281,7 +281,7 @@ TEST_F(MappingProfilesTest, TheNameFieldWritesThePendingNameAndABlankOneOffersNo
     profiles().setMappingProfileCreationName(blank);
     EXPECT_EQ(profiles().mappingProfileCreationName(sheet), blank);
     EXPECT_FALSE(profiles().canSaveMappingProfile(sheet));
-    EXPECT_FALSE(mappingSaveAsProfileSheetLayout(*view->ports().mapping, sheet).saveEnabled);
+    EXPECT_FALSE(mappingSaveAsProfileSheetLayout(view->ports().mapping, sheet).saveEnabled);
     // A forced save changes nothing: the sheet stays, the hook is not asked, nothing is logged.
     profiles().saveMappingAsProfile(sheet);
     EXPECT_TRUE(page().mappingProfileCreation->has_value());
@@ -535,7 +535,7 @@ TEST_F(MappingProfilesTest, ACardBindsItsMacroKeepingTheShortcutAndWritesAgainWh
   expected.action = ButtonAction::combinationAction;
   expected.macroID = "b";
   EXPECT_EQ(settings->profiles().configuredBaseAction(B::ok, T::singleClick), expected);
-  EXPECT_EQ(mappingMacroChoicesLayout(view->ports().mappingEditor->source, target, texts)
+  EXPECT_EQ(mappingMacroChoicesLayout(view->ports().mappingEditor.source, target, texts)
                 .cards.at(1)
                 .selected,
             true);

@@ -326,10 +326,10 @@ TEST_F(SettingsHardwareMappingTest, TheContentCountsAsScrolledBelowHalfAPoint) {
 
 TEST_F(SettingsHardwareMappingTest, WithoutAProfileEveryEntryIsTheBaseMapping) {
   showPage();
-  const RemoteMappingCanvasInputs inputs = mappingCanvasInputs(*view->ports().mapping);
+  const RemoteMappingCanvasInputs inputs = mappingCanvasInputs(view->ports().mapping);
   EXPECT_TRUE(inputs.reservedButtons.empty());
   EXPECT_EQ(inputs.remoteModel, XiaomiRemoteModel::rc001);
-  const SettingsMappingCanvasSource source(view->ports().mapping->page);
+  const SettingsMappingCanvasSource source(view->ports().mapping.page);
   for (const B button : lumaro::allCases<B>()) {
     EXPECT_EQ(source.actionSource(button, T::doubleClick), Source::base);
   }
@@ -393,49 +393,49 @@ TEST_F(SettingsHardwareMappingTest, EditingAProfileReservesEveryButtonAndHintsIt
   SettingsViewOptions options;
   options.initialMappingProfileID = profileUuid(40);
   showPage(std::move(options));
-  const RemoteMappingCanvasInputs inputs = mappingCanvasInputs(*view->ports().mapping);
+  const RemoteMappingCanvasInputs inputs = mappingCanvasInputs(view->ports().mapping);
   EXPECT_EQ(inputs.reservedButtons.size(), lumaro::allCases<B>().size());
   EXPECT_EQ(inputs.reservedButtons.size(), 17u);
   // The store's binding is the profile's explicit one here.
   EXPECT_EQ(
-      SettingsMappingCanvasSource(view->ports().mapping->page).actionSource(B::ok, T::singleClick),
+      SettingsMappingCanvasSource(view->ports().mapping.page).actionSource(B::ok, T::singleClick),
       Source::explicit_);
   const std::string names = view->mappingEditor().profileScopedButtonNames();
   ASSERT_FALSE(names.empty());
-  EXPECT_EQ(mappingProfileHint(view->ports().mapping->page, texts),
+  EXPECT_EQ(mappingProfileHint(view->ports().mapping.page, texts),
             texts.formatted("button_mapping.profile_scope_hint", {names}));
 
   catalog.scoped.clear();
-  EXPECT_EQ(mappingProfileHint(view->ports().mapping->page, texts), std::nullopt);
+  EXPECT_EQ(mappingProfileHint(view->ports().mapping.page, texts), std::nullopt);
   page().editingMappingProfileID = std::nullopt;
   catalog.scoped = {"ok"};
-  EXPECT_EQ(mappingProfileHint(view->ports().mapping->page, texts), std::nullopt);
+  EXPECT_EQ(mappingProfileHint(view->ports().mapping.page, texts), std::nullopt);
 }
 
 TEST_F(SettingsHardwareMappingTest, TheCanvasRequestsWriteThePagesState) {
   showPage();
   coordinator.mapping.activeButtons = {B::up};
   coordinator.connection.streaming = true;
-  RemoteMappingCanvasInputs inputs = mappingCanvasInputs(*view->ports().mapping);
+  RemoteMappingCanvasInputs inputs = mappingCanvasInputs(view->ports().mapping);
   EXPECT_EQ(inputs.activeButtons, std::set<B>{B::up});
   EXPECT_TRUE(inputs.voiceActive);
   inputs.selectedButton.set(B::back);
   EXPECT_EQ(page().selectedRemoteButton.get(), B::back);
   RemoteMappingCanvasRequests canvas;
-  const auto followed = followMappingCanvasRequests(view->ports().mapping->requests, canvas);
+  const auto followed = followMappingCanvasRequests(view->ports().mapping.requests, canvas);
   canvas.editRequested().emit(B::home, T::longPress);
   EXPECT_EQ(page().mappingEditingTarget.get(), (ShortcutEditingTarget{B::home, T::longPress}));
   canvas.holdEditRequested().emit(B::home);
   EXPECT_EQ(page().mappingHoldEditingButton.get(), B::home);
   canvas.voiceSettingsRequested().emit();
   EXPECT_TRUE(page().isMappingVoiceSettingsPresented.get());
-  const SettingsMappingCanvasSource source(view->ports().mapping->page);
+  const SettingsMappingCanvasSource source(view->ports().mapping.page);
   EXPECT_EQ(source.actionSummary(B::ok, T::singleClick),
             view->mappingEditor().mappingActionSummary(B::ok, T::singleClick, std::nullopt));
   EXPECT_EQ(source.actionDetail(B::ok, T::singleClick), "");
 
   settings->profiles().selectedRemoteProfileID = std::nullopt;
-  EXPECT_EQ(mappingCanvasInputs(*view->ports().mapping).remoteModel, std::nullopt);
+  EXPECT_EQ(mappingCanvasInputs(view->ports().mapping).remoteModel, std::nullopt);
 }
 
 // ---- The gesture timing draft and the learning result ----

@@ -66,7 +66,7 @@ class StatusLine {
   StatusLine(SettingsView& view, lumaro::MainQueue& queue, B button, std::optional<T> trigger,
              bool holdOnly)
       : editor_(view.mappingEditor()),
-        timer_(view.ports().mappingEditor->requests, queue),
+        timer_(view.ports().mappingEditor.requests, queue),
         button_(button),
         trigger_(trigger),
         holdOnly_(holdOnly),

@@ -356,7 +356,7 @@ TEST_F(SettingsWindowContentTest, TheAboutPageStaysAndItsTaskTakesARequestPublis
 TEST_F(SettingsWindowContentTest, ChangesOfOneTurnRefreshOnce) {
   show("connection");
   int rebuilds = 0;
-  const auto counting = view->ports().window->source.changed().connect([&] { ++rebuilds; });
+  const auto counting = view->ports().window.source.changed().connect([&] { ++rebuilds; });
   settings->preferences().customMappingEnabled = true;
   view->connection().showsPreviouslyConnectedDevices = false;
   coordinator.window.objectWillChange().emit();

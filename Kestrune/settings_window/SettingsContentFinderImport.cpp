@@ -1,26 +1,28 @@
 // A configuration or button-profile file the user opened in the Finder, waiting in the import
 // request store: routed to the page that takes it, then carried out or refused.
 
+#include "Kestrune/settings_window/SettingsContentHandlers.h"
+
 #include <optional>
 #include <string>
 
 #include "Foundation/Log.h"
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
+#include "Kestrune/settings_window/SettingsConfigurationFiles.h"
 #include "Kestrune/settings_window/SettingsFinderImport.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
-#include "Kestrune/settings_window/SettingsView.h"
 
 namespace kestrune {
 
-void SettingsView::routePendingButtonProfileImportIfNeeded() {
+void SettingsContentHandlers::routePendingButtonProfileImportIfNeeded() {
   const auto request = services_.importRequests.pendingRequest.get();
   if (!request) {
     return;
   }
   const auto destination = classifyFinderImport(*request);
   if (!destination) {
-    section_->selectedSection = SettingsSection::about();
+    services_.section.selectedSection = SettingsSection::about();
     reportUnreadableImport();
     return;
   }
@@ -28,15 +30,15 @@ void SettingsView::routePendingButtonProfileImportIfNeeded() {
                                          services_.macroFeature.isButtonProfilesVisible.get()
                                      ? SettingsSection{"buttonProfiles"}
                                      : SettingsSection::about();
-  const bool alreadyShown = section_->selectedSection.get() == target;
-  section_->selectedSection = target;
+  const bool alreadyShown = services_.section.selectedSection.get() == target;
+  services_.section.selectedSection = target;
   // Otherwise the target page takes the request when it appears.
   if (alreadyShown || !services_.macroFeature.isFeatureVisible.get()) {
     consumePendingButtonProfileImportIfNeeded();
   }
 }
 
-void SettingsView::consumePendingButtonProfileImportIfNeeded() {
+void SettingsContentHandlers::consumePendingButtonProfileImportIfNeeded() {
   const auto request = services_.importRequests.pendingRequest.get();
   if (!request) {
     return;
@@ -48,7 +50,7 @@ void SettingsView::consumePendingButtonProfileImportIfNeeded() {
   }
   services_.importRequests.pendingRequest = std::nullopt;
   if (*destination == ConfigurationImportDestination::buttonProfile) {
-    about_->configurationStatus = ConfigurationStatus{
+    services_.about.configurationStatus = ConfigurationStatus{
         LocalizedMessage{"configuration.import.feature_unavailable", {}}, NoticeTier::error};
     lumaro::writeLog(
         "BUTTON_PROFILE_IMPORT phase=completed result=rejected source=finder_file "
@@ -56,12 +58,12 @@ void SettingsView::consumePendingButtonProfileImportIfNeeded() {
         std::to_string(request->operationID));
     return;
   }
-  importConfiguration(request->filePath());
+  services_.configurationFiles.importConfiguration(request->filePath());
 }
 
-void SettingsView::reportUnreadableImport() {
+void SettingsContentHandlers::reportUnreadableImport() {
   services_.importRequests.pendingRequest = std::nullopt;
-  about_->configurationStatus = ConfigurationStatus{
+  services_.about.configurationStatus = ConfigurationStatus{
       LocalizedMessage{"configuration.import.invalid_file", {}}, NoticeTier::error};
   lumaro::writeLog(
       "CONFIGURATION IMPORT phase=failed result=no_write reason=unreadable_or_unknown_type");

@@ -1,6 +1,4 @@
-// The settings window's handlers: the content appearing and disappearing, the selected section
-// changing, the application becoming active, the feature hooks hiding their pages, the
-// permission prompt, and the Mac-microphone shortcut capture ending.
+#include "Kestrune/settings_window/SettingsContentHandlers.h"
 
 #include <optional>
 
@@ -15,7 +13,6 @@
 #include "Kestrune/settings_window/SettingsNavigationStore.h"
 #include "Kestrune/settings_window/SettingsPageStates.h"
 #include "Kestrune/settings_window/SettingsPermissions.h"
-#include "Kestrune/settings_window/SettingsView.h"
 #include "Kestrune/settings_window/SettingsWindowCoordinator.h"
 
 namespace kestrune {
@@ -28,42 +25,52 @@ bool isMapping(const SettingsSection& section) {
 
 }  // namespace
 
-void SettingsView::appeared() {
-  const SettingsSection section = section_->selectedSection.get();
+SettingsContentHandlers::SettingsContentHandlers(Services services)
+    : services_(services),
+      handledSection_(services.section.selectedSection.get()),
+      scope_(services.mainQueue) {}
+
+SettingsContentHandlers::~SettingsContentHandlers() {
+  scope_.end();
+  whileShown_.clear();
+}
+
+void SettingsContentHandlers::appeared() {
+  const SettingsSection section = services_.section.selectedSection.get();
   handledSection_ = section;
   services_.navigation.currentSection = section;
-  services_.navigation.visibleSections = visibleSections();
-  services_.coordinator.window.noteMappingPageVisibility(isMapping(section));
+  services_.navigation.visibleSections = settingsVisibleSections();
+  services_.coordinator.noteMappingPageVisibility(isMapping(section));
   if (isMapping(section)) {
-    services_.coordinator.window.noteMappingPageEntered();
+    services_.coordinator.noteMappingPageEntered();
   }
-  services_.coordinator.window.refreshRemoteDeviceNamesForPage();
-  refreshPermissionStates();
+  services_.coordinator.refreshRemoteDeviceNamesForPage();
+  services_.permissions.refresh();
   services_.loginItemService.refresh(true);
   releaseMacroBindingEditor();
   routePendingButtonProfileImportIfNeeded();
   observeWhileShown();
 }
 
-void SettingsView::observeWhileShown() {
+void SettingsContentHandlers::observeWhileShown() {
   whileShown_.clear();
-  whileShown_.push_back(section_->selectedSection.onDidChange(
+  whileShown_.push_back(services_.section.selectedSection.onDidChange(
       [this](const SettingsSection& section) { sectionChanged(section); }));
   // A section chosen while the content appeared (by the Finder import) is a change like any.
-  sectionChanged(section_->selectedSection.get());
+  sectionChanged(services_.section.selectedSection.get());
   // A request published while the window was closed is taken now.
   whileShown_.push_back(services_.navigation.requestedSection.subscribe(
       [this](const std::optional<SettingsSection>& requested) {
         if (requested) {
           const SettingsSection section = *requested;
-          section_->selectedSection = section;
+          services_.section.selectedSection = section;
           services_.navigation.requestedSection = std::nullopt;
         }
       }));
   whileShown_.push_back(services_.becameActive.connect([this] {
-    refreshPermissionStates();
+    services_.permissions.refresh();
     services_.loginItemService.refresh(true);
-    resumeCustomMappingIfPermissionsGranted();
+    services_.permissions.resumeCustomMappingIfGranted();
   }));
   // The hooks announce every assignment; only a change of the flag counts.
   whileShown_.push_back(
@@ -71,8 +78,8 @@ void SettingsView::observeWhileShown() {
         if (visible == services_.privateFeature.isFeatureVisible.get() || visible) {
           return;
         }
-        if (section_->selectedSection.get() == SettingsSection{"privateFeature"}) {
-          section_->selectedSection = SettingsSection::about();
+        if (services_.section.selectedSection.get() == SettingsSection{"privateFeature"}) {
+          services_.section.selectedSection = SettingsSection::about();
         }
       }));
   whileShown_.push_back(
@@ -80,11 +87,11 @@ void SettingsView::observeWhileShown() {
         if (visible == services_.macroFeature.isFeatureVisible.get() || visible) {
           return;
         }
-        const SettingsSection& section = section_->selectedSection.get();
+        const SettingsSection& section = services_.section.selectedSection.get();
         if (section == SettingsSection{"macros"} ||
             (section == SettingsSection{"buttonProfiles"} &&
              !services_.macroFeature.isButtonProfilesVisible.get())) {
-          section_->selectedSection = SettingsSection::about();
+          services_.section.selectedSection = SettingsSection::about();
         }
       }));
   // A request is routed a main-queue turn after it is published, once its publisher is done.
@@ -94,73 +101,61 @@ void SettingsView::observeWhileShown() {
       }));
 }
 
-void SettingsView::sectionChanged(const SettingsSection& section) {
+void SettingsContentHandlers::sectionChanged(const SettingsSection& section) {
   if (section == handledSection_) {
     return;
   }
   handledSection_ = section;
   services_.navigation.currentSection = section;
-  services_.navigation.visibleSections = visibleSections();
-  services_.coordinator.window.noteMappingPageVisibility(isMapping(section));
-  if (connection_->isCapturingMacMicrophoneShortcut.get()) {
-    endMacMicrophoneShortcutCapture();
+  services_.navigation.visibleSections = settingsVisibleSections();
+  services_.coordinator.noteMappingPageVisibility(isMapping(section));
+  if (services_.connection.isCapturingMacMicrophoneShortcut.get()) {
+    services_.connection.endMacMicrophoneShortcutCapture();
   }
-  if (!isMapping(section) && services_.coordinator.mapping.isButtonGestureLearningActive()) {
-    services_.coordinator.mapping.cancelButtonGestureLearning("left_mapping_page");
+  if (!isMapping(section) && services_.mappingCoordinator.isButtonGestureLearningActive()) {
+    services_.mappingCoordinator.cancelButtonGestureLearning("left_mapping_page");
   }
   if (isMapping(section)) {
-    if (section_->preservesMappingContextOnNavigation.get()) {
+    if (services_.section.preservesMappingContextOnNavigation.get()) {
       // The page that navigated here chose the remote and the binding shown.
-      section_->preservesMappingContextOnNavigation = false;
+      services_.section.preservesMappingContextOnNavigation = false;
     } else {
-      services_.coordinator.window.noteMappingPageEntered();
+      services_.coordinator.noteMappingPageEntered();
     }
   }
   if (isMapping(section) || section == SettingsSection::connection()) {
-    services_.coordinator.window.refreshRemoteDeviceNamesForPage();
+    services_.coordinator.refreshRemoteDeviceNamesForPage();
   }
   if (section != SettingsSection{"macros"} && section != SettingsSection{"buttonProfiles"}) {
     releaseMacroBindingEditor();
   }
 }
 
-void SettingsView::disappeared() {
+void SettingsContentHandlers::disappeared() {
   whileShown_.clear();
-  services_.coordinator.window.noteMappingPageVisibility(false);
-  endMacMicrophoneShortcutCapture();
+  services_.coordinator.noteMappingPageVisibility(false);
+  services_.connection.endMacMicrophoneShortcutCapture();
   // The window outlives its closing: a recording left running would keep its tap.
-  bindingEditor_->endShortcutCaptures();
-  services_.coordinator.mapping.cancelButtonGestureLearning("settings_closed");
+  services_.bindingEditor.endShortcutCaptures();
+  services_.mappingCoordinator.cancelButtonGestureLearning("settings_closed");
   releaseMacroBindingEditor();
 }
 
-void SettingsView::releaseMacroBindingEditor() {
+void SettingsContentHandlers::releaseMacroBindingEditor() {
   services_.macroFeature.endBindingEditing();
 }
 
-void SettingsView::refreshPermissionStates() {
-  permissions_->refresh();
+void SettingsContentHandlers::permissionPromptOpenChosen() {
+  services_.permissions.isMappingPermissionAlertPresented = false;
+  services_.permissions.isWaitingForMappingPermissions = true;
+  services_.section.selectedSection = SettingsSection::permissions();
+  services_.coordinator.applyHIDSettings(true, true);
 }
 
-void SettingsView::resumeCustomMappingIfPermissionsGranted() {
-  permissions_->resumeCustomMappingIfGranted();
-}
-
-void SettingsView::endMacMicrophoneShortcutCapture() {
-  connection_->endMacMicrophoneShortcutCapture();
-}
-
-void SettingsView::permissionPromptOpenChosen() {
-  permissions_->isMappingPermissionAlertPresented = false;
-  permissions_->isWaitingForMappingPermissions = true;
-  section_->selectedSection = SettingsSection::permissions();
-  services_.coordinator.window.applyHIDSettings(true, true);
-}
-
-void SettingsView::permissionPromptCancelChosen() {
-  permissions_->isMappingPermissionAlertPresented = false;
-  settings_.preferences().customMappingEnabled = false;
-  services_.coordinator.window.applyHIDSettings(true, true);
+void SettingsContentHandlers::permissionPromptCancelChosen() {
+  services_.permissions.isMappingPermissionAlertPresented = false;
+  services_.preferences.customMappingEnabled = false;
+  services_.coordinator.applyHIDSettings(true, true);
 }
 
 }  // namespace kestrune
