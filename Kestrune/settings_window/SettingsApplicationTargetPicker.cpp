@@ -12,6 +12,7 @@
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/crypto/RandomSource.h"
+#include "Platform/paths/ApplicationPaths.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
@@ -24,7 +25,8 @@ SettingsApplicationTargetPicker::SettingsApplicationTargetPicker(SettingsView& v
                 .texts = view.services().texts,
                 .workspace = view.services().workspace,
                 .alerts = &view.services().alerts,
-                .random = view.services().random} {}
+                .random = view.services().random,
+                .applicationFolders = view.services().applicationFolders} {}
 
 std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicationProfile() {
   if (services_.alerts == nullptr) {
@@ -38,6 +40,7 @@ std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicati
           .allowedTypes = {"application/x-desktop"},
           .filesOnly = true,
           .oneSelection = true,
+          .startFolder = lumaro::platform::firstExistingFolder(services_.applicationFolders),
       });
   if (!chosen) {
     return std::nullopt;
