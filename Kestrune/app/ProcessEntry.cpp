@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -30,8 +30,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr std::string_view kAgentConfigureArgument = "--agent-configure";
-constexpr std::string_view kCheckScenarioArgument = "--check-scenario";
 constexpr std::string_view kSettingsScreenshotFolder = "KESTRUNE_SETTINGS_SCREENSHOT_DIR";
 constexpr std::string_view kOnboardingScreenshotFolder = "KESTRUNE_ONBOARDING_SCREENSHOT_DIR";
 
@@ -42,19 +40,6 @@ std::optional<std::string> variableOf(const lumaro::platform::EnvironmentVariabl
     return std::nullopt;
   }
   return found->second;
-}
-
-// The addresses and files this launch was given: its arguments after the executable that are
-// not options.
-std::vector<std::string> launchItems(const lumaro::platform::ProcessEnvironment& process) {
-  std::vector<std::string> items;
-  for (std::size_t index = 1; index < process.arguments.size(); ++index) {
-    const std::string& argument = process.arguments[index];
-    if (!argument.empty() && !argument.starts_with('-')) {
-      items.push_back(argument);
-    }
-  }
-  return items;
 }
 
 // Without the lock a second copy could run as the application beside this one, both writing
@@ -92,36 +77,56 @@ bool activateFirstOtherCopy(RunningCopies& copies, std::int32_t self,
 
 // Reads the scenario file named after "--check-scenario" as a scripted run would, without its
 // WAV files, and says only what is wrong with it.
-int checkScenario(const std::vector<std::string>& arguments) {
-  const auto option = std::find(arguments.begin(), arguments.end(), kCheckScenarioArgument);
-  if (option == arguments.end() || std::next(option) == arguments.end()) {
-    std::fprintf(stderr, "Kestrune: %s needs the scenario file\n", kCheckScenarioArgument.data());
+int checkScenario(const std::optional<std::string>& file) {
+  if (!file) {
+    std::fprintf(stderr, "Kestrune: --check-scenario needs the scenario file\n");
     return 2;
   }
-  if (auto scenario = readSimulationScenario(*std::next(option)); !scenario) {
+  if (auto scenario = readSimulationScenario(*file); !scenario) {
     std::fprintf(stderr, "Kestrune: %s\n", scenario.error().c_str());
     return 1;
   }
   return 0;
 }
 
-int runDeveloperMode(LaunchMode mode, const lumaro::platform::ProcessEnvironment& process,
-                     DeveloperModes& modes) {
-  const auto& variables = process.variables;
-  if (mode == LaunchMode::scenarioCheck) {
-    return checkScenario(process.arguments);
-  }
-  if (mode == LaunchMode::agentConfiguration) {
+// What the arguments ask for other than a launch, done; none for a launch.
+std::optional<int> runCommandLineRequest(const CommandLineRequest& request,
+                                         const lumaro::platform::ProcessEnvironment& process,
+                                         const lumaro::platform::BundleInformation& bundle,
+                                         DeveloperModes& modes) {
+  using namespace command_line;
+  if (std::holds_alternative<RunAgentConfiguration>(request)) {
     std::vector<std::string> arguments;
     if (!process.arguments.empty()) {
       arguments.assign(process.arguments.begin() + 1, process.arguments.end());
     }
     return modes.runAgentConfiguration(arguments);
   }
-  if (mode == LaunchMode::settingsScreenshots) {
+  if (std::holds_alternative<ShowHelp>(request)) {
+    std::fputs(std::string(commandLineHelp()).c_str(), stdout);
+    return 0;
+  }
+  if (std::holds_alternative<ShowVersion>(request)) {
+    std::fputs(versionText(bundle).c_str(), stdout);
+    return 0;
+  }
+  if (const auto* refused = std::get_if<Refuse>(&request)) {
+    std::fprintf(stderr, "Kestrune: %s\n", refused->reason.c_str());
+    return 2;
+  }
+  if (const auto* check = std::get_if<CheckScenario>(&request)) {
+    return checkScenario(check->file);
+  }
+  return std::nullopt;
+}
+
+// The screenshot mode the environment asks for, run; none when it asks for none. Its folder's
+// mere presence counts, and the settings mode wins over the onboarding mode.
+std::optional<int> runScreenshotMode(const lumaro::platform::EnvironmentVariables& variables,
+                                     DeveloperModes& modes) {
+  if (const auto folder = variableOf(variables, kSettingsScreenshotFolder)) {
     auto rendered = modes.renderSettingsScreenshots(
-        *variableOf(variables, kSettingsScreenshotFolder),
-        variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_SIZE"),
+        *folder, variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_SIZE"),
         variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_APPEARANCE"),
         variableOf(variables, "KESTRUNE_SETTINGS_SCREENSHOT_LANGUAGE"));
     if (!rendered) {
@@ -130,14 +135,17 @@ int runDeveloperMode(LaunchMode mode, const lumaro::platform::ProcessEnvironment
     }
     return 0;
   }
-  auto rendered = modes.renderOnboardingScreenshots(
-      *variableOf(variables, kOnboardingScreenshotFolder),
-      variableOf(variables, "KESTRUNE_ONBOARDING_SCREENSHOT_APPEARANCE"));
-  if (!rendered) {
-    std::fprintf(stderr, "Onboarding screenshot rendering failed: %s\n", rendered.error().c_str());
-    return 1;
+  if (const auto folder = variableOf(variables, kOnboardingScreenshotFolder)) {
+    auto rendered = modes.renderOnboardingScreenshots(
+        *folder, variableOf(variables, "KESTRUNE_ONBOARDING_SCREENSHOT_APPEARANCE"));
+    if (!rendered) {
+      std::fprintf(stderr, "Onboarding screenshot rendering failed: %s\n",
+                   rendered.error().c_str());
+      return 1;
+    }
+    return 0;
   }
-  return 0;
+  return std::nullopt;
 }
 
 // A scenario played against the application: its runner, fed the log's lines while it lives.
@@ -183,24 +191,6 @@ std::unique_ptr<ScriptedRun> startScriptedRun(PreparedScenario scenario, Applica
 
 }  // namespace
 
-LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process) {
-  if (std::find(process.arguments.begin(), process.arguments.end(), kAgentConfigureArgument) !=
-      process.arguments.end()) {
-    return LaunchMode::agentConfiguration;
-  }
-  if (std::find(process.arguments.begin(), process.arguments.end(), kCheckScenarioArgument) !=
-      process.arguments.end()) {
-    return LaunchMode::scenarioCheck;
-  }
-  if (variableOf(process.variables, kSettingsScreenshotFolder)) {
-    return LaunchMode::settingsScreenshots;
-  }
-  if (variableOf(process.variables, kOnboardingScreenshotFolder)) {
-    return LaunchMode::onboardingScreenshots;
-  }
-  return LaunchMode::application;
-}
-
 std::optional<std::string> qtPlatformOverride(const lumaro::platform::EnvironmentVariables& vars) {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     if (auto value = variableOf(vars, name); value && !value->empty()) {
@@ -228,10 +218,17 @@ lumaro::Expected<void, std::string> UnavailableDeveloperModes::renderOnboardingS
 
 int runApplication(lumaro::platform::ProcessEnvironment process,
                    lumaro::platform::BundleInformation bundle, const ProcessEntry& entry) {
-  if (const LaunchMode mode = launchMode(process); mode != LaunchMode::application) {
-    return runDeveloperMode(mode, process, entry.developerModes);
+  const std::span<const std::string> arguments =
+      process.arguments.empty() ? std::span<const std::string>()
+                                : std::span<const std::string>(process.arguments).subspan(1);
+  const CommandLineRequest request = readCommandLine(arguments, entry.toolkitOptions);
+  if (const auto status = runCommandLineRequest(request, process, bundle, entry.developerModes)) {
+    return *status;
   }
-  const std::vector<std::string> items = launchItems(process);
+  if (const auto status = runScreenshotMode(process.variables, entry.developerModes)) {
+    return *status;
+  }
+  const std::vector<std::string> items = std::get<command_line::Launch>(request).items;
   // A scripted run is read whole, voice files included, before anything starts.
   std::optional<PreparedScenario> scenario;
   if (const auto file = variableOf(process.variables, kSimulationScenarioVariable);

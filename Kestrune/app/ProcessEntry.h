@@ -1,20 +1,22 @@
 #pragma once
 
 // The process entry's work, Qt-free: decides what this process is (the agent configuration
-// command, a screenshot renderer, a later copy of the application that hands over to the running
-// one, or the application), and for the application takes the single-instance lock, listens for
-// later launches, starts the event loop, builds the object graph and its delegate and runs the
-// loop. Main thread only.
+// command, the usage or version, a scenario file's check, a screenshot renderer, a later copy of
+// the application that hands over to the running one, or the application), and for the application
+// takes the single-instance lock, listens for later launches, starts the event loop, builds the
+// object graph and its delegate and runs the loop. Main thread only.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Foundation/Expected.h"
 #include "Foundation/dispatch/WorkQueue.h"
+#include "Kestrune/app/CommandLine.h"
 #include "Kestrune/hid/HIDReportRunLoop.h"
 #include "Platform/bundle/BundleInformation.h"
 #include "Platform/environment/ProcessEnvironment.h"
@@ -34,17 +36,6 @@ namespace kestrune {
 class ApplicationShell;
 class RunningCopies;
 struct Host;
-
-enum class LaunchMode {
-  agentConfiguration,     // "--agent-configure" among the arguments
-  scenarioCheck,          // "--check-scenario <file>": checks a scripted run's file and ends
-  settingsScreenshots,    // KESTRUNE_SETTINGS_SCREENSHOT_DIR present, even empty
-  onboardingScreenshots,  // KESTRUNE_ONBOARDING_SCREENSHOT_DIR present
-  application,
-};
-
-// The first that applies, in the order above.
-LaunchMode launchMode(const lumaro::platform::ProcessEnvironment& process);
 
 // "offscreen" when the process names no Qt platform and has no display to draw on (neither
 // DISPLAY nor WAYLAND_DISPLAY); none otherwise.
@@ -107,12 +98,15 @@ struct ProcessEntry {
   // How the HID monitors' report thread starts; none: as the system gives it. A run on virtual
   // time gives none, so that the reports arrive on the main queue.
   HIDReportRunLoop::ThreadHooks hidReportThreads = {};
+  // The options the event loop's toolkit takes from the command line, let through to it.
+  std::span<const ToolkitOption> toolkitOptions = {};
 };
 
 // The whole life of the process: returns its exit status (0 for a copy that handed over to a
-// running one; 1 when no host can be made, a developer mode failed, the single-instance lock
-// cannot be taken, no running copy took the hand-over or the scenario checked is refused, the
-// refusal on standard error; 2 for "--check-scenario" without a file).
+// running one, and after "--help" or "--version"; 1 when no host can be made, a developer mode
+// failed, the single-instance lock cannot be taken, no running copy took the hand-over or the
+// scenario checked is refused, the refusal on standard error; 2 for an option neither the entry
+// nor the toolkit takes and for "--check-scenario" without a file, before anything is made).
 int runApplication(lumaro::platform::ProcessEnvironment process,
                    lumaro::platform::BundleInformation bundle, const ProcessEntry& entry);
 

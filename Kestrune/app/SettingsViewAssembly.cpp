@@ -65,6 +65,7 @@ std::unique_ptr<SettingsView> makeSettingsView(Application& application, Setting
           .applicationDesktop = window.applicationDesktop,
           .notices = &application.notices(),
           .notifications = &application.notificationCenter(),
+          .applicationFolders = host.paths.applications,
       },
       std::move(options));
 }

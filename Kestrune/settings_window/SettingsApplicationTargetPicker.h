@@ -9,7 +9,9 @@
 // the settings window over its mapping editor, the applications page's state and the settings
 // store; it keeps no state of its own, so one is made wherever it is needed. Main queue only.
 
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "Foundation/Uuid.h"
 
@@ -44,6 +46,9 @@ class SettingsApplicationTargetPicker final {
     lumaro::platform::Alerts* alerts = nullptr;
     // Makes the identifiers of new profiles.
     lumaro::platform::RandomSource& random;
+    // Where installed applications are described, most important first: the panel starts in
+    // the first that exists.
+    std::vector<std::filesystem::path> applicationFolders{};
   };
 
   explicit SettingsApplicationTargetPicker(Services services) : services_(services) {}

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/Signal.h"
 #include "Kestrune/keyboard_output/ShortcutCaptureMonitor.h"
@@ -126,6 +127,11 @@ struct SettingsViewServices {
   // Carries the macro search field's registration and the find command's focus request; none:
   // the field neither registers nor takes the request.
   lumaro::NotificationCenter* notifications = nullptr;
+
+  // ---- The custom application target picker ----
+  // Where installed applications are described, most important first: its panel starts in the
+  // first that exists.
+  std::vector<std::filesystem::path> applicationFolders{};
 };
 
 }  // namespace kestrune

@@ -217,6 +217,7 @@ void SettingsWindowRoles::makeApplicationRoles(const SettingsViewServices& servi
           .workspace = services.workspace,
           .alerts = &services.alerts,
           .random = services.random,
+          .applicationFolders = services.applicationFolders,
       });
 }
 

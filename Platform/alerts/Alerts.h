@@ -69,6 +69,8 @@ struct OpenPanelContent {
   // One item may be chosen; otherwise several may be selected, of which the panel answers the
   // first.
   bool oneSelection = true;
+  // The folder the panel shows first; none: the host's choice.
+  std::optional<std::filesystem::path> startFolder{};
 
   friend bool operator==(const OpenPanelContent&, const OpenPanelContent&) = default;
 };

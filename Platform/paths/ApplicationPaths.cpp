@@ -113,6 +113,16 @@ std::optional<fs::path> ApplicationPaths::logFolder() const {
   return within(logs, "k4t4t");
 }
 
+std::optional<fs::path> firstExistingFolder(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) {
+      return folder;
+    }
+  }
+  return std::nullopt;
+}
+
 Expected<void, FileError> createPrivateFolder(const fs::path& folder) {
   return createDirectories(folder, 0700);
 }

@@ -59,6 +59,11 @@ struct ApplicationPaths {
   friend bool operator==(const ApplicationPaths&, const ApplicationPaths&) = default;
 };
 
+// The first of `folders` that is a folder now (a link to one counts); none when none is. Where
+// a chooser of applications starts: the first of the application folders the user has.
+std::optional<std::filesystem::path> firstExistingFolder(
+    const std::vector<std::filesystem::path>& folders);
+
 // Creates the folder and its missing parents with permissions 0700 (an existing folder is
 // accepted as it is).
 Expected<void, FileError> createPrivateFolder(const std::filesystem::path& folder);

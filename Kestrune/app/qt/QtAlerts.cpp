@@ -130,6 +130,9 @@ std::optional<std::filesystem::path> QtAlerts::runOpenPanel(
     patterns.removeDuplicates();
     dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
   }
+  if (panel.startFolder) {
+    dialog.setDirectory(QString::fromStdString(panel.startFolder->string()));
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -11,6 +11,7 @@
 #include "Kestrune/app/InstanceFolderRunningCopies.h"
 #include "Kestrune/app/ProcessEntry.h"
 #include "Kestrune/app/qt/QtAlerts.h"
+#include "Kestrune/app/qt/QtCommandLineOptions.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/app/qt/QtPasteboard.h"
 #include "Kestrune/app/qt/QtSettingsScreenshots.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
       },
       .workQueues = lumaro::threadWorkQueues(),
       .bootSession = lumaro::platform::systemBootSession(),
+      .toolkitOptions = kestrune::qtCommandLineOptions(),
   };
   const int status = kestrune::runApplication(std::move(process), std::move(bundle), entry);
   shell.reset();

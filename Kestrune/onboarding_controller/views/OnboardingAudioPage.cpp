@@ -134,21 +134,22 @@ void audioContent(OnboardingPageContent& page) {
                });
 
   OnboardingWindowSource& window = page.builder().window();
-  page.addPart([&window] { return showsAudioInstallGuide(window.failureReason()); },
-               [&page](bool shown, Stack& column) {
-                 if (!shown) {
-                   return;
-                 }
-                 const OnboardingPageBuilder& build = page.builder();
-                 OnboardingVoiceRequests& requests = build.voiceRequests();
-                 Button* guide = build.onboardingActionButton(
-                     std::string(kAudioInstallGuideID),
-                     [&requests] { requests.openAudioInstallGuide(); },
-                     OnboardingPageBuilder::host(column));
-                 guide->setButtonStyle(ButtonStyle::bordered);
-                 guide->setTitle(build.text(kAudioInstallGuideTitleKey));
-                 OnboardingPageBuilder::addLeading(column, guide);
-               });
+  const auto guideShown = [&window] {
+    return showsAudioInstallGuide(window.failureReason(), !window.supportedAudioDevices().empty());
+  };
+  page.addPart(guideShown, [&page](bool shown, Stack& column) {
+    if (!shown) {
+      return;
+    }
+    const OnboardingPageBuilder& build = page.builder();
+    OnboardingVoiceRequests& requests = build.voiceRequests();
+    Button* guide = build.onboardingActionButton(
+        std::string(kAudioInstallGuideID), [&requests] { requests.openAudioInstallGuide(); },
+        OnboardingPageBuilder::host(column));
+    guide->setButtonStyle(ButtonStyle::bordered);
+    guide->setTitle(build.text(kAudioInstallGuideTitleKey));
+    OnboardingPageBuilder::addLeading(column, guide);
+  });
 }
 
 namespace {

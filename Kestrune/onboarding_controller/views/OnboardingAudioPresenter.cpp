@@ -74,9 +74,9 @@ OnboardingSelectedDeviceCard selectedAudioDeviceCard(const OnboardingAudioFacts&
   };
 }
 
-bool showsAudioInstallGuide(std::optional<FirstUseFailureReason> reason) {
-  return reason == FirstUseFailureReason::audioNoOutputDevice ||
-         reason == FirstUseFailureReason::audioSelectedDeviceMissing;
+bool showsAudioInstallGuide(std::optional<FirstUseFailureReason> reason, bool deviceListed) {
+  return !deviceListed && (reason == FirstUseFailureReason::audioNoOutputDevice ||
+                           reason == FirstUseFailureReason::audioSelectedDeviceMissing);
 }
 
 }  // namespace kestrune

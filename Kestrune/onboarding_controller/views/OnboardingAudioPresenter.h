@@ -82,9 +82,10 @@ struct OnboardingSelectedDeviceCard {
 };
 OnboardingSelectedDeviceCard selectedAudioDeviceCard(const OnboardingAudioFacts& facts);
 
-// The driver's installation guide is offered while the diagnostics blame the output device: none
-// is installed, or the chosen one is gone.
-bool showsAudioInstallGuide(std::optional<FirstUseFailureReason> reason);
+// The driver's installation guide is offered while the diagnostics blame the output device (none
+// is chosen, or the chosen one is gone) and no device that can carry the voice is listed: with
+// one listed, the user chooses it instead.
+bool showsAudioInstallGuide(std::optional<FirstUseFailureReason> reason, bool deviceListed);
 inline constexpr std::string_view kAudioInstallGuideID = "audio.install-guide";
 inline constexpr std::string_view kAudioInstallGuideTitleKey =
     "audio.compatibility.open_install_guide";

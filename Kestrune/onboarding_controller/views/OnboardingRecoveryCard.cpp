@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Kestrune/localization/LocalizationStore.h"
+#include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
 #include "Kestrune/onboarding_controller/views/OnboardingPageBuilder.h"
 #include "Kestrune/onboarding_controller/views/OnboardingRecoveryPresenter.h"
 #include "ViewKit/Button.h"
@@ -24,6 +25,12 @@ using lumaro::viewkit::Surface;
 using lumaro::viewkit::SurfaceStyle;
 using lumaro::viewkit::SystemColor;
 using lumaro::viewkit::Text;
+
+OnboardingRecoveryTexts recoveryTexts(FirstUseFailureReason reason,
+                                      const OnboardingWindowSource& window) {
+  return recoveryTexts(reason, window.controlSource(), window.effectivePreferredGesture(),
+                       !window.supportedAudioDevices().empty());
+}
 
 QWidget* recoveryCard(const OnboardingPageBuilder& page, FirstUseFailureReason reason,
                       QWidget* parent) {
@@ -47,12 +54,11 @@ QWidget* recoveryCard(const OnboardingPageBuilder& page, FirstUseFailureReason r
       Look::icon, {Look::iconSize, FontWeight::semibold}, orange,
       orange.withOpacity(Look::iconCircleOpacity), Look::iconCircle, heading);
   auto* words = new QWidget(heading);
-  Text* title = OnboardingPageBuilder::paragraph(page.text(recoveryTitleKey(reason)),
+  const OnboardingRecoveryTexts lookup = recoveryTexts(reason, page.window());
+  Text* title = OnboardingPageBuilder::paragraph(page.text(lookup.titleKey),
                                                  {14, FontWeight::semibold}, ColorSpec{}, words);
   title->setObjectName("title");
-  const OnboardingRecoveryDetail detailLookup = recoveryDetail(
-      reason, page.window().controlSource(), page.window().effectivePreferredGesture());
-  Text* detail = OnboardingPageBuilder::paragraph(recoveryDetailText(detailLookup, texts), {12},
+  Text* detail = OnboardingPageBuilder::paragraph(recoveryDetailText(lookup.detail, texts), {12},
                                                   ColorSpec::system(SystemColor::secondary), words);
   detail->setObjectName("detail");
   Stack::vertical(words, 4, Qt::Alignment()).add(title).add(detail);

@@ -9,7 +9,13 @@ class QWidget;
 namespace kestrune {
 
 class OnboardingPageBuilder;
+class OnboardingWindowSource;
 enum class FirstUseFailureReason;
+struct OnboardingRecoveryTexts;
+
+// The title and detail the card of `reason` shows over the window's state.
+OnboardingRecoveryTexts recoveryTexts(FirstUseFailureReason reason,
+                                      const OnboardingWindowSource& window);
 
 // The card of `reason`, taking the width it is given; its buttons register with the probe as
 // "recovery.<raw>" and "diagnostics.copy".

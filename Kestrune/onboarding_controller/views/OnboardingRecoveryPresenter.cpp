@@ -60,6 +60,14 @@ OnboardingRecoveryDetail recoveryDetail(FirstUseFailureReason reason,
   }
 }
 
+OnboardingRecoveryTexts recoveryTexts(FirstUseFailureReason reason, OnboardingControlSource source,
+                                      VoiceGestureMode gesture, bool audioDeviceListed) {
+  if (reason == FirstUseFailureReason::audioNoOutputDevice && audioDeviceListed) {
+    return {recoveryKey(reason, "choose_title"), {recoveryKey(reason, "choose_detail"), {}}};
+  }
+  return {recoveryTitleKey(reason), recoveryDetail(reason, source, gesture)};
+}
+
 std::string recoveryDetailText(const OnboardingRecoveryDetail& detail,
                                const LocalizationStore& texts) {
   if (!detail.argumentKey) {

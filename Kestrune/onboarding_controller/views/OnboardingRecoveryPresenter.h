@@ -3,8 +3,9 @@
 // What a recovery card shows for a failure reason, decided without Qt: the keys of its title,
 // detail and action, the identifier of its action button, and its fixed look. Every key is
 // formed from the reason's raw value; the detail of a missing remote follows the control source,
-// and the three details of a voice session that did not start, brought no sound or did not end
-// take one text argument that follows the voice gesture. Pure functions; any thread.
+// the three details of a voice session that did not start, brought no sound or did not end
+// take one text argument that follows the voice gesture, and a missing output choice asks for
+// one while devices are listed. Pure functions; any thread.
 
 #include <optional>
 #include <string>
@@ -56,5 +57,20 @@ OnboardingRecoveryDetail recoveryDetail(FirstUseFailureReason reason,
 // The detail's text in the store's language and locale.
 std::string recoveryDetailText(const OnboardingRecoveryDetail& detail,
                                const LocalizationStore& texts);
+
+// The title and detail a card of `reason` shows.
+struct OnboardingRecoveryTexts {
+  std::string titleKey;
+  OnboardingRecoveryDetail detail;
+
+  friend bool operator==(const OnboardingRecoveryTexts&, const OnboardingRecoveryTexts&) = default;
+};
+// The reason's title and its detail as recoveryDetail() gives it, except that no output device
+// chosen while `audioDeviceListed` (a device that can carry the voice is listed) asks for a
+// choice among them ("onboarding.recovery.audio.no_output_device.choose_title" and
+// ".choose_detail"): the reason's own texts advise installing the driver, which is for an
+// empty list.
+OnboardingRecoveryTexts recoveryTexts(FirstUseFailureReason reason, OnboardingControlSource source,
+                                      VoiceGestureMode gesture, bool audioDeviceListed);
 
 }  // namespace kestrune

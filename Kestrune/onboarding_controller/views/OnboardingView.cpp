@@ -98,7 +98,7 @@ struct FooterFacts {
 // The standalone recovery card's reason and what its texts name.
 struct RecoveryCardFacts {
   FirstUseFailureReason reason;
-  OnboardingRecoveryDetail detail;
+  OnboardingRecoveryTexts texts;
   friend bool operator==(const RecoveryCardFacts&, const RecoveryCardFacts&) = default;
 };
 
@@ -107,8 +107,7 @@ std::optional<RecoveryCardFacts> standaloneRecoveryCard(const OnboardingWindowSo
   if (!reason || !window.showsStandaloneRecoveryCard(*reason)) {
     return std::nullopt;
   }
-  return RecoveryCardFacts{
-      *reason, recoveryDetail(*reason, window.controlSource(), window.effectivePreferredGesture())};
+  return RecoveryCardFacts{*reason, recoveryTexts(*reason, window)};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 
 #include <fcntl.h>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -49,6 +50,10 @@ using test::FakeRunningCopies;
 using test::RecordingShell;
 
 constexpr std::int32_t kOwnProcess = 4242;
+
+// One toolkit option of each kind the process entry lets through.
+constexpr std::array kToolkitOptions{ToolkitOption{.name = "-platform", .valueFollows = true},
+                                     ToolkitOption{.name = "-reverse"}};
 
 class RecordingDeveloperModes final : public DeveloperModes {
  public:
@@ -142,6 +147,7 @@ class ProcessEntryTest : public testing::Test {
             },
         .workQueues = lumaro::threadWorkQueues(),
         .bootSession = std::string("boot"),
+        .toolkitOptions = kToolkitOptions,
     };
   }
 
@@ -225,6 +231,46 @@ TEST_F(ProcessEntryTest, theFirstModeThatAppliesRunsAloneAndNoHostIsMade) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(unavailable.runAgentConfiguration({"--verify"}), 1);
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+}
+
+// Asked for the usage or the version, or given an option nobody takes, the process answers and
+// ends before any mode runs or any file is written, even with a screenshot folder named.
+TEST_F(ProcessEntryTest, helpVersionAndARefusedOptionEndBeforeAnythingIsMade) {
+  struct Case {
+    const char* name;
+    Lines arguments;
+    int status;
+    std::string output;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"help", {"/home/u/remote.lumaro", "--help"}, 0, std::string(commandLineHelp()), ""},
+      {"version", {"--version"}, 0, versionText({}), ""},
+      {"an unknown option",
+       {"--verbose", "/home/u/remote.lumaro"},
+       2,
+       "",
+       "Kestrune: unknown option --verbose (Kestrune --help lists the options)\n"},
+      {"a toolkit option without its value",
+       {"-platform"},
+       2,
+       "",
+       "Kestrune: -platform needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto environment = process(c.arguments);
+    environment.variables["KESTRUNE_SETTINGS_SCREENSHOT_DIR"] = (folder_ / "shots").string();
+    lumaro::EventLoopMainQueue queue;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runApplication(environment, {}, entry(queue, [] {})), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    EXPECT_TRUE(modes_.runs.empty());
+    EXPECT_EQ(loopsStarted_, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
+  }
 }
 
 TEST_F(ProcessEntryTest, qtRunsOffscreenOnlyWithoutAPlatformOrDisplay) {
@@ -332,8 +378,9 @@ TEST_F(ProcessEntryTest, aHeldLockBlocksBeforeAnySettingIsLoadedAndBringsTheOthe
 TEST_F(ProcessEntryTest, aFinishedRunningCopyGetsTheArgumentsAndTheLockIsLetGo) {
   copies_.copies = {{kOwnProcess, false}, {17, false}, {77, true}};
   lumaro::EventLoopMainQueue queue;
-  EXPECT_EQ(
-      runApplication(process({"--verbose", "/home/u/remote.lumaro"}), {}, entry(queue, [] {})), 0);
+  EXPECT_EQ(runApplication(process({"-platform", "offscreen", "-reverse", "/home/u/remote.lumaro"}),
+                           {}, entry(queue, [] {})),
+            0);
   EXPECT_EQ(messages().back(),
             "APP INSTANCE phase=blocked result=existing_instance reason=finished_launch");
   EXPECT_EQ(copies_.activations, Lines{"77 /home/u/remote.lumaro"});

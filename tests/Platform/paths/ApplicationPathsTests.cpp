@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "tests/support/TemporaryFolder.h"
 
 namespace lumaro::platform {
@@ -28,6 +30,35 @@ TEST(ApplicationPathsTest, FoldersAreAbsentWithoutAHome) {
   EXPECT_EQ(paths.supportFolder(), std::nullopt);
   EXPECT_EQ(paths.diagnosticsFolder(), std::nullopt);
   EXPECT_EQ(paths.logFolder(), "/state/k4t4t");
+}
+
+TEST(ApplicationPathsTest, TheFirstExistingFolderIsTheFirstThatIsAFolderNow) {
+  lumaro::test::TemporaryFolder root;
+  namespace fs = std::filesystem;
+  fs::create_directories(root / "second");
+  fs::create_directories(root / "third");
+  std::ofstream(root / "file") << "not a folder";
+  fs::create_directory_symlink(root / "third", root / "link");
+  fs::create_symlink(root / "gone", root / "dangling");
+  struct Case {
+    const char* name;
+    std::vector<fs::path> folders;
+    std::optional<fs::path> first;
+  };
+  const Case cases[] = {
+      {"none given", {}, std::nullopt},
+      {"missing ones are passed over",
+       {root / "missing", root / "second", root / "third"},
+       root / "second"},
+      {"a file is no folder", {root / "file", root / "third"}, root / "third"},
+      {"a dangling link is no folder", {root / "dangling", root / "third"}, root / "third"},
+      {"a link to a folder counts", {root / "link", root / "second"}, root / "link"},
+      {"none exists", {root / "missing", root / "file"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(firstExistingFolder(c.folders), c.first);
+  }
 }
 
 TEST(ApplicationPathsTest, TheRuntimeFolderIsAnAbsoluteXdgRuntimeDirOnly) {

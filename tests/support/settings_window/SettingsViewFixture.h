@@ -142,6 +142,7 @@ class SettingsViewTest : public ::testing::Test {
 
                                               .notices = &notices,
                                               .notifications = &notifications,
+                                              .applicationFolders = applicationFolders,
                                           },
                                           std::move(options));
     calls.clear();
@@ -212,6 +213,8 @@ class SettingsViewTest : public ::testing::Test {
 
   // What the applications page's input and scroll-region editors reach; none locates nothing.
   std::optional<SettingsApplicationDesktop> applicationDesktop;
+  // Where the target picker's panel looks for a folder to start in; none: the host's choice.
+  std::vector<std::filesystem::path> applicationFolders;
 
   // The window's notice centre, over the settings' defaults and the virtual queue, and the
   // notifications its search fields register on and take focus requests from.

@@ -172,5 +172,23 @@ TEST(QtAlertsTest, theOpenPanelShowsItsTextsAndTypesAndAnswersTheChosenFile) {
   EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt);
 }
 
+TEST(QtAlertsTest, theOpenPanelStartsInItsStartFolder) {
+  QtAlerts alerts;
+  lumaro::test::TemporaryFolder folder;
+  lumaro::platform::OpenPanelContent panel{.title = "Choose an application",
+                                           .prompt = "Choose",
+                                           .allowedTypes = {"application/x-desktop"},
+                                           .startFolder = folder.path()};
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  EXPECT_EQ(alerts.runOpenPanel(panel), std::nullopt);
+  EXPECT_EQ(shown.toStdString(), folder.path().string());
+}
+
 }  // namespace
 }  // namespace kestrune

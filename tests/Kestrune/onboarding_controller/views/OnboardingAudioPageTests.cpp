@@ -234,23 +234,43 @@ TEST_F(OnboardingAudioPageTest, aRichTextNameIsShownVerbatim) {
   EXPECT_NE(selectedCardTexts()[0].find("<i>Dunsalo</i>"), std::string::npos);
 }
 
-TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDevice) {
+// The guide is for an empty list: with a device listed the user chooses it instead.
+TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDeviceWithNoneListed) {
+  const AudioDeviceInfo speakers{3, "BuiltInSpeakerDevice", "MacBook Speakers"};
   struct Case {
     const char* name;
     std::vector<AudioDeviceInfo> devices;
     std::string storedUID;
     std::optional<FirstUseFailureReason> reason;
+    bool offered;
   };
   const Case cases[] = {
-      {"nothing stored", {kBlackHole}, "", FirstUseFailureReason::audioNoOutputDevice},
-      {"the stored device gone",
+      {"nothing stored, none listed", {}, "", FirstUseFailureReason::audioNoOutputDevice, true},
+      {"nothing stored, only a device that cannot carry the voice",
+       {speakers},
+       "",
+       FirstUseFailureReason::audioNoOutputDevice,
+       true},
+      {"nothing stored, a device listed",
+       {kBlackHole},
+       "",
+       FirstUseFailureReason::audioNoOutputDevice,
+       false},
+      {"the stored device gone, none listed",
+       {},
+       "Dunsalo2ch_UID",
+       FirstUseFailureReason::audioSelectedDeviceMissing,
+       true},
+      {"the stored device gone, another listed",
        {kBlackHole},
        "Dunsalo2ch_UID",
-       FirstUseFailureReason::audioSelectedDeviceMissing},
+       FirstUseFailureReason::audioSelectedDeviceMissing,
+       false},
       {"the output not ready",
        {kBlackHole},
        kBlackHole.uid,
-       FirstUseFailureReason::audioOutputNotReady},
+       FirstUseFailureReason::audioOutputNotReady,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,17 +279,24 @@ TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDevice) {
     makeView();
     ASSERT_EQ(controller().failureReason(), c.reason);
     auto* guide = find<Button>(page(), "audio.install-guide");
-    const bool offered = c.reason != FirstUseFailureReason::audioOutputNotReady;
-    EXPECT_EQ(guide != nullptr, offered);
+    EXPECT_EQ(guide != nullptr, c.offered);
     if (guide != nullptr) {
       EXPECT_EQ(guide->text().toStdString(), text("audio.compatibility.open_install_guide"));
       EXPECT_EQ(guide->buttonStyle(), lumaro::viewkit::ButtonStyle::bordered);
     }
   }
 
-  // Without a probe the button opens the guide; with one it is only registered.
-  coordinator().devices = std::vector{kBlackHole};
+  // A device turning up takes the guide away.
+  coordinator().devices = std::vector<AudioDeviceInfo>{};
   settings().voiceAudio().selectedAudioDeviceUID = "";
+  makeView();
+  ASSERT_NE(find<Button>(page(), "audio.install-guide"), nullptr);
+  coordinator().devices = std::vector{kBlackHole};
+  settle();
+  EXPECT_EQ(find<Button>(page(), "audio.install-guide"), nullptr);
+
+  // Without a probe the button opens the guide; with one it is only registered.
+  coordinator().devices = std::vector<AudioDeviceInfo>{};
   makeView();
   view_->show();
   coordinator().calls.clear();
@@ -282,6 +309,8 @@ TEST_F(OnboardingAudioPageTest, theInstallGuideIsOfferedOnlyForAMissingDevice) {
   probe_->actions.at("audio.install-guide")();
   EXPECT_TRUE(coordinator().calls.empty());
   // The rows register too.
+  coordinator().devices = std::vector{kBlackHole};
+  makeView(true);
   probe_->actions.at("audio.device.BlackHole2ch_UID")();
   EXPECT_EQ(coordinator().calls, Lines{kApplied});
 }

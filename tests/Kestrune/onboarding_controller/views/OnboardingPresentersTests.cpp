@@ -385,13 +385,16 @@ TEST(OnboardingAudioPresenter, theSelectedDeviceCardFollowsTheChoiceTheControlAn
   }
 }
 
-TEST(OnboardingAudioPresenter, theInstallGuideIsOfferedOnlyWhileTheOutputDeviceIsBlamed) {
-  EXPECT_FALSE(showsAudioInstallGuide(std::nullopt));
-  for (auto reason : lumaro::allCases<FirstUseFailureReason>()) {
-    SCOPED_TRACE(std::string(lumaro::toRaw(reason)));
-    EXPECT_EQ(showsAudioInstallGuide(reason),
-              reason == FirstUseFailureReason::audioNoOutputDevice ||
-                  reason == FirstUseFailureReason::audioSelectedDeviceMissing);
+TEST(OnboardingAudioPresenter, theInstallGuideIsOfferedOnlyWhileTheDeviceIsBlamedAndNoneListed) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "a device listed" : "none listed");
+    EXPECT_FALSE(showsAudioInstallGuide(std::nullopt, listed));
+    for (auto reason : lumaro::allCases<FirstUseFailureReason>()) {
+      SCOPED_TRACE(std::string(lumaro::toRaw(reason)));
+      EXPECT_EQ(showsAudioInstallGuide(reason, listed),
+                !listed && (reason == FirstUseFailureReason::audioNoOutputDevice ||
+                            reason == FirstUseFailureReason::audioSelectedDeviceMissing));
+    }
   }
 }
 
@@ -1044,6 +1047,29 @@ TEST(OnboardingRecoveryPresenter, aMissingRemotesDetailFollowsTheControlSource) 
             "recovery.permission.input_monitoring_denied");
 }
 
+// No output device chosen while devices are listed asks for a choice among them; every other
+// reason, and an empty list, keeps the reason's own texts.
+TEST(OnboardingRecoveryPresenter, noDeviceChosenAsksForAChoiceOnlyWhileDevicesAreListed) {
+  using Reason = FirstUseFailureReason;
+  EXPECT_EQ(recoveryTexts(Reason::audioNoOutputDevice, Source::xiaomiRemote, VoiceGestureMode::hold,
+                          true),
+            (OnboardingRecoveryTexts{
+                "onboarding.recovery.audio.no_output_device.choose_title",
+                {"onboarding.recovery.audio.no_output_device.choose_detail", std::nullopt}}));
+  for (auto reason : lumaro::allCases<Reason>()) {
+    for (const bool listed : {false, true}) {
+      if (reason == Reason::audioNoOutputDevice && listed) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(lumaro::toRaw(reason)) + (listed ? " listed" : ""));
+      EXPECT_EQ(recoveryTexts(reason, Source::chromecastRemote, VoiceGestureMode::toggle, listed),
+                (OnboardingRecoveryTexts{
+                    recoveryTitleKey(reason),
+                    recoveryDetail(reason, Source::chromecastRemote, VoiceGestureMode::toggle)}));
+    }
+  }
+}
+
 TEST(OnboardingRecoveryPresenter, theThreeVoiceDetailsTakeTheGesturesInstruction) {
   using Reason = FirstUseFailureReason;
   const std::tuple<Reason, VoiceGestureMode, const char*, const char*> cases[] = {
@@ -1077,10 +1103,13 @@ TEST(OnboardingPresenterTexts, everyRecoveryKeyIsInBothStringTablesAndEachFormat
     texts.text(recoveryActionKey(reason));
     for (auto source : lumaro::allCases<Source>()) {
       for (auto gesture : {VoiceGestureMode::hold, VoiceGestureMode::toggle}) {
-        const OnboardingRecoveryDetail detail = recoveryDetail(reason, source, gesture);
-        texts.text(detail.key);
-        if (detail.argumentKey) {
-          texts.text(*detail.argumentKey);
+        for (const bool listed : {false, true}) {
+          const OnboardingRecoveryTexts shown = recoveryTexts(reason, source, gesture, listed);
+          texts.text(shown.titleKey);
+          texts.text(shown.detail.key);
+          if (shown.detail.argumentKey) {
+            texts.text(*shown.detail.argumentKey);
+          }
         }
       }
     }

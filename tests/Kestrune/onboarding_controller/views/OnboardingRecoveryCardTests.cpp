@@ -140,6 +140,35 @@ TEST_F(OnboardingRecoveryCardTest, theAudioStepShowsTheCardOfAnOutputThatIsNotRe
   EXPECT_EQ(standaloneCard(), nullptr);
 }
 
+// No device chosen: with devices listed the card asks for a choice among them; the advice to
+// install the driver is for an empty list. The card follows the list as it changes.
+TEST_F(OnboardingRecoveryCardTest, noDeviceChosenAsksForAChoiceWhileDevicesAreListed) {
+  settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
+  settings().onboarding().setOnboardingStep(OnboardingStep::audio);
+  coordinator().devices = std::vector{kBlackHole};
+  makeView();
+  ASSERT_EQ(controller().failureReason(), Reason::audioNoOutputDevice);
+  auto shown = [this] {
+    QWidget* card = standaloneCard();
+    EXPECT_NE(card, nullptr);
+    return card == nullptr
+               ? Lines{}
+               : Lines{find<Text>(card, "title")->text().toStdString(),
+                       find<Text>(card, "detail")->text().toStdString(),
+                       find<Button>(card, "recovery.audio.no_output_device")->text().toStdString()};
+  };
+  const std::string lookAgain = text("onboarding.recovery.audio.no_output_device.action");
+  EXPECT_EQ(shown(),
+            (Lines{text("onboarding.recovery.audio.no_output_device.choose_title"),
+                   text("onboarding.recovery.audio.no_output_device.choose_detail"), lookAgain}));
+
+  coordinator().devices = std::vector<AudioDeviceInfo>{};
+  settle();
+  ASSERT_EQ(controller().failureReason(), Reason::audioNoOutputDevice);
+  EXPECT_EQ(shown(), (Lines{text("onboarding.recovery.audio.no_output_device.title"),
+                            text("onboarding.recovery.audio.no_output_device.detail"), lookAgain}));
+}
+
 TEST_F(OnboardingRecoveryCardTest, theVoiceTestShowsNoStandaloneCardForAVoiceWithoutSamples) {
   settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);

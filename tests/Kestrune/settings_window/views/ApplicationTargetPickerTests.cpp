@@ -125,6 +125,25 @@ TEST_F(ApplicationTargetPickerTest, AnApplicationWithAProfileMovesTheFirstOneThe
   EXPECT_FALSE(panel.allowedTypes.empty());
 }
 
+// The panel starts in the first application folder the user has, not in the working folder.
+TEST_F(ApplicationTargetPickerTest, ThePanelStartsInTheFirstApplicationFolderThatExists) {
+  const std::filesystem::path missing = folder / "data/applications";
+  const std::filesystem::path local = folder / "local/share/applications";
+  const std::filesystem::path system = folder / "share/applications";
+  std::filesystem::create_directories(local);
+  std::filesystem::create_directories(system);
+  applicationFolders = {missing, local, system};
+  makeView();
+  picker().pickCustomApplicationProfile();
+  applicationFolders = {missing};
+  makeView();
+  picker().pickCustomApplicationProfile();
+
+  ASSERT_EQ(alerts.openPanels().size(), 2u);
+  EXPECT_EQ(alerts.openPanels()[0].startFolder, local);
+  EXPECT_EQ(alerts.openPanels()[1].startFolder, std::nullopt);
+}
+
 TEST_F(ApplicationTargetPickerTest, ANewApplicationIsNamedByItsDisplayNameItsNameOrItsFile) {
   struct Case {
     std::string file;
