@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "Foundation/dispatch/TaskLoop.h"
@@ -56,6 +59,33 @@ void SerialQueue::sync(const std::function<void()>& work) {
     return;  // the queue is shutting down
   }
   finished.wait();
+}
+
+bool SerialQueue::syncFor(Duration timeout, std::function<void()> work) {
+  if (isCurrent()) {
+    work();
+    return true;
+  }
+  // Shared with the queued work, which may run after the caller has stopped waiting.
+  struct Handover {
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+  };
+  auto handover = std::make_shared<Handover>();
+  WorkItem item = loop_->add(Duration::zero(), std::nullopt, [handover, work = std::move(work)] {
+    work();
+    {
+      std::lock_guard lock(handover->mutex);
+      handover->done = true;
+    }
+    handover->ran.notify_all();
+  });
+  if (item.isCancelled()) {
+    return false;  // the queue is shutting down
+  }
+  std::unique_lock lock(handover->mutex);
+  return handover->ran.wait_for(lock, timeout, [&handover] { return handover->done; });
 }
 
 WorkItem SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {

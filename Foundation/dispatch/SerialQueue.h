@@ -27,6 +27,10 @@ class SerialQueue {
   void async(std::function<void()> work);
   // Runs the work on the queue and waits for it; on the queue itself it runs inline.
   void sync(const std::function<void()>& work);
+  // Runs the work on the queue and waits for it at most `timeout`: true when it has run by then,
+  // false past the time-out (it still runs, later) or when the queue is shutting down. On the
+  // queue itself it runs inline.
+  bool syncFor(Duration timeout, std::function<void()> work);
   WorkItem asyncAfter(Duration delay, std::function<void()> work);
   // Runs the work after `delay`, then every `interval`, until the item is cancelled.
   WorkItem scheduleRepeating(Duration delay, Duration interval, std::function<void()> work);

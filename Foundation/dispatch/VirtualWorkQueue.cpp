@@ -50,6 +50,11 @@ void VirtualWorkQueue::sync(const std::function<void()>& work) {
   --depth_;
 }
 
+bool VirtualWorkQueue::syncFor(Duration /*timeout*/, std::function<void()> work) {
+  sync(work);
+  return true;
+}
+
 bool VirtualWorkQueue::isCurrent() const {
   std::lock_guard lock(mutex_);
   return depth_ > 0 && runner_ == std::this_thread::get_id();

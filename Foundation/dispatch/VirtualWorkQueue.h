@@ -36,6 +36,8 @@ class VirtualWorkQueue final : public WorkQueue {
   // calling thread, which counts as the queue's meanwhile; from inside the queue's work, only
   // the work, inline.
   void sync(const std::function<void()>& work) override;
+  // As sync(): the work has always run by the time it returns.
+  bool syncFor(Duration timeout, std::function<void()> work) override;
   // True while this queue runs work.
   bool isCurrent() const override;
 

@@ -21,6 +21,10 @@ void SerialWorkQueue::sync(const std::function<void()>& work) {
   queue_.sync(work);
 }
 
+bool SerialWorkQueue::syncFor(Duration timeout, std::function<void()> work) {
+  return queue_.syncFor(timeout, std::move(work));
+}
+
 bool SerialWorkQueue::isCurrent() const {
   return queue_.isCurrent();
 }
@@ -45,6 +49,10 @@ WorkItem ThreadWorkQueue::scheduleRepeating(Duration delay, Duration interval,
 
 void ThreadWorkQueue::sync(const std::function<void()>& work) {
   queue_->sync(work);
+}
+
+bool ThreadWorkQueue::syncFor(Duration timeout, std::function<void()> work) {
+  return queue_->syncFor(timeout, std::move(work));
 }
 
 bool ThreadWorkQueue::isCurrent() const {

@@ -33,6 +33,10 @@ class WorkQueue {
   // it has run: the synchronous hand-over of a store's operation or a flush. On the queue itself
   // the work runs inline.
   virtual void sync(const std::function<void()>& work) = 0;
+  // Any thread. Like sync(), but waits at most `timeout`: true when the work has run by then.
+  // Past the time-out the caller goes on and the work still runs on the queue, later; a caller
+  // that must not wait on another process (the main queue) hands work over this way.
+  virtual bool syncFor(Duration timeout, std::function<void()> work) = 0;
   // True while the calling thread is running this queue's work.
   virtual bool isCurrent() const = 0;
 };
@@ -47,6 +51,7 @@ class SerialWorkQueue final : public WorkQueue {
   WorkItem scheduleRepeating(Duration delay, Duration interval,
                              std::function<void()> work) override;
   void sync(const std::function<void()>& work) override;
+  bool syncFor(Duration timeout, std::function<void()> work) override;
   bool isCurrent() const override;
 
  private:
@@ -68,6 +73,7 @@ class ThreadWorkQueue final : public WorkQueue {
   WorkItem scheduleRepeating(Duration delay, Duration interval,
                              std::function<void()> work) override;
   void sync(const std::function<void()>& work) override;
+  bool syncFor(Duration timeout, std::function<void()> work) override;
   bool isCurrent() const override;
 
  private:

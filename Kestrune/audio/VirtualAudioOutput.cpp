@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "AudioExceptionGuard/AudioExceptionGuard.h"
@@ -50,6 +51,13 @@ VirtualAudioOutput::State::OutputState VirtualAudioOutput::State::outputStateCop
 void VirtualAudioOutput::State::setStatus(LocalizedMessage status) {
   std::lock_guard lock(outputStateLock);
   outputState.status = std::move(status);
+}
+
+void VirtualAudioOutput::State::markStopping() {
+  std::lock_guard lock(outputStateLock);
+  outputState.ready = false;
+  outputState.engineRunning = false;
+  outputState.playerPlaying = false;
 }
 
 std::string VirtualAudioOutput::State::basicDiagnosticState() const {
@@ -113,12 +121,13 @@ lumaro::Subscription VirtualAudioOutput::observeConfigurationChanges(
 
 void VirtualAudioOutput::configureAsync(std::string deviceUID,
                                         std::function<void(bool ready)> completion) {
+  const lumaro::MonotonicTime requestedAt = state_->clock.uptime();
   std::uint64_t operationID = 0;
   {
     std::lock_guard lock(state_->playbackLock);
     operationID = ++state_->nextConfigurationOperationID;
+    state_->configurationsNotBegun.emplace(operationID, requestedAt);
   }
-  const lumaro::MonotonicTime requestedAt = state_->clock.uptime();
   const std::string id = std::to_string(operationID);
   lumaro::writeLog("AUDIO CONFIGURE operation_id=" + id +
                    " phase=requested result=pending queue=audio_output");
@@ -126,6 +135,13 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
                             completion = std::move(completion), operationID, id, requestedAt] {
     auto state = weak.lock();
     if (!state) {
+      return;
+    }
+    if (!state->beginConfiguration(operationID)) {
+      // Called off by a stop, which logged it: it ends not ready, having configured nothing.
+      if (completion) {
+        completion(false);
+      }
       return;
     }
     lumaro::writeLog("AUDIO CONFIGURE operation_id=" + id +
@@ -141,6 +157,11 @@ void VirtualAudioOutput::configureAsync(std::string deviceUID,
       completion(ready);
     }
   });
+}
+
+bool VirtualAudioOutput::State::beginConfiguration(std::uint64_t operationID) {
+  std::lock_guard lock(playbackLock);
+  return configurationsNotBegun.erase(operationID) > 0;
 }
 
 bool VirtualAudioOutput::State::configureOnEngineQueue(const std::string& deviceUID,
@@ -402,12 +423,7 @@ void VirtualAudioOutput::stop() {
   if (state.engineQueue.isCurrent()) {
     state.stopOnEngineQueue();
   } else if (state.mainQueue.isCurrent()) {
-    {
-      std::lock_guard lock(state.outputStateLock);
-      state.outputState.ready = false;
-      state.outputState.engineRunning = false;
-      state.outputState.playerPlaying = false;
-    }
+    state.markStopping();
     state.engineQueue.post([weak = std::weak_ptr<State>(state_)] {
       if (auto alive = weak.lock()) {
         alive->stopOnEngineQueue();
@@ -416,6 +432,32 @@ void VirtualAudioOutput::stop() {
   } else {
     state.engineQueue.sync([&state] { state.stopOnEngineQueue(); });
   }
+}
+
+bool VirtualAudioOutput::stopCallingOffConfigurations(lumaro::Duration timeout) {
+  State& state = *state_;
+  std::map<std::uint64_t, lumaro::MonotonicTime> calledOff;
+  {
+    std::lock_guard lock(state.playbackLock);
+    calledOff = std::exchange(state.configurationsNotBegun, {});
+  }
+  const lumaro::MonotonicTime now = state.clock.uptime();
+  for (const auto& [operationID, requestedAt] : calledOff) {
+    lumaro::writeLog("AUDIO CONFIGURE operation_id=" + std::to_string(operationID) +
+                     " phase=cancelled result=cancelled reason=output_stop queue=audio_output "
+                     "elapsed_ms=" +
+                     std::to_string(elapsedMilliseconds(requestedAt, now)));
+  }
+  if (state.engineQueue.isCurrent()) {
+    state.stopOnEngineQueue();
+    return true;
+  }
+  state.markStopping();
+  return state.engineQueue.syncFor(timeout, [weak = std::weak_ptr<State>(state_)] {
+    if (auto alive = weak.lock()) {
+      alive->stopOnEngineQueue();
+    }
+  });
 }
 
 void VirtualAudioOutput::setOutputLevelPercent(double percent) {

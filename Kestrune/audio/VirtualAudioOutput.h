@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "Foundation/Signal.h"
+#include "Foundation/Time.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
 #include "Kestrune/audio/VirtualAudioPlayback.h"
 #include "Kestrune/localization/LocalizedMessage.h"
@@ -75,6 +76,13 @@ class VirtualAudioOutput final {
   // the main queue the state reads not ready at once and the stop follows on the engine queue;
   // elsewhere it waits for the stop.
   void stop();
+  // The stop of the coordinator, after which nothing configures: calls off the configurations
+  // requested before it that have not begun on the engine queue (each is logged as cancelled and
+  // answers its completion, on the engine queue, that it did not end ready), then stops as
+  // stop() does and waits for the stop, behind a configuration already under way, at most
+  // `timeout`. True when the stop has run by then; otherwise it still runs, later. Any thread;
+  // on the engine queue it runs inline.
+  bool stopCallingOffConfigurations(lumaro::Duration timeout);
   // Calls `observer` on the engine queue after an engine configuration change was observed, and
   // after a failed player restart, until the subscription ends. Any thread; an observer may
   // still be called while its subscription ends on another thread (a hop to the owner's queue

@@ -123,6 +123,9 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   std::uint64_t nextDrainOperationID = 0;
   std::uint64_t nextDrainHandle = 0;
   std::uint64_t nextConfigurationOperationID = 0;
+  // The configurations requested and not yet begun on the engine queue, with the times they were
+  // requested; a stop that calls them off takes them.
+  std::map<std::uint64_t, lumaro::MonotonicTime> configurationsNotBegun;
 
   mutable std::mutex outputLevelLock;
   double outputLevelPercent = 100.0;
@@ -133,6 +136,8 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
 
   OutputState outputStateCopy() const;
   void setStatus(LocalizedMessage status);
+  // Marks the output not ready and not running at once, ahead of its stop on the engine queue.
+  void markStopping();
   std::string diagnosticState() const;
   std::string basicDiagnosticState() const;
   // Any thread. The observers of configuration changes, each named by its key.
@@ -144,7 +149,8 @@ struct VirtualAudioOutput::State : std::enable_shared_from_this<State> {
   // never the main queue's, even where one thread runs both.
   bool onMainQueue() const;
 
-  // Engine queue.
+  // Engine queue. False when the configuration was called off before it began.
+  bool beginConfiguration(std::uint64_t operationID);
   bool configureOnEngineQueue(const std::string& deviceUID, std::uint64_t operationID);
   void refreshOutputStateOnEngineQueue();
   std::optional<AudioDeviceInfo> currentOutputDevice();

@@ -95,6 +95,26 @@ TEST(SerialQueue, DelayedWorkRunsAfterItsDelayUnlessCancelled) {
   EXPECT_FALSE(cancelledRan);
 }
 
+// A bounded hand-over to a queue that stays busy: the caller goes on at the time-out, and the
+// work still runs once the queue is free.
+TEST(SerialQueue, SyncForGivesUpWaitingAtItsTimeOutButTheWorkStillRuns) {
+  SerialQueue queue("lumaro.test");
+  std::latch started(1);
+  std::latch release(1);
+  queue.async([&] {
+    started.count_down();
+    release.wait();  // keeps the queue busy
+  });
+  started.wait();
+
+  std::atomic<bool> ran{false};
+  EXPECT_FALSE(queue.syncFor(milliseconds(30), [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+  release.count_down();
+  queue.sync([] {});
+  EXPECT_TRUE(ran);
+}
+
 TEST(LoopThread, TimedOutOperationNeverRunsLater) {
   LoopThread thread("lumaro.test.loop");
   ASSERT_TRUE(thread.start(kPatience));

@@ -212,6 +212,19 @@ TYPED_TEST(WorkQueueContract, SyncRunsAfterWhatWasPostedAndReturnsWhenItRan) {
   EXPECT_FALSE(queue.isCurrent());
 }
 
+TYPED_TEST(WorkQueueContract, SyncForRunsAfterWhatWasPostedAndSaysItRanInTime) {
+  auto& queue = this->queue;
+  queue.post([&] { this->note("posted before"); });
+  bool nestedInTime = false;
+  EXPECT_TRUE(queue.syncFor(std::chrono::seconds(60), [&] {
+    this->note("bounded");
+    // From inside the queue's own work it runs inline, whatever the time-out.
+    nestedInTime = queue.syncFor(Duration::zero(), [&] { this->note("nested, inline"); });
+  }));
+  EXPECT_TRUE(nestedInTime);
+  EXPECT_EQ(this->order, (std::vector<std::string>{"posted before", "bounded", "nested, inline"}));
+}
+
 TYPED_TEST(WorkQueueContract, SyncLeavesDelayedWorkForItsTime) {
   auto& queue = this->queue;
   queue.postAfter(std::chrono::hours(1), [&] { this->note("in an hour"); });

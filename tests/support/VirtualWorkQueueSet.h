@@ -84,6 +84,9 @@ class VirtualWorkQueueSet {
       return queue_.scheduleRepeating(delay, interval, std::move(work));
     }
     void sync(const std::function<void()>& work) override { queue_.sync(work); }
+    bool syncFor(Duration timeout, std::function<void()> work) override {
+      return queue_.syncFor(timeout, std::move(work));
+    }
     bool isCurrent() const override { return queue_.isCurrent(); }
 
    private:

@@ -8,6 +8,7 @@
 #include "Kestrune/model/audio_path/AudioPath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -134,6 +135,10 @@ void AudioPath::startAudioSubsystem() {
 }
 
 void AudioPath::runAudioStartup(const AudioStartupRequest& request) {
+  const auto retired = [this, &request] { return request.identifier != audioStartupGeneration_; };
+  if (retired()) {
+    return;
+  }
   CoreAudioDeviceCatalog& catalog = devices_;
   std::vector<AudioDeviceInfo> outputs;
   std::string devicesDiagnostic;
@@ -155,6 +160,10 @@ void AudioPath::runAudioStartup(const AudioStartupRequest& request) {
                      " kind=" + std::string(lumaro::toRaw(decision.kind)) +
                      " supported_candidates=" + std::to_string(decision.supportedCandidateCount) +
                      " historical=" + logtext::flag(request.hasHistoricalConfiguration));
+  }
+  if (retired()) {
+    // A stop that gave up waiting for this run: it configures nothing after it.
+    return;
   }
   lumaro::writeLog("AUDIO REBIND begin reason=startup state={" + output_->diagnosticState() + "}");
   std::string deviceUID = decision.uid.value_or("");
@@ -246,11 +255,18 @@ void AudioPath::releaseOutputForStop(bool startupWasPending) {
   pendingVirtualAudioRelease_.reset();
   idleVirtualAudioReleaseWorkItem_.cancel();
   managedDefaultInputTransition_.reset();
-  if (startupWasPending) {
-    // Behind the start-up work already queued, rather than racing it.
-    jobs_.post(*preparationQueue_, [this] { output_->stop(); });
-  } else {
-    output_->stop();
+  const auto logLateStop = [](std::string_view queue) {
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kStopWaitLimit);
+    lumaro::writeLog("AUDIO STOP phase=waited result=timed_out queue=" + std::string(queue) +
+                     " timeout_ms=" + std::to_string(limit.count()));
+  };
+  // The start-up work under way on its queue asks for its configuration before the output's stop
+  // calls it off; work of a retired start-up that has not begun does nothing.
+  if (startupWasPending && !preparationQueue_->syncFor(kStopWaitLimit, [] {})) {
+    logLateStop("audio_preparation");
+  }
+  if (!output_->stopCallingOffConfigurations(kStopWaitLimit)) {
+    logLateStop("audio_output");
   }
 }
 

@@ -8,6 +8,7 @@
 // the lid is closed. Owned by the coordinator; main queue only, but for scheduleAudioRecovery and
 // the hardware listener, which any thread may call.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,8 @@ class AudioPath final {
   // The labels of the two work queues the coordinator makes for the audio path.
   static constexpr std::string_view kPreparationQueueLabel = "Kestrune.audioPreparation";
   static constexpr std::string_view kHardwareQueueLabel = "Kestrune.audioHardware";
+  // The longest the stop waits, on the main queue, for each queue that calls the audio server.
+  static constexpr lumaro::Duration kStopWaitLimit = std::chrono::seconds(1);
 
   AudioPath(Services services, const BridgeAppModelPublished& published, Writes writes,
             AudioPathPort& port);
@@ -111,7 +114,10 @@ class AudioPath final {
   void startAudioSubsystem();
   // The stop's steps, in the order the coordinator takes them: the closed-display input given
   // back, the start-up and recovery generations moved on (whether a start-up was pending), the
-  // hardware no longer observed, and the output let go of at once.
+  // hardware no longer observed, and the output let go of before the stop goes on, so that
+  // nothing configures or logs after it: a start-up that has not begun never does, one under
+  // way is waited for, what it asked for is called off with every configuration not begun, and
+  // the output's stop is waited for.
   void stopClosedDisplayRemoteInput();
   bool retireAudioStartupAndRecovery();
   void stopObservingAudioHardware();
@@ -314,7 +320,8 @@ class AudioPath final {
   std::unique_ptr<lumaro::WorkQueue> hardwareListenerQueue_;
 
   std::uint64_t audioConfigurationGeneration_ = 0;
-  std::uint64_t audioStartupGeneration_ = 0;
+  // Written on the main queue; the start-up work reads it to learn that a stop retired it.
+  std::atomic<std::uint64_t> audioStartupGeneration_{0};
   std::uint64_t audioDeviceRefreshGeneration_ = 0;
   bool audioStartupPending_ = false;
   std::vector<lumaro::platform::AudioHardwareProperty> observedAudioHardwareAddresses_;

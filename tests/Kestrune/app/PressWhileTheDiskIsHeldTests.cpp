@@ -85,6 +85,9 @@ TEST(PressWhileTheDiskIsHeldTest, AnOkClickPostsItsKeyWhileThePreferencesWriteIs
         return queue.scheduleRepeating(delay, interval, std::move(work));
       }
       void sync(const std::function<void()>& work) override { queue.sync(work); }
+      bool syncFor(lumaro::Duration timeout, std::function<void()> work) override {
+        return queue.syncFor(timeout, std::move(work));
+      }
       bool isCurrent() const override { return queue.isCurrent(); }
       lumaro::VirtualWorkQueue& queue;
     };

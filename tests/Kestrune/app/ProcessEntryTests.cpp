@@ -30,7 +30,9 @@
 #include "Kestrune/app_links/ButtonProfileImportRequestStore.h"
 #include "Kestrune/app_links/LumaroDeepLinkRequest.h"
 #include "Kestrune/model/BridgeAppModel.h"
+#include "Kestrune/model/audio_path/AudioPath.h"
 #include "Kestrune/settings/AppSettings.h"
+#include "Platform/audio/DunsaloDevice.h"
 #include "Platform/dbus/linux/BusEventLoop.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/workspace/linux/LogindWorkspaceNotices.h"
@@ -634,6 +636,64 @@ TEST_F(KestruneAppDelegateTest, theDesktopsNoticesReachTheCoordinatorUntilTermin
   queue_.runDue();
   flush();
   EXPECT_EQ(sleeping(messages()), 1);
+}
+
+// SIGTERM just after launch, while the audio start-up is on its way: what it would configure is
+// called off, so however the queues run afterwards nothing configures, and the termination's last
+// line stays last.
+TEST_F(KestruneAppDelegateTest, aTerminationDuringTheAudioStartUpConfiguresNothingAfterIt) {
+  const std::string requested =
+      "AUDIO CONFIGURE operation_id=1 phase=requested result=pending queue=audio_output";
+  const struct {
+    const char* name;
+    // The start-up has run on its queue and asked for the output's configuration.
+    bool startupRan;
+    Lines configureLines;
+  } cases[] = {
+      {"start-up not begun", false, {}},
+      {"configuration not begun",
+       true,
+       {requested,
+        "AUDIO CONFIGURE operation_id=1 phase=cancelled result=cancelled reason=output_stop "
+        "queue=audio_output elapsed_ms=0"}},
+  };
+  settings().onboarding().onboardingCompletedVersion = 1;
+  settings().onboarding().onboardingStep = OnboardingStep::complete;
+  settings().voiceAudio().selectedAudioDeviceUID = std::string(lumaro::platform::kDunsaloDeviceUID);
+  const auto settle = [this] {
+    while (workQueues_.runDue() + queue_.runDue() > 0) {
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate_.reset();
+    settle();
+    fs::remove(log());
+    makeDelegate();
+    delegate_->applicationDidFinishLaunching();
+    if (c.startupRan) {
+      // The newest delegate's queue of that label.
+      const Lines labels = workQueues_.labels();
+      const auto preparation =
+          std::find(labels.rbegin(), labels.rend(), std::string(AudioPath::kPreparationQueueLabel));
+      ASSERT_NE(preparation, labels.rend());
+      const auto index = static_cast<std::size_t>(labels.rend() - preparation) - 1;
+      workQueues_.queues()[index]->runDue();
+      flush();
+      ASSERT_EQ(linesStartingWith("AUDIO CONFIGURE"), Lines{requested});
+    }
+
+    delegate_->terminate("sigterm");
+    settle();
+    flush();
+    const Lines all = messages();
+    ASSERT_GE(all.size(), 2U);
+    EXPECT_EQ(all[all.size() - 2], "APP STOP");
+    EXPECT_EQ(all.back(), "SYSTEM AUDIO observers_stopped");
+    EXPECT_EQ(linesStartingWith("AUDIO CONFIGURE"), c.configureLines);
+    // A start-up called off before it began never lists the devices.
+    EXPECT_EQ(linesStartingWith("AUDIO DEVICES startup").size(), c.startupRan ? 1U : 0U);
+  }
 }
 
 TEST_F(KestruneAppDelegateTest, logindsSleepAndSessionChangesReachTheCoordinator) {

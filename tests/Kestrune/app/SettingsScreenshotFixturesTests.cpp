@@ -258,6 +258,10 @@ class MainQueueWriterQueues {
     }
     // Only a writer's release waits on its queue, and nothing here depends on the wait.
     void sync(const std::function<void()>& work) override { work(); }
+    bool syncFor(lumaro::Duration /*timeout*/, std::function<void()> work) override {
+      work();
+      return true;
+    }
     bool isCurrent() const override { return mainQueue_.isCurrent(); }
 
    private:

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/Kestrune/audio/VirtualAudioOutputFixture.h"
@@ -361,6 +363,46 @@ TEST_F(VirtualAudioOutputConfigurationTest, stoppingWithTwoBuffersPendingInterru
   EXPECT_TRUE(loggerLines("AUDIO DRAIN").empty());
   EXPECT_EQ(totals().interruptedBuffers, 2);
   EXPECT_TRUE(engines.played(dunsalo).empty());
+}
+
+// The coordinator's stop: the configurations asked for and not begun are called off (answered as
+// not ready), and the stop has run, with all it logs, before the call returns; the queues then
+// have nothing left to configure or log, and the output configures again when asked.
+TEST_F(VirtualAudioOutputConfigurationTest, aStopCallingOffConfigurationsLeavesNothingBehindIt) {
+  ASSERT_TRUE(configure());
+  ASSERT_TRUE(output->enqueue(batch(320), 7));
+  settle();
+  output->logWhenPendingVoiceAudioDrains("session=a");
+  std::vector<std::pair<int, bool>> completions;
+  output->configureAsync("Dunsalo2ch_UID", [&](bool ready) { completions.emplace_back(2, ready); });
+  mainQueue.advance(std::chrono::milliseconds(40));
+  output->configureAsync("", [&](bool ready) { completions.emplace_back(3, ready); });
+  clearLines();
+
+  EXPECT_TRUE(output->stopCallingOffConfigurations(std::chrono::seconds(1)));
+  const std::vector<std::string> stopLines{
+      "AUDIO CONFIGURE operation_id=2 phase=cancelled result=cancelled reason=output_stop "
+      "queue=audio_output elapsed_ms=40",
+      "AUDIO CONFIGURE operation_id=3 phase=cancelled result=cancelled reason=output_stop "
+      "queue=audio_output elapsed_ms=0",
+      "AUDIO PLAYBACK interrupted session=a"};
+  EXPECT_EQ(processLog.lines(), stopLines);
+  EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{2, false}, {3, false}}));
+  EXPECT_FALSE(output->isReady());
+  EXPECT_EQ(engines.liveEngines(), 0U);
+
+  play(1);
+  EXPECT_EQ(processLog.lines(), stopLines);
+  EXPECT_EQ(completions.size(), 2U);
+  EXPECT_EQ(engines.enginesMade(), 1U);
+  EXPECT_EQ(totals().interruptedBuffers, 1);
+
+  // A second stop finds nothing; a configuration asked for afterwards runs in full.
+  clearLines();
+  EXPECT_TRUE(output->stopCallingOffConfigurations(std::chrono::seconds(1)));
+  EXPECT_TRUE(processLog.lines().empty());
+  EXPECT_TRUE(configure());
+  EXPECT_EQ(engines.enginesMade(), 2U);
 }
 
 TEST_F(VirtualAudioOutputConfigurationTest, aPlayerThatCannotRestartStopsTheOutput) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <future>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
@@ -84,6 +85,30 @@ class VirtualAudioOutputStressTest : public ::testing::Test {
   std::unique_ptr<VirtualAudioOutput> output = std::make_unique<VirtualAudioOutput>(
       VirtualAudioOutput::Services{catalog, engines, engineQueue, mainQueue, mainQueue.clock()});
 };
+
+// A configuration under way on the engine queue when the coordinator stops: the stop waits behind
+// it no longer than it is allowed, and still runs once the configuration is done.
+TEST_F(VirtualAudioOutputStressTest, aStopBehindAConfigurationUnderWayWaitsNoLongerThanAllowed) {
+  std::latch underWay(1);
+  std::latch release(1);
+  output->configureAsync("Dunsalo2ch_UID", [&](bool) {
+    underWay.count_down();
+    release.wait();  // the configuration holds the engine queue
+  });
+  underWay.wait();
+
+  EXPECT_FALSE(output->stopCallingOffConfigurations(std::chrono::milliseconds(30)));
+  EXPECT_FALSE(output->isReady());
+  EXPECT_EQ(engines.liveEngines(), 1U);
+  release.count_down();
+  engineQueue.sync([] {});
+  EXPECT_EQ(engines.liveEngines(), 0U);
+  // Under way, it was not called off.
+  EXPECT_EQ(processLog.linesStartingWith("AUDIO CONFIGURE operation_id=1 phase=completed").size(),
+            1U);
+  EXPECT_TRUE(
+      processLog.linesStartingWith("AUDIO CONFIGURE operation_id=1 phase=cancelled").empty());
+}
 
 TEST_F(VirtualAudioOutputStressTest, everyBufferIsCountedOnceWhateverTheThreadsDo) {
   ASSERT_TRUE(configure());

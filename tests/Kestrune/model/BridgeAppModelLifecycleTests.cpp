@@ -290,7 +290,7 @@ TEST_F(BridgeAppModelLifecycleTest, AStopWithNothingToRetireWritesNoTeardownLine
   }
 }
 
-TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfterIt) {
+TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpConfiguresNothingAfterIt) {
   testbed.settings().voiceAudio().selectedAudioDeviceUID =
       std::string(lumaro::platform::kDunsaloDeviceUID);
   const auto settle = [this] {
@@ -304,8 +304,11 @@ TEST_F(BridgeAppModelLifecycleTest, AStopDuringAPendingStartUpStopsTheOutputAfte
   model().stop();
   EXPECT_FALSE(testbed.roles().audioPath.isAudioStartupPending());
   EXPECT_EQ(testbed.roles().audioPath.audioStartupGeneration(), generation + 1);
-  // The start-up still configures the output, and the stop queued behind it undoes that.
+  // The start-up, retired before it began, neither lists the devices nor configures the output,
+  // however the queues run after the stop.
+  log.clear();
   settle();
+  EXPECT_TRUE(log.lines().empty());
   EXPECT_FALSE(testbed.roles().audioPath.output().isReady());
   EXPECT_FALSE(published().isAudioOutputReady.get());
 
