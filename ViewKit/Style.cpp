@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ViewKit/Environment.h"
 
@@ -30,11 +31,60 @@ QColor mix(const QColor& from, const QColor& to, double progress) {
                           lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
+namespace {
+
+// Main thread only, as every font is made there.
+std::string& interfaceLanguageSetting() {
+  static std::string language = "zh-Hans";
+  return language;
+}
+
+bool interfaceIsChinese() {
+  const std::string_view language = interfaceLanguageSetting();
+  const std::string_view code = language.substr(0, language.find_first_of("-_"));
+  return code == "zh";
+}
+
+// The faces of a design in the order the interface's language draws with, the system's stand-in
+// last. In Chinese the CJK face comes first. In any other language a Latin face does: Liberation
+// Sans, whose letters are as wide as the platform's interface font's (the layouts' fixed columns
+// are sized for those), else DejaVu Sans; the CJK face then draws what they lack.
+QStringList interfaceFaces(FontDesign design, const QString& system) {
+  const bool chinese = interfaceIsChinese();
+  switch (design) {
+    case FontDesign::standard:
+      break;
+    case FontDesign::monospaced:
+      return chinese ? QStringList{QStringLiteral("Noto Sans Mono CJK SC"),
+                                   QStringLiteral("DejaVu Sans Mono"), system}
+                     : QStringList{QStringLiteral("DejaVu Sans Mono"),
+                                   QStringLiteral("Noto Sans Mono CJK SC"), system};
+    case FontDesign::monospacedDigits:
+      return chinese ? QStringList{QStringLiteral("Noto Sans CJK SC"),
+                                   QStringLiteral("DejaVu Sans"), system}
+                     : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                                   QStringLiteral("Noto Sans CJK SC"), system};
+  }
+  return chinese ? QStringList{QStringLiteral("Noto Sans CJK SC"), system}
+                 : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                               QStringLiteral("Noto Sans CJK SC"), system};
+}
+
+}  // namespace
+
+void setInterfaceLanguage(std::string_view languageIdentifier) {
+  interfaceLanguageSetting() = std::string(languageIdentifier);
+}
+
+std::string interfaceLanguage() {
+  return interfaceLanguageSetting();
+}
+
 QFont systemFont(double size, FontWeight weight) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  // A sans face with Latin and Chinese in one design and metrics close to the platform's
-  // interface font; the general system font stands in where it is not installed.
-  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
+  // Sans faces with metrics close to the platform's interface font (the CJK face has Latin and
+  // Chinese in one design); the general system font stands in where none is installed.
+  font.setFamilies(interfaceFaces(FontDesign::standard, font.family()));
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   switch (weight) {
     case FontWeight::regular:
@@ -57,15 +107,15 @@ QFont systemFont(double size, FontWeight weight) {
 QFont systemFont(const FontSpec& requested) {
   QFont font = systemFont(requested.size, requested.weight);
   if (requested.design == FontDesign::monospaced) {
-    // The monospaced face of the same family, then any fixed-pitch face installed.
-    font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
-                      QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    // The monospaced faces of the same families, then any fixed-pitch face installed.
+    font.setFamilies(interfaceFaces(requested.design,
+                                    QFontDatabase::systemFont(QFontDatabase::FixedFont).family()));
     font.setFixedPitch(true);
   } else if (requested.design == FontDesign::monospacedDigits) {
-    // Both faces draw their digits at one width by default; Qt offers no switch of the font's
+    // These faces draw their digits at one width by default; Qt offers no switch of the font's
     // figure style, so the faces are chosen for it, the system font's last.
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans"),
-                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setFamilies(interfaceFaces(
+        requested.design, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
   }
   return font;
 }

@@ -1,18 +1,22 @@
-// The tertiary style, the regular material, the digits of one width, the large control size,
-// letter tracking, the scroll view and the button-style toggle, each drawn off screen and read
-// back from the image or measured.
+// The tertiary style, the regular material, the system font's faces in the interface's language,
+// the digits of one width, the large control size, letter tracking, the scroll view and the
+// button-style toggle, each drawn off screen and read back from the image or measured.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <string>
 
 #include "ViewKit/AdaptiveGrid.h"
 #include "ViewKit/Button.h"
@@ -103,24 +107,95 @@ TEST(MaterialTests, MaterialsLetTheBackgroundShowThroughTheThickOneLess) {
   }
 }
 
-TEST(FontTests, MonospacedDigitsKeepTheSystemFacesLettersAndGiveEveryDigitOneWidth) {
-  // Every weight a text style names, since each may come from another face of the family.
-  for (const FontSpec style : {FontSpec{12}, TextStyle::caption2,
-                               FontSpec{11, FontWeight::semibold}, TextStyle::headline}) {
-    const FontSpec requested = monospacedDigits(style);
-    EXPECT_EQ(requested.size, style.size);
-    EXPECT_EQ(requested.weight, style.weight);
-    const QFont digits = systemFont(requested);
-    const QFontMetricsF metrics(digits);
-    const double zero = metrics.horizontalAdvance(QChar('0'));
-    for (char digit = '1'; digit <= '9'; ++digit) {
-      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero)
-          << digit << " at " << style.size << " weight " << static_cast<int>(style.weight);
+// The interface's language for one test, put back as it was after it.
+class InterfaceLanguageScope {
+ public:
+  explicit InterfaceLanguageScope(const std::string& language) { setInterfaceLanguage(language); }
+  ~InterfaceLanguageScope() { setInterfaceLanguage(previous_); }
+  InterfaceLanguageScope(const InterfaceLanguageScope&) = delete;
+  InterfaceLanguageScope& operator=(const InterfaceLanguageScope&) = delete;
+
+ private:
+  std::string previous_ = interfaceLanguage();
+};
+
+// The family of the face that draws each character of the text in the font.
+QStringList facesDrawing(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList faces;
+  for (int index = 0; index < text.size(); ++index) {
+    const QList<QGlyphRun> runs = layout.glyphRuns(index, 1);
+    faces.push_back(runs.isEmpty() ? QString() : runs.first().rawFont().familyName());
+  }
+  return faces;
+}
+
+TEST(FontTests, TheInterfacesLanguageChoosesTheFaceOfLatinTextAndChineseAlwaysDraws) {
+  // Typographic quotes and apostrophes, and a Chinese name among Latin words.
+  const QString text = QStringLiteral("the remote\u2019s \u201cLumaro\u201d \u6587\u5b57");
+  const auto isChinese = [](QChar character) { return character.unicode() >= 0x4e00; };
+  struct Case {
+    const char* language;
+    bool latinFaceFirst;
+  };
+  for (const Case c : {Case{"en", true}, Case{"en-GB", true}, Case{"de", true},
+                       Case{"zh-Hans", false}, Case{"zh_CN", false}}) {
+    const InterfaceLanguageScope scope(c.language);
+    for (const FontSpec spec :
+         {FontSpec{13}, FontSpec{13, FontWeight::semibold}, monospacedDigits({13}),
+          FontSpec{13, FontWeight::regular, FontDesign::monospaced}}) {
+      SCOPED_TRACE(std::string(c.language) + " design " +
+                   std::to_string(static_cast<int>(spec.design)));
+      const QFont font = systemFont(spec);
+      const QStringList faces = facesDrawing(text, font);
+      const QFontMetricsF metrics(font);
+      for (int index = 0; index < text.size(); ++index) {
+        if (isChinese(text[index])) {
+          EXPECT_TRUE(faces[index].startsWith("Noto Sans")) << faces[index].toStdString();
+          EXPECT_TRUE(faces[index].endsWith("CJK SC")) << faces[index].toStdString();
+        } else {
+          EXPECT_EQ(faces[index].contains("CJK"), !c.latinFaceFirst)
+              << index << ": " << faces[index].toStdString();
+        }
+      }
+      // A Latin face sets the apostrophe narrow, as a letter; the CJK face at an ideograph's
+      // full width, as Chinese text sets it.
+      const double apostrophe = metrics.horizontalAdvance(QChar(0x2019));
+      if (c.latinFaceFirst) {
+        EXPECT_LT(apostrophe, 0.65 * 13);
+      } else {
+        EXPECT_NEAR(apostrophe, 13, 0.5);
+      }
+      EXPECT_NEAR(metrics.horizontalAdvance(QChar(0x6587)), 13, 0.5);
     }
-    const QFont letters = systemFont(style.size, style.weight);
-    EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(letters).family());
-    EXPECT_EQ(QFontInfo(digits).weight(), QFontInfo(letters).weight());
-    EXPECT_FALSE(digits.fixedPitch());
+  }
+}
+
+TEST(FontTests, MonospacedDigitsKeepTheSystemFacesLettersAndGiveEveryDigitOneWidth) {
+  for (const char* language : {"zh-Hans", "en"}) {
+    const InterfaceLanguageScope scope(language);
+    // Every weight a text style names, since each may come from another face of the family.
+    for (const FontSpec style : {FontSpec{12}, TextStyle::caption2,
+                                 FontSpec{11, FontWeight::semibold}, TextStyle::headline}) {
+      const FontSpec requested = monospacedDigits(style);
+      EXPECT_EQ(requested.size, style.size);
+      EXPECT_EQ(requested.weight, style.weight);
+      const QFont digits = systemFont(requested);
+      const QFontMetricsF metrics(digits);
+      const double zero = metrics.horizontalAdvance(QChar('0'));
+      for (char digit = '1'; digit <= '9'; ++digit) {
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero)
+            << language << ": " << digit << " at " << style.size << " weight "
+            << static_cast<int>(style.weight);
+      }
+      const QFont letters = systemFont(style.size, style.weight);
+      EXPECT_EQ(QFontInfo(digits).family(), QFontInfo(letters).family()) << language;
+      EXPECT_EQ(QFontInfo(digits).weight(), QFontInfo(letters).weight()) << language;
+      EXPECT_FALSE(digits.fixedPitch());
+    }
   }
 }
 

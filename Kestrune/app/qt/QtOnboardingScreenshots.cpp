@@ -12,6 +12,7 @@
 
 #include "Foundation/Time.h"
 #include "Kestrune/app/qt/QtMainQueue.h"
+#include "Kestrune/app/views/InterfaceFontLanguage.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
 #include "Kestrune/onboarding_controller/OnboardingPageAdapter.h"
 #include "Kestrune/onboarding_controller/views/OnboardingView.h"
@@ -54,6 +55,7 @@ lumaro::Expected<void, OnboardingShotError> QtOnboardingScreenshotSurface::captu
     const OnboardingScreenshotRenderer::ScreenshotPage& page) {
   using namespace OnboardingScreenshotRenderer;
   const QSize size(kWindowWidth, kWindowHeight);
+  const InterfaceFontLanguage fontLanguage(page.localization);
   std::unique_ptr<OnboardingController> controller = page.makeController();
   if (!controller) {
     return lumaro::unexpected(OnboardingShotError{OnboardingShotError::Kind::missingFrameView, {}});

@@ -16,6 +16,7 @@
 #include "Kestrune/app/qt/QtMainQueue.h"
 #include "Kestrune/app/qt/QtOnboardingScreenshots.h"
 #include "Kestrune/app/qt/SidebarScreenshotProvider.h"
+#include "Kestrune/app/views/InterfaceFontLanguage.h"
 #include "Kestrune/app/views/SettingsWindowPages.h"
 #include "Kestrune/notices/NoticeCenter.h"
 #include "Kestrune/notices/views/NoticeHost.h"
@@ -115,6 +116,7 @@ void QtSettingsScreenshotSurface::restoreAppearance() {
 lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
     const ScreenshotPage& page) {
   const QSize size = pixelSize(page);
+  const InterfaceFontLanguage fontLanguage(page.localization);
   PageWindow shown(Qt::Window | Qt::FramelessWindowHint,
                    SettingsScreenshotRenderer::kCaptureWindowTitle);
   shown.window.setAttribute(Qt::WA_ShowWithoutActivating);
@@ -151,6 +153,7 @@ lumaro::Expected<void, RenderingError> QtSettingsScreenshotSurface::capture(
 
 void QtSettingsScreenshotSurface::review(const ScreenshotPage& page) {
   const QSize size = pixelSize(page);
+  const InterfaceFontLanguage fontLanguage(page.localization);
   PageWindow shown(Qt::Window, SettingsScreenshotRenderer::kReviewWindowTitle);
   shown.root =
       new ScreenshotPageView(page.makeView(), icons_->catalog(), page, std::nullopt, &shown.window);

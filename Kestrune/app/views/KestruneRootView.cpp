@@ -30,6 +30,7 @@ KestruneRootView::KestruneRootView(
     : QWidget(parent),
       onboarding_(onboarding),
       localization_(localization),
+      fontLanguage_(localization),
       preferredLanguageTexts_(preferredLanguageTexts),
       startCoordinator_(std::move(startCoordinator)),
       makeOnboardingPage_(std::move(makeOnboardingPage)),

@@ -2,14 +2,14 @@
 
 // The settings window's one content view: the onboarding page until onboarding was completed
 // once and the settings page from then on, the notice centre's host over either, the theme's
-// accent over everything, and the coordinator's start as soon as onboarding has come far
-// enough (when the view is shown and at every onboarding step). The onboarding page shows the
-// onboarding view over its controller while it is shown; the settings page holds the settings
-// window's content over a settings view, made on the window's initial section when the page
-// is first shown and dropped, view and widgets, when the root turns to onboarding (hiding the
-// window only hides the content, which keeps its section). The onboarding view shows the icon
-// the shell gives the application and names things in the user's preferred languages where
-// the platform would. Main thread only.
+// accent over everything, the system font in the language of the texts, and the coordinator's
+// start as soon as onboarding has come far enough (when the view is shown and at every
+// onboarding step). The onboarding page shows the onboarding view over its controller while it
+// is shown; the settings page holds the settings window's content over a settings view, made on
+// the window's initial section when the page is first shown and dropped, view and widgets, when
+// the root turns to onboarding (hiding the window only hides the content, which keeps its
+// section). The onboarding view shows the icon the shell gives the application and names things
+// in the user's preferred languages where the platform would. Main thread only.
 
 #include <QImage>
 #include <QWidget>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
+#include "Kestrune/app/views/InterfaceFontLanguage.h"
 #include "Kestrune/app/views/SettingsWindowPages.h"
 #include "Kestrune/settings/AppIconCatalog.h"
 #include "Kestrune/settings_window/SettingsSection.h"
@@ -89,6 +90,8 @@ class KestruneRootView final : public QWidget {
 
   OnboardingSettingsStore& onboarding_;
   LocalizationStore& localization_;
+  // Before any page is made, so that every font made inside is in the texts' language.
+  InterfaceFontLanguage fontLanguage_;
   const TextLookup& preferredLanguageTexts_;
   std::function<void()> startCoordinator_;
   std::function<std::unique_ptr<OnboardingPageAdapter>()> makeOnboardingPage_;

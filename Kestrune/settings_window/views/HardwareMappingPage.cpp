@@ -175,7 +175,8 @@ HardwareMappingPage::HardwareMappingPage(MappingPagePorts& ports, SettingsWindow
   band->setSpacing(points(PageMetrics::headerSpacing));
   band->addWidget(column, 0, Qt::AlignBottom | Qt::AlignLeft);
   band->addWidget(remoteSelector_, 1, Qt::AlignBottom | Qt::AlignRight);
-  headerBand_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // As high as the header needs at the band's width, so a subtitle that wraps makes it higher.
+  headerBand_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   hairline_->setFixedHeight(1);
 
   scrollView_->setObjectName(anchorName(mapping_anchor::scrollSpace));

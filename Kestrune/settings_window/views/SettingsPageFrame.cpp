@@ -41,10 +41,11 @@ SettingsPageFrame::SettingsPageFrame(QWidget* header, QWidget* content, double c
       content_(content ? content : new QWidget) {
   setObjectName("settingsPageFrame");
   const auto& insets = kSettingsPageHeaderInsets;
-  // The header takes the bar's whole width; its own content sits at its leading edge.
+  // The header takes the bar's whole width; its own content sits at its leading edge. The bar is
+  // as high as the header needs at that width, so a text that wraps makes it higher.
   Stack::vertical(headerBar_, 0, {}, {insets.top, insets.leading, insets.bottom, insets.trailing})
       .add(header_);
-  headerBar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  headerBar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   hairline_->setFixedHeight(1);
 
   // The content is inset on every edge inside a holder on the page background that the area

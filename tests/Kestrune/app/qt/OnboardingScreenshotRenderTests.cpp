@@ -144,6 +144,10 @@ TEST_F(OnboardingScreenshotRenderTest, darkEnglishWithTheAudioOutputSelected) {
   ASSERT_TRUE(render({{"LANGUAGE", "EN_US"}, {"AUDIO_SELECTED", "1"}}, "Dark").has_value());
   expectPage("01-welcome.png", "welcome-dark-en");
   expectPage("05-audio.png", "audio-dark-en-selected");
+  // Typographic apostrophes and quotes, drawn as Latin punctuation: "the remote’s voice" and
+  // "uses “Lumaro” as its microphone".
+  expectPage("06-voice-tool.png", "voice-tool-dark-en");
+  expectPage("07-voice-test.png", "voice-test-dark-en");
 }
 
 TEST_F(OnboardingScreenshotRenderTest, aPageThatCannotBeWrittenEndsTheRunAndKeepsTheEarlierFiles) {

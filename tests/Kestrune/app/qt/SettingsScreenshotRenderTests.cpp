@@ -1,8 +1,9 @@
 // The settings screenshot mode in process, offscreen over the simulated host on a fixed clock in
 // Shanghai's calendar, with the pinned fonts: every page written at the screenshot's size and
-// compared with its reviewed reference, a page that cannot be written ending the run with the
-// earlier files kept, the review window over the event loop, and after every run the
-// application's look as it was and no throw-away suite left in the preferences folder.
+// compared with its reviewed reference, in Chinese and in English, a page that cannot be written
+// ending the run with the earlier files kept, the review window over the event loop, and after
+// every run the application's look as it was and no throw-away suite left in the preferences
+// folder.
 
 #include "Kestrune/app/qt/QtSettingsScreenshots.h"
 
@@ -126,10 +127,15 @@ TEST_F(SettingsScreenshotRenderTest, everyPageIsWrittenAtTheScreenshotSizeInChin
   }
 }
 
-TEST_F(SettingsScreenshotRenderTest, theMappingAndStatisticsPagesInDarkAndEnglish) {
+TEST_F(SettingsScreenshotRenderTest, everyPageInDarkAndEnglishInALatinFace) {
+  // Typographic quotes and apostrophes drawn as Latin punctuation (the connection and transcripts
+  // pages), the Chinese language name still drawn (the about page), and the mapping page's
+  // subtitle on two lines in a header grown for them.
   ASSERT_TRUE(render({}, std::nullopt, "dark", "en").has_value());
-  expectPage("mapping", "mapping-dark-en");
-  expectPage("statistics", "statistics-dark-en");
+  for (const char* page :
+       {"mapping", "applications", "statistics", "transcripts", "connection", "about"}) {
+    expectPage(page, std::string(page) + "-dark-en");
+  }
 }
 
 TEST_F(SettingsScreenshotRenderTest, aPageThatCannotBeWrittenEndsTheRunAndKeepsTheEarlierFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -39,6 +40,8 @@
 #include "ViewKit/Button.h"
 #include "ViewKit/Environment.h"
 #include "ViewKit/Render.h"
+#include "ViewKit/Style.h"
+#include "ViewKit/Text.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 #include "tests/support/settings_window/RecordingSettingsCoordinators.h"
@@ -119,6 +122,18 @@ class KestruneRootViewTest : public testing::Test {
   }
   SettingsSection shownSection(const KestruneRootView& view) {
     return view.settingsView()->navigation().selectedSection.get();
+  }
+  // A view on the settings page's mapping section, shown and settled, and the page it shows.
+  std::unique_ptr<KestruneRootView> showMappingSection() {
+    settings().onboarding().onboardingCompletedVersion = 1;
+    auto view = makeView(SettingsSection::mapping());
+    view->resize(1067, 760);
+    view->show();
+    settle();
+    return view;
+  }
+  static HardwareMappingPage* mappingPage(const KestruneRootView& view) {
+    return dynamic_cast<HardwareMappingPage*>(view.settingsContent()->page());
   }
 
   test::BridgeAppModelTestbed testbed_;
@@ -302,15 +317,34 @@ TEST_F(KestruneRootViewTest, theSettingsContentOffersItsSectionsAndTakesRequests
 }
 
 TEST_F(KestruneRootViewTest, theMappingSectionShowsTheHardwareMappingPage) {
-  settings().onboarding().onboardingCompletedVersion = 1;
-  auto view = makeView(SettingsSection::mapping());
-  view->resize(1067, 760);
-  view->show();
-  settle();
-  auto* page = dynamic_cast<HardwareMappingPage*>(view->settingsContent()->page());
+  auto view = showMappingSection();
+  HardwareMappingPage* page = mappingPage(*view);
   ASSERT_NE(page, nullptr);
   EXPECT_NE(dynamic_cast<RemoteMappingCanvas*>(page->canvas()), nullptr);
   EXPECT_TRUE(view->settingsView()->hardwareMapping().isShown());
+}
+
+TEST_F(KestruneRootViewTest, theTextsAreDrawnInTheFacesOfTheirLanguage) {
+  // How wide a font draws the apostrophe: narrow in a Latin face, an ideograph's full width in
+  // the CJK face, which Chinese text is set in.
+  const auto apostrophe = [](const QFont& font) {
+    return QFontMetricsF(font).horizontalAdvance(QChar(0x2019)) / font.pixelSize();
+  };
+  LocalizationStore& localization = testbed_.application().localization();
+  localization.select(AppLanguage::english);
+  {
+    auto view = showMappingSection();
+    HardwareMappingPage* page = mappingPage(*view);
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(apostrophe(page->subtitle()->font()), 0.65);
+    // A language chosen later holds for the fonts made from then on.
+    localization.select(AppLanguage::simplifiedChinese);
+    EXPECT_NEAR(apostrophe(lumaro::viewkit::systemFont(13)), 1, 0.05);
+    localization.select(AppLanguage::english);
+    EXPECT_LT(apostrophe(lumaro::viewkit::systemFont(13)), 0.65);
+  }
+  // Without the window the fonts are as they were before it.
+  EXPECT_NEAR(apostrophe(lumaro::viewkit::systemFont(13)), 1, 0.05);
 }
 
 TEST_F(KestruneRootViewTest, aCloseKeepsTheSectionAndOnboardingAndBackStartsAfresh) {

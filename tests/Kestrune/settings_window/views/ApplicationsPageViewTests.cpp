@@ -172,6 +172,33 @@ TEST_F(ApplicationsPageViewTest, WithoutProfilesTheEmptyStateOffersTheProminentA
   }
 }
 
+TEST_F(ApplicationsPageViewTest, TheHeaderBarGrowsWithItsSubtitlesLines) {
+  const QString subtitleText =
+      QString::fromStdString(texts.text("custom_application.page.subtitle"));
+  // Wide enough for the subtitle on one line, then so narrow that it wraps.
+  for (const int width : {1020, 560}) {
+    SCOPED_TRACE(width);
+    show();
+    host->resize(width, 900);
+    settle();
+    auto* frame = host->findChild<SettingsPageFrame*>();
+    ASSERT_NE(frame, nullptr);
+    Text* subtitle = nullptr;
+    for (QWidget* child : frame->header()->findChildren<QWidget*>()) {
+      auto* text = dynamic_cast<Text*>(child);
+      if (text != nullptr && text->text() == subtitleText) {
+        subtitle = text;
+      }
+    }
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->displayedLines().size(), width > 1000 ? 1 : 2);
+    // Every line has its room, and the bar keeps its inset of 8 points under the last.
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    const QRect inBar(subtitle->mapTo(frame->headerBar(), QPoint(0, 0)), subtitle->size());
+    EXPECT_EQ(inBar.bottom() + 1 + 8, frame->headerBar()->height());
+  }
+}
+
 TEST_F(ApplicationsPageViewTest, AnAddThroughTheOpenPanelShowsTheNewProfile) {
   show();
   const std::filesystem::path file = "/apps/org.example.Chat.desktop";

@@ -81,8 +81,18 @@ class StandInSlots final : public HardwareMappingPageSlots {
     panelAskedWithSiriArrow = includeSiriScrollArrow;
     return block("voice settings", 120);
   }
+  QWidget* remoteSelector(SettingsWindowPorts&) override {
+    if (!selectorWidth) {
+      return nullptr;
+    }
+    auto* selector = new StandIn("remote selector", 60);
+    selector->setMinimumWidth(points(*selectorWidth));
+    return selector;
+  }
 
   bool filled = false;
+  // The width of a stand-in remote selector beside the header; none leaves its slot empty.
+  std::optional<double> selectorWidth;
   double gestureTimingHeight = 160;
   std::optional<bool> panelAskedWithSiriArrow;
 
@@ -213,6 +223,28 @@ TEST_F(HardwareMappingPageTest, WithoutARemoteThePageShowsItsFrameAndACanvasWith
   // The header band sits above the hairline, the scroll area below it.
   EXPECT_LT(shown.headerBand()->geometry().bottom(), shown.hairline()->geometry().top());
   EXPECT_LE(shown.hairline()->geometry().bottom(), shown.scrollView()->geometry().top());
+}
+
+TEST_F(HardwareMappingPageTest, TheHeaderGrowsWithItsSubtitlesLines) {
+  // Without a selector the subtitle has the band's width to itself; a wide selector beside it
+  // leaves it so little that it wraps.
+  for (const std::optional<double> selectorWidth :
+       {std::optional<double>(), std::optional(440.0)}) {
+    SCOPED_TRACE(selectorWidth.value_or(0));
+    slots.selectorWidth = selectorWidth;
+    HardwareMappingPage& shown = show();
+    Text* subtitle = shown.subtitle();
+    EXPECT_EQ(subtitle->displayedLines().size(), selectorWidth ? 2 : 1);
+    // Every line has its room, between the title and the switch, inside the band.
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    const auto inBand = [&](QWidget* part) {
+      return QRect(part->mapTo(shown.headerBand(), QPoint(0, 0)), part->size());
+    };
+    EXPECT_LT(inBand(shown.title()).bottom(), inBand(subtitle).top());
+    EXPECT_LT(inBand(subtitle).bottom(), inBand(shown.customMappingSwitch()).top());
+    EXPECT_GE(inBand(shown.title()).top(), 0);
+    EXPECT_LT(inBand(shown.customMappingSwitch()).bottom(), shown.headerBand()->height());
+  }
 }
 
 TEST_F(HardwareMappingPageTest, TheSwitchGoesThroughTheWindowsPermissionCheck) {
