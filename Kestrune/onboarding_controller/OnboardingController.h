@@ -36,7 +36,6 @@
 #include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding_controller/OnboardingControllerState.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace lumaro {
@@ -52,15 +51,19 @@ class Workspace;
 
 namespace kestrune {
 
-class OnboardingControllerAssembly;
 class DiagnosticSummarySink;
+class GeneralPreferencesStore;
 class LocalizationStore;
 class OnboardingApplicationActivity;
+class OnboardingControllerAssembly;
 class OnboardingCoordinator;
 class OnboardingInputSourceSwitcher;
+class OnboardingSettingsStore;
 class OnboardingVoiceTools;
 class PermissionStatusProbe;
+class ProfileBindingStore;
 class PublicDiagnosticEventSink;
+class VoiceAudioSettingsStore;
 struct FirstUseDiagnosticSnapshot;
 struct FirstUseSystemFacts;
 struct OnboardingInteractionProbe;
@@ -72,7 +75,13 @@ class OnboardingController final {
     // The queue the window runs on; its clock gives the dates of events and the uptime.
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
-    SettingsStores settings;
+    // The settings the window reads and writes: the flow's step, choices and first-use events;
+    // the output device, level and voice key; the Siri Remote's need of the user and custom
+    // mapping; the selected remote profile, read only.
+    OnboardingSettingsStore& onboarding;
+    VoiceAudioSettingsStore& voiceAudio;
+    GeneralPreferencesStore& preferences;
+    const ProfileBindingStore& profiles;
     // Takes the voice test's public diagnostic events.
     PublicDiagnosticEventSink& events;
     OnboardingCoordinator& coordinator;

@@ -78,7 +78,10 @@ class OnboardingControllerFixture {
         OnboardingController::Dependencies{
             .mainQueue = queue,
             .random = random,
-            .settings = *settings,
+            .onboarding = settings->onboarding(),
+            .voiceAudio = settings->voiceAudio(),
+            .preferences = settings->preferences(),
+            .profiles = settings->profiles(),
             .events = domain.events,
             .coordinator = coordinator,
             .voiceTools = voiceTools,
