@@ -24,8 +24,8 @@
 namespace kestrune {
 
 OnboardingController::OnboardingController(Dependencies dependencies, Options options)
-    : assembly_(std::make_unique<OnboardingControllerAssembly>(std::move(dependencies),
-                                                               std::move(options))) {}
+    : OnboardingController(std::make_unique<OnboardingControllerAssembly>(std::move(dependencies),
+                                                                          std::move(options))) {}
 
 OnboardingController::OnboardingController(std::unique_ptr<OnboardingControllerAssembly> assembly)
     : assembly_(std::move(assembly)) {}
