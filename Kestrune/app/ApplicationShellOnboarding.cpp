@@ -9,6 +9,7 @@
 #include "Kestrune/app/Host.h"
 #include "Kestrune/diagnostics/AppLogger.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/settings/AppSettings.h"
 
 namespace kestrune {
 
@@ -23,11 +24,15 @@ std::unique_ptr<OnboardingController> ApplicationShellController::makeOnboarding
   Application& application = *application_;
   const Host& host = application.host();
   OnboardingServices& services = *onboardingServices_;
+  AppSettings& settings = application.settings();
   return std::make_unique<OnboardingController>(
       OnboardingController::Dependencies{
           .mainQueue = host.mainQueue(),
           .random = *host.random,
-          .settings = application.settings(),
+          .onboarding = settings.onboarding(),
+          .voiceAudio = settings.voiceAudio(),
+          .preferences = settings.preferences(),
+          .profiles = settings.profiles(),
           .events = application.logger(),
           .coordinator = services.coordinator,
           .voiceTools = services.voiceTools,

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "Kestrune/onboarding/FirstUseDiagnosticSnapshot.h"
 #include "Kestrune/onboarding_controller/OnboardingControllerAssembly.h"
 #include "Kestrune/onboarding_controller/OnboardingInteractionProbe.h"
 #include "Kestrune/onboarding_controller/OnboardingLinks.h"
@@ -13,7 +12,6 @@
 #include "Kestrune/onboarding_controller/button_check_help/OnboardingButtonCheckHelp.h"
 #include "Kestrune/onboarding_controller/control_sources/OnboardingControlSources.h"
 #include "Kestrune/onboarding_controller/events/OnboardingEvents.h"
-#include "Kestrune/onboarding_controller/failure_record/OnboardingFailureRecord.h"
 #include "Kestrune/onboarding_controller/navigation/OnboardingNavigation.h"
 #include "Kestrune/onboarding_controller/permissions/OnboardingPermissions.h"
 #include "Kestrune/onboarding_controller/recovery/OnboardingRecovery.h"
@@ -26,8 +24,11 @@
 namespace kestrune {
 
 OnboardingController::OnboardingController(Dependencies dependencies, Options options)
-    : assembly_(std::make_unique<OnboardingControllerAssembly>(std::move(dependencies),
-                                                               std::move(options))) {}
+    : OnboardingController(std::make_unique<OnboardingControllerAssembly>(std::move(dependencies),
+                                                                          std::move(options))) {}
+
+OnboardingController::OnboardingController(std::unique_ptr<OnboardingControllerAssembly> assembly)
+    : assembly_(std::move(assembly)) {}
 
 OnboardingController::~OnboardingController() = default;
 
@@ -59,20 +60,12 @@ void OnboardingController::openAddress(const std::string& address) {
   assembly_->links().open(address);
 }
 
-bool OnboardingController::siriRemotePackageInstalled() const {
-  return assembly_->roles().events.siriRemotePackageInstalled();
-}
-
 OnboardingCapabilities OnboardingController::capabilities() const {
   return assembly_->roles().navigation.capabilities();
 }
 
 bool OnboardingController::selectedControlConnected() const {
   return assembly_->roles().remoteInputs.selectedControlConnected();
-}
-
-bool OnboardingController::audioOutputSelected() const {
-  return assembly_->roles().audioStep.audioOutputSelected();
 }
 
 bool OnboardingController::onboardingAudioReady() const {
@@ -93,10 +86,6 @@ void OnboardingController::continueFlow() {
 
 void OnboardingController::goBack(OnboardingStep target) {
   assembly_->roles().navigation.goBack(target);
-}
-
-FirstUseDiagnosticContext OnboardingController::diagnosticContext() const {
-  return assembly_->roles().navigation.diagnosticContext();
 }
 
 std::optional<FirstUseFailureReason> OnboardingController::failureReason() const {
@@ -132,16 +121,8 @@ void OnboardingController::logOnboardingVolumeEditing(bool editing) {
   assembly_->roles().audioStep.logOnboardingVolumeEditing(editing);
 }
 
-bool OnboardingController::voiceToolSelectionIsValid() const {
-  return assembly_->roles().voiceTool.voiceToolSelectionIsValid();
-}
-
 std::optional<OnboardingVoicePairingPlan> OnboardingController::proposedPairingPlan() const {
   return assembly_->roles().voiceTool.proposedPairingPlan();
-}
-
-bool OnboardingController::inputMethodGuideStepsCompleted() const {
-  return assembly_->roles().voiceToolPage.inputMethodGuideStepsCompleted();
 }
 
 bool OnboardingController::allRecognizedVoiceToolsUnavailable() const {
@@ -152,33 +133,8 @@ VoiceGestureMode OnboardingController::resolvedVoiceGestureMode() const {
   return assembly_->roles().voiceTool.resolvedVoiceGestureMode();
 }
 
-void OnboardingController::stageCurrentDocumentedPairingPlanIfPossible() {
-  assembly_->roles().voiceTool.stageCurrentDocumentedPairingPlanIfPossible();
-}
-
-void OnboardingController::ensureSelectedVoiceToolRunning() {
-  assembly_->roles().voiceTool.ensureSelectedVoiceToolRunning();
-}
-
 void OnboardingController::openSelectedVoiceTool() {
   assembly_->roles().voiceTool.openSelectedVoiceTool();
-}
-
-std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>
-OnboardingController::detectVoiceToolAvailability() const {
-  return assembly_->roles().voiceTool.detectVoiceToolAvailability();
-}
-
-void OnboardingController::openBluetoothPrivacySettings() {
-  assembly_->roles().permissions.openBluetoothPrivacySettings();
-}
-
-void OnboardingController::refreshVoiceToolAvailability() {
-  assembly_->roles().voiceTool.refreshVoiceToolAvailability();
-}
-
-void OnboardingController::refreshSelectedVoiceToolRuntimeState() {
-  assembly_->roles().voiceTool.refreshSelectedVoiceToolRuntimeState();
 }
 
 void OnboardingController::selectVoiceTool(OnboardingVoiceTool tool) {
@@ -207,22 +163,6 @@ void OnboardingController::activateSelectedInputMethod() {
 
 void OnboardingController::appear() {
   assembly_->roles().events.appear();
-}
-
-void OnboardingController::prepareForStep(OnboardingStep step) {
-  assembly_->roles().events.prepareForStep(step);
-}
-
-void OnboardingController::refreshPermissionStates() {
-  assembly_->roles().permissions.refreshPermissionStates();
-}
-
-void OnboardingController::refreshSelectedInputMethodStatus() {
-  assembly_->roles().voiceTool.refreshSelectedInputMethodStatus();
-}
-
-void OnboardingController::refreshSecureInputState() {
-  assembly_->roles().buttonCheckHelp.refreshSecureInputState();
 }
 
 std::vector<OnboardingControlSource> OnboardingController::availablePhysicalControlSources() const {
@@ -262,50 +202,8 @@ void OnboardingController::requestAccessibilityPermission() {
   assembly_->roles().permissions.requestAccessibilityPermission();
 }
 
-bool OnboardingController::selectedPhysicalRemoteProfileMatchesSource() const {
-  return assembly_->roles().remoteInputs.selectedPhysicalRemoteProfileMatchesSource();
-}
-
-bool OnboardingController::selectedControlAccepts(UsageEventSource source) const {
-  return assembly_->roles().remoteInputs.selectedControlAccepts(source);
-}
-
-bool OnboardingController::selectedControlAcceptsVoice(
-    std::optional<UsageEventSource> source) const {
-  return assembly_->roles().remoteInputs.selectedControlAcceptsVoice(source);
-}
-
-void OnboardingController::routeConnectedPhysicalRemoteIfNeeded() {
-  assembly_->roles().remoteInputs.routeConnectedPhysicalRemoteIfNeeded();
-}
-
-void OnboardingController::prepareSelectedControlConnection() {
-  assembly_->roles().remoteInputs.prepareSelectedControlConnection();
-}
-
-void OnboardingController::restartSelectedControlConnection() {
-  assembly_->roles().remoteInputs.restartSelectedControlConnection();
-}
-
-void OnboardingController::recoverRemoteConnectionIfNeeded() {
-  assembly_->roles().remoteInputs.recoverRemoteConnectionIfNeeded();
-}
-
-void OnboardingController::recordRemoteControlButtons(const std::set<RemoteButton>& buttons,
-                                                      std::string_view source) {
-  assembly_->roles().remoteInputs.recordRemoteControlButtons(buttons, source);
-}
-
-void OnboardingController::recordRemoteVoiceButtonPress() {
-  assembly_->roles().remoteInputs.recordRemoteVoiceButtonPress();
-}
-
 lumaro::Signal<>& OnboardingController::runtimeTicked() {
   return assembly_->roles().events.runtimeTicked();
-}
-
-const std::set<RemoteButton>& OnboardingController::stepButtons() const {
-  return assembly_->roles().remoteInputs.stepButtons();
 }
 
 bool OnboardingController::shouldShowSecureInputWarning() const {
@@ -329,24 +227,8 @@ void OnboardingController::retryWebRemote() {
   assembly_->roles().remoteInputs.retryWebRemote();
 }
 
-void OnboardingController::beginVoiceAttempt(std::string_view triggerPath) {
-  assembly_->roles().voiceTest.beginVoiceAttempt(triggerPath);
-}
-
-void OnboardingController::endVoiceAttempt() {
-  assembly_->roles().voiceTest.endVoiceAttempt();
-}
-
-void OnboardingController::voiceSamplesReceivedChanged(bool received) {
-  assembly_->roles().voiceTest.voiceSamplesReceivedChanged(received);
-}
-
 void OnboardingController::updateTranscriptFocus(OnboardingTranscriptFocusSnapshot snapshot) {
   assembly_->roles().voiceTest.updateTranscriptFocus(snapshot);
-}
-
-void OnboardingController::refreshVoiceAttemptObservableState(bool atDeadline) {
-  assembly_->roles().voiceTest.refreshVoiceAttemptObservableState(atDeadline);
 }
 
 void OnboardingController::setTranscript(std::string text) {
@@ -357,20 +239,8 @@ void OnboardingController::captureVoiceTranscriptCandidate(std::string_view text
   assembly_->roles().voiceTest.captureVoiceTranscriptCandidate(text);
 }
 
-void OnboardingController::resetVoiceTestForRetry() {
-  assembly_->roles().voiceTest.resetVoiceTestForRetry();
-}
-
 void OnboardingController::requestTranscriptFocus() {
   assembly_->roles().voiceTest.requestTranscriptFocus();
-}
-
-std::string OnboardingController::externalToolExpectedVoiceKeyDiagnosticValue() const {
-  return assembly_->roles().voiceTool.externalToolExpectedVoiceKeyDiagnosticValue();
-}
-
-std::int64_t OnboardingController::elapsedMilliseconds(lumaro::MonotonicTime since) const {
-  return assembly_->roles().voiceTest.elapsedMilliseconds(since);
 }
 
 void OnboardingController::setExternalToolVoiceKeyConfirmed(bool confirmed) {
@@ -385,45 +255,12 @@ void OnboardingController::setExternalToolMicrophoneConfirmed(bool confirmed) {
   assembly_->roles().toolConfirmations.setExternalToolMicrophoneConfirmed(confirmed);
 }
 
-void OnboardingController::onboardingVoiceToolChanged() {
-  assembly_->roles().toolConfirmations.onboardingVoiceToolChanged();
-}
-
-void OnboardingController::selectedAudioDeviceChanged() {
-  assembly_->roles().toolConfirmations.selectedAudioDeviceChanged();
-}
-
-void OnboardingController::resetExternalToolVoiceKeyConfirmation(std::string_view reason) {
-  assembly_->roles().toolConfirmations.resetExternalToolVoiceKeyConfirmation(reason);
-}
-
-void OnboardingController::resetExternalToolGlobalVoiceConfirmation(std::string_view reason) {
-  assembly_->roles().toolConfirmations.resetExternalToolGlobalVoiceConfirmation(reason);
-}
-
-void OnboardingController::resetExternalToolMicrophoneConfirmation(std::string_view reason) {
-  assembly_->roles().toolConfirmations.resetExternalToolMicrophoneConfirmation(reason);
-}
-
 bool OnboardingController::transcriptionAppeared() const {
   return assembly_->roles().voiceTest.transcriptionAppeared();
 }
 
-void OnboardingController::finishVoiceAttempt(FirstUseVoiceAttemptResult result) {
-  assembly_->roles().voiceTest.finishVoiceAttempt(result);
-}
-
-void OnboardingController::recordFailureTransition(std::optional<FirstUseFailureReason> reason) {
-  assembly_->roles().failureRecord.recordFailureTransition(reason);
-}
-
 void OnboardingController::performRecovery(FirstUseFailureReason reason) {
   assembly_->roles().recovery.performRecovery(reason);
-}
-
-FirstUseDiagnosticSnapshot OnboardingController::diagnosticSnapshot(
-    std::string_view localeIdentifier) const {
-  return assembly_->roles().recovery.diagnosticSnapshot(localeIdentifier);
 }
 
 void OnboardingController::copyDiagnosticSummary(std::string_view localeIdentifier) {

@@ -8,36 +8,31 @@
 // launch. The step and the choices live in the settings store; what the window needs of the
 // coordinator it reaches through its port, and of the shell through its activity. Qt-free: the
 // window's pages read it and call it; the window makes one while it is shown and drops it with
-// the page. A facade: its members are grouped by role below, one block per role, and each
-// forwards to the role object that owns that role's slice of the state and its work (one folder
-// per role); the roles, the adapters through which they reach one another and the state are
-// made, owned and wired by its assembly (OnboardingControllerAssembly.h), which it holds for its
-// life. Main queue only: a launch completion or permission reading that arrives later does
-// nothing once the controller is gone.
+// the page. A facade: its members are what the pages and the shell call, grouped by role below,
+// one block per role, and each forwards to the role object that owns that role's slice of the
+// state and its work (one folder per role); what only the window's events and the other roles
+// ask of a role stays on the role. The roles, the adapters through which they reach one another
+// and the state are made, owned and wired by its assembly (OnboardingControllerAssembly.h),
+// which it holds for its life. Main queue only: a launch completion or permission reading that
+// arrives later does nothing once the controller is gone.
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Foundation/Time.h"
 #include "Kestrune/audio/AudioDeviceInfo.h"
-#include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
 #include "Kestrune/onboarding/OnboardingVoicePairingPlan.h"
 #include "Kestrune/onboarding_controller/OnboardingControllerState.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
-#include "Kestrune/settings/SettingsStores.h"
-#include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace lumaro {
 class MainQueue;
@@ -52,16 +47,19 @@ class Workspace;
 
 namespace kestrune {
 
-class OnboardingControllerAssembly;
 class DiagnosticSummarySink;
+class GeneralPreferencesStore;
 class LocalizationStore;
 class OnboardingApplicationActivity;
+class OnboardingControllerAssembly;
 class OnboardingCoordinator;
 class OnboardingInputSourceSwitcher;
+class OnboardingSettingsStore;
 class OnboardingVoiceTools;
 class PermissionStatusProbe;
+class ProfileBindingStore;
 class PublicDiagnosticEventSink;
-struct FirstUseDiagnosticSnapshot;
+class VoiceAudioSettingsStore;
 struct FirstUseSystemFacts;
 struct OnboardingInteractionProbe;
 
@@ -72,7 +70,13 @@ class OnboardingController final {
     // The queue the window runs on; its clock gives the dates of events and the uptime.
     lumaro::MainQueue& mainQueue;
     lumaro::platform::RandomSource& random;
-    SettingsStores settings;
+    // The settings the window reads and writes: the flow's step, choices and first-use events;
+    // the output device, level and voice key; the Siri Remote's need of the user and custom
+    // mapping; the selected remote profile, read only.
+    OnboardingSettingsStore& onboarding;
+    VoiceAudioSettingsStore& voiceAudio;
+    GeneralPreferencesStore& preferences;
+    const ProfileBindingStore& profiles;
     // Takes the voice test's public diagnostic events.
     PublicDiagnosticEventSink& events;
     OnboardingCoordinator& coordinator;
@@ -138,6 +142,8 @@ class OnboardingController final {
   // Takes the defaults that are read when the window opens: the installed voice tools, the Fn
   // key's setting, the pending voice-key migration and the Siri Remote component's receipt.
   OnboardingController(Dependencies dependencies, Options options);
+  // The same over an assembly made first (not null), so that its maker keeps reaching the roles.
+  explicit OnboardingController(std::unique_ptr<OnboardingControllerAssembly> assembly);
   ~OnboardingController();
   OnboardingController(const OnboardingController&) = delete;
   OnboardingController& operator=(const OnboardingController&) = delete;
@@ -154,8 +160,6 @@ class OnboardingController final {
   lumaro::MainQueue& mainQueue() const;
   // Opens an address, or hands it to the probe when there is one (the pages' links).
   void openAddress(const std::string& address);
-  // The Siri Remote component's package is installed, as found when the window opened.
-  bool siriRemotePackageInstalled() const;
 
   // ---- The Continue gate and navigation (navigation/, audio_step/) ----
 
@@ -164,8 +168,6 @@ class OnboardingController final {
   // The chosen control is connected; on the remote step a button seen from a physical remote
   // counts as a connection.
   bool selectedControlConnected() const;
-  // The chosen output device is one of the devices the audio page lists.
-  bool audioOutputSelected() const;
   // The audio step is ready: a listed device is chosen and the output plays on it, or will be
   // started when a voice session needs it (the companion methods and the Siri Remote).
   bool onboardingAudioReady() const;
@@ -177,7 +179,6 @@ class OnboardingController final {
   void continueFlow();
   // Returns to `target`, first putting back the voice configuration a staged trial changed.
   void goBack(OnboardingStep target);
-  FirstUseDiagnosticContext diagnosticContext() const;
   // What blocks the current step, or none.
   std::optional<FirstUseFailureReason> failureReason() const;
   // Whether the recovery card of `reason` stands below the page rather than in it.
@@ -203,31 +204,14 @@ class OnboardingController final {
 
   // ---- The voice tool's binding and launch (voice_tool/, voice_tool_page/) ----
 
-  // Melra and other always; the other tools only when detected installed.
-  bool voiceToolSelectionIsValid() const;
   // How the remote's voice button will drive the chosen tool, always with the Fn key: from the
   // staged binding of the tool, else its verified one, else its documented default.
   std::optional<OnboardingVoicePairingPlan> proposedPairingPlan() const;
-  // Every step of the chosen tool's guide has been opened (never for no tool).
-  bool inputMethodGuideStepsCompleted() const;
   // Doubao, WeChat, Typeless and Melra are all known to be not installed.
   bool allRecognizedVoiceToolsUnavailable() const;
   VoiceGestureMode resolvedVoiceGestureMode() const;
-  // Stages the proposed plan as a trial and applies its voice key, with the documented default
-  // binding preference only.
-  void stageCurrentDocumentedPairingPlanIfPossible();
-  // Launches Typeless or Melra in the background unless it runs; nothing for the other tools.
-  void ensureSelectedVoiceToolRunning();
   // The user's request to open the chosen tool, brought to the front.
   void openSelectedVoiceTool();
-  // Whether each of doubao, weixin, typeless, melra and other is installed now.
-  std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability> detectVoiceToolAvailability()
-      const;
-  void openBluetoothPrivacySettings();
-  // Rewrites the installed map (the override when set), then the chosen tool's run state.
-  void refreshVoiceToolAvailability();
-  // Reads whether the chosen tool runs; the other tools' entries stay.
-  void refreshSelectedVoiceToolRuntimeState();
 
   // ---- The voice-tool page's choices (voice_tool_page/, voice_tool/) ----
 
@@ -249,8 +233,7 @@ class OnboardingController final {
   // switching is not allowed it only shows the method as selected.
   void activateSelectedInputMethod();
 
-  // ---- The window's events and the work of entering a step (events/, with the refreshes of
-  // permissions/, voice_tool/ and button_check_help/) ----
+  // ---- The window's events (events/) ----
 
   // The window is shown: starts the Siri Remote's trial, logs whether it is offered, reads the
   // permissions and the voice tools, prepares the stored step and samples secure keyboard entry.
@@ -258,15 +241,6 @@ class OnboardingController final {
   // and two timers run: every second the runtime state, every two seconds the permissions
   // while the application is active.
   void appear();
-  // The work of entering `step`; every change of the stored step runs it.
-  void prepareForStep(OnboardingStep step);
-  // Reads the permissions unless a reading is still out; an unchanged answer writes nothing.
-  void refreshPermissionStates();
-  // On the voice-tool step: whether the chosen input method is the current input source.
-  void refreshSelectedInputMethodStatus();
-  // On the remote and controls steps of a physical remote: secure keyboard entry, logged when
-  // it changes, and since when the connected remote has shown no button.
-  void refreshSecureInputState();
 
   // ---- The control sources offered (control_sources/) ----
 
@@ -297,38 +271,11 @@ class OnboardingController final {
   // Prompts for Accessibility and opens its pane.
   void requestAccessibilityPermission();
 
-  // ---- The chosen remote's connection and inputs (remote_inputs/) ----
-
-  // The selected remote profile is a remote of the chosen physical control source (and, for a
-  // Siri Remote, of the stored generation when one is stored).
-  bool selectedPhysicalRemoteProfileMatchesSource() const;
-  // Whether a companion's button from `source` counts for the chosen control method.
-  bool selectedControlAccepts(UsageEventSource source) const;
-  // Whether the voice of `source` counts for the chosen control source.
-  bool selectedControlAcceptsVoice(std::optional<UsageEventSource> source) const;
-  // Chooses an already connected Xiaomi remote on the remote-availability step when no source
-  // is chosen yet.
-  void routeConnectedPhysicalRemoteIfNeeded();
-  // Starts the chosen source's connection; a companion this build cannot serve is marked
-  // unavailable.
-  void prepareSelectedControlConnection();
-  // The recovery card's retry of the chosen source's connection.
-  void restartSelectedControlConnection();
-  // Buttons arrive while no remote is connected: one reconnect per visit of the remote step.
-  void recoverRemoteConnectionIfNeeded();
-  // Counts the buttons not seen before on this visit of the remote step, with one log line.
-  void recordRemoteControlButtons(const std::set<RemoteButton>& buttons, std::string_view source);
-  // Counts a press of the voice button on the remote step, with one log line.
-  void recordRemoteVoiceButtonPress();
-
   // ---- Help for a button check that does not progress (button_check_help/) ----
 
   // Raised after each tick of the one-second runtime timer, whether or not the state changed:
   // what depends on the uptime (the secure-input warning) is decided again then.
   lumaro::Signal<>& runtimeTicked();
-  // The buttons the current step's check counts: the controls step's own, else the remote
-  // step's.
-  const std::set<RemoteButton>& stepButtons() const;
   // On the remote and controls steps of a physical remote: secure keyboard entry is on, the
   // remote is connected and no button has counted for 3.0 s.
   bool shouldShowSecureInputWarning() const;
@@ -345,31 +292,18 @@ class OnboardingController final {
   // (remote_inputs/).
   void retryWebRemote();
 
-  // ---- The voice test's attempt (voice_test/) ----
+  // ---- The voice test's transcript editor (voice_test/) ----
 
-  // A voice session of the chosen control began on the voice-test step: a new attempt, named
-  // by the raw value of the session's voice source ("unknown" without one).
-  void beginVoiceAttempt(std::string_view triggerPath);
-  // The attempt's voice session ended: judges at once, or waits for the transcript.
-  void endVoiceAttempt();
-  // Each new value of whether the current voice session's samples have arrived.
-  void voiceSamplesReceivedChanged(bool received);
   // The transcript editor's focus as it reports it; tracks the losses of an attempt.
   void updateTranscriptFocus(OnboardingTranscriptFocusSnapshot snapshot);
-  // Takes the audio delivery afresh and closes or restarts a running loss of focus.
-  void refreshVoiceAttemptObservableState(bool atDeadline);
   // The transcript editor's text binding: the editor's new text, typed or inserted.
   void setTranscript(std::string text);
   // Keeps non-blank text seen during an attempt as the voice tool's candidate.
   void captureVoiceTranscriptCandidate(std::string_view text);
-  // Clears the voice test for another try; attempt ids keep counting.
-  void resetVoiceTestForRetry();
   // Asks the transcript editor to take keyboard focus (on the voice-test step only).
   void requestTranscriptFocus();
-  // The voice key the voice tool should listen to, "<key>_<gesture>", or "unresolved".
-  std::string externalToolExpectedVoiceKeyDiagnosticValue() const;
-  // Whole milliseconds from `since` to now on the uptime clock, truncated, never negative.
-  std::int64_t elapsedMilliseconds(lumaro::MonotonicTime since) const;
+  // The transcript holds more than whitespace.
+  bool transcriptionAppeared() const;
 
   // ---- The voice tool's confirmations (tool_confirmations/) ----
 
@@ -377,27 +311,6 @@ class OnboardingController final {
   void setExternalToolVoiceKeyConfirmed(bool confirmed);
   void setExternalToolGlobalVoiceConfirmed(bool confirmed);
   void setExternalToolMicrophoneConfirmed(bool confirmed);
-  // The chosen voice tool changed: every confirmation is void.
-  void onboardingVoiceToolChanged();
-  // The chosen output device changed: the microphone confirmation is void.
-  void selectedAudioDeviceChanged();
-  // Each clears its confirmation when it is given, with a log line naming `reason`.
-  void resetExternalToolVoiceKeyConfirmation(std::string_view reason);
-  void resetExternalToolGlobalVoiceConfirmation(std::string_view reason);
-  void resetExternalToolMicrophoneConfirmation(std::string_view reason);
-
-  // ---- The wait for the transcript (voice_test/) ----
-
-  // The transcript holds more than whitespace.
-  bool transcriptionAppeared() const;
-
-  // ---- The attempt's verdict (voice_test/, failure_record/) ----
-
-  // Closes the attempt that awaits its transcript with `result`: a first-use event, a public
-  // diagnostic event and the terminal log line. Nothing in any other phase.
-  void finishVoiceAttempt(FirstUseVoiceAttemptResult result);
-  // The current step's failure reason changed to `reason`: first-use events of the change.
-  void recordFailureTransition(std::optional<FirstUseFailureReason> reason);
 
   // ---- Recovery and the diagnostic report (recovery/) ----
 
@@ -406,18 +319,12 @@ class OnboardingController final {
   // voice attempt, or the step whose readiness the complete page lost). With a probe the Input
   // Monitoring and Accessibility requests do nothing; the retry is recorded all the same.
   void performRecovery(FirstUseFailureReason reason);
-  // The first-use report as it stands now, its interface language `localeIdentifier`; reads
-  // the stores, the coordinator and the system facts, never the system itself.
-  FirstUseDiagnosticSnapshot diagnosticSnapshot(std::string_view localeIdentifier) const;
   // The copy button: puts the redacted report on the pasteboard, logs that it was copied and
   // logs the report itself. Nothing at all with a probe. When the pasteboard refuses the text
   // the report is still logged, but not as copied.
   void copyDiagnosticSummary(std::string_view localeIdentifier);
 
  private:
-  // Reaches the roles' test ports.
-  friend class OnboardingControllerTestPeer;
-
   std::unique_ptr<OnboardingControllerAssembly> assembly_;
 };
 

@@ -66,7 +66,6 @@ OnboardingControllerAssembly::~OnboardingControllerAssembly() {
 }
 
 void OnboardingControllerAssembly::buildChoiceRoles() {
-  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   OnboardingInteractionProbe* probe = options_.interactionProbe.get();
   permissions_ = std::make_unique<OnboardingPermissions>(
@@ -81,7 +80,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
   // Reads which voice tools are installed and the Fn key's setting as the window opens.
   voiceTool_ = std::make_unique<OnboardingVoiceToolBinding>(
       OnboardingVoiceToolBinding::Services{
-          .settings = settings.onboarding(),
+          .settings = dependencies_.onboarding,
           .coordinator = coordinator,
           .voiceTools = dependencies_.voiceTools,
           .defaults = dependencies_.defaults,
@@ -95,7 +94,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
       OnboardingVoiceToolBinding::Writes{.state = writable<OnboardingVoiceToolState>()});
   voiceToolPage_ = std::make_unique<OnboardingVoiceToolPage>(
       OnboardingVoiceToolPage::Services{
-          .settings = settings.onboarding(),
+          .settings = dependencies_.onboarding,
           .links = *links_,
           .probe = probe,
           .selectedInputMethodGuideStep = options_.selectedInputMethodGuideStep,
@@ -105,7 +104,7 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
       *voiceToolPagePort_);
   controlSources_ = std::make_unique<OnboardingControlSources>(
       OnboardingControlSources::Services{
-          .settings = settings.onboarding(),
+          .settings = dependencies_.onboarding,
           .coordinator = coordinator,
           .selectableControlSources = options_.selectableControlSources,
           .didConfirmPhoneAppInstalled = options_.didConfirmPhoneAppInstalled,
@@ -115,11 +114,11 @@ void OnboardingControllerAssembly::buildChoiceRoles() {
 }
 
 void OnboardingControllerAssembly::buildObservingRoles() {
-  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   remoteInputs_ = std::make_unique<OnboardingRemoteInputs>(
       OnboardingRemoteInputs::Services{
-          .settings = settings,
+          .onboarding = dependencies_.onboarding,
+          .profiles = dependencies_.profiles,
           .coordinator = coordinator,
           .remoteInputDiagnosticOverride = options_.remoteInputDiagnosticOverride,
       },
@@ -128,7 +127,7 @@ void OnboardingControllerAssembly::buildObservingRoles() {
   buttonCheckHelp_ = std::make_unique<OnboardingButtonCheckHelp>(
       OnboardingButtonCheckHelp::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings.onboarding(),
+          .settings = dependencies_.onboarding,
           .coordinator = coordinator,
           .inputSession = dependencies_.inputSession,
           .scope = scope_,
@@ -140,40 +139,44 @@ void OnboardingControllerAssembly::buildObservingRoles() {
       OnboardingVoiceTest::Services{
           .mainQueue = dependencies_.mainQueue,
           .random = dependencies_.random,
-          .settings = settings,
+          .onboarding = dependencies_.onboarding,
+          .voiceAudio = dependencies_.voiceAudio,
           .coordinator = coordinator,
           .events = dependencies_.events,
           .scope = scope_,
       },
       OnboardingVoiceTest::Writes{.state = writable<OnboardingVoiceTestState>()}, *voiceTestPort_);
   toolConfirmations_ = std::make_unique<OnboardingToolConfirmations>(
-      OnboardingToolConfirmations::Services{.settings = settings},
+      OnboardingToolConfirmations::Services{.onboarding = dependencies_.onboarding,
+                                            .voiceAudio = dependencies_.voiceAudio},
       OnboardingToolConfirmations::Writes{.state = writable<OnboardingToolConfirmationState>()},
       *toolConfirmationsPort_);
 }
 
 void OnboardingControllerAssembly::buildDecidingRoles() {
-  const SettingsStores& settings = dependencies_.settings;
   OnboardingCoordinator& coordinator = dependencies_.coordinator;
   const OnboardingInteractionProbe* probe = options_.interactionProbe.get();
   failureRecord_ = std::make_unique<OnboardingFailureRecord>(
       OnboardingFailureRecord::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings.onboarding(),
+          .settings = dependencies_.onboarding,
           .coordinator = coordinator,
           .scope = scope_,
       },
       OnboardingFailureRecord::Writes{.state = writable<OnboardingFailureRecordState>()},
       *failureRecordPort_);
   audioStep_ = std::make_unique<OnboardingAudioStep>(OnboardingAudioStep::Services{
-      .settings = settings,
+      .onboarding = dependencies_.onboarding,
+      .voiceAudio = dependencies_.voiceAudio,
       .coordinator = coordinator,
       .probe = probe,
   });
   navigation_ = std::make_unique<OnboardingNavigation>(
       OnboardingNavigation::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings,
+          .onboarding = dependencies_.onboarding,
+          .preferences = dependencies_.preferences,
+          .voiceAudio = dependencies_.voiceAudio,
           .coordinator = coordinator,
           .state = state_,
           .completeRuntimeReadyOverride = options_.completeRuntimeReadyOverride,
@@ -183,7 +186,8 @@ void OnboardingControllerAssembly::buildDecidingRoles() {
   recovery_ = std::make_unique<OnboardingRecovery>(
       OnboardingRecovery::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings,
+          .onboarding = dependencies_.onboarding,
+          .voiceAudio = dependencies_.voiceAudio,
           .coordinator = coordinator,
           .pasteboard = dependencies_.pasteboard,
           .summaries = dependencies_.summaries,
@@ -194,7 +198,10 @@ void OnboardingControllerAssembly::buildDecidingRoles() {
   events_ = std::make_unique<OnboardingEvents>(
       OnboardingEvents::Services{
           .mainQueue = dependencies_.mainQueue,
-          .settings = settings,
+          .onboarding = dependencies_.onboarding,
+          .profiles = dependencies_.profiles,
+          .voiceAudio = dependencies_.voiceAudio,
+          .preferences = dependencies_.preferences,
           .coordinator = coordinator,
           .application = dependencies_.application,
           .stateChanged = stateChanged_,

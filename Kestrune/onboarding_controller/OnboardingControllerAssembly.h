@@ -5,8 +5,8 @@
 // roles, the adapters through which each role reaches the others, and the lifetime scope of what
 // the roles queue for themselves. It builds the roles in their fixed order, each taking what the
 // window opens with; it starts nothing. OnboardingController owns one and forwards its members to
-// the roles here. Only the controller's own source files and its test peer include this header.
-// Main queue only.
+// the roles here. Only the controller's own source files and the tests' controller fixture, which
+// makes the controller over one to reach its roles, include this header. Main queue only.
 
 #include <memory>
 

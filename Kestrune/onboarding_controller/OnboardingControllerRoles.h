@@ -2,7 +2,7 @@
 
 // The onboarding controller's role objects, as its assembly (OnboardingControllerAssembly::
 // roles()) hands them out: each offers its operations and queries, never its state. The
-// controller's facade forwards to them; its test peer reaches a role's test port here.
+// controller's facade forwards to them; tests reach a role, and its test port, here.
 
 namespace kestrune {
 

@@ -3,7 +3,7 @@
 // What the onboarding controller's tests reach of a role that owns a slice of the window's
 // state: the slice replaced as one of the role's operations would replace it, for the state no
 // operation reaches yet. Each such role implements it with a private member; a test converts the
-// role to this port (OnboardingControllerTestPeer). Main queue only.
+// role to this port. Main queue only.
 
 namespace kestrune {
 

@@ -14,14 +14,17 @@
 namespace kestrune {
 
 OnboardingAudioStep::OnboardingAudioStep(Services services)
-    : settings_(services.settings), coordinator_(services.coordinator), probe_(services.probe) {}
+    : onboarding_(services.onboarding),
+      voiceAudio_(services.voiceAudio),
+      coordinator_(services.coordinator),
+      probe_(services.probe) {}
 
 std::vector<AudioDeviceInfo> OnboardingAudioStep::supportedAudioDevices() const {
   return OnboardingAudioSelectionPolicy::supportedDevices(coordinator_.audioDevices().get());
 }
 
 bool OnboardingAudioStep::audioOutputSelected() const {
-  const std::string& uid = settings_.voiceAudio().selectedAudioDeviceUID.get();
+  const std::string& uid = voiceAudio_.selectedAudioDeviceUID.get();
   if (uid.empty()) {
     return false;
   }
@@ -36,14 +39,14 @@ bool OnboardingAudioStep::audioOutputSelected() const {
 bool OnboardingAudioStep::onboardingAudioReady() const {
   // The output may stay idle until a voice session needs it, or it must play now.
   return audioOutputSelected() && (OnboardingAudioReadinessPolicy::usesOnDemandAudioOutput(
-                                       settings_.onboarding().onboardingControlMethod.get(),
-                                       settings_.onboarding().onboardingControlSource.get()) ||
+                                       onboarding_.onboardingControlMethod.get(),
+                                       onboarding_.onboardingControlSource.get()) ||
                                    coordinator_.isAudioOutputReady().get());
 }
 
 void OnboardingAudioStep::selectAudioDevice(const std::string& uid) {
   // Storing an unchanged value announces nothing; the output is applied again all the same.
-  settings_.voiceAudio().selectedAudioDeviceUID = uid;
+  voiceAudio_.selectedAudioDeviceUID = uid;
   coordinator_.applyAudioSettings("onboarding_audio_device_selected");
 }
 
@@ -56,7 +59,7 @@ void OnboardingAudioStep::openAudioInstallGuide(const LocalizationStore& texts) 
 
 void OnboardingAudioStep::logOnboardingVolumeEditing(bool editing) {
   // Halves away from zero; the stored level is always finite and within 0 … 1000.
-  const auto percent = std::llround(settings_.voiceAudio().outputVolumePercent.get());
+  const auto percent = std::llround(voiceAudio_.outputVolumePercent.get());
   lumaro::writeLog(std::string("ONBOARDING VOLUME editing=") + (editing ? "true" : "false") +
                    " value_percent=" + std::to_string(percent));
 }

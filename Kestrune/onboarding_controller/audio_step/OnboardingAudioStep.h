@@ -11,19 +11,23 @@
 #include <vector>
 
 #include "Kestrune/audio/AudioDeviceInfo.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
 class LocalizationStore;
 class OnboardingCoordinator;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 struct OnboardingInteractionProbe;
 
 class OnboardingAudioStep final {
  public:
   // Each reference outlives the role; `probe` may be null.
   struct Services {
-    SettingsStores settings;
+    // The chosen control method and source.
+    const OnboardingSettingsStore& onboarding;
+    // The chosen output device and the output level.
+    VoiceAudioSettingsStore& voiceAudio;
     OnboardingCoordinator& coordinator;
     const OnboardingInteractionProbe* probe;
   };
@@ -52,7 +56,8 @@ class OnboardingAudioStep final {
   void repairAudioOutput(std::string_view reason);
 
  private:
-  SettingsStores settings_;
+  const OnboardingSettingsStore& onboarding_;
+  VoiceAudioSettingsStore& voiceAudio_;
   OnboardingCoordinator& coordinator_;
   const OnboardingInteractionProbe* probe_;
 };

@@ -42,7 +42,10 @@ lumaro::Subscription onEveryChange(const lumaro::Published<T>& property, Handler
 
 OnboardingEvents::OnboardingEvents(Services services, OnboardingEventsPort& port)
     : mainQueue_(services.mainQueue),
-      settings_(services.settings),
+      onboarding_(services.onboarding),
+      profiles_(services.profiles),
+      voiceAudio_(services.voiceAudio),
+      preferences_(services.preferences),
       coordinator_(services.coordinator),
       application_(services.application),
       stateChanged_(services.stateChanged),
@@ -54,7 +57,7 @@ OnboardingEvents::~OnboardingEvents() = default;
 
 void OnboardingEvents::appear() {
   observeEvents();
-  settings_.onboarding().beginOnboardingSiriRemoteTrial();
+  onboarding_.beginOnboardingSiriRemoteTrial();
   const auto physical = port_.availablePhysicalControlSources();
   const bool siriRemoteOffered =
       std::ranges::find(physical, OnboardingControlSource::siriRemote) != physical.end();
@@ -63,7 +66,7 @@ void OnboardingEvents::appear() {
                    " available=" + (siriRemoteOffered ? "true" : "false"));
   port_.refreshPermissionStates();
   port_.refreshVoiceToolAvailability();
-  prepareForStep(settings_.onboarding().onboardingStep.get());
+  prepareForStep(onboarding_.onboardingStep.get());
   port_.refreshSecureInputState();
 
   runtimeRefreshTimer_.replace(mainQueue_.scheduleRepeating(
@@ -119,13 +122,13 @@ void OnboardingEvents::observeCoordinator() {
 }
 
 void OnboardingEvents::observeSettings() {
-  subscriptions_.push_back(onEveryChange(settings_.onboarding().onboardingStep,
+  subscriptions_.push_back(onEveryChange(onboarding_.onboardingStep,
                                          [this](OnboardingStep step) { prepareForStep(step); }));
   subscriptions_.push_back(
-      onEveryChange(settings_.onboarding().onboardingVoiceTool,
+      onEveryChange(onboarding_.onboardingVoiceTool,
                     [this](OnboardingVoiceTool) { port_.onboardingVoiceToolChanged(); }));
   subscriptions_.push_back(
-      onEveryChange(settings_.voiceAudio().selectedAudioDeviceUID,
+      onEveryChange(voiceAudio_.selectedAudioDeviceUID,
                     [this](const std::string&) { port_.selectedAudioDeviceChanged(); }));
 }
 
@@ -138,18 +141,18 @@ void OnboardingEvents::observeFailureReasonInputs() {
     subscriptions_.push_back(
         property.onDidChange([this](const auto&) { port_.failureReasonInputsChanged(); }));
   };
-  onSettingChange(settings_.onboarding().onboardingStep);
-  onSettingChange(settings_.onboarding().onboardingRemoteAvailability);
-  onSettingChange(settings_.onboarding().onboardingControlMethod);
-  onSettingChange(settings_.onboarding().onboardingControlSource);
-  onSettingChange(settings_.voiceAudio().selectedAudioDeviceUID);
-  onSettingChange(settings_.preferences().siriRemoteNeedsUserAction);
+  onSettingChange(onboarding_.onboardingStep);
+  onSettingChange(onboarding_.onboardingRemoteAvailability);
+  onSettingChange(onboarding_.onboardingControlMethod);
+  onSettingChange(onboarding_.onboardingControlSource);
+  onSettingChange(voiceAudio_.selectedAudioDeviceUID);
+  onSettingChange(preferences_.siriRemoteNeedsUserAction);
   subscriptions_.push_back(stateChanged_.connect([this] { port_.failureReasonInputsChanged(); }));
 }
 
 void OnboardingEvents::runtimeRefreshTick() {
   port_.refreshSecureInputState();
-  switch (settings_.onboarding().onboardingStep.get()) {
+  switch (onboarding_.onboardingStep.get()) {
     case OnboardingStep::voiceTool:
       port_.refreshSystemFunctionKeyUsage();
       break;
@@ -171,7 +174,7 @@ void OnboardingEvents::permissionRefreshTick() {
 
 void OnboardingEvents::applicationBecameActive() {
   port_.refreshPermissionStates();
-  switch (settings_.onboarding().onboardingStep.get()) {
+  switch (onboarding_.onboardingStep.get()) {
     case OnboardingStep::voiceTool:
       port_.refreshVoiceToolAvailability();
       port_.refreshSelectedInputMethodStatus();

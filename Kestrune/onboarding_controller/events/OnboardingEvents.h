@@ -13,7 +13,6 @@
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/WorkItem.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -21,9 +20,13 @@ class MainQueue;
 
 namespace kestrune {
 
+class GeneralPreferencesStore;
 class OnboardingApplicationActivity;
 class OnboardingCoordinator;
 class OnboardingEventsPort;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
+class VoiceAudioSettingsStore;
 
 class OnboardingEvents final {
  public:
@@ -31,7 +34,14 @@ class OnboardingEvents final {
   struct Services {
     // Runs the two refresh timers.
     lumaro::MainQueue& mainQueue;
-    SettingsStores settings;
+    // The flow's step and choices, and its first-use events.
+    OnboardingSettingsStore& onboarding;
+    // The selected remote profile, whose model picks the Siri Remote's generation.
+    const ProfileBindingStore& profiles;
+    // Followed: the chosen output device.
+    const VoiceAudioSettingsStore& voiceAudio;
+    // Followed: whether the Siri Remote needs the user's action.
+    const GeneralPreferencesStore& preferences;
     OnboardingCoordinator& coordinator;
     // The application's activity and its launch deep links, as the shell reports them.
     OnboardingApplicationActivity& application;
@@ -85,7 +95,10 @@ class OnboardingEvents final {
   void prepareStepContent(OnboardingStep step);
 
   lumaro::MainQueue& mainQueue_;
-  SettingsStores settings_;
+  OnboardingSettingsStore& onboarding_;
+  const ProfileBindingStore& profiles_;
+  const VoiceAudioSettingsStore& voiceAudio_;
+  const GeneralPreferencesStore& preferences_;
   OnboardingCoordinator& coordinator_;
   OnboardingApplicationActivity& application_;
   lumaro::Signal<>& stateChanged_;

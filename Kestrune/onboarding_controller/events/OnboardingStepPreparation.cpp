@@ -20,8 +20,8 @@ void OnboardingEvents::prepareForStep(OnboardingStep step) {
     return;
   }
   prepareStepContent(step);
-  settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::entered, step, std::nullopt,
-                                             std::nullopt, std::nullopt, mainQueue_.clock().now());
+  onboarding_.recordFirstUseEvent(FirstUseEventKind::entered, step, std::nullopt, std::nullopt,
+                                  std::nullopt, mainQueue_.clock().now());
   port_.stepEntered();
 }
 
@@ -29,17 +29,17 @@ bool OnboardingEvents::returnToRemoteChoiceWithoutSiriRemote() {
   // A Siri Remote chosen while it is not offered (an older choice, or the component went away)
   // sends the user back to the choice of remote.
   const auto physical = port_.availablePhysicalControlSources();
-  if (settings_.onboarding().onboardingControlSource.get() != OnboardingControlSource::siriRemote ||
+  if (onboarding_.onboardingControlSource.get() != OnboardingControlSource::siriRemote ||
       std::ranges::find(physical, OnboardingControlSource::siriRemote) != physical.end()) {
     return false;
   }
   port_.selectControlSource(OnboardingControlSource::unselected);
   const std::uint64_t preparationsBefore = stepPreparations_;
-  settings_.onboarding().setOnboardingStep(OnboardingStep::remoteAvailability);
+  onboarding_.setOnboardingStep(OnboardingStep::remoteAvailability);
   // The step observer prepares the new step; when the step already was the choice of remote
   // nothing comes back, and the choice is prepared here (the source is unselected by now).
   if (stepPreparations_ == preparationsBefore &&
-      settings_.onboarding().onboardingStep.get() == OnboardingStep::remoteAvailability) {
+      onboarding_.onboardingStep.get() == OnboardingStep::remoteAvailability) {
     prepareForStep(OnboardingStep::remoteAvailability);
   }
   return true;
@@ -53,9 +53,9 @@ void OnboardingEvents::prepareStepContent(OnboardingStep step) {
       port_.clearSecureInputWatch();
       return;
     case OnboardingStep::voiceTool:
-      if (settings_.onboarding().onboardingVoiceBindingPreference.get() !=
+      if (onboarding_.onboardingVoiceBindingPreference.get() !=
           OnboardingVoiceBindingPreference::documentedDefault) {
-        settings_.onboarding().setOnboardingVoiceBindingPreference(
+        onboarding_.setOnboardingVoiceBindingPreference(
             OnboardingVoiceBindingPreference::documentedDefault);
       }
       port_.refreshVoiceToolAvailability();
@@ -63,12 +63,10 @@ void OnboardingEvents::prepareStepContent(OnboardingStep step) {
       port_.refreshSystemFunctionKeyUsage();
       return;
     case OnboardingStep::remoteAvailability:
-      if (settings_.onboarding().onboardingControlSource.get() ==
-              OnboardingControlSource::siriRemote &&
-          !settings_.onboarding().onboardingAppleRemoteGeneration.get()) {
-        const std::optional<RemoteDeviceProfile> profile =
-            settings_.profiles().selectedRemoteProfile();
-        settings_.onboarding().setOnboardingAppleRemoteGeneration(
+      if (onboarding_.onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
+          !onboarding_.onboardingAppleRemoteGeneration.get()) {
+        const std::optional<RemoteDeviceProfile> profile = profiles_.selectedRemoteProfile();
+        onboarding_.setOnboardingAppleRemoteGeneration(
             profile && profile->model == XiaomiRemoteModel::appleSiriRemoteA2540
                 ? OnboardingAppleRemoteGeneration::generation6
                 : OnboardingAppleRemoteGeneration::generation7);

@@ -29,7 +29,9 @@ bool hasValidControlSelection(const OnboardingSettingsStore& settings) {
 
 OnboardingNavigation::OnboardingNavigation(Services services, OnboardingNavigationPort& port)
     : mainQueue_(services.mainQueue),
-      settings_(services.settings),
+      onboarding_(services.onboarding),
+      preferences_(services.preferences),
+      voiceAudio_(services.voiceAudio),
       coordinator_(services.coordinator),
       state_(services.state),
       completeRuntimeReadyOverride_(services.completeRuntimeReadyOverride),
@@ -58,12 +60,12 @@ OnboardingCapabilities OnboardingNavigation::capabilities() const {
 }
 
 bool OnboardingNavigation::canContinue() const {
-  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
+  const OnboardingStep step = onboarding_.onboardingStep.get();
   if (step == OnboardingStep::complete && completeRuntimeReadyOverride_) {
     return *completeRuntimeReadyOverride_;
   }
-  const OnboardingControlMethod method = settings_.onboarding().onboardingControlMethod.get();
-  const OnboardingControlSource source = settings_.onboarding().onboardingControlSource.get();
+  const OnboardingControlMethod method = onboarding_.onboardingControlMethod.get();
+  const OnboardingControlSource source = onboarding_.onboardingControlSource.get();
   switch (step) {
     case OnboardingStep::welcome:
       return true;
@@ -71,13 +73,13 @@ bool OnboardingNavigation::canContinue() const {
       return source == OnboardingControlSource::xiaomiRemote ||
              source == OnboardingControlSource::chromecastRemote;
     case OnboardingStep::controlMethod:
-      return settings_.onboarding().onboardingRemoteAvailability.get() ==
+      return onboarding_.onboardingRemoteAvailability.get() ==
                  OnboardingRemoteAvailability::noRemote &&
              (method == OnboardingControlMethod::iPhoneApp ||
               method == OnboardingControlMethod::webRemote);
     case OnboardingStep::permissions: {
       const OnboardingCapabilities facts = capabilities();
-      return hasValidControlSelection(settings_.onboarding()) &&
+      return hasValidControlSelection(onboarding_) &&
              (method != OnboardingControlMethod::iPhoneApp || state_.didConfirmPhoneAppInstalled) &&
              facts.bluetoothGranted && facts.inputMonitoringGranted && facts.accessibilityGranted;
     }
@@ -88,7 +90,7 @@ bool OnboardingNavigation::canContinue() const {
     case OnboardingStep::audio:
       return port_.onboardingAudioReady();
     case OnboardingStep::voiceTool:
-      return settings_.onboarding().onboardingVoiceTool.get() != OnboardingVoiceTool::unselected &&
+      return onboarding_.onboardingVoiceTool.get() != OnboardingVoiceTool::unselected &&
              port_.voiceToolSelectionIsValid() && port_.proposedPairingPlan().has_value() &&
              port_.inputMethodGuideStepsCompleted();
     case OnboardingStep::voiceTest: {
@@ -101,7 +103,7 @@ bool OnboardingNavigation::canContinue() const {
       return state_.testedControlButtons.size() >= 3;
     case OnboardingStep::complete: {
       const OnboardingCapabilities facts = capabilities();
-      return hasValidControlSelection(settings_.onboarding()) && facts.bluetoothGranted &&
+      return hasValidControlSelection(onboarding_) && facts.bluetoothGranted &&
              facts.inputMonitoringGranted && facts.accessibilityGranted && facts.remoteConnected &&
              port_.onboardingAudioReady();
     }
@@ -113,57 +115,56 @@ void OnboardingNavigation::continueFlow() {
   if (!canContinue()) {
     return;
   }
-  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
+  const OnboardingStep step = onboarding_.onboardingStep.get();
   const lumaro::Date now = mainQueue_.clock().now();
   if (step == OnboardingStep::voiceTool) {
     port_.stageCurrentDocumentedPairingPlanIfPossible();
   }
   if (step == OnboardingStep::voiceTest) {
-    settings_.onboarding().verifyOnboardingVoiceBinding(now);
+    onboarding_.verifyOnboardingVoiceBinding(now);
   } else {
-    settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::passed, step, std::nullopt,
-                                               std::nullopt, std::nullopt, now);
+    onboarding_.recordFirstUseEvent(FirstUseEventKind::passed, step, std::nullopt, std::nullopt,
+                                    std::nullopt, now);
   }
   switch (step) {
     case OnboardingStep::remoteAvailability:
-      settings_.onboarding().setOnboardingStep(OnboardingStep::permissions);
+      onboarding_.setOnboardingStep(OnboardingStep::permissions);
       return;
     case OnboardingStep::permissions:
-      if (settings_.onboarding().onboardingControlMethod.get() ==
-          OnboardingControlMethod::physicalRemote) {
-        settings_.preferences().customMappingEnabled = true;
+      if (onboarding_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote) {
+        preferences_.customMappingEnabled = true;
       }
       break;
     case OnboardingStep::complete:
-      settings_.onboarding().completeOnboarding();
+      onboarding_.completeOnboarding();
       return;
     default:
       break;
   }
   if (const std::optional<OnboardingStep> following = next(step)) {
-    settings_.onboarding().setOnboardingStep(*following);
+    onboarding_.setOnboardingStep(*following);
   }
 }
 
 void OnboardingNavigation::goBack(OnboardingStep target) {
-  lumaro::writeLog("ONBOARDING NAVIGATION from=" +
-                   std::string(lumaro::toRaw(settings_.onboarding().onboardingStep.get())) +
-                   " to=" + std::string(lumaro::toRaw(target)) + " reason=user_back");
-  if (settings_.onboarding().stagedVoiceToolBinding.get()) {
-    settings_.onboarding().discardOnboardingVoiceTrial();
+  lumaro::writeLog(
+      "ONBOARDING NAVIGATION from=" + std::string(lumaro::toRaw(onboarding_.onboardingStep.get())) +
+      " to=" + std::string(lumaro::toRaw(target)) + " reason=user_back");
+  if (onboarding_.stagedVoiceToolBinding.get()) {
+    onboarding_.discardOnboardingVoiceTrial();
     coordinator_.applyHIDSettings(true, true);
   }
-  settings_.onboarding().setOnboardingStep(target);
+  onboarding_.setOnboardingStep(target);
 }
 
 FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
   FirstUseDiagnosticContext context{
-      .step = settings_.onboarding().onboardingStep.get(),
-      .remoteAvailability = settings_.onboarding().onboardingRemoteAvailability.get(),
-      .controlMethod = settings_.onboarding().onboardingControlMethod.get(),
-      .controlSource = settings_.onboarding().onboardingControlSource.get(),
+      .step = onboarding_.onboardingStep.get(),
+      .remoteAvailability = onboarding_.onboardingRemoteAvailability.get(),
+      .controlMethod = onboarding_.onboardingControlMethod.get(),
+      .controlSource = onboarding_.onboardingControlSource.get(),
       .capabilities = capabilities(),
-      .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
+      .hasSelectedAudioUID = !voiceAudio_.selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
       .remoteInput = state_.remoteInputDiagnostic,
       .voiceComponentMissing = false,
@@ -177,13 +178,13 @@ FirstUseDiagnosticContext OnboardingNavigation::diagnosticContext() const {
         coordinator_.screenshotSiriComponentInstalled().value_or(true));
     context.voiceComponentMissing = !componentInstalled;
     context.voiceAuthorizationRequired =
-        componentInstalled && settings_.preferences().siriRemoteNeedsUserAction.get();
+        componentInstalled && preferences_.siriRemoteNeedsUserAction.get();
   }
   return context;
 }
 
 std::optional<FirstUseFailureReason> OnboardingNavigation::failureReason() const {
-  if (settings_.onboarding().onboardingStep.get() == OnboardingStep::complete &&
+  if (onboarding_.onboardingStep.get() == OnboardingStep::complete &&
       completeRuntimeReadyOverride_ == true) {
     return std::nullopt;
   }
@@ -191,7 +192,7 @@ std::optional<FirstUseFailureReason> OnboardingNavigation::failureReason() const
 }
 
 bool OnboardingNavigation::shouldShowStandaloneRecoveryCard(FirstUseFailureReason reason) const {
-  const OnboardingStep step = settings_.onboarding().onboardingStep.get();
+  const OnboardingStep step = onboarding_.onboardingStep.get();
   if (step == OnboardingStep::voiceTest) {
     // The voice-test page shows these itself.
     const std::optional<FirstUseFailureReason> current = failureReason();
@@ -202,8 +203,8 @@ bool OnboardingNavigation::shouldShowStandaloneRecoveryCard(FirstUseFailureReaso
                               reason == FirstUseFailureReason::voiceAudioDeliveryFailed);
     return !shownByPage;
   }
-  if (step != OnboardingStep::remote || settings_.onboarding().onboardingControlMethod.get() !=
-                                            OnboardingControlMethod::physicalRemote) {
+  if (step != OnboardingStep::remote ||
+      onboarding_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote) {
     return true;
   }
   // The physical remote's page shows a missing remote itself.

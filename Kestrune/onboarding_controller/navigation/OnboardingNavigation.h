@@ -10,7 +10,6 @@
 
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
 #include "Kestrune/onboarding/OnboardingPolicies.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -18,8 +17,11 @@ class MainQueue;
 
 namespace kestrune {
 
+class GeneralPreferencesStore;
 class OnboardingCoordinator;
 class OnboardingNavigationPort;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 struct OnboardingControllerState;
 
 class OnboardingNavigation final {
@@ -28,7 +30,13 @@ class OnboardingNavigation final {
   struct Services {
     // Its clock gives the dates of events.
     lumaro::MainQueue& mainQueue;
-    SettingsStores settings;
+    // The flow's step and choices, the voice trial and the first-use events.
+    OnboardingSettingsStore& onboarding;
+    // Whether the Siri Remote needs the user's action, and custom mapping, which passing the
+    // permissions step with a physical remote switches on.
+    GeneralPreferencesStore& preferences;
+    // The chosen output device.
+    const VoiceAudioSettingsStore& voiceAudio;
     OnboardingCoordinator& coordinator;
     // What the window keeps, read-only.
     const OnboardingControllerState& state;
@@ -55,7 +63,9 @@ class OnboardingNavigation final {
 
  private:
   lumaro::MainQueue& mainQueue_;
-  SettingsStores settings_;
+  OnboardingSettingsStore& onboarding_;
+  GeneralPreferencesStore& preferences_;
+  const VoiceAudioSettingsStore& voiceAudio_;
   OnboardingCoordinator& coordinator_;
   const OnboardingControllerState& state_;
   std::optional<bool> completeRuntimeReadyOverride_;

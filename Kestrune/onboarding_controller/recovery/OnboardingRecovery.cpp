@@ -45,7 +45,8 @@ constexpr std::string_view kDiagnosticsEvent = "ONBOARDING DIAGNOSTICS";
 
 OnboardingRecovery::OnboardingRecovery(Services services, OnboardingRecoveryPort& port)
     : mainQueue_(services.mainQueue),
-      settings_(services.settings),
+      onboarding_(services.onboarding),
+      voiceAudio_(services.voiceAudio),
       coordinator_(services.coordinator),
       pasteboard_(services.pasteboard),
       summaries_(services.summaries),
@@ -54,10 +55,9 @@ OnboardingRecovery::OnboardingRecovery(Services services, OnboardingRecoveryPort
       port_(port) {}
 
 void OnboardingRecovery::performRecovery(FirstUseFailureReason reason) {
-  settings_.onboarding().recordFirstUseEvent(FirstUseEventKind::retry,
-                                             settings_.onboarding().onboardingStep.get(), reason,
-                                             std::nullopt, std::nullopt, mainQueue_.clock().now());
-  if (settings_.onboarding().onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
+  onboarding_.recordFirstUseEvent(FirstUseEventKind::retry, onboarding_.onboardingStep.get(),
+                                  reason, std::nullopt, std::nullopt, mainQueue_.clock().now());
+  if (onboarding_.onboardingControlSource.get() == OnboardingControlSource::siriRemote &&
       needsSiriRemoteEnabled(reason)) {
     coordinator_.enableSiriRemoteForOnboarding();
   }
@@ -80,8 +80,7 @@ void OnboardingRecovery::repair(FirstUseFailureReason reason) {
       return;
     case FirstUseFailureReason::remoteButtonNotReady:
     case FirstUseFailureReason::controlsNotConfirmed:
-      if (settings_.onboarding().onboardingControlMethod.get() ==
-          OnboardingControlMethod::physicalRemote) {
+      if (onboarding_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote) {
         coordinator_.applyHIDSettings(true, true);
       } else {
         port_.prepareSelectedControlConnection();
@@ -95,7 +94,7 @@ void OnboardingRecovery::repair(FirstUseFailureReason reason) {
       port_.repairAudioOutput("onboarding_recovery");
       return;
     case FirstUseFailureReason::voiceComponentMissing:
-      settings_.onboarding().beginOnboardingSiriRemoteTrial();
+      onboarding_.beginOnboardingSiriRemoteTrial();
       coordinator_.installSiriRemoteComponent("onboarding");
       port_.resetVoiceTestForRetry();
       return;
@@ -124,11 +123,11 @@ void OnboardingRecovery::rederiveRegressedStep() {
   const OnboardingCapabilities facts = port_.capabilities();
   const FirstUseDiagnosticContext context{
       .step = OnboardingStep::complete,
-      .remoteAvailability = settings_.onboarding().onboardingRemoteAvailability.get(),
-      .controlMethod = settings_.onboarding().onboardingControlMethod.get(),
-      .controlSource = settings_.onboarding().onboardingControlSource.get(),
+      .remoteAvailability = onboarding_.onboardingRemoteAvailability.get(),
+      .controlMethod = onboarding_.onboardingControlMethod.get(),
+      .controlSource = onboarding_.onboardingControlSource.get(),
       .capabilities = facts,
-      .hasSelectedAudioUID = !settings_.voiceAudio().selectedAudioDeviceUID.get().empty(),
+      .hasSelectedAudioUID = !voiceAudio_.selectedAudioDeviceUID.get().empty(),
       .voiceAttempt = std::nullopt,
       .remoteInput = {},
       .voiceComponentMissing = false,
@@ -140,20 +139,19 @@ void OnboardingRecovery::rederiveRegressedStep() {
   if (OnboardingFlowPolicy::isControlSelectionValid(context.remoteAvailability,
                                                     context.controlMethod)) {
     if (!facts.bluetoothGranted || !facts.inputMonitoringGranted || !facts.accessibilityGranted) {
-      settings_.onboarding().setOnboardingStep(OnboardingStep::permissions);
+      onboarding_.setOnboardingStep(OnboardingStep::permissions);
     } else if (facts.remoteConnected) {
-      settings_.onboarding().setOnboardingStep(OnboardingStep::audio);
+      onboarding_.setOnboardingStep(OnboardingStep::audio);
     } else {
-      settings_.onboarding().setOnboardingStep(OnboardingStep::remote);
+      onboarding_.setOnboardingStep(OnboardingStep::remote);
     }
     return;
   }
   // The store keeps the control-method step as remote availability, where the user chooses
   // again.
-  settings_.onboarding().setOnboardingStep(context.remoteAvailability ==
-                                                   OnboardingRemoteAvailability::noRemote
-                                               ? OnboardingStep::controlMethod
-                                               : OnboardingStep::remoteAvailability);
+  onboarding_.setOnboardingStep(context.remoteAvailability == OnboardingRemoteAvailability::noRemote
+                                    ? OnboardingStep::controlMethod
+                                    : OnboardingStep::remoteAvailability);
 }
 
 FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
@@ -168,9 +166,9 @@ FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
       lumaro::platform::operatingSystemVersionFromRelease(system.systemVersion).major;
   // The architecture the program was built for, as the report's process line gives it.
   snapshot.architecture = system.processArchitecture;
-  snapshot.voiceTool = settings_.onboarding().onboardingVoiceTool.get();
-  snapshot.voiceKeyMode = settings_.voiceAudio().voiceKeyMode.get();
-  snapshot.voiceFnTapModeEnabled = settings_.voiceAudio().voiceFnTapModeEnabled.get();
+  snapshot.voiceTool = onboarding_.onboardingVoiceTool.get();
+  snapshot.voiceKeyMode = voiceAudio_.voiceKeyMode.get();
+  snapshot.voiceFnTapModeEnabled = voiceAudio_.voiceFnTapModeEnabled.get();
   snapshot.context = port_.diagnosticContext();
   snapshot.voiceAttempt = port_.voiceAttempt();
   snapshot.voiceAttempt.audioDelivery = port_.currentAudioDelivery();
@@ -179,13 +177,13 @@ FirstUseDiagnosticSnapshot OnboardingRecovery::diagnosticSnapshot(
   snapshot.bluetoothStatus = coordinator_.connectionStatus().get().key;
   snapshot.buttonStatus = coordinator_.hidStatus().get().key;
   snapshot.audioStatus = coordinator_.audioStatus().get().key;
-  snapshot.events = settings_.onboarding().firstUseEvents();
+  snapshot.events = onboarding_.firstUseEvents();
   snapshot.appLanguage = std::string(localeIdentifier);
-  snapshot.controlSource = settings_.onboarding().onboardingControlSource.get();
+  snapshot.controlSource = onboarding_.onboardingControlSource.get();
   snapshot.siriRemoteComponent = coordinator_.siriRemoteComponentDiagnosticState();
-  snapshot.voiceBinding = settings_.onboarding().stagedVoiceToolBinding.get();
+  snapshot.voiceBinding = onboarding_.stagedVoiceToolBinding.get();
   if (!snapshot.voiceBinding) {
-    snapshot.voiceBinding = settings_.onboarding().verifiedVoiceToolBinding.get();
+    snapshot.voiceBinding = onboarding_.verifiedVoiceToolBinding.get();
   }
   snapshot.generatedAt = mainQueue_.clock().now();
   snapshot.system = system;
@@ -201,12 +199,11 @@ void OnboardingRecovery::copyDiagnosticSummary(std::string_view localeIdentifier
   pasteboard_.clear();
   const bool copied = pasteboard_.putPlainText(report);
   const std::optional<FirstUseFailureReason> failure = port_.failureReason();
-  lumaro::writeLog(
-      std::string(kDiagnosticsEvent) + (copied ? " copied" : " copy_failed") +
-      " step=" + std::string(lumaro::toRaw(settings_.onboarding().onboardingStep.get())) +
-      " failure=" + std::string(failure ? lumaro::toRaw(*failure) : "none") +
-      " siri_remote_component_installed=" +
-      (snapshot.siriRemoteComponent.componentInstalled() ? "true" : "false"));
+  lumaro::writeLog(std::string(kDiagnosticsEvent) + (copied ? " copied" : " copy_failed") +
+                   " step=" + std::string(lumaro::toRaw(onboarding_.onboardingStep.get())) +
+                   " failure=" + std::string(failure ? lumaro::toRaw(*failure) : "none") +
+                   " siri_remote_component_installed=" +
+                   (snapshot.siriRemoteComponent.componentInstalled() ? "true" : "false"));
   summaries_.writeDiagnosticSummary(report, kDiagnosticsEvent);
 }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "Kestrune/onboarding/FirstUseDiagnosticContext.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -23,6 +22,8 @@ namespace kestrune {
 class DiagnosticSummarySink;
 class OnboardingCoordinator;
 class OnboardingRecoveryPort;
+class OnboardingSettingsStore;
+class VoiceAudioSettingsStore;
 struct FirstUseDiagnosticSnapshot;
 struct FirstUseSystemFacts;
 struct OnboardingInteractionProbe;
@@ -33,7 +34,10 @@ class OnboardingRecovery final {
   struct Services {
     // Its clock gives the dates of events and of the report.
     lumaro::MainQueue& mainQueue;
-    SettingsStores settings;
+    // The flow's step and choices, the voice bindings and the first-use events.
+    OnboardingSettingsStore& onboarding;
+    // The chosen output device, and the voice key with its Fn-tap mode for the report.
+    const VoiceAudioSettingsStore& voiceAudio;
     OnboardingCoordinator& coordinator;
     // Takes the report the user copies.
     lumaro::platform::Pasteboard& pasteboard;
@@ -65,7 +69,8 @@ class OnboardingRecovery final {
   void rederiveRegressedStep();
 
   lumaro::MainQueue& mainQueue_;
-  SettingsStores settings_;
+  OnboardingSettingsStore& onboarding_;
+  const VoiceAudioSettingsStore& voiceAudio_;
   OnboardingCoordinator& coordinator_;
   lumaro::platform::Pasteboard& pasteboard_;
   DiagnosticSummarySink& summaries_;

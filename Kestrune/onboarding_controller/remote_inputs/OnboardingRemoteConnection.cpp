@@ -39,8 +39,8 @@ void OnboardingRemoteInputs::routeConnectedPhysicalRemoteIfNeeded() {
     });
     return;
   }
-  if (settings_.onboarding().onboardingStep.get() != OnboardingStep::remoteAvailability ||
-      settings_.onboarding().onboardingControlSource.get() != OnboardingControlSource::unselected) {
+  if (onboarding_.onboardingStep.get() != OnboardingStep::remoteAvailability ||
+      onboarding_.onboardingControlSource.get() != OnboardingControlSource::unselected) {
     return;
   }
   if (coordinator_.isOnboardingControlSourceConnected(OnboardingControlSource::xiaomiRemote)) {
@@ -51,7 +51,7 @@ void OnboardingRemoteInputs::routeConnectedPhysicalRemoteIfNeeded() {
 }
 
 void OnboardingRemoteInputs::prepareSelectedControlConnection() {
-  switch (settings_.onboarding().onboardingControlSource.get()) {
+  switch (onboarding_.onboardingControlSource.get()) {
     case OnboardingControlSource::unselected:
       return;
     case OnboardingControlSource::xiaomiRemote:
@@ -79,7 +79,7 @@ void OnboardingRemoteInputs::prepareSelectedControlConnection() {
 }
 
 void OnboardingRemoteInputs::restartSelectedControlConnection() {
-  switch (settings_.onboarding().onboardingControlSource.get()) {
+  switch (onboarding_.onboardingControlSource.get()) {
     case OnboardingControlSource::siriRemote:
       coordinator_.enableSiriRemoteForOnboarding();
       prepareSelectedControlConnection();
@@ -105,8 +105,7 @@ void OnboardingRemoteInputs::retryWebRemote() {
 }
 
 void OnboardingRemoteInputs::recoverRemoteConnectionIfNeeded() {
-  if (settings_.onboarding().onboardingControlMethod.get() !=
-          OnboardingControlMethod::physicalRemote ||
+  if (onboarding_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote ||
       coordinator_.isConnected().get() || state_->observedRemoteButtons.empty() ||
       state_->requestedRemoteConnectionRecovery) {
     return;

@@ -14,19 +14,23 @@
 #include "Kestrune/onboarding_controller/OnboardingSliceTestPort.h"
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputState.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/UsageEventSource.h"
 
 namespace kestrune {
 
 class OnboardingCoordinator;
 class OnboardingRemoteInputsPort;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
 
 class OnboardingRemoteInputs final : public OnboardingSliceTestPort<OnboardingRemoteInputState> {
  public:
   // Each reference outlives the role.
   struct Services {
-    SettingsStores settings;
+    // The flow's step and the chosen control.
+    const OnboardingSettingsStore& onboarding;
+    // The selected remote profile.
+    const ProfileBindingStore& profiles;
     OnboardingCoordinator& coordinator;
     // Replaces the observed voice and control inputs of the remote on each visit of the remote
     // step.
@@ -92,7 +96,8 @@ class OnboardingRemoteInputs final : public OnboardingSliceTestPort<OnboardingRe
  private:
   void arrange(const OnboardingRemoteInputState& arranged) override;
 
-  SettingsStores settings_;
+  const OnboardingSettingsStore& onboarding_;
+  const ProfileBindingStore& profiles_;
   OnboardingCoordinator& coordinator_;
   const std::optional<FirstUseRemoteInputDiagnostic>& remoteInputDiagnosticOverride_;
   OnboardingRemoteInputsPort& port_;

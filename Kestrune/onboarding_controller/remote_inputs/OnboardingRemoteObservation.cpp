@@ -16,20 +16,19 @@ namespace kestrune {
 
 OnboardingRemoteInputs::OnboardingRemoteInputs(Services services, Writes writes,
                                                OnboardingRemoteInputsPort& port)
-    : settings_(services.settings),
+    : onboarding_(services.onboarding),
+      profiles_(services.profiles),
       coordinator_(services.coordinator),
       remoteInputDiagnosticOverride_(services.remoteInputDiagnosticOverride),
       port_(port),
       state_(writes.state) {}
 
 bool OnboardingRemoteInputs::selectedControlConnected() const {
-  if (coordinator_.isOnboardingControlSourceConnected(
-          settings_.onboarding().onboardingControlSource.get())) {
+  if (coordinator_.isOnboardingControlSourceConnected(onboarding_.onboardingControlSource.get())) {
     return true;
   }
-  return settings_.onboarding().onboardingControlMethod.get() ==
-             OnboardingControlMethod::physicalRemote &&
-         settings_.onboarding().onboardingStep.get() == OnboardingStep::remote &&
+  return onboarding_.onboardingControlMethod.get() == OnboardingControlMethod::physicalRemote &&
+         onboarding_.onboardingStep.get() == OnboardingStep::remote &&
          !state_->observedRemoteButtons.empty();
 }
 
@@ -38,12 +37,12 @@ void OnboardingRemoteInputs::arrange(const OnboardingRemoteInputState& arranged)
 }
 
 bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const {
-  const std::optional<RemoteDeviceProfile> profile = settings_.profiles().selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = profiles_.selectedRemoteProfile();
   if (!profile) {
     return false;
   }
   const XiaomiRemoteModel model = profile->model;
-  switch (settings_.onboarding().onboardingControlSource.get()) {
+  switch (onboarding_.onboardingControlSource.get()) {
     case OnboardingControlSource::xiaomiRemote:
       return !usesPrivateAdapter(model);
     case OnboardingControlSource::siriRemote: {
@@ -51,7 +50,7 @@ bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const 
         return false;
       }
       const std::optional<OnboardingAppleRemoteGeneration> generation =
-          settings_.onboarding().onboardingAppleRemoteGeneration.get();
+          onboarding_.onboardingAppleRemoteGeneration.get();
       if (!generation) {
         return true;
       }
@@ -67,7 +66,7 @@ bool OnboardingRemoteInputs::selectedPhysicalRemoteProfileMatchesSource() const 
 }
 
 bool OnboardingRemoteInputs::selectedControlAccepts(UsageEventSource source) const {
-  switch (settings_.onboarding().onboardingControlMethod.get()) {
+  switch (onboarding_.onboardingControlMethod.get()) {
     case OnboardingControlMethod::iPhoneApp:
       return source == UsageEventSource::nearbyPhone;
     case OnboardingControlMethod::webRemote:
@@ -84,7 +83,7 @@ bool OnboardingRemoteInputs::selectedControlAcceptsVoice(
   if (!source) {
     return false;
   }
-  const OnboardingControlSource chosen = settings_.onboarding().onboardingControlSource.get();
+  const OnboardingControlSource chosen = onboarding_.onboardingControlSource.get();
   switch (chosen) {
     case OnboardingControlSource::unselected:
       return false;
@@ -105,19 +104,18 @@ bool OnboardingRemoteInputs::selectedControlAcceptsVoice(
 }
 
 const std::set<RemoteButton>& OnboardingRemoteInputs::stepButtons() const {
-  return settings_.onboarding().onboardingStep.get() == OnboardingStep::controls
+  return onboarding_.onboardingStep.get() == OnboardingStep::controls
              ? state_->testedControlButtons
              : state_->observedRemoteButtons;
 }
 
 void OnboardingRemoteInputs::physicalRemoteButtonsObserved(const std::set<RemoteButton>& buttons) {
   if (buttons.empty() ||
-      settings_.onboarding().onboardingControlMethod.get() !=
-          OnboardingControlMethod::physicalRemote ||
+      onboarding_.onboardingControlMethod.get() != OnboardingControlMethod::physicalRemote ||
       !selectedPhysicalRemoteProfileMatchesSource()) {
     return;
   }
-  switch (settings_.onboarding().onboardingStep.get()) {
+  switch (onboarding_.onboardingStep.get()) {
     case OnboardingStep::remote:
       recordRemoteControlButtons(buttons, "physical_remote");
       recoverRemoteConnectionIfNeeded();
@@ -137,7 +135,7 @@ void OnboardingRemoteInputs::companionRemoteButtonObserved(
   if (!selectedControlAccepts(observation.source)) {
     return;
   }
-  switch (settings_.onboarding().onboardingStep.get()) {
+  switch (onboarding_.onboardingStep.get()) {
     case OnboardingStep::remote:
       recordRemoteControlButtons({observation.button}, lumaro::toRaw(observation.source));
       return;
@@ -156,7 +154,7 @@ void OnboardingRemoteInputs::voiceStreamingChanged(bool streaming) {
   if (!selectedControlAcceptsVoice(source)) {
     return;
   }
-  switch (settings_.onboarding().onboardingStep.get()) {
+  switch (onboarding_.onboardingStep.get()) {
     case OnboardingStep::voiceTest:
       if (streaming) {
         port_.beginVoiceAttempt(source ? lumaro::toRaw(*source) : "unknown");

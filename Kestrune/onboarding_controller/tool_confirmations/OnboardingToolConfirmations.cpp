@@ -28,7 +28,10 @@ constexpr std::string_view kMicrophoneConfirmationArea =
 
 OnboardingToolConfirmations::OnboardingToolConfirmations(Services services, Writes writes,
                                                          OnboardingToolConfirmationsPort& port)
-    : settings_(services.settings), port_(port), state_(writes.state) {}
+    : onboarding_(services.onboarding),
+      voiceAudio_(services.voiceAudio),
+      port_(port),
+      state_(writes.state) {}
 
 void OnboardingToolConfirmations::arrange(const OnboardingToolConfirmationState& arranged) {
   state_.update([&](OnboardingToolConfirmationState& state) { state = arranged; });
@@ -41,9 +44,9 @@ void OnboardingToolConfirmations::setExternalToolVoiceKeyConfirmed(bool confirme
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolVoiceKeyConfirmed = confirmed;
   });
-  lumaro::writeLog(std::string(kVoiceKeyConfirmationArea) + " source=user confirmed=" +
-                   std::string(voice_test::flagText(confirmed)) + " tool=" +
-                   std::string(lumaro::toRaw(settings_.onboarding().onboardingVoiceTool.get())) +
+  lumaro::writeLog(std::string(kVoiceKeyConfirmationArea) +
+                   " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
+                   " tool=" + std::string(lumaro::toRaw(onboarding_.onboardingVoiceTool.get())) +
                    " expected=" + port_.externalToolExpectedVoiceKey());
 }
 
@@ -54,7 +57,7 @@ void OnboardingToolConfirmations::setExternalToolGlobalVoiceConfirmed(bool confi
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolGlobalVoiceConfirmed = confirmed;
   });
-  const OnboardingVoiceTool tool = settings_.onboarding().onboardingVoiceTool.get();
+  const OnboardingVoiceTool tool = onboarding_.onboardingVoiceTool.get();
   lumaro::writeLog(std::string(kGlobalVoiceConfirmationArea) +
                    " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
                    " tool=" + std::string(lumaro::toRaw(tool)) + " applicable=" +
@@ -68,7 +71,7 @@ void OnboardingToolConfirmations::setExternalToolMicrophoneConfirmed(bool confir
   state_.update([&](OnboardingToolConfirmationState& state) {
     state.externalToolMicrophoneConfirmed = confirmed;
   });
-  const std::string& selectedUID = settings_.voiceAudio().selectedAudioDeviceUID.get();
+  const std::string& selectedUID = voiceAudio_.selectedAudioDeviceUID.get();
   VirtualAudioDeviceDiagnosticKind expected = VirtualAudioDeviceDiagnosticKind::unavailable;
   for (const AudioDeviceInfo& device : port_.supportedAudioDevices()) {
     if (device.uid == selectedUID) {
@@ -76,9 +79,9 @@ void OnboardingToolConfirmations::setExternalToolMicrophoneConfirmed(bool confir
       break;
     }
   }
-  lumaro::writeLog(std::string(kMicrophoneConfirmationArea) + " source=user confirmed=" +
-                   std::string(voice_test::flagText(confirmed)) + " tool=" +
-                   std::string(lumaro::toRaw(settings_.onboarding().onboardingVoiceTool.get())) +
+  lumaro::writeLog(std::string(kMicrophoneConfirmationArea) +
+                   " source=user confirmed=" + std::string(voice_test::flagText(confirmed)) +
+                   " tool=" + std::string(lumaro::toRaw(onboarding_.onboardingVoiceTool.get())) +
                    " expected_device=" + std::string(lumaro::toRaw(expected)));
 }
 

@@ -10,18 +10,22 @@
 #include "Kestrune/onboarding_controller/OnboardingSliceTestPort.h"
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/tool_confirmations/OnboardingToolConfirmationState.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
+class OnboardingSettingsStore;
 class OnboardingToolConfirmationsPort;
+class VoiceAudioSettingsStore;
 
 class OnboardingToolConfirmations final
     : public OnboardingSliceTestPort<OnboardingToolConfirmationState> {
  public:
   // The settings outlive the role.
   struct Services {
-    SettingsStores settings;
+    // The chosen voice tool.
+    const OnboardingSettingsStore& onboarding;
+    // The chosen output device.
+    const VoiceAudioSettingsStore& voiceAudio;
   };
   struct Writes {
     OnboardingStateSlice<OnboardingToolConfirmationState> state;
@@ -48,7 +52,8 @@ class OnboardingToolConfirmations final
  private:
   void arrange(const OnboardingToolConfirmationState& arranged) override;
 
-  SettingsStores settings_;
+  const OnboardingSettingsStore& onboarding_;
+  const VoiceAudioSettingsStore& voiceAudio_;
   OnboardingToolConfirmationsPort& port_;
   OnboardingStateSlice<OnboardingToolConfirmationState> state_;
 };

@@ -108,7 +108,8 @@ OnboardingVoiceTest::OnboardingVoiceTest(Services services, Writes writes,
                                          OnboardingVoiceTestPort& port)
     : mainQueue_(services.mainQueue),
       random_(services.random),
-      settings_(services.settings),
+      onboarding_(services.onboarding),
+      voiceAudio_(services.voiceAudio),
       coordinator_(services.coordinator),
       events_(services.events),
       scope_(services.scope),
@@ -124,7 +125,7 @@ void OnboardingVoiceTest::arrange(const OnboardingVoiceTestState& arranged) {
 }
 
 bool OnboardingVoiceTest::voiceTestStepActive() const {
-  return settings_.onboarding().onboardingStep.get() == OnboardingStep::voiceTest;
+  return onboarding_.onboardingStep.get() == OnboardingStep::voiceTest;
 }
 
 bool OnboardingVoiceTest::transcriptEditorReady() const {
@@ -168,7 +169,7 @@ void OnboardingVoiceTest::beginVoiceAttempt(std::string_view triggerPath) {
   const lumaro::MonotonicTime now = mainQueue_.clock().uptime();
   const bool ready = transcriptEditorReady();
   const bool globalVoiceApplicable =
-      settings_.onboarding().onboardingVoiceTool.get() == OnboardingVoiceTool::doubao;
+      onboarding_.onboardingVoiceTool.get() == OnboardingVoiceTool::doubao;
   const OnboardingToolConfirmationState& confirmations = port_.toolConfirmations();
 
   FirstUseVoiceAttemptDiagnostic attempt;

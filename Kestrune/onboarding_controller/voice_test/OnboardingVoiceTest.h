@@ -20,7 +20,6 @@
 #include "Kestrune/onboarding_controller/OnboardingStateSlice.h"
 #include "Kestrune/onboarding_controller/OnboardingTranscriptFocusSnapshot.h"
 #include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTestState.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -33,8 +32,10 @@ class RandomSource;
 namespace kestrune {
 
 class OnboardingCoordinator;
+class OnboardingSettingsStore;
 class OnboardingVoiceTestPort;
 class PublicDiagnosticEventSink;
+class VoiceAudioSettingsStore;
 
 class OnboardingVoiceTest final : public OnboardingSliceTestPort<OnboardingVoiceTestState> {
  public:
@@ -44,7 +45,10 @@ class OnboardingVoiceTest final : public OnboardingSliceTestPort<OnboardingVoice
     lumaro::MainQueue& mainQueue;
     // Makes the deadline tokens and the public events' identifiers.
     lumaro::platform::RandomSource& random;
-    SettingsStores settings;
+    // The flow's step and the chosen voice tool; takes the first-use events.
+    OnboardingSettingsStore& onboarding;
+    // The chosen output device.
+    const VoiceAudioSettingsStore& voiceAudio;
     OnboardingCoordinator& coordinator;
     // Takes the attempts' public diagnostic events.
     PublicDiagnosticEventSink& events;
@@ -122,7 +126,8 @@ class OnboardingVoiceTest final : public OnboardingSliceTestPort<OnboardingVoice
 
   lumaro::MainQueue& mainQueue_;
   lumaro::platform::RandomSource& random_;
-  SettingsStores settings_;
+  OnboardingSettingsStore& onboarding_;
+  const VoiceAudioSettingsStore& voiceAudio_;
   OnboardingCoordinator& coordinator_;
   PublicDiagnosticEventSink& events_;
   lumaro::MainQueueScope& scope_;

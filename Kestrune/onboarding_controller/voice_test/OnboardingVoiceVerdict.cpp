@@ -151,9 +151,9 @@ void OnboardingVoiceTest::finishVoiceAttempt(FirstUseVoiceAttemptResult result) 
     attempt.phase = passed ? FirstUseVoiceAttemptPhase::passed : FirstUseVoiceAttemptPhase::failed;
   });
   const std::optional<FirstUseFailureReason> reason = kestrune::failureReason(result);
-  settings_.onboarding().recordFirstUseEvent(
-      passed ? FirstUseEventKind::passed : FirstUseEventKind::blocked, OnboardingStep::voiceTest,
-      reason, state_->voiceAttempt.attemptID, result, mainQueue_.clock().now());
+  onboarding_.recordFirstUseEvent(passed ? FirstUseEventKind::passed : FirstUseEventKind::blocked,
+                                  OnboardingStep::voiceTest, reason, state_->voiceAttempt.attemptID,
+                                  result, mainQueue_.clock().now());
   port_.failureRecorded(reason);
   recordPublicVoiceAttemptEvent(state_->voiceAttempt);
   lumaro::writeLog(terminalLine(state_->voiceAttempt));
@@ -182,9 +182,9 @@ void OnboardingVoiceTest::recordPublicVoiceAttemptEvent(
       .failureCount = delivery.enqueueFailures,
   };
   // Refused or unapproved values (Melra is no approved voice tool) record no event, silently.
-  if (const auto event = coordinatorDiagnosticEvent(
-          std::move(request), settings_.voiceAudio().selectedAudioDeviceUID.get(),
-          settings_.onboarding().onboardingVoiceTool.get(), random_)) {
+  if (const auto event =
+          coordinatorDiagnosticEvent(std::move(request), voiceAudio_.selectedAudioDeviceUID.get(),
+                                     onboarding_.onboardingVoiceTool.get(), random_)) {
     events_.record(*event);
   }
 }

@@ -151,15 +151,15 @@ void StatisticsRankingPanel::rebuild() {
   };
 
   auto* fresh = new QWidget;
-  sections_[0] = section("statistics.ranking.actions", "keyboard", shown_->actions, true);
-  sections_[0]->setObjectName("statistics.ranking.actions");
-  sections_[1] =
+  QWidget* actions = section("statistics.ranking.actions", "keyboard", shown_->actions, true);
+  actions->setObjectName("statistics.ranking.actions");
+  buttonSection_ =
       section("statistics.ranking.buttons", "rectangle.grid.1x2", shown_->buttons, false);
-  sections_[1]->setObjectName("statistics.ranking.buttons");
+  buttonSection_->setObjectName("statistics.ranking.buttons");
   Stack::vertical(fresh, 12, Qt::Alignment())
       .add(panelText(texts.text("statistics.ranking.title"), kHeadingFont, kPrimary, 1))
-      .add(sections_[0])
-      .add(sections_[1]);
+      .add(actions)
+      .add(buttonSection_);
   replaceBody(this, body_, fresh);
 }
 
@@ -342,34 +342,32 @@ void StatisticsVoiceSessionPanel::rebuild() {
 StatisticsPageContent::StatisticsPageContent(StatisticsPagePorts& ports, QWidget* parent)
     : QWidget(parent), ports_(ports) {
   setObjectName("statisticsPage");
-  summary_ = new QWidget(this);
-  summary_->setObjectName("statistics.summary");
-  auto* summaryLayout = new StatisticsSummaryLayout(summary_);
+  auto* summary = new QWidget(this);
+  summary->setObjectName("statistics.summary");
+  auto* summaryLayout = new StatisticsSummaryLayout(summary);
   for (const ProfileMetric& metric : ports_.source.metrics()) {
     auto* card = new ProfileMetricCard(metric.systemImage, metric.title, metric.value, metric.unit,
-                                       kAccent, summary_);
+                                       kAccent, summary);
     card->setObjectName(QString::fromStdString("statistics.card." + metric.id));
     summaryLayout->addWidget(card);
     cards_.push_back(card);
   }
 
-  columns_ = new QWidget(this);
-  columns_->setObjectName("statistics.columns");
+  auto* columns = new QWidget(this);
+  columns->setObjectName("statistics.columns");
   ranking_ = new StatisticsRankingPanel(ports_);
-  rankingCard_ = new ProfilePanel(ranking_, columns_);
-  auto* right = new QWidget(columns_);
+  auto* rankingCard = new ProfilePanel(ranking_, columns);
+  auto* right = new QWidget(columns);
   calendar_ = new StatisticsCalendarPanel(ports_);
-  calendarCard_ = new ProfilePanel(calendar_, right);
+  auto* calendarCard = new ProfilePanel(calendar_, right);
   voice_ = new StatisticsVoiceSessionPanel(ports_);
-  voiceCard_ = new ProfilePanel(voice_, right);
-  Stack::vertical(right, kStatisticsPageSpacing, Qt::Alignment())
-      .add(calendarCard_)
-      .add(voiceCard_);
-  auto* columnsLayout = new StatisticsColumnsBox(kStatisticsPageSpacing, columns_);
-  columnsLayout->addWidget(rankingCard_);
+  auto* voiceCard = new ProfilePanel(voice_, right);
+  Stack::vertical(right, kStatisticsPageSpacing, Qt::Alignment()).add(calendarCard).add(voiceCard);
+  auto* columnsLayout = new StatisticsColumnsBox(kStatisticsPageSpacing, columns);
+  columnsLayout->addWidget(rankingCard);
   columnsLayout->addWidget(right);
 
-  Stack::vertical(this, kStatisticsPageSpacing, Qt::Alignment()).add(summary_).add(columns_);
+  Stack::vertical(this, kStatisticsPageSpacing, Qt::Alignment()).add(summary).add(columns);
   changed_ = ports_.source.changed().connect([this] { refresh(); });
 }
 

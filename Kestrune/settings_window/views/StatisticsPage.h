@@ -50,9 +50,8 @@ class StatisticsRankingPanel final : public QWidget {
 
   void refresh();
 
-  // The two sections: actions, then buttons.
-  QWidget* actionSection() const { return sections_[0]; }
-  QWidget* buttonSection() const { return sections_[1]; }
+  // The section of the presses by button.
+  QWidget* buttonSection() const { return buttonSection_; }
 
  private:
   struct Shown {
@@ -67,7 +66,7 @@ class StatisticsRankingPanel final : public QWidget {
   StatisticsPagePorts& ports_;
   std::optional<Shown> shown_;
   QWidget* body_ = nullptr;
-  QWidget* sections_[2] = {nullptr, nullptr};
+  QWidget* buttonSection_ = nullptr;
   lumaro::Subscription changed_;
 };
 
@@ -135,26 +134,15 @@ class StatisticsPageContent final : public QWidget {
 
   void refresh();
 
-  QWidget* summaryGrid() const { return summary_; }
   // In the order of the view's summary figures.
   const std::vector<ProfileMetricCard*>& cards() const { return cards_; }
-  QWidget* columns() const { return columns_; }
-  // The panels' cards, left then right top then right bottom.
-  QWidget* rankingCard() const { return rankingCard_; }
-  QWidget* calendarCard() const { return calendarCard_; }
-  QWidget* voiceSessionCard() const { return voiceCard_; }
   StatisticsRankingPanel* rankingPanel() const { return ranking_; }
   StatisticsCalendarPanel* calendarPanel() const { return calendar_; }
   StatisticsVoiceSessionPanel* voiceSessionPanel() const { return voice_; }
 
  private:
   StatisticsPagePorts& ports_;
-  QWidget* summary_ = nullptr;
   std::vector<ProfileMetricCard*> cards_;
-  QWidget* columns_ = nullptr;
-  QWidget* rankingCard_ = nullptr;
-  QWidget* calendarCard_ = nullptr;
-  QWidget* voiceCard_ = nullptr;
   StatisticsRankingPanel* ranking_ = nullptr;
   StatisticsCalendarPanel* calendar_ = nullptr;
   StatisticsVoiceSessionPanel* voice_ = nullptr;

@@ -77,7 +77,7 @@ TEST(OnboardingSecureInputWarning, fallsDueAfterThreeSecondsOfAConnectedRemoteWi
   window.inputSession.setSecureEventInputEnabled(true);
   window.advance(kSecond);
   EXPECT_TRUE(controller.shouldShowSecureInputWarning());
-  controller.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
+  window.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   EXPECT_FALSE(controller.shouldShowSecureInputWarning());
 }
 
@@ -85,11 +85,11 @@ TEST(OnboardingSecureInputWarning, onTheControlsStepOnlyItsOwnButtonsCount) {
   Window window;
   showConnected(window, Step::controls, Source::chromecastRemote);
   OnboardingController& controller = *window.controller;
-  window.peer().arrange(
+  window.arrange(
       [](OnboardingControllerState& state) { state.observedRemoteButtons = {RemoteButton::ok}; });
   window.advance(3 * kSecond);
   EXPECT_TRUE(controller.shouldShowSecureInputWarning()) << "the remote step's button";
-  window.peer().arrange(
+  window.arrange(
       [](OnboardingControllerState& state) { state.testedControlButtons = {RemoteButton::up}; });
   EXPECT_FALSE(controller.shouldShowSecureInputWarning());
 }
@@ -100,7 +100,7 @@ TEST(OnboardingSecureInputWarning, neverForTheCompanionsWhoseRecheckTouchesNoInp
     lumaro::ScopedLogCapture log;
     Window window;
     showConnected(window, Step::remote, source);
-    window.peer().arrange([&](OnboardingControllerState& state) {
+    window.arrange([&](OnboardingControllerState& state) {
       state.secureInputActive = true;
       state.secureInputWaitStartedAtUptime = window.queue.clock().uptime();
     });
@@ -212,7 +212,7 @@ TEST(OnboardingChromecastDeferral, fromTheRemoteStepToAudioWhileNoButtonWasSeen)
   test::expectEveryLineFitsTheGrammar(log.lines(), "ONBOARDING CHROMECAST");
 
   window.settings->onboarding().setOnboardingStep(Step::remote);
-  controller.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
+  window.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   EXPECT_EQ(controller.deferredChromecastButtonCheckDestination(), std::nullopt);
 }
 
@@ -224,12 +224,12 @@ TEST(OnboardingChromecastDeferral, aLapsedConditionHidesItAndVoidsAClickBuiltBef
   const Case cases[] = {
       {"Input Monitoring withdrawn",
        [](Window& window) {
-         window.peer().arrange(
+         window.arrange(
              [](OnboardingControllerState& state) { state.inputMonitoringGranted = false; });
        }},
       {"Bluetooth not allowed",
        [](Window& window) {
-         window.peer().arrange([](OnboardingControllerState& state) {
+         window.arrange([](OnboardingControllerState& state) {
            state.bluetoothAuthorization = BluetoothAuthorization::denied;
          });
        }},
@@ -295,8 +295,7 @@ TEST(OnboardingChromecastDeferral, fromTheControlsStepOnlyWithTheSelectedToolVer
     window.settings->onboarding().onboardingVoiceTool = OnboardingVoiceTool::typeless;
     window.settings->onboarding().verifiedVoiceToolBinding = c.verified;
     showConnected(window, Step::controls, Source::chromecastRemote);
-    window.peer().arrange(
-        [&](OnboardingControllerState& state) { state.testedControlButtons = c.tried; });
+    window.arrange([&](OnboardingControllerState& state) { state.testedControlButtons = c.tried; });
     EXPECT_EQ(window.controller->deferredChromecastButtonCheckDestination(), c.destination);
     if (c.destination) {
       window.controller->deferChromecastButtonCheck(*c.destination);

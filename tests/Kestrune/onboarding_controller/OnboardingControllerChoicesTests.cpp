@@ -28,7 +28,7 @@ constexpr const char* kBluetoothPane =
 
 // Something seen of the remote on an earlier visit, which a new choice forgets.
 void seeSomething(Window& window) {
-  window.peer().arrange([&](OnboardingControllerState& state) {
+  window.arrange([&](OnboardingControllerState& state) {
     state.observedRemoteButtons = {RemoteButton::ok};
     state.testedControlButtons = {RemoteButton::up};
     state.remoteInputDiagnostic.controlButtonObservationCount = 3;
@@ -126,7 +126,7 @@ TEST(OnboardingPermissionRequests, bluetoothOpensThePaneReconnectsOrBothByTheRea
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.authorization));
     Window window;
-    window.peer().arrange(
+    window.arrange(
         [&](OnboardingControllerState& state) { state.bluetoothAuthorization = c.authorization; });
     window.controller->requestBluetoothPermission();
     EXPECT_EQ(window.coordinator.calls, c.calls);
@@ -152,7 +152,7 @@ TEST(OnboardingPermissionRequests, withAProbeNoRequestTouchesAnything) {
   Window window(options);
   for (const BluetoothAuthorization authorization :
        {BluetoothAuthorization::allowedAlways, BluetoothAuthorization::denied}) {
-    window.peer().arrange(
+    window.arrange(
         [&](OnboardingControllerState& state) { state.bluetoothAuthorization = authorization; });
     window.controller->requestBluetoothPermission();
   }

@@ -190,9 +190,9 @@ TEST(OnboardingEvents, thePermissionTimerReadsOnlyWhileTheApplicationIsActive) {
   EXPECT_TRUE(window.controller->state().accessibilityGranted);
 
   // Three quick requests share one reading.
-  window.controller->refreshPermissionStates();
-  window.controller->refreshPermissionStates();
-  window.controller->refreshPermissionStates();
+  window.roles().permissions.refreshPermissionStates();
+  window.roles().permissions.refreshPermissionStates();
+  window.roles().permissions.refreshPermissionStates();
   window.settle();
   EXPECT_EQ(window.permissionReadings, 3);
 
@@ -208,7 +208,7 @@ TEST(OnboardingEvents, thePermissionTimerReadsOnlyWhileTheApplicationIsActive) {
 TEST(OnboardingEvents, theWindowGoingAwayStopsItsTimersAndIgnoresALateReading) {
   Window window;
   appearOn(window, Step::welcome);
-  window.controller->refreshPermissionStates();
+  window.roles().permissions.refreshPermissionStates();
   window.controller.reset();
   window.advance(10 * kSecond);
   EXPECT_EQ(window.permissionReadings, 2);
@@ -225,9 +225,9 @@ TEST(OnboardingEvents, theInputMethodStatusIsLoggedOnlyForTheTwoInputMethods) {
             OnboardingInputSourceSwitchResult::notSelected);
 
   window.inputSources.makeCurrent(doubao);
-  window.controller->refreshSelectedInputMethodStatus();
+  window.roles().voiceTool.refreshSelectedInputMethodStatus();
   window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::weixin);
-  window.controller->refreshSelectedInputMethodStatus();
+  window.roles().voiceTool.refreshSelectedInputMethodStatus();
   EXPECT_EQ(log.linesStartingWith("ONBOARDING INPUT SOURCE"),
             (std::vector<std::string>{
                 "ONBOARDING INPUT SOURCE tool=doubao observed=not_selected",
@@ -239,7 +239,7 @@ TEST(OnboardingEvents, theInputMethodStatusIsLoggedOnlyForTheTwoInputMethods) {
   for (const OnboardingVoiceTool tool :
        {OnboardingVoiceTool::typeless, OnboardingVoiceTool::melra, OnboardingVoiceTool::other}) {
     window.settings->onboarding().setOnboardingVoiceTool(tool);
-    window.controller->refreshSelectedInputMethodStatus();
+    window.roles().voiceTool.refreshSelectedInputMethodStatus();
     EXPECT_EQ(window.controller->state().inputSourceSwitchResult,
               OnboardingInputSourceSwitchResult::notApplicable);
   }
@@ -290,7 +290,7 @@ TEST(OnboardingEvents, theSecureInputWaitRunsWhileTheConnectedRemoteShowsNoButto
   window.advance(kSecond);
   EXPECT_EQ(window.controller->state().secureInputWaitStartedAtUptime, started);
 
-  window.controller->recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
+  window.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   window.advance(kSecond);
   EXPECT_EQ(window.controller->state().secureInputWaitStartedAtUptime, std::nullopt);
 
@@ -356,7 +356,7 @@ TEST(OnboardingEvents, aChangedFailureReasonIsRecordedOnTheNextTurn) {
   window.coordinator.connected = true;
   EXPECT_EQ(window.settings->onboarding().firstUseEvents().size(), before);
   window.settle();
-  window.controller->recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
+  window.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   window.settle();
   EXPECT_EQ(eventsSince(*window.settings, before),
             (std::vector<std::pair<Kind, Step>>{{Kind::recovered, Step::remote},

@@ -33,7 +33,7 @@ const AudioDeviceInfo kBlackHole{7, "BlackHole2ch_UID", "BlackHole 2ch"};
 const AudioDeviceInfo kSpeakers{3, "BuiltInSpeakerDevice", "MacBook Pro Speakers"};
 
 void grantEveryPermission(Window& window) {
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.bluetoothAuthorization = BluetoothAuthorization::allowedAlways;
     state.inputMonitoringGranted = true;
     state.accessibilityGranted = true;
@@ -42,7 +42,7 @@ void grantEveryPermission(Window& window) {
 
 void tryButtons(Window& window, std::size_t count) {
   const RemoteButton tried[] = {RemoteButton::up, RemoteButton::ok, RemoteButton::down};
-  window.peer().arrange([&](OnboardingControllerState& state) {
+  window.arrange([&](OnboardingControllerState& state) {
     state.testedControlButtons.insert(tried, tried + count);
   });
 }
@@ -52,8 +52,8 @@ void chooseTypeless(Window& window, std::set<int> openedGuideSteps) {
   window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window.settings->onboarding().setOnboardingVoiceTool(Tool::typeless);
   window.installTypeless();
-  window.controller->refreshVoiceToolAvailability();
-  window.peer().arrange([&](OnboardingControllerState& state) {
+  window.roles().voiceTool.refreshVoiceToolAvailability();
+  window.arrange([&](OnboardingControllerState& state) {
     state.completedInputMethodGuideSteps = openedGuideSteps;
   });
 }
@@ -61,7 +61,7 @@ void chooseTypeless(Window& window, std::set<int> openedGuideSteps) {
 // A voice session seen from start to end with its text in the transcript.
 void passVoiceTest(Window& window, Tool tool) {
   window.settings->onboarding().setOnboardingVoiceTool(tool);
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.voiceSessionStarted = true;
     state.voiceSamplesReceived = true;
     state.voiceSessionEnded = true;
@@ -111,7 +111,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        [](Window& w) {
          w.settings->onboarding().setOnboardingControlSource(Source::appleCompanion);
          grantEveryPermission(w);
-         w.peer().arrange(
+         w.arrange(
              [](OnboardingControllerState& state) { state.didConfirmPhoneAppInstalled = true; });
        },
        true},
@@ -119,8 +119,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        [](Window& w) {
          w.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
          grantEveryPermission(w);
-         w.peer().arrange(
-             [](OnboardingControllerState& state) { state.inputMonitoringGranted = false; });
+         w.arrange([](OnboardingControllerState& state) { state.inputMonitoringGranted = false; });
        },
        false},
       {"the web remote with a listed device and the output not ready", Step::audio,
@@ -150,7 +149,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
        [](Window& w) {
          chooseTypeless(w, {1, 2, 3, 4});
          w.workspace.removeApplication(Window::kTypelessBundle);
-         w.controller->refreshVoiceToolAvailability();
+         w.roles().voiceTool.refreshVoiceToolAvailability();
        },
        false},
       {"Typeless with no remote to plan for", Step::voiceTool,
@@ -164,14 +163,14 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
       {"then typed into by hand", Step::voiceTest,
        [](Window& w) {
          passVoiceTest(w, Tool::doubao);
-         w.peer().arrange(
+         w.arrange(
              [](OnboardingControllerState& state) { state.manualTranscriptInputObserved = true; });
        },
        false},
       {"a transcript of white space only", Step::voiceTest,
        [](Window& w) {
          passVoiceTest(w, Tool::doubao);
-         w.peer().arrange([](OnboardingControllerState& state) { state.transcript = " \n\t"; });
+         w.arrange([](OnboardingControllerState& state) { state.transcript = " \n\t"; });
        },
        false},
       {"Typeless not running", Step::voiceTest, [](Window& w) { passVoiceTest(w, Tool::typeless); },
@@ -181,7 +180,7 @@ TEST(OnboardingGate, eachStepOpensOnlyOnItsOwnConditions) {
       {"Melra running", Step::voiceTest,
        [](Window& w) {
          passVoiceTest(w, Tool::melra);
-         w.peer().arrange([](OnboardingControllerState& state) {
+         w.arrange([](OnboardingControllerState& state) {
            state.voiceToolRuntimeState[Tool::melra] = OnboardingVoiceToolRuntimeState::running;
          });
        },
@@ -218,7 +217,7 @@ TEST(OnboardingGate, theCompleteStepFollowsItsOverride) {
     }
     EXPECT_TRUE(window.controller->canContinue());
     // Nothing is set up, yet the step shows no failure.
-    EXPECT_EQ(window.controller->diagnosticContext().failureReason(),
+    EXPECT_EQ(window.roles().navigation.diagnosticContext().failureReason(),
               Reason::completeRuntimeRegressed);
     EXPECT_EQ(window.controller->failureReason(), std::nullopt);
   }
@@ -227,7 +226,7 @@ TEST(OnboardingGate, theCompleteStepFollowsItsOverride) {
 TEST(OnboardingGate, aButtonSeenOnTheRemoteStepCountsAsTheRemoteConnected) {
   Window window;
   window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
-  window.peer().arrange(
+  window.arrange(
       [](OnboardingControllerState& state) { state.observedRemoteButtons = {RemoteButton::ok}; });
   window.settings->onboarding().onboardingStep = Step::remote;
   EXPECT_TRUE(window.controller->selectedControlConnected());
@@ -328,7 +327,7 @@ TEST(OnboardingContinue, theVoiceToolStepStagesThePlanThenAppliesItsVoiceKey) {
     window.settings->onboarding().setOnboardingVoiceTool(Tool::melra);
     window.settings->onboarding().setOnboardingPreferredGesture(VoiceGestureMode::hold);
     window.settings->onboarding().onboardingStep = Step::voiceTool;
-    window.peer().arrange([](OnboardingControllerState& state) {
+    window.arrange([](OnboardingControllerState& state) {
       state.completedInputMethodGuideSteps = {1, 2, 3, 4};
     });
     const auto staging =
@@ -352,7 +351,7 @@ TEST(OnboardingContinue, learningTheCurrentBindingStagesNothing) {
   window.settings->onboarding().setOnboardingVoiceBindingPreference(
       OnboardingVoiceBindingPreference::learnCurrent);
   window.settings->onboarding().onboardingStep = Step::voiceTool;
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.completedInputMethodGuideSteps = {1, 2, 3, 4};
   });
   const VoiceKeyMode before = window.settings->voiceAudio().voiceKeyMode.get();
@@ -450,7 +449,7 @@ TEST(OnboardingRecoveryCard, theVoiceTestPageShowsItsOwnFourReasons) {
   };
   const auto failAttempt = [](FirstUseVoiceAttemptResult result) {
     return [result](Window& w) {
-      w.peer().arrange([&](OnboardingControllerState& state) {
+      w.arrange([&](OnboardingControllerState& state) {
         state.voiceAttempt.phase = FirstUseVoiceAttemptPhase::failed;
         state.voiceAttempt.result = result;
       });
@@ -509,14 +508,14 @@ TEST(OnboardingState, theWindowOpensWithWhatTheSettingsAndTheSystemSay) {
   EXPECT_EQ(state.voiceToolAvailability.at(Tool::doubao),
             OnboardingVoiceToolAvailability::notInstalled);
   EXPECT_EQ(state.zoomedGuideImageResourceName, "system-fn");
-  EXPECT_FALSE(controller.siriRemotePackageInstalled()) << "no system root";
+  EXPECT_FALSE(window.roles().events.siriRemotePackageInstalled()) << "no system root";
 
   // The zoom's changes are recorded with the probe, and each change is announced once.
   int changes = 0;
   const auto subscription = controller.stateChanged().connect([&] { ++changes; });
-  window.peer().arrange(
+  window.arrange(
       [](OnboardingControllerState& state) { state.zoomedGuideImageResourceName.reset(); });
-  window.peer().arrange(
+  window.arrange(
       [](OnboardingControllerState& state) { state.zoomedGuideImageResourceName.reset(); });
   EXPECT_EQ(probe->stateEvents, Calls{"guide.screenshot.zoom=-"});
   EXPECT_EQ(changes, 1);
@@ -526,14 +525,18 @@ TEST(OnboardingState, theSiriRemotePackageIsFoundByItsReceiptUnderTheSystemRoot)
   lumaro::test::TemporaryFolder root;
   Window window;
   window.systemRoot = root.path();
-  EXPECT_FALSE(window.makeController().siriRemotePackageInstalled());
+  const auto installed = [&](OnboardingController::Options options) {
+    window.makeController(std::move(options));
+    return window.roles().events.siriRemotePackageInstalled();
+  };
+  EXPECT_FALSE(installed({}));
   const auto receipt = root.path() / "var/db/receipts/com.pw271x.Kestrune.siri-remote.plist";
   std::filesystem::create_directories(receipt.parent_path());
   std::ofstream(receipt) << "receipt";
-  EXPECT_TRUE(window.makeController().siriRemotePackageInstalled());
+  EXPECT_TRUE(installed({}));
   OnboardingController::Options options;
   options.siriRemotePackageInstalled = false;
-  EXPECT_FALSE(window.makeController(std::move(options)).siriRemotePackageInstalled());
+  EXPECT_FALSE(installed(std::move(options)));
 }
 
 }  // namespace

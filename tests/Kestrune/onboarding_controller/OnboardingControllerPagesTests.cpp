@@ -52,7 +52,7 @@ TEST(OnboardingPagesState, thePhoneAppConfirmationOpensThePermissionsGateOfThePh
   window.settings->onboarding().setOnboardingStep(OnboardingStep::permissions);
   window.permissions = {lumaro::platform::BluetoothAuthorization::allowedAlways, true, true};
   OnboardingController& controller = *window.controller;
-  controller.refreshPermissionStates();
+  window.roles().permissions.refreshPermissionStates();
   window.settle();
   ASSERT_EQ(window.settings->onboarding().onboardingControlMethod.get(),
             OnboardingControlMethod::iPhoneApp);

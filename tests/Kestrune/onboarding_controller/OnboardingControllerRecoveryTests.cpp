@@ -42,7 +42,7 @@ using Calls = std::vector<std::string>;
 const AudioDeviceInfo kBlackHole{7, "BlackHole2ch_UID", "BlackHole 2ch"};
 
 void grantPermissions(Window& window, bool bluetooth, bool inputMonitoring, bool accessibility) {
-  window.peer().arrange([&](OnboardingControllerState& state) {
+  window.arrange([&](OnboardingControllerState& state) {
     state.bluetoothAuthorization =
         bluetooth ? BluetoothAuthorization::allowedAlways : BluetoothAuthorization::denied;
     state.inputMonitoringGranted = inputMonitoring;
@@ -274,7 +274,7 @@ TEST(OnboardingRecovery, theVoiceRetryClearsTheVoiceTestAndKeepsCountingAttempts
   Window window;
   window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window.settings->onboarding().setOnboardingStep(Step::voiceTest);
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.voiceSessionStarted = true;
     state.voiceAttempt.attemptID = 4;
     state.voiceAttempt.phase = FirstUseVoiceAttemptPhase::failed;
@@ -375,7 +375,7 @@ VoiceToolUserBinding binding(VoiceGestureMode gesture, VoiceToolBindingValidatio
 void failVoiceTestWithoutSamples(Window& window) {
   window.settings->onboarding().setOnboardingControlSource(Source::xiaomiRemote);
   window.settings->onboarding().setOnboardingStep(Step::voiceTest);
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.voiceAttempt.attemptID = 2;
     state.voiceAttempt.phase = FirstUseVoiceAttemptPhase::failed;
     state.voiceAttempt.result = FirstUseVoiceAttemptResult::noSamples;
@@ -401,7 +401,7 @@ TEST(OnboardingDiagnosticReport, theReportGoesToThePasteboardAndTheLog) {
   lumaro::ScopedLogCapture log;
   window.controller->copyDiagnosticSummary("zh-Hans");
 
-  const std::string report = window.controller->diagnosticSnapshot("zh-Hans").redactedText();
+  const std::string report = window.roles().recovery.diagnosticSnapshot("zh-Hans").redactedText();
   EXPECT_EQ(window.pasteboard.plainText(), report);
   // Cleared, then given the report.
   EXPECT_EQ(window.pasteboard.changeCount(), 2);
@@ -453,7 +453,7 @@ TEST(OnboardingDiagnosticReport, theSnapshotReadsTheStoresTheCoordinatorAndTheFa
                                                     Reason::voiceNoSamples, 2, std::nullopt,
                                                     window.domain.clock.now());
 
-  const FirstUseDiagnosticSnapshot snapshot = window.controller->diagnosticSnapshot("en");
+  const FirstUseDiagnosticSnapshot snapshot = window.roles().recovery.diagnosticSnapshot("en");
   EXPECT_EQ(snapshot.appVersion, "1.4.0");
   // A build that is not text reads as unknown.
   EXPECT_EQ(snapshot.appBuild, "unknown");
@@ -484,14 +484,14 @@ TEST(OnboardingDiagnosticReport, theSnapshotReadsTheStoresTheCoordinatorAndTheFa
 
   // Without a staged one, the verified one.
   window.settings->onboarding().stagedVoiceToolBinding = std::nullopt;
-  EXPECT_EQ(reportValue(window.controller->diagnosticSnapshot("en").redactedText(),
+  EXPECT_EQ(reportValue(window.roles().recovery.diagnosticSnapshot("en").redactedText(),
                         "voice_binding_validation"),
             "verified");
 }
 
 TEST(OnboardingDiagnosticReport, missingVersionsReadUnknown) {
   Window window;
-  const FirstUseDiagnosticSnapshot snapshot = window.controller->diagnosticSnapshot("en");
+  const FirstUseDiagnosticSnapshot snapshot = window.roles().recovery.diagnosticSnapshot("en");
   EXPECT_EQ(snapshot.appVersion, "unknown");
   EXPECT_EQ(snapshot.appBuild, "unknown");
   EXPECT_EQ(snapshot.systemMajorVersion, 0);

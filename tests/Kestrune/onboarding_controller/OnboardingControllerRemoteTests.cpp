@@ -242,7 +242,7 @@ TEST(OnboardingRemoteConnection, aConnectedXiaomiRemoteIsChosenWhenNoneIsYet) {
   // Once suppressed, the next chance is skipped and the one after taken.
   log.clear();
   window.controller->selectControlSource(Source::unselected);
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.suppressConnectedPhysicalRemoteAutoRouteOnce = true;
   });
   window.application.activated.emit();
@@ -286,7 +286,7 @@ TEST(OnboardingRemoteConnection, preparingStartsEachSourceItsOwnWay) {
     window.coordinator.isStarted = c.started;
     window.coordinator.hasDiscoveryBridge = c.discoveryBridge;
     window.settings->onboarding().setOnboardingControlSource(c.source);
-    window.controller->prepareSelectedControlConnection();
+    window.roles().remoteInputs.prepareSelectedControlConnection();
     EXPECT_EQ(window.coordinator.calls, c.calls);
   }
 }
@@ -309,7 +309,7 @@ TEST(OnboardingRemoteConnection, aWebRemoteIsMarkedUnavailableOnlyWhenItsSession
     Window window;
     window.coordinator.webState = c.state;
     window.settings->onboarding().setOnboardingControlSource(Source::webRemote);
-    window.controller->prepareSelectedControlConnection();
+    window.roles().remoteInputs.prepareSelectedControlConnection();
     const WebRemoteSessionState unavailable{WebRemoteSessionState::Unavailable{}};
     EXPECT_EQ(window.coordinator.webState.get(), c.rejected ? unavailable : c.state);
     EXPECT_EQ(log.linesStartingWith("WEB REMOTE").size(), c.rejected ? 1u : 0u);
@@ -336,7 +336,7 @@ TEST(OnboardingRemoteConnection, aRetryRestartsTheSourcesConnection) {
     SCOPED_TRACE(std::string(lumaro::toRaw(c.source)));
     Window window;
     window.settings->onboarding().setOnboardingControlSource(c.source);
-    window.controller->restartSelectedControlConnection();
+    window.roles().remoteInputs.restartSelectedControlConnection();
     EXPECT_EQ(window.coordinator.calls, c.calls);
   }
 }
@@ -364,7 +364,7 @@ TEST(OnboardingControlSources, choosingASourceStoresItAndStartsItsObservationAfr
   window.settings->onboarding().setOnboardingAppleRemoteGeneration(
       OnboardingAppleRemoteGeneration::generation6);
   const auto seenSomething = [&] {
-    window.peer().arrange([](OnboardingControllerState& state) {
+    window.arrange([](OnboardingControllerState& state) {
       state.observedRemoteButtons = {RemoteButton::ok};
       state.testedControlButtons = {RemoteButton::up};
       state.remoteInputDiagnostic.voiceButtonPressCount = 2;

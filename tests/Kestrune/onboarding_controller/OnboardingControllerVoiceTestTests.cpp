@@ -88,12 +88,12 @@ class VoiceTest : public ::testing::Test {
     window.coordinator.outputSnapshot = now;
   }
 
-  void press() { controller().beginVoiceAttempt("bluetooth_remote"); }
+  void press() { window.roles().voiceTest.beginVoiceAttempt("bluetooth_remote"); }
   void samples() {
     window.coordinator.samplesReceived = true;
-    controller().voiceSamplesReceivedChanged(true);
+    window.roles().voiceTest.voiceSamplesReceivedChanged(true);
   }
-  void release() { controller().endVoiceAttempt(); }
+  void release() { window.roles().voiceTest.endVoiceAttempt(); }
   // Text the voice tool inserts, and text typed on the keyboard.
   void toolTypes(const std::string& text) {
     window.hardwareKeyDown = false;
@@ -207,7 +207,7 @@ TEST_F(VoiceTest, aReleaseWithoutSamplesFailsAtOnceAndIsRecordedOnce) {
   EXPECT_EQ(event.voiceTool, "unselected");
 
   // The transcript appearing just as a late check fires finds the attempt judged.
-  controller().finishVoiceAttempt(Result::passed);
+  window.roles().voiceTest.finishVoiceAttempt(Result::passed);
   toolTypes("late");
   advance(5000);
   EXPECT_EQ(attempt().result, Result::noSamples);
@@ -459,7 +459,7 @@ TEST_F(VoiceTest, aResetKeepsCountingAttempts) {
   press();
   samples();
   toolTypes("hello");
-  controller().resetVoiceTestForRetry();
+  window.roles().voiceTest.resetVoiceTestForRetry();
   EXPECT_EQ(attempt().phase, Phase::idle);
   EXPECT_EQ(attempt().triggerPath, "none");
   EXPECT_EQ(attempt().externalToolExpectedVoiceKey, "fn_hold");
@@ -569,7 +569,7 @@ TEST(OnboardingVoiceSource, theChosenControlAcceptsItsOwnVoice) {
     window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
     window.settings->onboarding().setOnboardingControlSource(c.chosen);
     window.coordinator.physicalVoiceSource = c.activePhysical;
-    EXPECT_EQ(window.controller->selectedControlAcceptsVoice(c.voice), c.accepted);
+    EXPECT_EQ(window.roles().remoteInputs.selectedControlAcceptsVoice(c.voice), c.accepted);
   }
 }
 
@@ -595,18 +595,18 @@ TEST(OnboardingVoiceSource, aSiriRemoteMustBeOfTheStoredGeneration) {
     window.settings->profiles().selectedRemoteProfileID = test::profileUuid(1);
     window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::siriRemote);
     window.settings->onboarding().onboardingAppleRemoteGeneration = c.stored;
-    EXPECT_EQ(window.controller->selectedPhysicalRemoteProfileMatchesSource(), c.matches);
+    EXPECT_EQ(window.roles().remoteInputs.selectedPhysicalRemoteProfileMatchesSource(), c.matches);
   }
   test::OnboardingControllerFixture window;
   window.settings->onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   window.settings->profiles().selectedRemoteProfileID = std::nullopt;
-  EXPECT_FALSE(window.controller->selectedPhysicalRemoteProfileMatchesSource())
+  EXPECT_FALSE(window.roles().remoteInputs.selectedPhysicalRemoteProfileMatchesSource())
       << "no selected remote";
 }
 
 TEST_F(VoiceTest, changingTheToolVoidsEveryConfirmation) {
   window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::doubao);
-  controller().onboardingVoiceToolChanged();
+  window.roles().toolConfirmations.onboardingVoiceToolChanged();
   EXPECT_TRUE(log.linesStartingWith("ONBOARDING EXTERNAL_").empty()) << "none was given";
 
   controller().setExternalToolVoiceKeyConfirmed(true);
@@ -615,7 +615,7 @@ TEST_F(VoiceTest, changingTheToolVoidsEveryConfirmation) {
   controller().setExternalToolMicrophoneConfirmed(true);
   log.clear();
   window.settings->onboarding().setOnboardingVoiceTool(OnboardingVoiceTool::typeless);
-  controller().onboardingVoiceToolChanged();
+  window.roles().toolConfirmations.onboardingVoiceToolChanged();
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_"),
             (std::vector<std::string>{
                 "ONBOARDING EXTERNAL_VOICE_KEY_CONFIRMATION reset reason=voice_tool_changed",
@@ -647,7 +647,7 @@ TEST_F(VoiceTest, changingTheOutputVoidsOnlyTheMicrophoneConfirmation) {
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_MICROPHONE_CONFIRMATION").back(),
             "ONBOARDING EXTERNAL_MICROPHONE_CONFIRMATION source=user confirmed=true "
             "tool=unselected expected_device=blackhole_2ch");
-  controller().selectedAudioDeviceChanged();
+  window.roles().toolConfirmations.selectedAudioDeviceChanged();
   EXPECT_TRUE(state().externalToolVoiceKeyConfirmed);
   EXPECT_FALSE(state().externalToolMicrophoneConfirmed);
   EXPECT_EQ(log.linesStartingWith("ONBOARDING EXTERNAL_MICROPHONE_CONFIRMATION reset"),
@@ -664,7 +664,7 @@ TEST(OnboardingFailureTransitions, aChangingFailureOutsideTheVoiceTestIsRecorded
        {std::optional<Reason>(), std::optional(Reason::bluetoothPermissionDenied),
         std::optional(Reason::bluetoothPermissionDenied),
         std::optional(Reason::inputMonitoringPermissionDenied), std::optional<Reason>()}) {
-    controller.recordFailureTransition(reason);
+    window.roles().failureRecord.recordFailureTransition(reason);
   }
   std::vector<std::string> events;
   for (const FirstUseEvent& event : window.settings->onboarding().firstUseEvents()) {
@@ -685,11 +685,11 @@ TEST(OnboardingFailureTransitions, aChangingFailureOutsideTheVoiceTestIsRecorded
 TEST(OnboardingFailureTransitions, theVoiceTestRecordsOnlyWhatBlocksItsAttempts) {
   test::OnboardingControllerFixture window;
   window.settings->onboarding().setOnboardingStep(OnboardingStep::voiceTest);
-  OnboardingController& controller = *window.controller;
-  controller.recordFailureTransition(FirstUseFailureReason::voiceNoSamples);
-  controller.recordFailureTransition(std::nullopt);
-  controller.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
-  controller.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
+  OnboardingFailureRecord& failures = window.roles().failureRecord;
+  failures.recordFailureTransition(FirstUseFailureReason::voiceNoSamples);
+  failures.recordFailureTransition(std::nullopt);
+  failures.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
+  failures.recordFailureTransition(FirstUseFailureReason::voiceComponentMissing);
   std::vector<std::string> events;
   for (const FirstUseEvent& event : window.settings->onboarding().firstUseEvents()) {
     if (event.kind != FirstUseEventKind::entered) {
@@ -701,7 +701,8 @@ TEST(OnboardingFailureTransitions, theVoiceTestRecordsOnlyWhatBlocksItsAttempts)
   EXPECT_EQ(window.coordinator.calls,
             std::vector<std::string>{"logSiriRemoteComponentState(onboarding_voice_test, "
                                      "true)"});
-  EXPECT_EQ(controller.state().lastRecordedFailure, FirstUseFailureReason::voiceComponentMissing);
+  EXPECT_EQ(window.controller->state().lastRecordedFailure,
+            FirstUseFailureReason::voiceComponentMissing);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void storeFunctionKeyUsage(Window& window, std::int64_t usage) {
 }
 
 void arrangeGuide(Window& window, std::optional<int> selected, std::set<int> completed) {
-  window.peer().arrange([&](OnboardingControllerState& state) {
+  window.arrange([&](OnboardingControllerState& state) {
     state.selectedInputMethodGuideStep = selected;
     state.completedInputMethodGuideSteps = completed;
   });
@@ -154,12 +154,12 @@ TEST(OnboardingVoiceToolPage, openingTheStepsInAnyOrderCompletesTheGuideAndOpens
   EXPECT_EQ(window.controller->state().selectedInputMethodGuideStep, 2);
   EXPECT_EQ(window.controller->state().completedInputMethodGuideSteps, std::set{3});
   for (int position : {3, 0, 2, 1}) {
-    EXPECT_FALSE(window.controller->inputMethodGuideStepsCompleted());
+    EXPECT_FALSE(window.roles().voiceToolPage.inputMethodGuideStepsCompleted());
     window.controller->selectInputMethodGuideStep(position);
   }
   EXPECT_EQ(window.controller->state().completedInputMethodGuideSteps, (std::set{1, 2, 3, 4}));
   EXPECT_EQ(window.controller->state().selectedInputMethodGuideStep, 1);
-  EXPECT_TRUE(window.controller->inputMethodGuideStepsCompleted());
+  EXPECT_TRUE(window.roles().voiceToolPage.inputMethodGuideStepsCompleted());
   EXPECT_TRUE(window.controller->canContinue());
   EXPECT_TRUE(log.lines().empty()) << "opening a step logs nothing";
 

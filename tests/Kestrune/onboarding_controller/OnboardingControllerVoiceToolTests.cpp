@@ -25,7 +25,7 @@ using RunState = OnboardingVoiceToolRuntimeState;
 using LaunchLines = std::vector<std::string>;
 
 void setAvailability(VoiceToolWindow& window, std::map<VoiceTool, Availability> availability) {
-  window.peer().arrange(
+  window.arrange(
       [&](OnboardingControllerState& state) { state.voiceToolAvailability = availability; });
 }
 
@@ -60,7 +60,7 @@ TEST(OnboardingVoiceToolChoice, onlyATrulyInstalledToolIsValid) {
     VoiceToolWindow window;
     window.settings->onboarding().setOnboardingVoiceTool(c.tool);
     setAvailability(window, c.availability);
-    EXPECT_EQ(window.controller->voiceToolSelectionIsValid(), c.valid);
+    EXPECT_EQ(window.roles().voiceTool.voiceToolSelectionIsValid(), c.valid);
   }
 }
 
@@ -156,7 +156,7 @@ TEST(OnboardingVoiceToolLaunch, anInputMethodIsNeverLaunched) {
   VoiceToolWindow window;
   window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::doubao);
   lumaro::ScopedLogCapture log;
-  window.controller->ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
   window.workspace.deliverCallbacks();
   window.queue.runDue();
   EXPECT_TRUE(window.workspace.openRequests().empty());
@@ -168,8 +168,8 @@ TEST(OnboardingVoiceToolLaunch, typelessNotRunningIsLaunchedInTheBackgroundOnceP
   window.installTypeless();
   window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   lumaro::ScopedLogCapture log;
-  window.controller->ensureSelectedVoiceToolRunning();
-  window.controller->ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
   ASSERT_EQ(window.workspace.openRequests().size(), 2U);
   EXPECT_FALSE(window.workspace.openRequests()[0].activates);
   // The completions come on the workspace's queue and are carried to the main queue.
@@ -183,7 +183,7 @@ TEST(OnboardingVoiceToolLaunch, typelessNotRunningIsLaunchedInTheBackgroundOnceP
             RunState::running);
 
   // Running now: nothing more is launched.
-  window.controller->ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
   EXPECT_EQ(window.workspace.openRequests().size(), 2U);
 }
 
@@ -210,7 +210,7 @@ TEST(OnboardingVoiceToolLaunch, aCompletionAfterTheWindowClosedDoesNothing) {
   window.installTypeless();
   window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   lumaro::ScopedLogCapture log;
-  window.controller->ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
   window.controller.reset();
   window.workspace.deliverCallbacks();
   window.queue.runDue();
@@ -228,9 +228,9 @@ TEST(OnboardingVoiceToolLaunch, withAProbeLaunchesAndAddressesAreRecordedOnly) {
   window.installTypeless();
   window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
 
-  window.controller->ensureSelectedVoiceToolRunning();
+  window.roles().voiceTool.ensureSelectedVoiceToolRunning();
   window.controller->openSelectedVoiceTool();
-  window.controller->openBluetoothPrivacySettings();
+  window.roles().permissions.openBluetoothPrivacySettings();
   EXPECT_EQ(probe->launchedVoiceTools, (std::vector{VoiceTool::typeless, VoiceTool::typeless}));
   EXPECT_TRUE(window.workspace.openRequests().empty());
   const LaunchLines privacy{
@@ -243,7 +243,7 @@ TEST(OnboardingVoiceToolLaunch, withAProbeLaunchesAndAddressesAreRecordedOnly) {
             RunState::notRunning);
 
   window.makeController();
-  window.controller->openBluetoothPrivacySettings();
+  window.roles().permissions.openBluetoothPrivacySettings();
   EXPECT_EQ(window.workspace.openedURLs(), privacy);
 }
 
@@ -254,21 +254,21 @@ TEST(OnboardingVoiceToolState, theRefreshesRewriteOnlyWhatTheyOwnAndAnnounceReal
   window.settings->onboarding().setOnboardingVoiceTool(VoiceTool::typeless);
   int changes = 0;
   const auto subscription = window.controller->stateChanged().connect([&] { ++changes; });
-  window.peer().arrange([](OnboardingControllerState& state) {
+  window.arrange([](OnboardingControllerState& state) {
     state.voiceToolRuntimeState[VoiceTool::melra] = RunState::running;
   });
   changes = 0;
 
-  window.controller->refreshVoiceToolAvailability();
+  window.roles().voiceTool.refreshVoiceToolAvailability();
   EXPECT_EQ(changes, 1) << "only the run state of Typeless is new";
   EXPECT_EQ(window.controller->state().voiceToolRuntimeState,
             (std::map<VoiceTool, RunState>{{VoiceTool::typeless, RunState::unknown},
                                            {VoiceTool::melra, RunState::running}}));
-  window.controller->refreshVoiceToolAvailability();
+  window.roles().voiceTool.refreshVoiceToolAvailability();
   EXPECT_EQ(changes, 1) << "nothing changed";
 
   window.installTypeless();
-  window.controller->refreshVoiceToolAvailability();
+  window.roles().voiceTool.refreshVoiceToolAvailability();
   EXPECT_EQ(changes, 3) << "the installed map, then the run state";
   EXPECT_EQ(window.controller->state().voiceToolRuntimeState.at(VoiceTool::typeless),
             RunState::notRunning);
@@ -282,7 +282,7 @@ TEST(OnboardingVoiceToolState, anAvailabilityOverrideReplacesDetection) {
   options.voiceToolAvailabilityOverride = fixed;
   window.makeController(std::move(options));
   EXPECT_EQ(window.controller->state().voiceToolAvailability, fixed);
-  window.controller->refreshVoiceToolAvailability();
+  window.roles().voiceTool.refreshVoiceToolAvailability();
   EXPECT_EQ(window.controller->state().voiceToolAvailability, fixed);
 }
 

@@ -115,7 +115,7 @@ TEST_F(OnboardingPageAdapterTest, aRuntimeTickChangesSomethingOnlyWhenTheSecureI
   // A button lapses it at once (the state changed); once the next tick has closed the watch,
   // the ticks after it change nothing.
   changes_ = 0;
-  adapter.controller().recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
+  window_.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "physical_remote");
   EXPECT_GE(changes_, 1);
   EXPECT_FALSE(adapter.showsSecureInputWarning());
   window_.advance(kSecond);
@@ -137,7 +137,7 @@ TEST_F(OnboardingPageAdapterTest, onlyANewLanguageOrLocaleChangesTheTextsWhichTh
 
   adapter.copyDiagnosticSummary();
   EXPECT_EQ(window_.pasteboard.plainText(),
-            adapter.controller().diagnosticSnapshot("zh-Hans").redactedText());
+            window_.roles().recovery.diagnosticSnapshot("zh-Hans").redactedText());
   adapter.openAudioInstallGuide();
   EXPECT_EQ(window_.coordinator.calls.back(), "openDoubaoDriverInstructions");
 }

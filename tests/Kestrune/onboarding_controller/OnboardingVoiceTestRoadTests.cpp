@@ -75,7 +75,10 @@ TEST(OnboardingVoiceTestRoad, aPhraseSpokenIntoTheRemotePassesTheVoiceTest) {
       OnboardingController::Dependencies{
           .mainQueue = mainQueue,
           .random = random,
-          .settings = settings,
+          .onboarding = settings.onboarding(),
+          .voiceAudio = settings.voiceAudio(),
+          .preferences = settings.preferences(),
+          .profiles = settings.profiles(),
           .events = road.bed().application().logger(),
           .coordinator = port,
           .voiceTools = voiceTools,

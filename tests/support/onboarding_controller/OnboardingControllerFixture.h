@@ -6,7 +6,11 @@
 // a simulated input session, the shell's activity as plain values, a simulated pasteboard, a
 // recording summary sink and system facts that a test sets. The coordinator stores the output
 // level it is given in the settings, as the real one does. Nothing is installed until a test
-// installs it; the permissions read as the test sets them.
+// installs it; the permissions read as the test sets them. The controller is made over its
+// assembly, so that a test reaches its roles and arranges, through the roles' test ports, the
+// state that no operation reaches yet.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -25,12 +29,27 @@
 #include "Kestrune/onboarding/PermissionStatusProbe.h"
 #include "Kestrune/onboarding_controller/OnboardingApplicationActivity.h"
 #include "Kestrune/onboarding_controller/OnboardingController.h"
+#include "Kestrune/onboarding_controller/OnboardingControllerAssembly.h"
+#include "Kestrune/onboarding_controller/OnboardingControllerRoles.h"
+#include "Kestrune/onboarding_controller/OnboardingSliceTestPort.h"
+#include "Kestrune/onboarding_controller/audio_step/OnboardingAudioStep.h"
+#include "Kestrune/onboarding_controller/button_check_help/OnboardingButtonCheckHelp.h"
+#include "Kestrune/onboarding_controller/control_sources/OnboardingControlSources.h"
+#include "Kestrune/onboarding_controller/events/OnboardingEvents.h"
+#include "Kestrune/onboarding_controller/failure_record/OnboardingFailureRecord.h"
+#include "Kestrune/onboarding_controller/navigation/OnboardingNavigation.h"
+#include "Kestrune/onboarding_controller/permissions/OnboardingPermissions.h"
+#include "Kestrune/onboarding_controller/recovery/OnboardingRecovery.h"
+#include "Kestrune/onboarding_controller/remote_inputs/OnboardingRemoteInputs.h"
+#include "Kestrune/onboarding_controller/tool_confirmations/OnboardingToolConfirmations.h"
+#include "Kestrune/onboarding_controller/voice_test/OnboardingVoiceTest.h"
+#include "Kestrune/onboarding_controller/voice_tool/OnboardingVoiceToolBinding.h"
+#include "Kestrune/onboarding_controller/voice_tool_page/OnboardingVoiceToolPage.h"
 #include "Platform/events/sim/SimInputSession.h"
 #include "Platform/input_sources/sim/SimInputSources.h"
 #include "Platform/pasteboard/sim/SimPasteboard.h"
 #include "Platform/workspace/sim/SimWorkspace.h"
 #include "tests/support/doubles/SequenceRandomSource.h"
-#include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
 #include "tests/support/onboarding_controller/RecordingOnboardingCoordinator.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -71,14 +90,20 @@ class OnboardingControllerFixture {
     makeController(std::move(options));
   }
 
-  // A new controller, as when the window is opened again; the settings stay.
+  // A new controller, as when the window is opened again; the settings stay. It is made over its
+  // assembly, whose roles a test reaches (roles(), arrange()) while that controller lives, also
+  // once a window owns it.
   OnboardingController& makeController(OnboardingController::Options options = {}) {
     controller.reset();
-    controller = std::make_unique<OnboardingController>(
+    assembly_ = nullptr;
+    auto assembly = std::make_unique<OnboardingControllerAssembly>(
         OnboardingController::Dependencies{
             .mainQueue = queue,
             .random = random,
-            .settings = *settings,
+            .onboarding = settings->onboarding(),
+            .voiceAudio = settings->voiceAudio(),
+            .preferences = settings->preferences(),
+            .profiles = settings->profiles(),
             .events = domain.events,
             .coordinator = coordinator,
             .voiceTools = voiceTools,
@@ -98,7 +123,32 @@ class OnboardingControllerFixture {
                 },
         },
         std::move(options));
+    assembly_ = assembly.get();
+    controller = std::make_unique<OnboardingController>(std::move(assembly));
     return *controller;
+  }
+
+  // The roles of the controller made last: what the window's events and the other roles ask of
+  // each, which the pages do not call.
+  OnboardingControllerRoles roles() const { return assembly_->roles(); }
+
+  // Changes the state of the controller made last as the roles' operations would, each role
+  // announcing a change of its slice through its test port; a slice no role here arranges fails
+  // the test.
+  void arrange(const std::function<void(OnboardingControllerState&)>& change) {
+    OnboardingControllerState arranged = assembly_->state();
+    change(arranged);
+    const OnboardingControllerRoles made = roles();
+    arrangeSlice<OnboardingPermissionState>(made.permissions, arranged);
+    arrangeSlice<OnboardingRemoteInputState>(made.remoteInputs, arranged);
+    arrangeSlice<OnboardingSecureInputState>(made.buttonCheckHelp, arranged);
+    arrangeSlice<OnboardingControlChoiceState>(made.controlSources, arranged);
+    arrangeSlice<OnboardingVoiceToolState>(made.voiceTool, arranged);
+    arrangeSlice<OnboardingGuideState>(made.voiceToolPage, arranged);
+    arrangeSlice<OnboardingVoiceTestState>(made.voiceTest, arranged);
+    arrangeSlice<OnboardingToolConfirmationState>(made.toolConfirmations, arranged);
+    arrangeSlice<OnboardingFailureRecordState>(made.failureRecord, arranged);
+    EXPECT_TRUE(assembly_->state() == arranged) << "a slice of the state was not arranged";
   }
 
   // Runs the main queue and the permission probe's queue until neither has work due now.
@@ -107,8 +157,6 @@ class OnboardingControllerFixture {
   void advance(lumaro::Duration by) {
     lumaro::VirtualWorkQueue::advanceAll(queue, {&permissionQueue}, by);
   }
-
-  OnboardingControllerTestPeer peer() { return OnboardingControllerTestPeer(*controller); }
 
   static constexpr const char* kTypelessBundle = "now.typeless.desktop";
   void installTypeless() {
@@ -148,6 +196,16 @@ class OnboardingControllerFixture {
                                           return permissions;
                                         }};
   std::unique_ptr<OnboardingController> controller;
+
+ private:
+  template <class Slice>
+  static void arrangeSlice(OnboardingSliceTestPort<Slice>& role,
+                           const OnboardingControllerState& arranged) {
+    role.arrange(arranged);
+  }
+
+  // The assembly of the controller made last, which that controller owns.
+  OnboardingControllerAssembly* assembly_ = nullptr;
 };
 
 }  // namespace kestrune::test

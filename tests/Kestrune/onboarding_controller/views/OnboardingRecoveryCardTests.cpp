@@ -173,7 +173,7 @@ TEST_F(OnboardingRecoveryCardTest, theVoiceTestShowsNoStandaloneCardForAVoiceWit
   settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   settings().onboarding().setOnboardingStep(OnboardingStep::voiceTest);
   makeView();
-  OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
+  window_.arrange([](OnboardingControllerState& state) {
     state.voiceAttempt.attemptID = 1;
     state.voiceAttempt.phase = FirstUseVoiceAttemptPhase::failed;
     state.voiceAttempt.result = FirstUseVoiceAttemptResult::noSamples;
@@ -187,7 +187,7 @@ TEST_F(OnboardingRecoveryCardTest, withAProbeEachPressRecordsARetryAndNothingRea
   settings().onboarding().setOnboardingControlSource(OnboardingControlSource::xiaomiRemote);
   settings().onboarding().setOnboardingStep(OnboardingStep::permissions);
   makeView(/*withProbe=*/true);
-  OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
+  window_.arrange([](OnboardingControllerState& state) {
     state.bluetoothAuthorization = lumaro::platform::BluetoothAuthorization::allowedAlways;
   });
   settle();

@@ -97,7 +97,7 @@ class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
   }
   void grantEveryPermission() {
     window_.permissions = {BluetoothAuthorization::allowedAlways, true, true};
-    controller().refreshPermissionStates();
+    window_.roles().permissions.refreshPermissionStates();
     settle();
   }
   void click(QWidget* control) {
@@ -109,7 +109,7 @@ class OnboardingRemoteStepPageTest : public test::OnboardingWindowTest {
   OnboardingController& controller() { return view_->adapter()->controller(); }
   // Changes the view's controller's state as the controller's operations would.
   void arrange(const std::function<void(OnboardingControllerState&)>& change) {
-    OnboardingControllerTestPeer(controller()).arrange(change);
+    window_.arrange(change);
     settle();
   }
   AppSettings& settings() { return *window_.settings; }
@@ -171,7 +171,7 @@ TEST_F(OnboardingRemoteStepPageTest,
   EXPECT_EQ(cardTexts(card), (Lines{text("onboarding.remote.button_waiting"),
                                     text("onboarding.remote.button_waiting_detail")}));
 
-  controller().recordRemoteVoiceButtonPress();
+  window_.roles().remoteInputs.recordRemoteVoiceButtonPress();
   settle();
   card = find<QWidget>(page("physicalRemote"), "remote.button");
   EXPECT_EQ(cardTexts(card), (Lines{text("onboarding.remote.voice_button_mistake.title"),
@@ -293,7 +293,7 @@ TEST_F(OnboardingRemoteStepPageTest, theRetryStandsWhileTheSessionCannotRunAndSt
   EXPECT_EQ(find<SymbolImage>(find<QWidget>(page("webRemote"), "web.session"), "icon")->name(),
             "checkmark.circle.fill");
   coordinator().webState = WebRemoteSessionState{WebRemoteSessionState::Failed{"lost"}};
-  controller().recordRemoteControlButtons({RemoteButton::ok}, "web_remote");
+  window_.roles().remoteInputs.recordRemoteControlButtons({RemoteButton::ok}, "web_remote");
   settle();
   EXPECT_EQ(
       cardTexts(find<QWidget>(page("webRemote"), "web.button")),
@@ -424,7 +424,7 @@ class OnboardingRemoteStepRenderTest : public OnboardingRemoteStepPageTest,
 
 TEST_P(OnboardingRemoteStepRenderTest, physicalRemoteWindowWithTheVoiceButtonMistake) {
   OnboardingView& view = show(Step::remote, Source::xiaomiRemote);
-  controller().recordRemoteVoiceButtonPress();
+  window_.roles().remoteInputs.recordRemoteVoiceButtonPress();
   settle();
   expectMatchesReference(&view, "physical-remote-mistake");
 }

@@ -78,7 +78,6 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTextTable.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
-#include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
 
 namespace kestrune {
 namespace {
@@ -238,7 +237,7 @@ class OnboardingViewTest : public ::testing::Test {
     window_.permissions = {
         granted ? BluetoothAuthorization::allowedAlways : BluetoothAuthorization::denied, granted,
         granted};
-    controller().refreshPermissionStates();
+    window_.roles().permissions.refreshPermissionStates();
     settle();
   }
 
@@ -939,7 +938,7 @@ TEST_F(OnboardingChoicePagesTest, theControlMethodPageOffersThePhoneThenTheWebRe
 TEST_F(OnboardingChoicePagesTest, aMethodCardSwitchesTheMethodAndTheStoredOneChangesNothing) {
   makeView();
   settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::iPhoneApp);
-  OnboardingControllerTestPeer(controller()).arrange([](OnboardingControllerState& state) {
+  window_.arrange([](OnboardingControllerState& state) {
     state.observedRemoteButtons = {RemoteButton::ok};
     state.testedControlButtons = {RemoteButton::up};
   });
@@ -988,7 +987,7 @@ TEST_F(OnboardingChoicePagesTest, thePermissionRowsFollowTheMethodAndTheReadings
 
   // Only Input Monitoring granted: its row alone carries the green check.
   window_.permissions = {BluetoothAuthorization::denied, true, false};
-  controller().refreshPermissionStates();
+  window_.roles().permissions.refreshPermissionStates();
   settle();
   const auto mark = [&](const char* id) {
     return findPart<SymbolImage>(findPart<Button>(page("permissions"), id), "state")->name();
@@ -1007,7 +1006,7 @@ TEST_F(OnboardingChoicePagesTest, thePermissionRowsAskTheCoordinatorAndOpenThePa
   settings().onboarding().setOnboardingControlMethod(OnboardingControlMethod::physicalRemote);
   settings().onboarding().setOnboardingStep(Step::permissions);
   window_.permissions = {BluetoothAuthorization::allowedAlways, false, false};
-  controller().refreshPermissionStates();
+  window_.roles().permissions.refreshPermissionStates();
   settle();
   const auto row = [&](const char* id) { return findPart<Button>(page("permissions"), id); };
   row("permission.bluetooth")->click();
@@ -1079,7 +1078,7 @@ class OnboardingRightPaneTest : public OnboardingViewTest {
     return lines;
   }
   void arrange(const std::function<void(OnboardingControllerState&)>& change) {
-    OnboardingControllerTestPeer(controller()).arrange(change);
+    window_.arrange(change);
     settle();
   }
 };
@@ -1472,7 +1471,7 @@ class OnboardingVoiceToolPageTest : public OnboardingViewTest {
     return view;
   }
   void arrange(const std::function<void(OnboardingControllerState&)>& change) {
-    OnboardingControllerTestPeer(controller()).arrange(change);
+    window_.arrange(change);
     settle();
   }
   QWidget* voiceToolPage() const { return page("voiceTool"); }
@@ -1979,7 +1978,7 @@ TEST_P(OnboardingRenderTest, permissionsWindowWithOneRowGranted) {
   settings().onboarding().setOnboardingControlSource(Source::appleCompanion);
   settings().onboarding().setOnboardingStep(Step::permissions);
   window_.permissions = {BluetoothAuthorization::notDetermined, true, false};
-  controller().refreshPermissionStates();
+  window_.roles().permissions.refreshPermissionStates();
   settle();
   expectMatchesReference(&view, "permissions");
 }

@@ -47,7 +47,6 @@
 #include "tests/Kestrune/onboarding_controller/views/OnboardingWindowTest.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/support/onboarding_controller/OnboardingControllerTestPeer.h"
 #include "tests/support/onboarding_controller/OnboardingLogGrammar.h"
 
 // Named apart from the other view tests it is compiled with.
@@ -316,7 +315,7 @@ class OnboardingVoiceTestPageTest : public test::OnboardingWindowTest {
   test::RecordingOnboardingCoordinator& coordinator() { return window_.coordinator; }
   std::string text(std::string_view key) { return localization_.text(key); }
   void arrange(const std::function<void(OnboardingControllerState&)>& change) {
-    OnboardingControllerTestPeer(controller()).arrange(change);
+    window_.arrange(change);
     settle();
   }
   void failWith(FirstUseVoiceAttemptResult result) {
