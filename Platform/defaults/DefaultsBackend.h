@@ -20,7 +20,8 @@
 namespace lumaro::platform {
 
 enum class DefaultsErrorKind {
-  unreadableFile,  // the domain's file could not be parsed; it was kept aside, or left in place
+  unreadableFile,  // the domain's file could not be read as one (unparsable, too large, or not a
+                   // regular file); it was kept aside, or left in place
   readFailed,      // the domain's file could not be read
   writeFailed,     // the domain's file could not be written or removed
   lockFailed,      // the preferences folder could not be locked
@@ -32,7 +33,7 @@ struct DefaultsError {
   // The failing file operation, when there is one: its errno in the POSIX domain, with the step
   // and the file in its text.
   std::optional<SystemError> failure;
-  // unreadableFile: where the unparsable file was moved (empty when it was left in place or
+  // unreadableFile: where the unreadable file was moved (empty when it was left in place or
   // could not be moved).
   std::filesystem::path keptAsidePath;
 

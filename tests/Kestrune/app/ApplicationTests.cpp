@@ -133,8 +133,8 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
   }
   fs::remove_all(preferences);
   {
-    // A folder in the file's place: it can be neither read nor replaced, and stays.
-    fs::create_directories(domain);
+    // A file in the folder's place: the folder can be neither read nor made, and stays a file.
+    lumaro::test::writeText(preferences, "not a folder");
     lumaro::VirtualMainQueue queue;
     auto host = makeHost(queue, withTexts(), {});
     ASSERT_TRUE(host.has_value());
@@ -151,7 +151,7 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
     application.settings().preferences().openMainWindowAtLaunch = true;
     queue.advance(lumaro::fromSeconds(1));
     EXPECT_FALSE(application.notices().current());
-    EXPECT_TRUE(fs::is_directory(domain));
+    EXPECT_TRUE(fs::is_regular_file(preferences));
   }
   const Lines logged = lumaro::test::plainTextLogMessages(log());
   Lines storage;
@@ -162,11 +162,11 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
             "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=unreadable_file "
             "kept_aside=com.fernwick.k4t4t.plist.corrupt");
   EXPECT_EQ(storage[1],
-            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=read_failed "
-            "error_domain=NSPOSIXErrorDomain error_code=21");
+            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=lock_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=20");
   EXPECT_EQ(storage[2],
-            "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=read_failed "
-            "error_domain=NSPOSIXErrorDomain error_code=21");
+            "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=write_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=20");
 }
 
 // The agent configuration command runs beside the application and must change nothing it cannot

@@ -447,30 +447,104 @@ TEST_F(PlistFileDefaultsTest, ABackendToldToLeaveAnUnparsableFileChangesNothingO
             preferences() / (std::string(kDomain) + ".plist.corrupt"));
 }
 
-// A folder where the file belongs can be neither read nor replaced: the load and every save
-// say so, the changes stay in memory, and the folder is left as it was.
-TEST_F(PlistFileDefaultsTest, AFolderInTheFilesPlaceFailsEveryLoadAndSaveAloud) {
-  ASSERT_TRUE(createDirectories(domainFile()).has_value());
-  VirtualMainQueue queue;
-  PlistFileDefaultsBackend backend(preferences(), writer,
-                                   PlistFileDefaultsBackend::WriteBehind(queue));
-  std::vector<DefaultsFailure> failures;
-  auto observing =
-      backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
-  UserDefaults defaults(backend, kDomain);
-  EXPECT_EQ(defaults.object("kept"), std::nullopt);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].operation, DefaultsOperation::load);
-  EXPECT_EQ(failures[0].error.kind, DefaultsErrorKind::readFailed);
-  ASSERT_TRUE(failures[0].error.failure.has_value());
-  EXPECT_EQ(failures[0].error.failure->code, EISDIR);
+// Loads the domain in a child process of its own and tells whether that answered within
+// `seconds`: a load that waits on a FIFO or reads a device without end is stopped by the alarm
+// (and ends no test run).
+bool loadAnswersWithin(const fs::path& preferences, PlistFileDefaultsBackend::UnparsableFile mode,
+                       unsigned seconds) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(seconds);
+    AtomicFileWriter childWriter;
+    PlistFileDefaultsBackend backend(preferences, childWriter, mode);
+    (void)UserDefaults(backend, kDomain).loadError();
+    ::_exit(0);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
 
-  defaults.set("kept", true);
-  queue.advance(PlistFileDefaultsBackend::kCoalescingDelay);
-  ASSERT_EQ(failures.size(), 2u);
-  EXPECT_EQ(failures[1].operation, DefaultsOperation::save);
-  EXPECT_TRUE(defaults.boolean("kept"));
-  EXPECT_TRUE(fs::is_directory(domainFile()));
+// A load's error as the log tells it: its kind, the error number of why, and where the file went.
+std::string toldOf(const std::optional<DefaultsError>& error) {
+  if (!error) {
+    return "no error";
+  }
+  std::string text = error->kind == DefaultsErrorKind::unreadableFile
+                         ? "unreadable"
+                         : "kind " + std::to_string(static_cast<int>(error->kind));
+  if (error->failure) {
+    text += " errno=" + std::to_string(error->failure->code);
+  }
+  if (!error->keptAsidePath.empty()) {
+    text += " kept_aside=" + error->keptAsidePath.filename().string();
+  }
+  return text;
+}
+
+// What stands in the file's place may be nothing to read as a domain: a link to a device that
+// never ends, a FIFO no one writes to, a folder, or a file far past any settings. Each is
+// answered at once as an unreadable file, saying why: a backend told to leave it fails the load
+// and leaves it as it was; the application's sets it aside, so the domain starts empty and the
+// next save makes a new file.
+TEST_F(PlistFileDefaultsTest, WhatIsNoRegularFileOrIsTooLargeIsUnreadableAndAnsweredAtOnce) {
+  using Mode = PlistFileDefaultsBackend::UnparsableFile;
+  struct Case {
+    const char* name;
+    void (*place)(const fs::path& file);
+    fs::file_type type;
+    int code;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       fs::file_type::symlink, EINVAL},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       fs::file_type::fifo, EINVAL},
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); },
+       fs::file_type::directory, EINVAL},
+      {"a file past the limit",
+       [](const fs::path& file) {
+         writeText(file, "<plist><dict>");
+         fs::resize_file(file, PreferencesFolder::kFileSizeLimit + 1);  // sparse: nothing read
+       },
+       fs::file_type::regular, EFBIG},
+  };
+  const std::string aside = std::string(kDomain) + ".plist.corrupt";
+  const auto check = [&](const Case& item) {
+    fs::remove_all(preferences());
+    ASSERT_TRUE(createDirectories(preferences()).has_value());
+    item.place(domainFile());
+    // Both modes read alike; the one that moves nothing checks it.
+    ASSERT_TRUE(loadAnswersWithin(preferences(), Mode::leaveInPlace, 5))
+        << "the load did not answer";
+    const std::string why = "unreadable errno=" + std::to_string(item.code);
+    {
+      PlistFileDefaultsBackend command(preferences(), writer, Mode::leaveInPlace);
+      UserDefaults defaults(command, kDomain);
+      EXPECT_EQ(defaults.persistentDomain(kDomain), std::nullopt);
+      EXPECT_EQ(toldOf(defaults.loadError()), why);
+      EXPECT_EQ(fs::symlink_status(domainFile()).type(), item.type);
+    }
+    PlistFileDefaultsBackend application(preferences(), writer);
+    std::vector<DefaultsFailure> failures;
+    auto observing = application.observeFailures(
+        [&](const DefaultsFailure& failure) { failures.push_back(failure); });
+    UserDefaults defaults(application, kDomain);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
+    EXPECT_EQ(toldOf(defaults.loadError()), why + " kept_aside=" + aside);
+    EXPECT_EQ(failures,
+              (std::vector{DefaultsFailure{DefaultsOperation::load,
+                                           defaults.loadError().value_or(DefaultsError{})}}));
+    EXPECT_EQ(fs::symlink_status(preferences() / aside).type(), item.type);
+
+    defaults.set("fresh", true);
+    EXPECT_TRUE(defaults.synchronize().has_value());
+    EXPECT_EQ(fs::symlink_status(domainFile()).type(), fs::file_type::regular);
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    check(item);
+  }
 }
 
 TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {
