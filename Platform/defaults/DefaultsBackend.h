@@ -48,6 +48,9 @@ enum class DefaultsOperation { load, save };
 struct DefaultsFailure {
   DefaultsOperation operation = DefaultsOperation::save;
   DefaultsError error;
+  // A load of a domain this process already held: its values were kept, not started over, and
+  // where the file was kept aside they are written back in its place.
+  bool valuesKept = false;
   friend bool operator==(const DefaultsFailure&, const DefaultsFailure&) = default;
 };
 
@@ -107,8 +110,9 @@ class DefaultsBackend {
   }
 
  protected:
-  void reportFailure(DefaultsOperation operation, const DefaultsError& error) const {
-    failures_.emit(DefaultsFailure{operation, error});
+  void reportFailure(DefaultsOperation operation, const DefaultsError& error,
+                     bool valuesKept = false) const {
+    failures_.emit(DefaultsFailure{operation, error, valuesKept});
   }
   void reportExternalChange(const DefaultsExternalChange& change) const {
     externalChanges_.emit(change);

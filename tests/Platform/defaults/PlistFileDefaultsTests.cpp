@@ -547,6 +547,79 @@ TEST_F(PlistFileDefaultsTest, WhatIsNoRegularFileOrIsTooLargeIsUnreadableAndAnsw
   }
 }
 
+// While a domain is held, memory is its good copy. When another process cuts the file short or
+// puts something unreadable in its place, the file is set aside as at a load, and said so, but
+// memory keeps every value and is written back in the file's place: by the read that met it, by
+// the write that met it, and at once by synchronize().
+TEST_F(PlistFileDefaultsTest, AFileThatGoesBadUnderAHeldDomainIsSetAsideAndMemoryWrittenBack) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  const auto settle = [&] {
+    VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+  };
+  PlistFileDefaultsBackend backend(preferences(), writer,
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("profiles", Bytes{1, 2, 3});
+  defaults.set("voiceKeyMode", "right_option");
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  std::vector<DefaultsFailure> failures;
+  auto observing =
+      backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
+  std::vector<std::vector<std::string>> announced;
+  auto watching = defaults.observeExternalChanges(
+      [&](const std::vector<std::string>& keys) { announced.push_back(keys); });
+  const auto stored = [&] {
+    PlistFileDefaultsBackend reader(preferences(), writer);
+    return UserDefaults(reader, kDomain).dictionaryRepresentation();
+  };
+  const auto aside = [&](const std::string& suffix) {
+    return preferences() / (std::string(kDomain) + ".plist" + suffix);
+  };
+  const auto expectSetAside = [&](const std::string& suffix) {
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].operation, DefaultsOperation::load);
+    EXPECT_EQ(failures[0].error.kind, DefaultsErrorKind::unreadableFile);
+    EXPECT_EQ(failures[0].error.keptAsidePath, aside(suffix));
+    EXPECT_TRUE(failures[0].valuesKept);
+    failures.clear();
+  };
+
+  // Cut short by another process; the next read meets it.
+  std::string whole = readText(domainFile());
+  fs::resize_file(domainFile(), 40);
+  ASSERT_EQ(defaults.string("voiceKeyMode"), "right_option");
+  expectSetAside(".corrupt");
+  EXPECT_EQ(readText(aside(".corrupt")), whole.substr(0, 40));
+  settle();
+  PropertyListDictionary expected{{"profiles", PropertyList(Bytes{1, 2, 3})},
+                                  {"voiceKeyMode", PropertyList("right_option")}};
+  EXPECT_EQ(stored(), expected);
+
+  // A FIFO put in its place while a change waits: the write meets it.
+  defaults.set("step", "voiceTest");
+  fs::remove(domainFile());
+  ASSERT_EQ(::mkfifo(domainFile().c_str(), 0600), 0);
+  settle();
+  expectSetAside(".corrupt-2");
+  EXPECT_EQ(fs::symlink_status(aside(".corrupt-2")).type(), fs::file_type::fifo);
+  expected.insert_or_assign("step", PropertyList("voiceTest"));
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  settle();
+  EXPECT_EQ(stored(), expected);
+
+  // A link to a device, met by synchronize(): the whole domain is on disk when it returns.
+  fs::remove(domainFile());
+  fs::create_symlink("/dev/zero", domainFile());
+  defaults.set("volume", 80);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  expectSetAside(".corrupt-3");
+  expected.insert_or_assign("volume", PropertyList(80));
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  EXPECT_TRUE(announced.empty());
+}
+
 TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {
   PlistFileDefaultsBackend first(preferences(), writer);
   PlistFileDefaultsBackend second(preferences(), writer);
