@@ -75,6 +75,8 @@ class DefaultsBackend {
   virtual std::optional<PropertyList> value(std::string_view domain, std::string_view key) = 0;
   // Memory changes at once; the change reaches storage promptly or at synchronize().
   virtual void setValue(std::string_view domain, std::string_view key, PropertyList value) = 0;
+  // Removes the key as memory holds it: a key memory does not hold (never there, or written by
+  // another process since memory last took the storage in) is left as it is, in storage too.
   virtual void removeValue(std::string_view domain, std::string_view key) = 0;
 
   // The whole domain; absent when the domain does not exist (never written, or removed).

@@ -274,11 +274,13 @@ void PlistFileDefaultsBackend::setValue(std::string_view domain, std::string_vie
 void PlistFileDefaultsBackend::removeValue(std::string_view domain, std::string_view key) {
   const Operation operation(*this);
   Domain& state = loadedDomain(domain);
-  if (auto found = state.values.find(key); found != state.values.end()) {
-    state.values.erase(found);
-  } else if (state.announcing > 0) {
-    return;  // repeats what the file holds now
+  auto found = state.values.find(key);
+  if (found == state.values.end()) {
+    // Nothing of this process's to remove: a key of that name that another process wrote since
+    // memory last took the file in is theirs, and stays.
+    return;
   }
+  state.values.erase(found);
   changed(domain, state, key, [&key](PendingChanges& pending) {
     pending.changes.insert_or_assign(std::string(key), std::nullopt);
   });

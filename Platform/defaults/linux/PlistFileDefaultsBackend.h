@@ -13,10 +13,11 @@
 // another process has replaced or edited it, memory takes the file in again, with this
 // process's changes that are not yet written laid over it, and observeExternalChanges() hears
 // which keys changed; the version each write leaves, merged with the file, is taken in the same
-// way, without reading the file again. A file that cannot be read as a domain (unparsable, too
-// large, or not a regular file) is kept aside: at the domain's first load the domain starts empty,
-// with loadError() saying so; once it is held, memory is the good copy, kept and written back in
-// the file's place. Every failure to read or write goes to observeFailures()
+// way, without reading the file again. A removal removes only a key that memory holds: another
+// process's key that this one never took in stays. A file that cannot be read as a domain
+// (unparsable, too large, or not a regular file) is kept aside: at the domain's first load the
+// domain starts empty, with loadError() saying so; once it is held, memory is the good copy, kept
+// and written back in the file's place. Every failure to read or write goes to observeFailures()
 // on the main queue; a failed write keeps its changes, which the next change or synchronize()
 // writes again. Main queue only (the writes run on the write queue); pending changes are written,
 // and waited for, on destruction.

@@ -770,6 +770,37 @@ TEST_F(PlistFileDefaultsTest, AHeldDomainTakesInAnotherProcessesChangesBeforeItD
   EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), expected);
 }
 
+// A removal decided on what memory holds removes only that: a key of the same name that another
+// process wrote since, and that this one never took in, is the other process's and stays, while
+// a key this process held goes.
+TEST_F(PlistFileDefaultsTest, ARemovalLeavesAKeyThatAnotherProcessWroteAndThisOneNeverHeld) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  PlistFileDefaultsBackend backend(preferences(), writer,
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("held", 1);
+  defaults.set("kept", 2);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  changeInAnotherProcess(preferences(), [](UserDefaults& command) {
+    command.set("staged", Bytes{7});
+    command.set("pending", true);
+  });
+  defaults.remove("staged");  // never held here
+  defaults.remove("held");
+  defaults.set("after", 3);
+  VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+
+  const PropertyListDictionary expected{{"kept", PropertyList(2)},
+                                        {"staged", PropertyList(Bytes{7})},
+                                        {"pending", PropertyList(true)},
+                                        {"after", PropertyList(3)}};
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), expected);
+}
+
 // An editor that rewrites the file in place keeps its inode: its size and times tell.
 TEST_F(PlistFileDefaultsTest, AFileRewrittenInPlaceIsTakenInAgain) {
   PlistFileDefaultsBackend backend(preferences(), writer);
