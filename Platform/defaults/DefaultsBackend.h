@@ -20,7 +20,8 @@
 namespace lumaro::platform {
 
 enum class DefaultsErrorKind {
-  unreadableFile,  // the domain's file could not be parsed; it was kept aside, or left in place
+  unreadableFile,  // the domain's file could not be read as one (unparsable, too large, or not a
+                   // regular file); it was kept aside, or left in place
   readFailed,      // the domain's file could not be read
   writeFailed,     // the domain's file could not be written or removed
   lockFailed,      // the preferences folder could not be locked
@@ -32,7 +33,7 @@ struct DefaultsError {
   // The failing file operation, when there is one: its errno in the POSIX domain, with the step
   // and the file in its text.
   std::optional<SystemError> failure;
-  // unreadableFile: where the unparsable file was moved (empty when it was left in place or
+  // unreadableFile: where the unreadable file was moved (empty when it was left in place or
   // could not be moved).
   std::filesystem::path keptAsidePath;
 
@@ -47,6 +48,9 @@ enum class DefaultsOperation { load, save };
 struct DefaultsFailure {
   DefaultsOperation operation = DefaultsOperation::save;
   DefaultsError error;
+  // A load of a domain this process already held: its values were kept, not started over, and
+  // where the file was kept aside they are written back in its place.
+  bool valuesKept = false;
   friend bool operator==(const DefaultsFailure&, const DefaultsFailure&) = default;
 };
 
@@ -71,6 +75,8 @@ class DefaultsBackend {
   virtual std::optional<PropertyList> value(std::string_view domain, std::string_view key) = 0;
   // Memory changes at once; the change reaches storage promptly or at synchronize().
   virtual void setValue(std::string_view domain, std::string_view key, PropertyList value) = 0;
+  // Removes the key as memory holds it: a key memory does not hold (never there, or written by
+  // another process since memory last took the storage in) is left as it is, in storage too.
   virtual void removeValue(std::string_view domain, std::string_view key) = 0;
 
   // The whole domain; absent when the domain does not exist (never written, or removed).
@@ -106,8 +112,9 @@ class DefaultsBackend {
   }
 
  protected:
-  void reportFailure(DefaultsOperation operation, const DefaultsError& error) const {
-    failures_.emit(DefaultsFailure{operation, error});
+  void reportFailure(DefaultsOperation operation, const DefaultsError& error,
+                     bool valuesKept = false) const {
+    failures_.emit(DefaultsFailure{operation, error, valuesKept});
   }
   void reportExternalChange(const DefaultsExternalChange& change) const {
     externalChanges_.emit(change);

@@ -48,25 +48,29 @@ PlistFileDefaultsBackend::~PlistFileDefaultsBackend() {
   if (scope_) {
     scope_->end();
   }
-  // Every pending change is written now and waited for; a failure is still reported.
-  std::vector<WriteOutcome> outcomes;
-  for (auto& [name, domain] : domains_) {
-    domain.pendingWrite.cancel();
-  }
-  const auto writeAll = [this, &outcomes] {
-    for (const auto& [name, domain] : domains_) {
-      if (auto outcome = writes_->write(name, false)) {
-        outcomes.push_back(std::move(*outcome));
-      }
+  // Every pending change is written now and waited for; a failure is still reported. A write
+  // that found the file unreadable and kept it aside leaves memory to be written back: a second
+  // round writes it.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<WriteOutcome> outcomes;
+    for (auto& [name, domain] : domains_) {
+      domain.pendingWrite.cancel();
     }
-  };
-  if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
-    writeBehind_->writeQueue->sync(writeAll);
-  } else {
-    writeAll();
-  }
-  for (auto& outcome : outcomes) {
-    (void)apply(std::move(outcome));
+    const auto writeAll = [this, &outcomes] {
+      for (const auto& [name, domain] : domains_) {
+        if (auto outcome = writes_->write(name, false)) {
+          outcomes.push_back(std::move(*outcome));
+        }
+      }
+    };
+    if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
+      writeBehind_->writeQueue->sync(writeAll);
+    } else {
+      writeAll();
+    }
+    for (auto& outcome : outcomes) {
+      (void)apply(std::move(outcome));
+    }
   }
 }
 
@@ -118,23 +122,30 @@ void PlistFileDefaultsBackend::readDomain(std::string_view name, Domain& domain,
   const Writes::Look look = writes_->look(name);
   version.order = look.order;
   if (!contents) {
-    // Read again only once the file changes.
+    // Read again only once the file changes; memory keeps what it holds.
     domain.file = version;
     if (first) {
       domain.loadError = contents.error();
     }
-    reportFailure(DefaultsOperation::load, contents.error());
+    reportFailure(DefaultsOperation::load, contents.error(), !first);
     return;
   }
   if (contents->keptAside) {
     version.identity = folder_.identity(name);  // the file is gone aside
     domain.loadError = contents->keptAside;
-    reportFailure(DefaultsOperation::load, *contents->keptAside);
+    reportFailure(DefaultsOperation::load, *contents->keptAside, !first);
   }
   if (first) {
     domain.file = version;
     domain.values = std::move(contents->values);
     domain.exists = contents->exists;
+    return;
+  }
+  if (contents->keptAside) {
+    // The file went bad under a domain held here (another process cut it short, or put something
+    // else in its place): memory is the good copy, not the file's "no values".
+    domain.file = version;
+    writeBack(name, domain);
     return;
   }
   takeIn(domain, version, contents->values, contents->exists, look.writtenThrough);
@@ -160,13 +171,14 @@ bool PlistFileDefaultsBackend::takeInLatestWrite(
     }
     latest = std::exchange(candidate, std::nullopt);
   }
-  takeIn(domain, latest->version, *latest->values, latest->exists, latest->writtenThrough);
+  takeIn(domain, latest->version, *latest->values, latest->exists, latest->writtenThrough,
+         latest->partial);
   return true;
 }
 
 void PlistFileDefaultsBackend::takeIn(Domain& domain, const FileVersion& version,
                                       const PropertyListDictionary& values, bool exists,
-                                      std::uint64_t writtenThrough) {
+                                      std::uint64_t writtenThrough, bool partial) {
   if (version.order <= domain.file.order) {
     return;
   }
@@ -194,7 +206,7 @@ void PlistFileDefaultsBackend::takeIn(Domain& domain, const FileVersion& version
       changed.push_back(key);
     }
   }
-  for (auto mine = domain.values.begin(); mine != domain.values.end();) {
+  for (auto mine = domain.values.begin(); mine != domain.values.end() && !partial;) {
     if (!values.contains(mine->first) && !domain.unwrittenKeys.contains(mine->first)) {
       changed.push_back(mine->first);
       mine = domain.values.erase(mine);
@@ -262,11 +274,13 @@ void PlistFileDefaultsBackend::setValue(std::string_view domain, std::string_vie
 void PlistFileDefaultsBackend::removeValue(std::string_view domain, std::string_view key) {
   const Operation operation(*this);
   Domain& state = loadedDomain(domain);
-  if (auto found = state.values.find(key); found != state.values.end()) {
-    state.values.erase(found);
-  } else if (state.announcing > 0) {
-    return;  // repeats what the file holds now
+  auto found = state.values.find(key);
+  if (found == state.values.end()) {
+    // Nothing of this process's to remove: a key of that name that another process wrote since
+    // memory last took the file in is theirs, and stays.
+    return;
   }
+  state.values.erase(found);
   changed(domain, state, key, [&key](PendingChanges& pending) {
     pending.changes.insert_or_assign(std::string(key), std::nullopt);
   });
@@ -305,15 +319,30 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::synchronize(std::string_
   // The scheduled write would find nothing left to write.
   loadedDomain(name).pendingWrite.cancel();
   const std::string key(name);
-  std::optional<WriteOutcome> outcome;
-  const auto write = [this, &key, &outcome] { outcome = writes_->write(key, true); };
-  if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
-    // Behind every write scheduled before it, so each earlier change is on disk on return.
-    writeBehind_->writeQueue->sync(write);
-  } else {
-    write();
+  const auto writeNow = [this, &key](bool readBack) {
+    std::optional<WriteOutcome> outcome;
+    const auto write = [this, &key, readBack, &outcome] {
+      outcome = writes_->write(key, readBack);
+    };
+    if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
+      // Behind every write scheduled before it, so each earlier change is on disk on return.
+      writeBehind_->writeQueue->sync(write);
+    } else {
+      write();
+    }
+    return outcome;
+  };
+  auto outcome = writeNow(true);
+  const bool keptAside = outcome->keptAside.has_value();
+  auto result = apply(std::move(*outcome));
+  if (keptAside && result) {
+    // The file was unreadable and kept aside: memory goes back in its place now, too.
+    loadedDomain(name).pendingWrite.cancel();
+    if (auto writtenBack = writeNow(false)) {
+      result = apply(std::move(*writtenBack));
+    }
   }
-  return apply(std::move(*outcome));
+  return result;
 }
 
 std::optional<DefaultsError> PlistFileDefaultsBackend::loadError(std::string_view name) {
@@ -328,12 +357,30 @@ void PlistFileDefaultsBackend::changed(std::string_view name, Domain& domain,
   if (!key) {
     domain.unwrittenKeys.clear();
     domain.unwrittenReplacement = number;
-  } else if (auto unwritten = domain.unwrittenKeys.find(*key);
-             unwritten != domain.unwrittenKeys.end()) {
-    unwritten->second = number;
   } else {
-    domain.unwrittenKeys.emplace(std::string(*key), number);
+    domain.unwrittenKeys.insert_or_assign(std::string(*key), number);
   }
+  pend(name, domain, number, std::forward<Change>(change));
+}
+
+void PlistFileDefaultsBackend::writeBack(std::string_view name, Domain& domain) {
+  if (!domain.exists) {
+    return;
+  }
+  const std::uint64_t number = ++domain.changeCount;
+  for (const auto& [key, value] : domain.values) {
+    domain.unwrittenKeys.insert_or_assign(key, number);
+  }
+  pend(name, domain, number, [&domain](PendingChanges& pending) {
+    for (const auto& [key, value] : domain.values) {
+      pending.changes.insert_or_assign(key, value);
+    }
+  });
+}
+
+template <class Change>
+void PlistFileDefaultsBackend::pend(std::string_view name, Domain& domain, std::uint64_t number,
+                                    Change&& change) {
   bool schedule = false;
   {
     std::lock_guard lock(writes_->mutex);
@@ -386,15 +433,19 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::apply(WriteOutcome outco
   const Operation operation(*this);
   Domain& domain = domains_.try_emplace(outcome.domain).first->second;
   if (outcome.keptAside) {
-    // What the file held is gone from this domain too: only this process's changes remain.
+    // The file it met was unreadable: the write holds only this process's changes, and memory,
+    // the good copy, is written back over it.
     domain.loadError = outcome.keptAside;
-    reportFailure(DefaultsOperation::load, *outcome.keptAside);
+    reportFailure(DefaultsOperation::load, *outcome.keptAside, true);
   }
   if (!outcome.result) {
     reportFailure(DefaultsOperation::save, outcome.result.error());
     return unexpected(outcome.result.error());
   }
   takeInLatestWrite(outcome.domain, domain, nullptr);
+  if (outcome.keptAside) {
+    writeBack(outcome.domain, domain);
+  }
   return {};
 }
 

@@ -13,11 +13,14 @@
 // another process has replaced or edited it, memory takes the file in again, with this
 // process's changes that are not yet written laid over it, and observeExternalChanges() hears
 // which keys changed; the version each write leaves, merged with the file, is taken in the same
-// way, without reading the file again. A file that cannot be parsed is kept aside and the domain
-// starts empty, with loadError() saying so. Every failure to read or write goes to
-// observeFailures() on the main queue; a failed write keeps its changes, which the next change or
-// synchronize() writes again. Main queue only (the writes run on the write queue); pending changes
-// are written, and waited for, on destruction.
+// way, without reading the file again. A removal removes only a key that memory holds: another
+// process's key that this one never took in stays. A file that cannot be read as a domain
+// (unparsable, too large, or not a regular file) is kept aside: at the domain's first load the
+// domain starts empty, with loadError() saying so; once it is held, memory is the good copy, kept
+// and written back in the file's place. Every failure to read or write goes to observeFailures()
+// on the main queue; a failed write keeps its changes, which the next change or synchronize()
+// writes again. Main queue only (the writes run on the write queue); pending changes are written,
+// and waited for, on destruction.
 
 #include <cstdint>
 #include <filesystem>
@@ -149,9 +152,11 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
                          const std::optional<PreferencesFolder::FileIdentity>* onlyFile);
   // Memory becomes the file's values (`exists`: there is a file) with this process's changes
   // after the first `writtenThrough` laid over them; the keys whose values changed are to be
-  // announced. Nothing when memory holds a later version.
+  // announced. Nothing when memory holds a later version. A `partial` file holds only this
+  // process's changes, laid over an unreadable file that was kept aside: memory keeps the keys
+  // it lacks.
   void takeIn(Domain& domain, const FileVersion& version, const PropertyListDictionary& values,
-              bool exists, std::uint64_t writtenThrough);
+              bool exists, std::uint64_t writtenThrough, bool partial = false);
   // Counts an operation under way. The keys taken in during operations are announced when the
   // outermost ends, after its own read or write, so an observer that reads them again reads
   // what the operation left (an assignment that is storing its value is never undone under it).
@@ -162,6 +167,12 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
   template <class Change>
   void changed(std::string_view name, Domain& domain, std::optional<std::string_view> key,
                Change&& change);
+  // Records every key memory holds as changed, to be laid over the file again: the file held
+  // here was found unreadable and kept aside. Nothing when the domain does not exist.
+  void writeBack(std::string_view name, Domain& domain);
+  // Hands `change`, numbered `number`, to the domain's pending changes and schedules their write.
+  template <class Change>
+  void pend(std::string_view name, Domain& domain, std::uint64_t number, Change&& change);
   // Reports what the write met, and takes in the version of the file it left.
   Expected<void, DefaultsError> apply(WriteOutcome outcome);
 

@@ -98,7 +98,7 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::Writes::merge(
   state.writtenThrough = changeCount;
   state.latest = WrittenVersion{FileVersion{++looks, identity},
                                 std::make_shared<const PropertyListDictionary>(std::move(merged)),
-                                exists, changeCount};
+                                exists, changeCount, keptAside.has_value()};
   return {};
 }
 

@@ -30,6 +30,8 @@ struct PlistFileDefaultsBackend::Writes {
     bool exists = false;
     // The file holds this process's changes up to this number.
     std::uint64_t writtenThrough = 0;
+    // The file met was unreadable and was kept aside: this one holds only the changes.
+    bool partial = false;
   };
   struct DomainWrites {
     PendingChanges pending;

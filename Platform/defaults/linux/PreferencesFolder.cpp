@@ -26,6 +26,14 @@ DefaultsError errorOf(DefaultsErrorKind kind, std::string_view domain, std::stri
                        {}};
 }
 
+// What the bounded read refuses for what is in the file's place, not for failing to read it:
+// anything but a regular file (a FIFO, a device, a folder, a socket) and a file past the limit.
+bool isUnreadableFile(const FileError& error) {
+  return (error.operation == "fstat" && error.code == EINVAL) ||
+         (error.operation == "read" && error.code == EFBIG) ||
+         (error.operation == "open" && error.code == ENXIO);
+}
+
 }  // namespace
 
 PreferencesFolder::PreferencesFolder(fs::path folder, FileWriter& writer)
@@ -79,23 +87,32 @@ Expected<PreferencesFolder::Lock, DefaultsError> PreferencesFolder::lock(std::st
 Expected<PreferencesFolder::Contents, DefaultsError> PreferencesFolder::read(
     std::string_view domain) {
   fs::path file = fileFor(domain);
-  auto bytes = readFile(file);
+  // Opened without blocking and checked on the descriptor, so a FIFO or a link to a device in
+  // the file's place never stalls the caller nor fills its memory.
+  auto bytes = readRegularFile(file, kFileSizeLimit);
+  std::optional<SystemError> unreadable;
   if (!bytes) {
-    if (bytes.error().code == ENOENT) {
+    const FileError& error = bytes.error();
+    if (error.code == ENOENT && error.operation == "open") {
       return Contents{};
     }
-    return unexpected(DefaultsError{
-        DefaultsErrorKind::readFailed, std::string(domain), systemError(bytes.error()), {}});
-  }
-  auto parsed = parsePropertyListXml(*bytes);
-  if (parsed && parsed->isDictionary()) {
+    if (!isUnreadableFile(error)) {
+      return unexpected(DefaultsError{
+          DefaultsErrorKind::readFailed, std::string(domain), systemError(error), {}});
+    }
+    unreadable = systemError(error);
+  } else if (auto parsed = parsePropertyListXml(*bytes); parsed && parsed->isDictionary()) {
     return Contents{*parsed->asDictionary(), true, std::nullopt};
   }
   if (unparsable_ == UnparsableFile::leaveInPlace) {
     return unexpected(
-        DefaultsError{DefaultsErrorKind::unreadableFile, std::string(domain), {}, {}});
+        DefaultsError{DefaultsErrorKind::unreadableFile, std::string(domain), unreadable, {}});
   }
-  return Contents{{}, false, keepAside(domain)};
+  DefaultsError aside = keepAside(domain);
+  if (!aside.failure) {
+    aside.failure = unreadable;  // set aside: what made it unreadable, if not its contents
+  }
+  return Contents{{}, false, std::move(aside)};
 }
 
 DefaultsError PreferencesFolder::keepAside(std::string_view domain) {

@@ -2,13 +2,17 @@
 
 // The folder of domain files "<domain>.plist" (XML property lists) and its exclusive lock,
 // which every process takes around reading, merging and replacing a domain file. Writes go
-// through the injected FileWriter (atomic replacement); an unparsable file is moved aside to
-// "<domain>.plist.corrupt" (or ".corrupt-2", ...), never overwritten, or, where the folder is
-// told so, left in place for another process to deal with. The first lock taken
+// through the injected FileWriter (atomic replacement). A domain file is read bounded and
+// without blocking: what cannot be read as one (an unparsable file, a file past
+// kFileSizeLimit, or anything but a regular file in its place: a FIFO, a link to a device, a
+// folder) is unreadable, and is moved aside to "<domain>.plist.corrupt" (or ".corrupt-2", ...),
+// never overwritten, or, where the folder is told so, left in place for another process to deal
+// with. The first lock taken
 // also sweeps the temporary files that killed writers left, by the system's wall clock, which
 // the file times are in. Any thread, but one object is used
 // by one thread at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +29,10 @@ class PreferencesFolder {
     keepAside,     // moves it aside; the domain then reads as empty
     leaveInPlace,  // leaves it where it is; the read fails with an unreadable-file error
   };
+
+  // The largest domain file read: far past any settings domain (a whole configuration, with
+  // the copy of it that the agent configuration keeps), and small enough to parse at once.
+  static constexpr std::size_t kFileSizeLimit = 32u << 20;
 
   PreferencesFolder(std::filesystem::path folder, FileWriter& writer);
 
@@ -48,11 +56,13 @@ class PreferencesFolder {
   struct Contents {
     PropertyListDictionary values;
     bool exists = false;
-    // Set when the file could not be parsed and was kept aside; the values are then empty.
+    // Set when the file was unreadable and was kept aside; the values are then empty. Its
+    // failure says why, where it was not the contents: the bounded read's error, or the move's
+    // when the file could not be moved.
     std::optional<DefaultsError> keptAside;
   };
-  // Under the lock: the domain's file, or no values when there is none. A file left in place
-  // for being unparsable fails the read (unreadableFile, no kept-aside path).
+  // Under the lock: the domain's file, or no values when there is none. An unreadable file left
+  // in place fails the read (unreadableFile, no kept-aside path).
   Expected<Contents, DefaultsError> read(std::string_view domain);
   // Under the lock: replaces the domain's file with the values.
   Expected<void, DefaultsError> write(std::string_view domain,

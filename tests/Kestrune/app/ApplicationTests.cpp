@@ -133,8 +133,8 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
   }
   fs::remove_all(preferences);
   {
-    // A folder in the file's place: it can be neither read nor replaced, and stays.
-    fs::create_directories(domain);
+    // A file in the folder's place: the folder can be neither read nor made, and stays a file.
+    lumaro::test::writeText(preferences, "not a folder");
     lumaro::VirtualMainQueue queue;
     auto host = makeHost(queue, withTexts(), {});
     ASSERT_TRUE(host.has_value());
@@ -151,7 +151,7 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
     application.settings().preferences().openMainWindowAtLaunch = true;
     queue.advance(lumaro::fromSeconds(1));
     EXPECT_FALSE(application.notices().current());
-    EXPECT_TRUE(fs::is_directory(domain));
+    EXPECT_TRUE(fs::is_regular_file(preferences));
   }
   const Lines logged = lumaro::test::plainTextLogMessages(log());
   Lines storage;
@@ -162,11 +162,67 @@ TEST_F(ApplicationTest, settingsThatWereResetOrCannotBeSavedAreToldOncePerRun) {
             "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=unreadable_file "
             "kept_aside=com.fernwick.k4t4t.plist.corrupt");
   EXPECT_EQ(storage[1],
-            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=read_failed "
-            "error_domain=NSPOSIXErrorDomain error_code=21");
+            "SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t reason=lock_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=20");
   EXPECT_EQ(storage[2],
-            "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=read_failed "
-            "error_domain=NSPOSIXErrorDomain error_code=21");
+            "SETTINGS STORAGE save_failed domain=com.fernwick.k4t4t reason=write_failed "
+            "error_domain=NSPOSIXErrorDomain error_code=20");
+}
+
+// Another process cut the settings file short while the application held its settings: the
+// copy in memory is the good one. The cut file is set aside and logged, nothing is said to be
+// reset, and the settings are written back whole, so the next start finds every one of them.
+TEST_F(ApplicationTest, aSettingsFileCutShortWhileRunningIsSetAsideAndTheSettingsWrittenBack) {
+  const fs::path preferences = folder_ / "state/k4t4t/sim-host/Preferences";
+  const fs::path domain = preferences / "com.fernwick.k4t4t.plist";
+  const fs::path aside = preferences / "com.fernwick.k4t4t.plist.corrupt";
+  const auto stored = [&] {
+    const auto bytes = lumaro::readFile(domain).value_or(lumaro::Bytes{});
+    return std::string(bytes.begin(), bytes.end());
+  };
+  std::string before;
+  lumaro::Uuid remote;
+  {
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application application(std::move(*host), lumaro::threadWorkQueues(), [] {});
+    AppSettings& settings = application.settings();
+    settings.voiceAudio().voiceKeyMode = VoiceKeyMode::rightOption;
+    settings.preferences().openMainWindowAtLaunch = false;
+    ASSERT_TRUE(settings.profiles().selectedRemoteProfileID.get().has_value());
+    remote = *settings.profiles().selectedRemoteProfileID.get();
+    ASSERT_TRUE(application.standardDefaults().synchronize().has_value());
+    before = stored();
+    ASSERT_GT(before.size(), 200u);
+
+    fs::resize_file(domain, 200);
+    // As the application does when it quits: the discard reads the settings and meets the file.
+    settings.onboarding().discardOnboardingVoiceTrial();
+    queue.advance(lumaro::Duration{});
+    EXPECT_FALSE(application.notices().current());
+    EXPECT_EQ(settings.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
+    EXPECT_EQ(application.standardDefaults().string("voiceKeyMode"), "right_option");
+  }
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(lumaro::readFile(aside).value_or(lumaro::Bytes{}).size(), 200u);
+  {
+    lumaro::VirtualMainQueue queue;
+    auto host = makeHost(queue, process(), {});
+    ASSERT_TRUE(host.has_value());
+    Application restarted(std::move(*host), lumaro::threadWorkQueues(), [] {});
+    AppSettings& settings = restarted.settings();
+    EXPECT_EQ(settings.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
+    EXPECT_FALSE(settings.preferences().openMainWindowAtLaunch.get());
+    EXPECT_EQ(settings.profiles().selectedRemoteProfileID.get(), remote);
+    EXPECT_EQ(settings.profiles().remoteDeviceProfiles.get().size(), 1u);
+  }
+  const Lines logged = lumaro::test::plainTextLogMessages(log());
+  Lines storage;
+  std::copy_if(logged.begin(), logged.end(), std::back_inserter(storage),
+               [](const std::string& line) { return line.starts_with("SETTINGS STORAGE "); });
+  EXPECT_EQ(storage, (Lines{"SETTINGS STORAGE load_failed domain=com.fernwick.k4t4t "
+                            "reason=unreadable_file kept_aside=com.fernwick.k4t4t.plist.corrupt"}));
 }
 
 // The agent configuration command runs beside the application and must change nothing it cannot

@@ -447,30 +447,177 @@ TEST_F(PlistFileDefaultsTest, ABackendToldToLeaveAnUnparsableFileChangesNothingO
             preferences() / (std::string(kDomain) + ".plist.corrupt"));
 }
 
-// A folder where the file belongs can be neither read nor replaced: the load and every save
-// say so, the changes stay in memory, and the folder is left as it was.
-TEST_F(PlistFileDefaultsTest, AFolderInTheFilesPlaceFailsEveryLoadAndSaveAloud) {
-  ASSERT_TRUE(createDirectories(domainFile()).has_value());
-  VirtualMainQueue queue;
+// Loads the domain in a child process of its own and tells whether that answered within
+// `seconds`: a load that waits on a FIFO or reads a device without end is stopped by the alarm
+// (and ends no test run).
+bool loadAnswersWithin(const fs::path& preferences, PlistFileDefaultsBackend::UnparsableFile mode,
+                       unsigned seconds) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(seconds);
+    AtomicFileWriter childWriter;
+    PlistFileDefaultsBackend backend(preferences, childWriter, mode);
+    (void)UserDefaults(backend, kDomain).loadError();
+    ::_exit(0);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A load's error as the log tells it: its kind, the error number of why, and where the file went.
+std::string toldOf(const std::optional<DefaultsError>& error) {
+  if (!error) {
+    return "no error";
+  }
+  std::string text = error->kind == DefaultsErrorKind::unreadableFile
+                         ? "unreadable"
+                         : "kind " + std::to_string(static_cast<int>(error->kind));
+  if (error->failure) {
+    text += " errno=" + std::to_string(error->failure->code);
+  }
+  if (!error->keptAsidePath.empty()) {
+    text += " kept_aside=" + error->keptAsidePath.filename().string();
+  }
+  return text;
+}
+
+// What stands in the file's place may be nothing to read as a domain: a link to a device that
+// never ends, a FIFO no one writes to, a folder, or a file far past any settings. Each is
+// answered at once as an unreadable file, saying why: a backend told to leave it fails the load
+// and leaves it as it was; the application's sets it aside, so the domain starts empty and the
+// next save makes a new file.
+TEST_F(PlistFileDefaultsTest, WhatIsNoRegularFileOrIsTooLargeIsUnreadableAndAnsweredAtOnce) {
+  using Mode = PlistFileDefaultsBackend::UnparsableFile;
+  struct Case {
+    const char* name;
+    void (*place)(const fs::path& file);
+    fs::file_type type;
+    int code;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       fs::file_type::symlink, EINVAL},
+      {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       fs::file_type::fifo, EINVAL},
+      {"a folder", [](const fs::path& file) { fs::create_directory(file); },
+       fs::file_type::directory, EINVAL},
+      {"a file past the limit",
+       [](const fs::path& file) {
+         writeText(file, "<plist><dict>");
+         fs::resize_file(file, PreferencesFolder::kFileSizeLimit + 1);  // sparse: nothing read
+       },
+       fs::file_type::regular, EFBIG},
+  };
+  const std::string aside = std::string(kDomain) + ".plist.corrupt";
+  const auto check = [&](const Case& item) {
+    fs::remove_all(preferences());
+    ASSERT_TRUE(createDirectories(preferences()).has_value());
+    item.place(domainFile());
+    // Both modes read alike; the one that moves nothing checks it.
+    ASSERT_TRUE(loadAnswersWithin(preferences(), Mode::leaveInPlace, 5))
+        << "the load did not answer";
+    const std::string why = "unreadable errno=" + std::to_string(item.code);
+    {
+      PlistFileDefaultsBackend command(preferences(), writer, Mode::leaveInPlace);
+      UserDefaults defaults(command, kDomain);
+      EXPECT_EQ(defaults.persistentDomain(kDomain), std::nullopt);
+      EXPECT_EQ(toldOf(defaults.loadError()), why);
+      EXPECT_EQ(fs::symlink_status(domainFile()).type(), item.type);
+    }
+    PlistFileDefaultsBackend application(preferences(), writer);
+    std::vector<DefaultsFailure> failures;
+    auto observing = application.observeFailures(
+        [&](const DefaultsFailure& failure) { failures.push_back(failure); });
+    UserDefaults defaults(application, kDomain);
+    EXPECT_EQ(defaults.dictionaryRepresentation(), PropertyListDictionary{});
+    EXPECT_EQ(toldOf(defaults.loadError()), why + " kept_aside=" + aside);
+    EXPECT_EQ(failures,
+              (std::vector{DefaultsFailure{DefaultsOperation::load,
+                                           defaults.loadError().value_or(DefaultsError{})}}));
+    EXPECT_EQ(fs::symlink_status(preferences() / aside).type(), item.type);
+
+    defaults.set("fresh", true);
+    EXPECT_TRUE(defaults.synchronize().has_value());
+    EXPECT_EQ(fs::symlink_status(domainFile()).type(), fs::file_type::regular);
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    check(item);
+  }
+}
+
+// While a domain is held, memory is its good copy. When another process cuts the file short or
+// puts something unreadable in its place, the file is set aside as at a load, and said so, but
+// memory keeps every value and is written back in the file's place: by the read that met it, by
+// the write that met it, and at once by synchronize().
+TEST_F(PlistFileDefaultsTest, AFileThatGoesBadUnderAHeldDomainIsSetAsideAndMemoryWrittenBack) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  const auto settle = [&] {
+    VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+  };
   PlistFileDefaultsBackend backend(preferences(), writer,
-                                   PlistFileDefaultsBackend::WriteBehind(queue));
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("profiles", Bytes{1, 2, 3});
+  defaults.set("voiceKeyMode", "right_option");
+  ASSERT_TRUE(defaults.synchronize().has_value());
   std::vector<DefaultsFailure> failures;
   auto observing =
       backend.observeFailures([&](const DefaultsFailure& failure) { failures.push_back(failure); });
-  UserDefaults defaults(backend, kDomain);
-  EXPECT_EQ(defaults.object("kept"), std::nullopt);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].operation, DefaultsOperation::load);
-  EXPECT_EQ(failures[0].error.kind, DefaultsErrorKind::readFailed);
-  ASSERT_TRUE(failures[0].error.failure.has_value());
-  EXPECT_EQ(failures[0].error.failure->code, EISDIR);
+  std::vector<std::vector<std::string>> announced;
+  auto watching = defaults.observeExternalChanges(
+      [&](const std::vector<std::string>& keys) { announced.push_back(keys); });
+  const auto stored = [&] {
+    PlistFileDefaultsBackend reader(preferences(), writer);
+    return UserDefaults(reader, kDomain).dictionaryRepresentation();
+  };
+  const auto aside = [&](const std::string& suffix) {
+    return preferences() / (std::string(kDomain) + ".plist" + suffix);
+  };
+  const auto expectSetAside = [&](const std::string& suffix) {
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].operation, DefaultsOperation::load);
+    EXPECT_EQ(failures[0].error.kind, DefaultsErrorKind::unreadableFile);
+    EXPECT_EQ(failures[0].error.keptAsidePath, aside(suffix));
+    EXPECT_TRUE(failures[0].valuesKept);
+    failures.clear();
+  };
 
-  defaults.set("kept", true);
-  queue.advance(PlistFileDefaultsBackend::kCoalescingDelay);
-  ASSERT_EQ(failures.size(), 2u);
-  EXPECT_EQ(failures[1].operation, DefaultsOperation::save);
-  EXPECT_TRUE(defaults.boolean("kept"));
-  EXPECT_TRUE(fs::is_directory(domainFile()));
+  // Cut short by another process; the next read meets it.
+  std::string whole = readText(domainFile());
+  fs::resize_file(domainFile(), 40);
+  ASSERT_EQ(defaults.string("voiceKeyMode"), "right_option");
+  expectSetAside(".corrupt");
+  EXPECT_EQ(readText(aside(".corrupt")), whole.substr(0, 40));
+  settle();
+  PropertyListDictionary expected{{"profiles", PropertyList(Bytes{1, 2, 3})},
+                                  {"voiceKeyMode", PropertyList("right_option")}};
+  EXPECT_EQ(stored(), expected);
+
+  // A FIFO put in its place while a change waits: the write meets it.
+  defaults.set("step", "voiceTest");
+  fs::remove(domainFile());
+  ASSERT_EQ(::mkfifo(domainFile().c_str(), 0600), 0);
+  settle();
+  expectSetAside(".corrupt-2");
+  EXPECT_EQ(fs::symlink_status(aside(".corrupt-2")).type(), fs::file_type::fifo);
+  expected.insert_or_assign("step", PropertyList("voiceTest"));
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  settle();
+  EXPECT_EQ(stored(), expected);
+
+  // A link to a device, met by synchronize(): the whole domain is on disk when it returns.
+  fs::remove(domainFile());
+  fs::create_symlink("/dev/zero", domainFile());
+  defaults.set("volume", 80);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+  expectSetAside(".corrupt-3");
+  expected.insert_or_assign("volume", PropertyList(80));
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  EXPECT_TRUE(announced.empty());
 }
 
 TEST_F(PlistFileDefaultsTest, AStoreLaysOnlyItsOwnChangesOverTheFile) {
@@ -618,6 +765,37 @@ TEST_F(PlistFileDefaultsTest, AHeldDomainTakesInAnotherProcessesChangesBeforeItD
                                         {"trial", PropertyList(Bytes{1, 2, 3})},
                                         {"kept", PropertyList(1)},
                                         {"decided", PropertyList("after the command")}};
+  EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
+  PlistFileDefaultsBackend reader(preferences(), writer);
+  EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), expected);
+}
+
+// A removal decided on what memory holds removes only that: a key of the same name that another
+// process wrote since, and that this one never took in, is the other process's and stays, while
+// a key this process held goes.
+TEST_F(PlistFileDefaultsTest, ARemovalLeavesAKeyThatAnotherProcessWroteAndThisOneNeverHeld) {
+  VirtualMainQueue main;
+  VirtualWorkQueue writes(main.virtualClock());
+  PlistFileDefaultsBackend backend(preferences(), writer,
+                                   PlistFileDefaultsBackend::WriteBehind(main, &writes));
+  UserDefaults defaults(backend, kDomain);
+  defaults.set("held", 1);
+  defaults.set("kept", 2);
+  ASSERT_TRUE(defaults.synchronize().has_value());
+
+  changeInAnotherProcess(preferences(), [](UserDefaults& command) {
+    command.set("staged", Bytes{7});
+    command.set("pending", true);
+  });
+  defaults.remove("staged");  // never held here
+  defaults.remove("held");
+  defaults.set("after", 3);
+  VirtualWorkQueue::advanceAll(main, {&writes}, PlistFileDefaultsBackend::kCoalescingDelay);
+
+  const PropertyListDictionary expected{{"kept", PropertyList(2)},
+                                        {"staged", PropertyList(Bytes{7})},
+                                        {"pending", PropertyList(true)},
+                                        {"after", PropertyList(3)}};
   EXPECT_EQ(defaults.dictionaryRepresentation(), expected);
   PlistFileDefaultsBackend reader(preferences(), writer);
   EXPECT_EQ(UserDefaults(reader, kDomain).dictionaryRepresentation(), expected);

@@ -4,15 +4,19 @@
 // user had before the trial comes back with the trial's keys gone, so the command's verify then
 // finds no staged configuration. The running copy is first a settings store in this process,
 // writing behind its changes as the application does, then the application itself ended by
-// SIGTERM. The executable's path comes from KESTRUNE_EXECUTABLE.
+// SIGTERM, with the command run at several points of its start. The executable's path comes from
+// KESTRUNE_EXECUTABLE.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
@@ -43,7 +47,7 @@ constexpr std::string_view kObserversStarted = "SYSTEM AUDIO observers_started";
 class AgentConfigureBesideARunningCopy : public ::testing::Test {
  protected:
   // Where the simulated host keeps the preference files of the copies started in the folder.
-  fs::path preferences() const { return folder / "state/k4t4t/sim-host/Preferences"; }
+  fs::path preferences() const { return root / "state/k4t4t/sim-host/Preferences"; }
 
   AppSettings::Services services(UserDefaults& defaults) {
     return {defaults, scrollRegions, events, random, clock, workspace};
@@ -63,7 +67,7 @@ class AgentConfigureBesideARunningCopy : public ::testing::Test {
   std::pair<int, std::string> runCommand(std::vector<std::string> arguments,
                                          const std::string& outputName) {
     arguments.insert(arguments.begin(), "--agent-configure");
-    RunningApplication command(RunningApplication::executable(), folder.path(),
+    RunningApplication command(RunningApplication::executable(), root,
                                {.arguments = arguments, .outputName = outputName});
     const auto status = command.waitForExit();
     EXPECT_TRUE(status && WIFEXITED(*status)) << command.output();
@@ -99,25 +103,40 @@ class AgentConfigureBesideARunningCopy : public ::testing::Test {
     EXPECT_EQ(output, "failed: staged_configuration_missing\n");
   }
 
+  // A copy held in this process writes behind its changes on the test's queues, as the
+  // application does; settle() lets what it wrote go out, as its coalescing window ends.
+  PlistFileDefaultsBackend heldCopysBackend() {
+    return PlistFileDefaultsBackend(preferences(), writer,
+                                    PlistFileDefaultsBackend::WriteBehind(queue, &writes));
+  }
+  void settle() {
+    lumaro::VirtualWorkQueue::advanceAll(queue, {&writes},
+                                         PlistFileDefaultsBackend::kCoalescingDelay);
+  }
+  // The seeded settings: a store of this process writes them and ends.
+  void seed() {
+    PlistFileDefaultsBackend backend(preferences(), writer);
+    UserDefaults defaults(backend, test::SettingsDomain::kDomain);
+    AppSettings seeded(services(defaults));
+    setUp(seeded);
+  }
+
   lumaro::test::TemporaryFolder folder;
+  // The folder the copies and the command run in: each run of a test may take one of its own.
+  fs::path root = folder.path();
   lumaro::AtomicFileWriter writer;
   ScrollRegionTargetStore scrollRegions;
   test::RecordingEventSink events;
   lumaro::test::SequenceRandomSource random;
   lumaro::VirtualClock clock;
   lumaro::platform::SimWorkspace workspace;
+  lumaro::VirtualMainQueue queue;
+  lumaro::VirtualWorkQueue writes{queue.virtualClock()};
 };
 
 TEST_F(AgentConfigureBesideARunningCopy, aStoreHeldHereDiscardsTheCommandsTrialAtQuit) {
-  lumaro::VirtualMainQueue queue;
-  lumaro::VirtualWorkQueue writes(queue.virtualClock());
-  const auto settle = [&] {
-    lumaro::VirtualWorkQueue::advanceAll(queue, {&writes},
-                                         PlistFileDefaultsBackend::kCoalescingDelay);
-  };
   {
-    PlistFileDefaultsBackend backend(preferences(), writer,
-                                     PlistFileDefaultsBackend::WriteBehind(queue, &writes));
+    PlistFileDefaultsBackend backend = heldCopysBackend();
     UserDefaults defaults(backend, test::SettingsDomain::kDomain);
     AppSettings application(services(defaults));
     setUp(application);
@@ -139,27 +158,85 @@ TEST_F(AgentConfigureBesideARunningCopy, aStoreHeldHereDiscardsTheCommandsTrialA
   expectTheTrialRolledBack();
 }
 
-TEST_F(AgentConfigureBesideARunningCopy, theApplicationEndedBySigtermDiscardsTheCommandsTrial) {
+// The store has just loaded, and the writes its loading made still wait for their window when the
+// command replaces the domain: they go out over the command's file and take nothing of it, so the
+// quit still finds the trial to discard. (Loading removes the trial's keys, which the store does
+// not hold: such a removal takes nothing of the command's.)
+TEST_F(AgentConfigureBesideARunningCopy, aStoreWhoseLoadingIsStillWritingKeepsTheCommandsTrial) {
+  seed();
   {
-    PlistFileDefaultsBackend backend(preferences(), writer);
+    PlistFileDefaultsBackend backend = heldCopysBackend();
     UserDefaults defaults(backend, test::SettingsDomain::kDomain);
-    AppSettings seeded(services(defaults));
-    setUp(seeded);
+    AppSettings application(services(defaults));
+
+    configure();
+    settle();
+    EXPECT_EQ(application.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::function);
+    ASSERT_TRUE(application.onboarding().stagedVoiceToolBinding.get().has_value());
+
+    application.onboarding().discardOnboardingVoiceTrial();
+    EXPECT_EQ(application.voiceAudio().voiceKeyMode.get(), VoiceKeyMode::rightOption);
+    settle();
   }
-  RunningApplication application(RunningApplication::executable(), folder.path());
-  ASSERT_TRUE(application.waitForLog([](const std::vector<std::string>& messages) {
-    return hasLine(messages, kObserversStarted);
-  })) << "log:\n"
-      << readText(application.log()) << "output:\n"
-      << application.output();
-
-  configure();
-
-  application.signal(SIGTERM);
-  const auto status = application.waitForExit();
-  ASSERT_TRUE(status.has_value()) << "still running; output:\n" << application.output();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application.output();
   expectTheTrialRolledBack();
+}
+
+// Where in the application's start the command runs: as the application is launched (before or
+// while it loads its settings), when its log says it has started, and once the writes of its
+// start have reached the file.
+enum class StartPoint { atLaunch, atTheObserversLine, afterItsFirstWrite };
+
+TEST_F(AgentConfigureBesideARunningCopy, theApplicationEndedBySigtermDiscardsTheCommandsTrial) {
+  // A few runs of each: the order of the two processes' reads and writes differs from run to run.
+  constexpr int kRunsEach = 2;
+  const auto inode = [this]() -> std::optional<ino_t> {
+    struct stat info {};
+    const auto file = preferences() / (std::string(test::SettingsDomain::kDomain) + ".plist");
+    return ::stat(file.c_str(), &info) == 0 ? std::optional(info.st_ino) : std::nullopt;
+  };
+  for (const auto point :
+       {StartPoint::atLaunch, StartPoint::atTheObserversLine, StartPoint::afterItsFirstWrite}) {
+    for (int run = 0; run < kRunsEach; ++run) {
+      SCOPED_TRACE(::testing::Message()
+                   << "start point " << static_cast<int>(point) << " run " << run);
+      root =
+          folder / ("run-" + std::to_string(static_cast<int>(point)) + "-" + std::to_string(run));
+      seed();
+      const auto seeded = inode();
+      RunningApplication application(RunningApplication::executable(), root);
+      const auto started = [&] {
+        return application.waitForLog([](const std::vector<std::string>& messages) {
+          return hasLine(messages, kObserversStarted);
+        });
+      };
+      if (point != StartPoint::atLaunch) {
+        ASSERT_TRUE(started()) << "log:\n"
+                               << readText(application.log()) << "output:\n"
+                               << application.output();
+      }
+      if (point == StartPoint::afterItsFirstWrite) {
+        // Each write replaces the file: a new inode says the start's writes are out.
+        const auto deadline = std::chrono::steady_clock::now() + RunningApplication::kStartBound;
+        while (inode() == seeded && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(inode(), seeded);
+      }
+
+      configure();
+
+      if (point == StartPoint::atLaunch) {
+        ASSERT_TRUE(started()) << "log:\n"
+                               << readText(application.log()) << "output:\n"
+                               << application.output();
+      }
+      application.signal(SIGTERM);
+      const auto status = application.waitForExit();
+      ASSERT_TRUE(status.has_value()) << "still running; output:\n" << application.output();
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << application.output();
+      expectTheTrialRolledBack();
+    }
+  }
 }
 
 }  // namespace
