@@ -11,6 +11,7 @@
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 #include "Platform/alerts/Alerts.h"
 #include "Platform/crypto/RandomSource.h"
+#include "Platform/paths/ApplicationPaths.h"
 #include "Platform/workspace/Workspace.h"
 
 namespace kestrune {
@@ -27,6 +28,7 @@ std::optional<lumaro::Uuid> SettingsApplicationTargetPicker::pickCustomApplicati
           .allowedTypes = {"application/x-desktop"},
           .filesOnly = true,
           .oneSelection = true,
+          .startFolder = lumaro::platform::firstExistingFolder(services_.applicationFolders),
       });
   if (!chosen) {
     return std::nullopt;
