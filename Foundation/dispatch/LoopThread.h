@@ -3,8 +3,9 @@
 // A dedicated thread with its own loop (the event-tap and HID report threads). Other threads
 // run short operations there and wait for them with a time-out; an operation whose wait timed
 // out is withdrawn and never starts later. The thread starts with a time-out and stops with a
-// bounded join. Its state lives in a block shared with the thread, so a thread that outlives
-// the join touches nothing freed. start/stop: one controlling thread; perform: any thread.
+// bounded join. Each start makes a DedicatedThread, whose state lives in a block shared with the
+// thread, so a thread that outlives the join touches nothing freed.
+// start/stop: one controlling thread; perform: any thread.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 #include "Foundation/dispatch/WorkItem.h"
 
 namespace lumaro {
+
+class DedicatedThread;
 
 class LoopThread {
  public:
@@ -44,13 +47,13 @@ class LoopThread {
   const std::string& name() const { return name_; }
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> snapshot() const;
-  static bool isLive(const Shared& shared);
+  std::shared_ptr<DedicatedThread> snapshot() const;
 
   std::string name_;
   mutable std::mutex currentMutex_;
-  std::shared_ptr<Shared> current_;
+  // Shared with the callers that reach the thread from elsewhere, so that a stop and restart
+  // meanwhile does not free it under them.
+  std::shared_ptr<DedicatedThread> current_;
 };
 
 }  // namespace lumaro

@@ -17,7 +17,7 @@ WorkItem TaskLoop::add(Duration delay, std::optional<Duration> interval,
     item =
         timers_.add(TimerQueue::deadlineAfter(clock_.uptime(), delay), interval, std::move(work));
   }
-  wake_.notify_all();
+  notifyRunner();
   return item;
 }
 
@@ -86,6 +86,29 @@ bool TaskLoop::runUntil(MonotonicTime deadline, const std::function<bool()>& don
   return done && done();
 }
 
+std::optional<Duration> TaskLoop::runDue() {
+  // Only what is due as the pass begins: work that keeps adding work cannot hold the runner.
+  const MonotonicTime passStart = clock_.uptime();
+  while (true) {
+    std::optional<Entry> entry;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) {
+        return std::nullopt;
+      }
+      entry = timers_.takeDue(passStart);
+      if (!entry) {
+        const auto next = timers_.nextDeadline();
+        if (!next) {
+          return std::nullopt;
+        }
+        return std::max(*next - clock_.uptime(), Duration::zero());
+      }
+    }
+    runEntry(std::move(*entry));
+  }
+}
+
 void TaskLoop::stop() {
   std::vector<Entry> dropped;
   {
@@ -96,7 +119,22 @@ void TaskLoop::stop() {
   for (auto& entry : dropped) {
     entry.item.cancel();
   }
+  notifyRunner();
+}
+
+void TaskLoop::close() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  notifyRunner();
+}
+
+void TaskLoop::notifyRunner() {
   wake_.notify_all();
+  if (wakeRunner_) {
+    wakeRunner_();
+  }
 }
 
 bool TaskLoop::isStopped() const {

@@ -1,48 +1,12 @@
 #include "Kestrune/hid/HIDReportRunLoop.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 
-#include "Foundation/dispatch/SerialQueue.h"
-#include "Foundation/dispatch/TaskLoop.h"
+#include "Foundation/dispatch/DedicatedThread.h"
 
 namespace kestrune {
-
-// Named rather than file-local: the guarded state, a member of an exported class, holds one.
-namespace hid_report_run_loop_detail {
-
-// A counting semaphore that starts at zero.
-class ReportThreadSignal {
- public:
-  void signal() {
-    {
-      std::lock_guard lock(mutex_);
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  // True when a signal arrived within the time-out (and takes it).
-  bool waitFor(lumaro::Duration timeout) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::max(timeout, lumaro::Duration::zero()),
-                           [&] { return count_ > 0; })) {
-      return false;
-    }
-    --count_;
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
-
-}  // namespace hid_report_run_loop_detail
-
-using hid_report_run_loop_detail::ReportThreadSignal;
 
 namespace {
 
@@ -52,14 +16,11 @@ const lumaro::Duration kReportThreadStopWait = lumaro::fromMilliseconds(500);
 
 struct HIDReportRunLoop::Guarded {
   std::mutex lock;
-  std::optional<std::thread::id> thread;
+  // The latest thread, until a stop takes it; shared with the start that waits for it.
+  std::shared_ptr<lumaro::DedicatedThread> thread;
   std::shared_ptr<lumaro::TaskLoop> runLoop;
   std::uint64_t generation = 0;
   bool cancelled = true;
-  std::shared_ptr<ReportThreadSignal> exitSignal;
-  // The latest thread with the exit signal it gives, until a stop joins or leaves it.
-  std::thread handle;
-  std::shared_ptr<ReportThreadSignal> handleExit;
 
   // Stores the thread's loop, only while its start is still the current one.
   bool publish(std::shared_ptr<lumaro::TaskLoop> loop, std::uint64_t threadGeneration) {
@@ -76,10 +37,57 @@ struct HIDReportRunLoop::Guarded {
     std::lock_guard guard(lock);
     if (threadGeneration == generation) {
       runLoop.reset();
-      thread.reset();
     }
   }
 };
+
+namespace {
+
+// The report thread's own steps around its loop: publish the loop as it begins, clear it as it
+// ends, with the test hooks between.
+class ReportThreadSteps final : public lumaro::DedicatedThread::Body {
+ public:
+  ReportThreadSteps(std::shared_ptr<lumaro::TaskLoop> loop,
+                    std::weak_ptr<HIDReportRunLoop::Guarded> owner, std::uint64_t generation,
+                    HIDReportRunLoop::ThreadHooks hooks)
+      : loop_(std::move(loop)),
+        owner_(std::move(owner)),
+        generation_(generation),
+        hooks_(std::move(hooks)) {}
+
+  bool begin() override {
+    if (hooks_.loopAvailable && !hooks_.loopAvailable(generation_)) {
+      return false;
+    }
+    if (hooks_.beforePublish) {
+      hooks_.beforePublish(generation_);
+    }
+    if (auto guarded = owner_.lock()) {
+      published_ = guarded->publish(loop_, generation_);
+    }
+    return published_;
+  }
+
+  void end() override {
+    if (published_) {
+      if (auto guarded = owner_.lock()) {
+        guarded->clearAfterExit(generation_);
+      }
+    }
+    if (hooks_.beforeExitSignal) {
+      hooks_.beforeExitSignal(generation_);
+    }
+  }
+
+ private:
+  const std::shared_ptr<lumaro::TaskLoop> loop_;
+  const std::weak_ptr<HIDReportRunLoop::Guarded> owner_;
+  const std::uint64_t generation_;
+  const HIDReportRunLoop::ThreadHooks hooks_;
+  bool published_ = false;
+};
+
+}  // namespace
 
 HIDReportRunLoop::HIDReportRunLoop(ThreadHooks hooks)
     : guarded_(std::make_shared<Guarded>()), hooks_(std::move(hooks)) {}
@@ -101,57 +109,20 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
     return std::nullopt;
   }
 
-  auto ready = std::make_shared<ReportThreadSignal>();
-  std::shared_ptr<ReportThreadSignal> exit;
+  auto thread = std::make_shared<lumaro::DedicatedThread>(std::string(kThreadName));
+  std::shared_ptr<lumaro::DedicatedThread> previous;
   std::uint64_t generation = 0;
   {
     std::lock_guard guard(guarded_->lock);
     generation = ++guarded_->generation;
     guarded_->cancelled = false;
-    exit = guarded_->exitSignal = std::make_shared<ReportThreadSignal>();
+    previous = std::exchange(guarded_->thread, thread);
   }
-  std::thread thread([ready, exit, owner = std::weak_ptr(guarded_), generation, hooks = hooks_] {
-    lumaro::setCurrentThreadName(std::string(kThreadName));
-    std::shared_ptr<lumaro::TaskLoop> loop;
-    if (!hooks.loopAvailable || hooks.loopAvailable(generation)) {
-      loop = std::make_shared<lumaro::TaskLoop>();
-      loop->markRunner();
-    }
-    if (loop) {
-      if (hooks.beforePublish) {
-        hooks.beforePublish(generation);
-      }
-      bool published = false;
-      if (auto guarded = owner.lock()) {
-        published = guarded->publish(loop, generation);
-      }
-      ready->signal();
-      if (published) {
-        loop->run();
-        if (auto guarded = owner.lock()) {
-          guarded->clearAfterExit(generation);
-        }
-      }
-    } else {
-      ready->signal();
-    }
-    if (hooks.beforeExitSignal) {
-      hooks.beforeExitSignal(generation);
-    }
-    exit->signal();
-  });
-  {
-    std::lock_guard guard(guarded_->lock);
-    guarded_->thread = thread.get_id();
-    // The thread touches nothing of ours after its exit signal; a stop that sees it joins it.
-    if (guarded_->handle.joinable()) {
-      guarded_->handle.detach();
-    }
-    guarded_->handle = std::move(thread);
-    guarded_->handleExit = exit;
-  }
+  // A thread is left here only when its loop ended by itself; it is let go now.
+  previous.reset();
 
-  if (!ready->waitFor(timeout)) {
+  auto steps = std::make_shared<ReportThreadSteps>(thread->loop(), guarded_, generation, hooks_);
+  if (!thread->start(std::move(steps)) || !thread->waitUntilRunning(timeout)) {
     stop(kReportThreadStopWait);
     return std::nullopt;
   }
@@ -170,37 +141,16 @@ std::optional<lumaro::platform::HidRunLoop> HIDReportRunLoop::start(lumaro::Dura
 }
 
 bool HIDReportRunLoop::stop(lumaro::Duration waitTimeout) {
-  std::shared_ptr<lumaro::TaskLoop> loop;
-  std::shared_ptr<ReportThreadSignal> exit;
-  std::thread thread;
-  std::shared_ptr<ReportThreadSignal> threadExit;
+  std::shared_ptr<lumaro::DedicatedThread> thread;
   {
     std::lock_guard guard(guarded_->lock);
-    thread = std::move(guarded_->handle);
-    threadExit = std::move(guarded_->handleExit);
-    guarded_->handleExit.reset();
     guarded_->cancelled = true;
     ++guarded_->generation;
-    exit = std::move(guarded_->exitSignal);
-    guarded_->exitSignal.reset();
+    thread = std::move(guarded_->thread);
     guarded_->thread.reset();
-    loop = std::move(guarded_->runLoop);
     guarded_->runLoop.reset();
   }
-  if (loop) {
-    loop->stop();
-  }
-  const bool ended = !exit || exit->waitFor(waitTimeout);
-  // After its exit signal the thread only releases what it holds: joining it then waits for
-  // that alone, so that nothing of it is left running once the holder has stopped.
-  if (thread.joinable()) {
-    if (ended && exit && threadExit == exit) {
-      thread.join();
-    } else {
-      thread.detach();
-    }
-  }
-  return ended;
+  return !thread || thread->stop(waitTimeout);
 }
 
 }  // namespace kestrune

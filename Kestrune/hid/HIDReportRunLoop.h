@@ -1,12 +1,12 @@
 #pragma once
 
-// The holder of the dedicated HID report thread: start() makes a named thread with a loop of
-// its own and waits for it to publish that loop; stop() stops the loop and waits, bounded, for
-// the thread's exit signal, which the thread gives after its last touch of this object, and then
-// joins the thread (a thread that missed the wait is left to end alone). Each
+// The holder of the dedicated HID report thread: start() makes a named thread (a
+// DedicatedThread) with a loop of its own and waits for it to publish that loop; stop() stops the
+// loop and waits, bounded, for the thread's end, which comes after its last touch of this object,
+// and then joins the thread (a thread that missed the wait is left to end alone). Each
 // start that makes a thread begins a generation and every stop ends one, so a thread of an
 // earlier generation can neither publish nor clear anything. The thread co-owns its loop and its
-// ready and exit signals and reaches this object's guarded state through a weak handle: a thread
+// state and reaches this object's guarded state through a weak handle: a thread
 // that outlives its owner publishes nothing. Owned by the HID monitor; start and stop on the main
 // queue.
 

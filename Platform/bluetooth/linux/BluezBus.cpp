@@ -475,14 +475,17 @@ BluezBus::BluezBus(MainQueue& queue, BusEventLoop& loop, Options options)
 }
 
 // The connection closes on the bus thread, by work that holds the shared block; should that
-// thread not get to it in time, it closes there later, before the block goes.
+// thread not get to it in time, it closes there later, before the block goes. The wait is for
+// the thread to come past the close.
 BluezBus::~BluezBus() {
   shared_->alive = false;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->stopping = true;
   }
-  shared_->loop.postAndWait(kStopWait, [shared = shared_](sd_event*) { shared->close(); });
+  if (shared_->loop.post([shared = shared_](sd_event*) { shared->close(); })) {
+    shared_->loop.performAndWait(kStopWait, [](sd_event*) {});
+  }
 }
 
 BluezServiceStatus BluezBus::status() const {

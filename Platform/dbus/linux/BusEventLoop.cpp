@@ -2,9 +2,6 @@
 
 #include <systemd/sd-event.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "Platform/poll/PollThread.h"
 
 namespace lumaro::platform {
@@ -12,35 +9,6 @@ namespace lumaro::platform {
 namespace {
 
 constexpr const char* kThreadName = "Lumaro.DBus";
-
-// The end of one piece of work posted and waited for: it ran, or was dropped unrun.
-struct Completion {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool ended = false;
-  bool ran = false;
-
-  void end(bool hasRun) {
-    {
-      std::lock_guard lock(mutex);
-      ended = true;
-      ran = hasRun;
-    }
-    changed.notify_all();
-  }
-};
-
-// Ends its completion when the work that holds it is destroyed, run or not.
-struct CompletionGuard {
-  explicit CompletionGuard(std::shared_ptr<Completion> completion)
-      : completion(std::move(completion)) {}
-  CompletionGuard(const CompletionGuard&) = delete;
-  CompletionGuard& operator=(const CompletionGuard&) = delete;
-  ~CompletionGuard() { completion->end(ran); }
-
-  const std::shared_ptr<Completion> completion;
-  bool ran = false;
-};
 
 }  // namespace
 
@@ -108,21 +76,6 @@ bool BusEventLoop::isCurrent() const {
 
 bool BusEventLoop::post(std::function<void(sd_event* event)> work) {
   return thread_->post([event = event_, work = std::move(work)] { work(event); });
-}
-
-bool BusEventLoop::postAndWait(Duration bound, std::function<void(sd_event* event)> work) {
-  auto completion = std::make_shared<Completion>();
-  auto guard = std::make_shared<CompletionGuard>(completion);
-  if (!post([guard, work = std::move(work)](sd_event* event) {
-        work(event);
-        guard->ran = true;
-      })) {
-    return false;
-  }
-  guard.reset();
-  std::unique_lock lock(completion->mutex);
-  return completion->changed.wait_for(lock, bound, [&] { return completion->ended; }) &&
-         completion->ran;
 }
 
 bool BusEventLoop::performAndWait(Duration bound, std::function<void(sd_event* event)> work) {

@@ -6,7 +6,7 @@
 // root makes it before those backends and destroys it after them; each backend detaches its
 // connection on the thread before it goes. A thread that outlives the bounded stop keeps the
 // loop, and whatever work was still queued, until it ends, and drops them there.
-// post, postAndWait, performAndWait: any thread; the rest: the thread that made it.
+// post, performAndWait: any thread; the rest: the thread that made it.
 
 #include <chrono>
 #include <functional>
@@ -37,11 +37,10 @@ class BusEventLoop final {
   // Runs `work` on the thread with the loop, before the thread next waits. False, and the work is
   // dropped, when the thread does not run.
   bool post(std::function<void(sd_event* event)> work);
-  // As post(), then waits at most `bound` for the work to end; work that has not ended by then
-  // still runs, or is dropped on the thread should it end first. True when it ran in time.
-  bool postAndWait(Duration bound, std::function<void(sd_event* event)> work);
   // Runs `work` on the thread and waits at most `bound` for it; work that has not started by then
-  // never does. True when it ran in time.
+  // never does, and the wait ends early should the thread end with it unrun. True when it ran in
+  // time. Work that must be done however long it takes (a connection's close) is posted, and
+  // waited for with a performAndWait after it.
   bool performAndWait(Duration bound, std::function<void(sd_event* event)> work);
 
  private:

@@ -222,7 +222,11 @@ LogindWorkspaceNotices::~LogindWorkspaceNotices() {
     std::lock_guard lock(state_->postMutex);
     state_->ended = true;
   }
-  state_->loop.postAndWait(kDetachBound, [state = state_](sd_event*) { state->detach(); });
+  // The detach is done on the bus thread however late; the wait is for the thread to come past
+  // it.
+  if (state_->loop.post([state = state_](sd_event*) { state->detach(); })) {
+    state_->loop.performAndWait(kDetachBound, [](sd_event*) {});
+  }
 }
 
 bool LogindWorkspaceNotices::followsSession() const {

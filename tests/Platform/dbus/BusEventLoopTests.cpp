@@ -110,19 +110,20 @@ TEST(BusEventLoopTest, timersReadyDescriptorsAndDeferredSourcesFireOnTheBusThrea
   }));
 }
 
-TEST(BusEventLoopTest, workWaitedForWithABoundIsWithdrawnOrStillDoneAsTold) {
+TEST(BusEventLoopTest, workWaitedForWithABoundIsWithdrawnWhilePostedWorkIsStillDone) {
   BusEventLoop loop;
   std::latch release(1);
   std::atomic<bool> withdrawnRan{false};
   std::promise<void> lateWork;
   ASSERT_TRUE(loop.post([&](sd_event*) { release.wait(); }));
   // A stuck thread: work that must not start late is withdrawn; work that must be done (a
-  // connection's close) is done once the thread is free.
+  // connection's close) is posted, waited for behind it, and done once the thread is free.
   EXPECT_FALSE(loop.performAndWait(kStuckBusBound, [&](sd_event*) { withdrawnRan = true; }));
-  EXPECT_FALSE(loop.postAndWait(kStuckBusBound, [&](sd_event*) { lateWork.set_value(); }));
+  ASSERT_TRUE(loop.post([&](sd_event*) { lateWork.set_value(); }));
+  EXPECT_FALSE(loop.performAndWait(kStuckBusBound, [](sd_event*) {}));
   release.count_down();
   EXPECT_EQ(lateWork.get_future().wait_for(kBusPatience), std::future_status::ready);
-  EXPECT_TRUE(loop.postAndWait(kBusPatience, [](sd_event*) {}));
+  EXPECT_TRUE(loop.performAndWait(kBusPatience, [](sd_event*) {}));
   EXPECT_FALSE(withdrawnRan);
 }
 

@@ -4,7 +4,6 @@
 
 #include "Platform/poll/PollThread.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Foundation/files/Files.h"
+#include "tests/support/SocketPair.h"
 
 namespace lumaro::platform {
 namespace {
@@ -28,18 +27,7 @@ using std::chrono::milliseconds;
 constexpr std::chrono::seconds kPatience{60};
 constexpr Duration kShortBound = milliseconds(50);
 
-// A socket pair: the thread waits on `read`, the test writes to `write`.
-struct Pipe {
-  FileDescriptor read;
-  FileDescriptor write;
-  Pipe() {
-    int ends[2] = {-1, -1};
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends), 0);
-    read.reset(ends[0]);
-    write.reset(ends[1]);
-  }
-  void send(char byte) const { ASSERT_EQ(::write(write.get(), &byte, 1), 1); }
-};
+using test::SocketPair;
 
 // What a body saw, kept apart from the body so that a test can read it after the body is gone.
 // The body can be made to end the thread, to hold up its dispatch until released, or to stop
@@ -141,7 +129,7 @@ class RecordingBody final : public PollThread::Body {
 };
 
 TEST(PollThreadTest, theBodyReadsWhatBecomesReadyAndPostedWorkRunsOnTheThreadInOrder) {
-  Pipe pipe;
+  SocketPair pipe;
   auto log = std::make_shared<BodyLog>();
   auto body = std::make_shared<RecordingBody>(pipe.read.get(), log);
   PollThread thread("lumaro.test.poll");
@@ -181,7 +169,7 @@ TEST(PollThreadTest, theBodyReadsWhatBecomesReadyAndPostedWorkRunsOnTheThreadInO
 }
 
 TEST(PollThreadTest, theBodysTimeOutEndsAWaitThatNothingEnds) {
-  Pipe pipe;
+  SocketPair pipe;
   auto log = std::make_shared<BodyLog>();
   PollThread thread("lumaro.test.poll");
   ASSERT_TRUE(thread.start(std::make_shared<RecordingBody>(pipe.read.get(), log, milliseconds(5))));
@@ -190,7 +178,7 @@ TEST(PollThreadTest, theBodysTimeOutEndsAWaitThatNothingEnds) {
 }
 
 TEST(PollThreadTest, aBodyThatEndsTheThreadLeavesItStoppedAndIsLetGo) {
-  Pipe pipe;
+  SocketPair pipe;
   auto log = std::make_shared<BodyLog>();
   auto body = std::make_shared<RecordingBody>(pipe.read.get(), log);
   std::weak_ptr<RecordingBody> watched = body;
@@ -206,7 +194,7 @@ TEST(PollThreadTest, aBodyThatEndsTheThreadLeavesItStoppedAndIsLetGo) {
 }
 
 TEST(PollThreadTest, aStopThatGivesUpLeavesTheStuckBodyAliveAndRunsNothingMore) {
-  Pipe pipe;
+  SocketPair pipe;
   auto log = std::make_shared<BodyLog>();
   auto body = std::make_shared<RecordingBody>(pipe.read.get(), log);
   std::weak_ptr<RecordingBody> watched = body;
@@ -238,7 +226,7 @@ TEST(PollThreadTest, aStopThatGivesUpLeavesTheStuckBodyAliveAndRunsNothingMore) 
 }
 
 TEST(PollThreadTest, aStopFromTheThreadItselfEndsItWithoutWaiting) {
-  Pipe pipe;
+  SocketPair pipe;
   auto log = std::make_shared<BodyLog>();
   PollThread thread("lumaro.test.poll");
   log->stopFromDispatch(thread);
