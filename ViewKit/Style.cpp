@@ -2,11 +2,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "ViewKit/Environment.h"
 
@@ -33,16 +33,9 @@ QColor mix(const QColor& from, const QColor& to, double progress) {
 
 namespace {
 
-// Main thread only, as every font is made there.
-std::string& interfaceLanguageSetting() {
-  static std::string language = "zh-Hans";
-  return language;
-}
-
+// Whether the interface's texts are in Chinese: the language of Qt's default locale.
 bool interfaceIsChinese() {
-  const std::string_view language = interfaceLanguageSetting();
-  const std::string_view code = language.substr(0, language.find_first_of("-_"));
-  return code == "zh";
+  return QLocale().language() == QLocale::Chinese;
 }
 
 // The faces of a design in the order the interface's language draws with, the system's stand-in
@@ -71,14 +64,6 @@ QStringList interfaceFaces(FontDesign design, const QString& system) {
 }
 
 }  // namespace
-
-void setInterfaceLanguage(std::string_view languageIdentifier) {
-  interfaceLanguageSetting() = std::string(languageIdentifier);
-}
-
-std::string interfaceLanguage() {
-  return interfaceLanguageSetting();
-}
 
 QFont systemFont(double size, FontWeight weight) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -7,8 +7,6 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QRectF>
-#include <string>
-#include <string_view>
 
 #include "ViewKit/Color.h"
 #include "ViewKit/Font.h"
@@ -24,18 +22,13 @@ QColor resolveColor(const QWidget* widget, const ColorSpec& color);
 // Linear mix: 0 gives `from`, 1 gives `to`.
 QColor mix(const QColor& from, const QColor& to, double progress);
 
-// The language the interface's texts are in, as a language identifier ("en", "zh-Hans"); it
-// picks the faces of the system font. In Chinese the CJK face comes first: its Latin letters and
-// punctuation are drawn to sit among its ideographs. In any other language a Latin face comes
-// first, since the CJK face draws typographic quotes and apostrophes at the full width of an
-// ideograph, and the CJK face after it draws what the Latin one lacks (a Chinese name). This is
-// the process's one font setting: the application shell sets it when its window is made and
-// whenever the interface changes language; a font made before keeps its faces. Until it is set
-// the interface counts as Chinese.
-void setInterfaceLanguage(std::string_view languageIdentifier);
-std::string interfaceLanguage();
-
-// The system font at a size in points (pixels at scale 1) and a weight.
+// The system font at a size in points (pixels at scale 1) and a weight. Its faces follow the
+// language of Qt's default locale (QLocale()), which the application shell keeps in the language
+// of the interface's texts; a font made before a change keeps its faces. In Chinese the CJK face
+// comes first: its Latin letters and punctuation are drawn to sit among its ideographs. In any
+// other language a Latin face comes first, since the CJK face draws typographic quotes and
+// apostrophes at the full width of an ideograph, and the CJK face after it draws what the Latin
+// one lacks (a Chinese name).
 QFont systemFont(double size, FontWeight weight = FontWeight::regular);
 // The same in the font's design.
 QFont systemFont(const FontSpec& font);

@@ -1,6 +1,6 @@
-// The tertiary style, the regular material, the system font's faces in the interface's language,
-// the digits of one width, the large control size, letter tracking, the scroll view and the
-// button-style toggle, each drawn off screen and read back from the image or measured.
+// The tertiary style, the regular material, the system font's faces in the default locale's
+// language, the digits of one width, the large control size, letter tracking, the scroll view
+// and the button-style toggle, each drawn off screen and read back from the image or measured.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include "ViewKit/Surface.h"
 #include "ViewKit/Text.h"
 #include "ViewKit/Toggle.h"
+#include "tests/support/QtDefaultLocale.h"
 
 namespace lumaro::viewkit {
 namespace {
@@ -107,18 +109,6 @@ TEST(MaterialTests, MaterialsLetTheBackgroundShowThroughTheThickOneLess) {
   }
 }
 
-// The interface's language for one test, put back as it was after it.
-class InterfaceLanguageScope {
- public:
-  explicit InterfaceLanguageScope(const std::string& language) { setInterfaceLanguage(language); }
-  ~InterfaceLanguageScope() { setInterfaceLanguage(previous_); }
-  InterfaceLanguageScope(const InterfaceLanguageScope&) = delete;
-  InterfaceLanguageScope& operator=(const InterfaceLanguageScope&) = delete;
-
- private:
-  std::string previous_ = interfaceLanguage();
-};
-
 // The family of the face that draws each character of the text in the font.
 QStringList facesDrawing(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
@@ -133,7 +123,7 @@ QStringList facesDrawing(const QString& text, const QFont& font) {
   return faces;
 }
 
-TEST(FontTests, TheInterfacesLanguageChoosesTheFaceOfLatinTextAndChineseAlwaysDraws) {
+TEST(FontTests, TheDefaultLocalesLanguageChoosesTheFaceOfLatinTextAndChineseAlwaysDraws) {
   // Typographic quotes and apostrophes, and a Chinese name among Latin words.
   const QString text = QStringLiteral("the remote\u2019s \u201cLumaro\u201d \u6587\u5b57");
   const auto isChinese = [](QChar character) { return character.unicode() >= 0x4e00; };
@@ -141,9 +131,9 @@ TEST(FontTests, TheInterfacesLanguageChoosesTheFaceOfLatinTextAndChineseAlwaysDr
     const char* language;
     bool latinFaceFirst;
   };
-  for (const Case c : {Case{"en", true}, Case{"en-GB", true}, Case{"de", true},
-                       Case{"zh-Hans", false}, Case{"zh_CN", false}}) {
-    const InterfaceLanguageScope scope(c.language);
+  for (const Case c : {Case{"en", true}, Case{"en-GB", true}, Case{"de", true}, Case{"C", true},
+                       Case{"zh-Hans", false}, Case{"zh_CN", false}, Case{"zh-Hant-TW", false}}) {
+    const lumaro::test::DefaultLocaleScope scope(QLocale(QString::fromLatin1(c.language)));
     for (const FontSpec spec :
          {FontSpec{13}, FontSpec{13, FontWeight::semibold}, monospacedDigits({13}),
           FontSpec{13, FontWeight::regular, FontDesign::monospaced}}) {
@@ -176,7 +166,7 @@ TEST(FontTests, TheInterfacesLanguageChoosesTheFaceOfLatinTextAndChineseAlwaysDr
 
 TEST(FontTests, MonospacedDigitsKeepTheSystemFacesLettersAndGiveEveryDigitOneWidth) {
   for (const char* language : {"zh-Hans", "en"}) {
-    const InterfaceLanguageScope scope(language);
+    const lumaro::test::DefaultLocaleScope scope(QLocale(QString::fromLatin1(language)));
     // Every weight a text style names, since each may come from another face of the family.
     for (const FontSpec style : {FontSpec{12}, TextStyle::caption2,
                                  FontSpec{11, FontWeight::semibold}, TextStyle::headline}) {

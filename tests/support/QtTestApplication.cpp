@@ -1,10 +1,12 @@
 // Gives every view test binary one QApplication on Qt's offscreen platform, created before
-// the first test and destroyed after the last.
+// the first test and destroyed after the last, and English as Qt's default locale.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <memory>
+
+#include "tests/support/QtDefaultLocale.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ class QtApplicationEnvironment final : public ::testing::Environment {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     application_ = std::make_unique<QApplication>(argc_, argv_);
+    QLocale::setDefault(lumaro::test::englishTestLocale());
   }
   void TearDown() override { application_.reset(); }
 

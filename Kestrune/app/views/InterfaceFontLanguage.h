@@ -1,11 +1,11 @@
 #pragma once
 
-// Keeps the view kit's system font in the language of the interface's texts: sets the font's
-// language from the localisation store's locale at once and whenever it changes, and puts back
-// the language it found when it goes. The settings window's root and each page of the
-// screenshot modes hold one. Main thread only.
+// Keeps Qt's default locale, and with it the view kit's system font, in the language of the
+// interface's texts: sets the default locale from the localisation store's locale at once and
+// whenever it changes, and puts back the default it found when it goes. The settings window's
+// root and each page of the screenshot modes hold one. Main thread only.
 
-#include <string>
+#include <QLocale>
 
 #include "Foundation/Signal.h"
 
@@ -22,7 +22,7 @@ class InterfaceFontLanguage final {
   InterfaceFontLanguage& operator=(const InterfaceFontLanguage&) = delete;
 
  private:
-  std::string previous_;
+  QLocale previous_;
   lumaro::Subscription locale_;
 };
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "ViewKit/Render.h"
 #include "ViewKit/Style.h"
 #include "ViewKit/Text.h"
+#include "tests/support/QtDefaultLocale.h"
 #include "tests/support/model/BridgeAppModelTestbed.h"
 #include "tests/support/onboarding_controller/OnboardingControllerFixture.h"
 #include "tests/support/settings_window/RecordingSettingsCoordinators.h"
@@ -330,6 +332,8 @@ TEST_F(KestruneRootViewTest, theTextsAreDrawnInTheFacesOfTheirLanguage) {
   const auto apostrophe = [](const QFont& font) {
     return QFontMetricsF(font).horizontalAdvance(QChar(0x2019)) / font.pixelSize();
   };
+  // A process whose default locale is Chinese, with the interface in English.
+  const lumaro::test::DefaultLocaleScope chineseProcess(QLocale(QLocale::Chinese, QLocale::China));
   LocalizationStore& localization = testbed_.application().localization();
   localization.select(AppLanguage::english);
   {
@@ -337,13 +341,16 @@ TEST_F(KestruneRootViewTest, theTextsAreDrawnInTheFacesOfTheirLanguage) {
     HardwareMappingPage* page = mappingPage(*view);
     ASSERT_NE(page, nullptr);
     EXPECT_LT(apostrophe(page->subtitle()->font()), 0.65);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
     // A language chosen later holds for the fonts made from then on.
     localization.select(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
     EXPECT_NEAR(apostrophe(lumaro::viewkit::systemFont(13)), 1, 0.05);
     localization.select(AppLanguage::english);
     EXPECT_LT(apostrophe(lumaro::viewkit::systemFont(13)), 0.65);
   }
-  // Without the window the fonts are as they were before it.
+  // Without the window the default locale, and with it the fonts, are as they were before it.
+  EXPECT_EQ(QLocale(), QLocale(QLocale::Chinese, QLocale::China));
   EXPECT_NEAR(apostrophe(lumaro::viewkit::systemFont(13)), 1, 0.05);
 }
 

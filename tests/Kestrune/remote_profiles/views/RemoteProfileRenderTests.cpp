@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QLocale>
 #include <QPainter>
 #include <filesystem>
+#include <string>
 
 #include "Foundation/dispatch/VirtualMainQueue.h"
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
@@ -15,6 +17,7 @@
 #include "Kestrune/settings_window/SettingsVisualRenderingPolicy.h"
 #include "ViewKit/Style.h"
 #include "ViewTestSupport.h"
+#include "tests/support/QtDefaultLocale.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -85,12 +88,21 @@ class RemoteProfileRenderTests : public ::testing::Test {
 };
 
 // The references were rendered with the faces the setup installs, as the test fontconfig file
-// gives them; a render with any other face would fail every comparison for a reason this names.
+// gives them: English in the Latin face, Chinese in the CJK face. A render with any other face
+// would fail every comparison for a reason this names.
 TEST_F(RemoteProfileRenderTests, FontsArePinned) {
-  const QFontInfo info(lumaro::viewkit::systemFont(13, lumaro::viewkit::FontWeight::regular));
-  EXPECT_EQ(info.family().toStdString(), "Noto Sans CJK SC")
-      << "FONTCONFIG_FILE is " << qEnvironmentVariable("FONTCONFIG_FILE").toStdString()
-      << "; the view tests need tests/support/fontconfig/fonts.conf and fonts-noto-cjk";
+  const auto family = [] {
+    return QFontInfo(lumaro::viewkit::systemFont(13, lumaro::viewkit::FontWeight::regular))
+        .family()
+        .toStdString();
+  };
+  const std::string fonts = "FONTCONFIG_FILE is " +
+                            qEnvironmentVariable("FONTCONFIG_FILE").toStdString() +
+                            "; the view tests need tests/support/fontconfig/fonts.conf, "
+                            "fonts-liberation2 and fonts-noto-cjk";
+  EXPECT_EQ(family(), "Liberation Sans") << fonts;
+  const lumaro::test::DefaultLocaleScope chinese(QLocale(QLocale::Chinese, QLocale::China));
+  EXPECT_EQ(family(), "Noto Sans CJK SC") << fonts;
 }
 
 // The tolerance lets the same render through and stops a card moved by two pixels.
