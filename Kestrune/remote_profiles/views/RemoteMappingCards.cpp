@@ -74,7 +74,9 @@ MappingCard::MappingCard(RemoteButton button, const TextLookup& texts, RemoteMap
   holdChip_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   holdChip_->setAction(
       [this] { selectThen([this] { canvas_.holdEditRequested().emit(button_); }); });
-  name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The name keeps its whole width and the chip gives way: beside the longest names the
+  // longest wordings of a hold do not fit even the widest card, and the chip is cut at its tail.
+  name_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
   auto content = Stack::vertical(this, 5, Qt::AlignLeft, Insets::symmetric(9, 6));
   auto header = Stack::horizontal(nullptr, 6, Qt::AlignVCenter);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Kestrune/remote_profiles/views/MappingRemotePhoto.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCards.h"
+#include "Kestrune/remote_profiles/views/RemoteMappingLayout.h"
 #include "ViewKit/Annotations.h"
 #include "ViewKit/Button.h"
 #include "ViewKit/SymbolImage.h"
@@ -34,7 +37,7 @@ class ScriptedCanvasSource final : public RemoteMappingCanvasSource {
   std::string actionSummary(RemoteButton button, ButtonTrigger trigger) const override {
     return std::string(lumaro::toRaw(button)) + "/" + triggerName(trigger);
   }
-  std::string holdSummary(RemoteButton) const override { return "Once"; }
+  std::string holdSummary(RemoteButton) const override { return hold; }
   std::string actionDetail(RemoteButton button, ButtonTrigger) const override {
     return button == RemoteButton::back ? std::string("Goes back") : std::string();
   }
@@ -46,6 +49,7 @@ class ScriptedCanvasSource final : public RemoteMappingCanvasSource {
   }
 
   RemoteMappingActionSource okLongPress = RemoteMappingActionSource::inherited;
+  std::string hold = "Once";
 };
 
 class RemoteMappingCanvasTests : public ::testing::Test {
@@ -61,7 +65,7 @@ class RemoteMappingCanvasTests : public ::testing::Test {
   }
 
   // The canvas over the scripted source, its requests recorded as calls.
-  RemoteMappingCanvas* makeCanvas(RemoteMappingCanvasInputs in) {
+  RemoteMappingCanvas* makeCanvas(RemoteMappingCanvasInputs in, int width = 860) {
     auto* canvas = new RemoteMappingCanvas(images_, texts_, source_, std::move(in), &host_);
     requests_.push_back(canvas->editRequested().connect([this](RemoteButton button,
                                                                ButtonTrigger trigger) {
@@ -74,7 +78,7 @@ class RemoteMappingCanvasTests : public ::testing::Test {
     }));
     requests_.push_back(
         canvas->voiceSettingsRequested().connect([this] { calls_.push_back("voice"); }));
-    canvas->setGeometry(0, 0, 860 + 2 * RemoteMappingCanvas::kBleed, 578);
+    canvas->setGeometry(0, 0, width + 2 * RemoteMappingCanvas::kBleed, 578);
     host_.resize(canvas->size());
     test::showOffscreen(&host_);
     return canvas;
@@ -179,6 +183,31 @@ TEST_F(RemoteMappingCanvasTests, CardsStandAtTheirSlotsAndNothingIsCut) {
   EXPECT_GT(tv.bottom() + 1, 570);               // past the 570-point canvas …
   EXPECT_LE(tv.bottom() + 1, canvas->height());  // … and still inside the widget
   EXPECT_NEAR(canvas->voiceCard()->geometry().center().y(), 39.9, 1.0);
+}
+
+TEST_F(RemoteMappingCanvasTests, ButtonNamesStayWholeAndALongHoldChipIsCutAtItsTail) {
+  // The longest wording of a hold beside the longest name does not fit even the widest card.
+  source_.hold = "Hold to repeat: Volume Down";
+  for (const int width : {700, 860}) {  // cards 270 and 300 wide
+    SCOPED_TRACE(width);
+    RemoteMappingCanvas* canvas = makeCanvas(inputs(), width);
+    for (const RemoteMappingPlacement& placement : RemoteMappingLayout::buttonPlacements()) {
+      const QString name = QString::fromStdString(displayName(placement.button, texts_));
+      const MappingCard* card = canvas->card(placement.button);
+      const auto texts = card->findChildren<Text*>();
+      const auto shown = std::find_if(texts.begin(), texts.end(),
+                                      [&](const Text* text) { return text->text() == name; });
+      ASSERT_NE(shown, texts.end()) << name.toStdString();
+      EXPECT_EQ((*shown)->displayedLines().join('|').toStdString(), name.toStdString());
+    }
+    const MappingCard* volumeDown = canvas->card(RemoteButton::volumeDown);
+    const auto* hold = volumeDown->holdChip()->findChild<Text*>();
+    ASSERT_NE(hold, nullptr);
+    const QString shownHold = hold->displayedLines().value(0);
+    EXPECT_TRUE(shownHold.startsWith("Hold to repeat")) << shownHold.toStdString();
+    EXPECT_TRUE(shownHold.endsWith(QChar(0x2026))) << shownHold.toStdString();
+    EXPECT_LT(volumeDown->holdChip()->geometry().right(), volumeDown->width());
+  }
 }
 
 TEST_F(RemoteMappingCanvasTests, PhotoFallsBackToRC003AndThenToThePlaceholder) {
