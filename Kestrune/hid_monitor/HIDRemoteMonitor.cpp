@@ -48,7 +48,7 @@ HIDRemoteMonitor::HIDRemoteMonitor(Dependencies dependencies, HIDRemoteMonitorSe
       status_(hid_monitor_status::disabled()),
       queued_(dependencies_.mainQueue) {
   settingsAssignmentCount_ =
-      dependencies_.settings.objectWillChange.connect([this] { ++settingsAssignments_; });
+      dependencies_.settingsWillChange.connect([this] { ++settingsAssignments_; });
   // Made here rather than in the member list: its hand-offs go through `queued_`, declared last.
   reportIntake_ = makeReportIntake();
   makeAppSwitcherSession();
@@ -149,7 +149,7 @@ std::optional<std::string> HIDRemoteMonitor::fingerprint(
 }
 
 PrearmRouting HIDRemoteMonitor::makePrearmRouting() const {
-  return PrearmRouting{.enabled = dependencies_.settings.preferences().customMappingEnabled.get(),
+  return PrearmRouting{.enabled = dependencies_.preferences.customMappingEnabled.get(),
                        .activeFingerprint = deviceFingerprint_,
                        .targetFingerprint = dependencies_.targetFingerprint,
                        .excludedFingerprints = listener_->hidMonitorExcludedFingerprints(*this),

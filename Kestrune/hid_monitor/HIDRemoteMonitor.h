@@ -36,7 +36,6 @@
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionController.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class MainQueue;
@@ -51,7 +50,9 @@ class HidManagerSystem;
 namespace kestrune {
 
 class AppSwitcherSession;
+class GeneralPreferencesStore;
 class HIDReportIntake;
+class InteractionSettingsStore;
 class KeyboardEventSuppressor;
 class ProfileBindingStore;
 
@@ -99,9 +100,14 @@ class HIDRemoteMonitor final {
  public:
   // What the monitor is built on; everything referenced outlives the monitor.
   struct Dependencies {
-    SettingsStores settings;
-    // The stored bindings, in the settings above.
+    // The stored settings the buttons are bound by: the custom mapping switch, the bindings
+    // and the interaction settings.
+    const GeneralPreferencesStore& preferences;
     const ProfileBindingStore& profiles;
+    const InteractionSettingsStore& interaction;
+    // Raised before any stored setting is assigned: counted, so that a held button's binding is
+    // made again only after a change (HIDHeldBinding.h).
+    lumaro::Signal<>& settingsWillChange;
     // The profile whose bindings apply and the device it is bound to; both none for discovery.
     std::optional<lumaro::Uuid> profileID;
     std::optional<std::string> targetFingerprint;

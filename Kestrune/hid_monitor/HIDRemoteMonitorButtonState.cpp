@@ -134,14 +134,13 @@ void HIDRemoteMonitor::scheduleNonRepeatableRelease(RemoteButton button) {
 // by heldBindingReads(), so that a held press's check can tell when a rebuild would differ.
 RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  const SettingsStores& settings = dependencies_.settings;
   auto opaque = [&](ButtonTrigger trigger) {
     if (!services_.actions.hasOverrideBinding(profileID, button, trigger)) {
       return false;
     }
-    return !settings.profiles().configuredActionOverride(profileID, button, trigger).has_value();
+    return !dependencies_.profiles.configuredActionOverride(profileID, button, trigger).has_value();
   };
-  auto snapshot = settings.interaction().interactionSnapshot(button, profileID, opaque);
+  auto snapshot = dependencies_.interaction.interactionSnapshot(button, profileID, opaque);
   const auto frontmost = frontmostBundleIdentifier();
   snapshot.repeatAllowed = shouldRepeat(
       snapshot.mode == RemoteButtonHoldMode::repeatLong ? snapshot.longPress : snapshot.single,
@@ -167,9 +166,8 @@ RemoteButtonInteractionSnapshot HIDRemoteMonitor::interactionSnapshot(
 
 HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
     RemoteButton button, const std::optional<lumaro::Uuid>& profileID) const {
-  const SettingsStores& settings = dependencies_.settings;
   auto override = [&](ButtonTrigger trigger) {
-    return settings.profiles().configuredActionOverride(profileID, button, trigger);
+    return dependencies_.profiles.configuredActionOverride(profileID, button, trigger);
   };
   auto profileBinds = [&](ButtonTrigger trigger) {
     return services_.actions.hasOverrideBinding(profileID, button, trigger);
@@ -177,8 +175,8 @@ HIDHeldBinding::Reads HIDRemoteMonitor::heldBindingReads(
   using T = ButtonTrigger;
   // Made in place: a held button reads them at every guard tick.
   return {// The settings ask the mode's override for the selected profile when given none.
-          .modeOverride = settings.profiles().interactionModeOverride(
-              profileID ? profileID : settings.profiles().selectedRemoteProfileID.get(), button),
+          .modeOverride = dependencies_.profiles.interactionModeOverride(
+              profileID ? profileID : dependencies_.profiles.selectedRemoteProfileID.get(), button),
           .actionOverrides = {override(T::singleClick), override(T::doubleClick),
                               override(T::longPress)},
           .profileBindings = {profileBinds(T::singleClick), profileBinds(T::doubleClick),

@@ -31,10 +31,10 @@ constexpr std::array kEdgeVoiceUsageRows{EdgeVoiceUsageRow{0x3E, "f5"},
                                          EdgeVoiceUsageRow{0x0C, "letter_i"}};
 
 // A button profile answers for the trigger.
-bool edgeOverrideAnswers(const SettingsStores& settings,
+bool edgeOverrideAnswers(const ProfileBindingStore& profiles,
                          const std::optional<lumaro::Uuid>& profileID, RemoteButton button,
                          ButtonTrigger trigger) {
-  return settings.profiles().configuredActionOverride(profileID, button, trigger).has_value();
+  return profiles.configuredActionOverride(profileID, button, trigger).has_value();
 }
 
 template <class... Handlers>
@@ -101,32 +101,30 @@ bool HIDRemoteMonitor::handlePress(std::uint16_t usage, RemoteButton button,
 // ---- What a press's routing reads ----
 
 HIDPressBinding HIDRemoteMonitor::pressBinding(RemoteButton button) const {
-  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   auto hasOverrideBinding = [&](ButtonTrigger trigger) {
     return services_.actions.hasOverrideBinding(profileID, button, trigger);
   };
   auto hasBinding = [&](ButtonTrigger trigger) {
     const std::optional<ConfiguredButtonAction> resolved =
-        settings.profiles().configuredActionOverride(profileID, button, trigger);
+        dependencies_.profiles.configuredActionOverride(profileID, button, trigger);
     const auto action =
         (resolved ? *resolved
-                  : settings.profiles().configuredBaseAction(button, trigger, profileID))
+                  : dependencies_.profiles.configuredBaseAction(button, trigger, profileID))
             .normalizedForExecution()
             .action;
     return action != ButtonAction::disabled || hasOverrideBinding(trigger);
   };
   return {.hasDouble = hasBinding(ButtonTrigger::doubleClick),
           .hasLong = hasBinding(ButtonTrigger::longPress),
-          .single = settings.profiles().action(button, profileID),
-          .singleOverridePresent =
-              settings.profiles().buttonOverrides() != nullptr
-                  ? edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::singleClick)
-                  : hasOverrideBinding(ButtonTrigger::singleClick)};
+          .single = dependencies_.profiles.action(button, profileID),
+          .singleOverridePresent = dependencies_.profiles.buttonOverrides() != nullptr
+                                       ? edgeOverrideAnswers(dependencies_.profiles, profileID,
+                                                             button, ButtonTrigger::singleClick)
+                                       : hasOverrideBinding(ButtonTrigger::singleClick)};
 }
 
 HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
-  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   HIDPressOpening opening{.button = button,
                           .binding = pressBinding(button),
@@ -138,12 +136,12 @@ HIDPressOpening HIDRemoteMonitor::readPressOpening(RemoteButton button) const {
                           .swallowsNativeKey = shouldArmNativeEvent(button)};
   if (profileID) {
     const auto raw = std::string(lumaro::toRaw(button));
-    const auto interaction = settings.interaction().buttonInteractionSettings(profileID);
+    const auto interaction = dependencies_.interaction.buttonInteractionSettings(profileID);
     const auto& migrated = interaction.migratedRepeatButtons;
     opening.modeImplicit = !interaction.modes.contains(raw) ||
                            (migrated && std::ranges::find(*migrated, raw) != migrated->end());
     opening.modeOverridden =
-        settings.profiles().interactionModeOverride(profileID, button).has_value();
+        dependencies_.profiles.interactionModeOverride(profileID, button).has_value();
     opening.claimedByCoordinator = listener_->hidMonitorClaimsRuntimeButton(profileID, button);
   }
   return opening;
@@ -175,7 +173,6 @@ HIDPressCoordinatorAnswer HIDRemoteMonitor::askCoordinatorAboutPress(
 }
 
 HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
-  const SettingsStores& settings = dependencies_.settings;
   const auto& profileID = dependencies_.profileID;
   HIDPressRouting routing{.binding = pressBinding(button), .switcherActive = isAppSwitcherActive()};
   if (takesPendingLayerClose(button, routing.switcherActive) && appSwitcher_.pendingLayerClose) {
@@ -187,9 +184,9 @@ HIDPressRouting HIDRemoteMonitor::readPressRouting(RemoteButton button) {
   }
   routing.snapshot = interactionSnapshot(button, profileID);
   routing.overrideAnswersDoubleOrLong =
-      edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::doubleClick) ||
-      edgeOverrideAnswers(settings, profileID, button, ButtonTrigger::longPress);
-  routing.rapidPressAllowed = settings.profiles().allowsRapidPress(button, profileID);
+      edgeOverrideAnswers(dependencies_.profiles, profileID, button, ButtonTrigger::doubleClick) ||
+      edgeOverrideAnswers(dependencies_.profiles, profileID, button, ButtonTrigger::longPress);
+  routing.rapidPressAllowed = dependencies_.profiles.allowsRapidPress(button, profileID);
   routing.latched = buttons_.nonRepeatablePressedButtons.contains(button);
   return routing;
 }
@@ -323,12 +320,12 @@ void HIDRemoteMonitor::runPressInteraction(const hid_press_route::ToInteraction&
 }
 
 bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestampNanoseconds) {
-  const SettingsStores& settings = dependencies_.settings;
   const auto button = hid_button_usage::buttonOfUsage(usage);
   const bool wasPassthrough = buttons_.nativePassthroughUsages.erase(usage) > 0;
   if (!wasPassthrough && button &&
       (shouldArmNativeEvent(*button) ||
-       settings.profiles().action(*button, dependencies_.profileID) == ButtonAction::appSwitcher)) {
+       dependencies_.profiles.action(*button, dependencies_.profileID) ==
+           ButtonAction::appSwitcher)) {
     arm(*button, RemoteEventEdge::up);
   }
   if (auto repeat = buttons_.repeatTimers.find(usage); repeat != buttons_.repeatTimers.end()) {
@@ -349,7 +346,7 @@ bool HIDRemoteMonitor::handleRelease(std::uint16_t usage, std::uint64_t timestam
     const auto profileID = dependencies_.profileID;
     buttonInteractions().handle(
         RemoteButtonPhase::release, *button,
-        [&interaction = settings.interaction(), button = *button, profileID] {
+        [&interaction = dependencies_.interaction, button = *button, profileID] {
           return interaction.interactionSnapshot(button, profileID);
         },
         [] { return false; }, [](ButtonTrigger, const ConfiguredButtonAction&) { return false; },

@@ -36,7 +36,7 @@ void HIDRemoteMonitor::start(bool powerKeySuppressed,
   stop();
   allowedLocationIDs_ = std::move(allowedLocationIDs);
   refreshPrearmRouting();
-  const bool customMapping = dependencies_.settings.preferences().customMappingEnabled.get();
+  const bool customMapping = dependencies_.preferences.customMappingEnabled.get();
   backOnlyMode_ = allowBackOnly && !customMapping;
   if (!customMapping && !backOnlyMode_) {
     publishStatus(hid_monitor_status::systemManaged());

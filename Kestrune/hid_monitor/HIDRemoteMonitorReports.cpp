@@ -40,7 +40,7 @@ void HIDRemoteMonitor::handleReportOnMain(const std::shared_ptr<HidDevice>& send
     log("HID REPORT rejected reason=monitor_inactive" + pathField);
     return;
   }
-  if (!dependencies_.settings.preferences().customMappingEnabled.get() && !backOnlyMode_) {
+  if (!dependencies_.preferences.customMappingEnabled.get() && !backOnlyMode_) {
     log("HID REPORT rejected reason=mapping_disabled" + pathField);
     return;
   }

@@ -65,9 +65,9 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
 }
 
 void CoordinatorDiagnosticRecorder::record(CoordinatorDiagnosticEventRequest request) const {
-  const auto event = coordinatorDiagnosticEvent(
-      std::move(request), settings_.voiceAudio().selectedAudioDeviceUID.get(),
-      settings_.onboarding().onboardingVoiceTool.get(), random_);
+  const auto event =
+      coordinatorDiagnosticEvent(std::move(request), voiceAudio_.selectedAudioDeviceUID.get(),
+                                 onboarding_.onboardingVoiceTool.get(), random_);
   if (event) {
     events_.record(*event);
   }

@@ -80,8 +80,8 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   // 1. The published properties at their initial values; the output devices start empty.
   published_ = std::make_unique<BridgeAppModelPublished>();
   relayPublishedChanges();
-  diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(settings, dependencies_.random,
-                                                                 dependencies_.events);
+  diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(
+      settings.voiceAudio(), settings.onboarding(), dependencies_.random, dependencies_.events);
 
   // 2. The Mac microphone's collaborators, then the output, voice-source, companion, transcript
   //    and playback state.
@@ -140,7 +140,15 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   //    with the voice buffers at their capacities.
   voiceRoadPort_ = std::make_unique<VoiceRoadPortAdapter>(*this);
   voiceRoad_ = std::make_unique<VoiceRoad>(
-      dependencies_, settings, *diagnostics_, *published_,
+      dependencies_,
+      VoiceRoad::Stores{
+          .voiceAudio = settings.voiceAudio(),
+          .onboarding = settings.onboarding(),
+          .preferences = settings.preferences(),
+          .profiles = settings.profiles(),
+          .usage = settings.usage(),
+      },
+      *diagnostics_, *published_,
       VoiceRoad::Writes{
           .isStreaming = published_->isStreaming,
           .activeVoiceSource = published_->activeVoiceSource,
@@ -228,8 +236,10 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   bluetoothRemotesPort_ = std::make_unique<BluetoothRemotesPortAdapter>(*this);
   bluetoothRemotes_ = std::make_unique<BluetoothRemotes>(
       BluetoothRemotes::Services{
-          .settings = settings,
           .profiles = settings.profiles(),
+          .preferences = settings.preferences(),
+          .onboarding = settings.onboarding(),
+          .voiceAudio = settings.voiceAudio(),
           .mainQueue = mainQueue,
           .bluetooth = platform.bluetooth,
           .random = dependencies_.random,
@@ -297,7 +307,10 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   chromecastRemotePort_ = std::make_unique<ChromecastRemotePortAdapter>(*this);
   chromecastRemote_ = std::make_unique<ChromecastRemote>(
       ChromecastRemote::Services{
-          .settings = settings,
+          .preferences = settings.preferences(),
+          .profiles = settings.profiles(),
+          .onboarding = settings.onboarding(),
+          .usage = settings.usage(),
           .macroFeature = dependencies_.macroFeature,
           .mainQueue = mainQueue,
           .accessibility = platform.accessibility,
@@ -316,7 +329,10 @@ CoordinatorAssembly::CoordinatorAssembly(BridgeAppModelDependencies dependencies
   companionRemotesPort_ = std::make_unique<CompanionRemotesPortAdapter>(*this);
   companionRemotes_ = std::make_unique<CompanionRemotes>(
       CompanionRemotes::Services{
-          .settings = settings,
+          .preferences = settings.preferences(),
+          .profiles = settings.profiles(),
+          .onboarding = settings.onboarding(),
+          .usage = settings.usage(),
           .macroFeature = dependencies_.macroFeature,
           .mainQueue = mainQueue,
           .alerts = platform.alerts,

@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "Kestrune/settings/SettingsStores.h"
-
 namespace lumaro::platform {
 class RandomSource;
 }  // namespace lumaro::platform
 
 namespace kestrune {
 
+class OnboardingSettingsStore;
 class PublicDiagnosticEvent;
 class PublicDiagnosticEventSink;
+class VoiceAudioSettingsStore;
 enum class OnboardingVoiceTool;
 
 // One event as a caller of the coordinator describes it; without an operation identifier the
@@ -54,15 +54,18 @@ std::optional<PublicDiagnosticEvent> coordinatorDiagnosticEvent(
 // dropped without a word. Owned by the coordinator, shared by its roles; main queue only.
 class CoordinatorDiagnosticRecorder {
  public:
-  // Each outlives the recorder.
-  CoordinatorDiagnosticRecorder(SettingsStores settings, lumaro::platform::RandomSource& random,
+  // Each outlives the recorder; the stores give the selected output device and the voice tool.
+  CoordinatorDiagnosticRecorder(const VoiceAudioSettingsStore& voiceAudio,
+                                const OnboardingSettingsStore& onboarding,
+                                lumaro::platform::RandomSource& random,
                                 PublicDiagnosticEventSink& events)
-      : settings_(settings), random_(random), events_(events) {}
+      : voiceAudio_(voiceAudio), onboarding_(onboarding), random_(random), events_(events) {}
 
   void record(CoordinatorDiagnosticEventRequest request) const;
 
  private:
-  SettingsStores settings_;
+  const VoiceAudioSettingsStore& voiceAudio_;
+  const OnboardingSettingsStore& onboarding_;
   lumaro::platform::RandomSource& random_;
   PublicDiagnosticEventSink& events_;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 // The records of configuration export, import and complete backup: the personalised
-// configuration document, what an import dropped, the voice key an import would leave, and the
-// closed errors of these operations. Plain values; the document is coded with keys equal to the
-// field names (AppConfigurationJson.h).
+// configuration document, what an import dropped (ConfigurationImportReport.h), the voice key an
+// import would leave, and the closed errors of these operations. Plain values; the document is
+// coded with keys equal to the field names (AppConfigurationJson.h).
 
 #include <array>
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
 #include "Kestrune/settings/AppIconIdentifier.h"
+#include "Kestrune/settings/ConfigurationImportReport.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune {
@@ -58,15 +59,6 @@ using ConfigurationResult = lumaro::Expected<T, ConfigurationFailure>;
 inline lumaro::Unexpected<ConfigurationFailure> configurationFailure(ConfigurationFailure failure) {
   return lumaro::Unexpected<ConfigurationFailure>(std::move(failure));
 }
-
-// What a personalised import dropped or neutralised, for the settings window's notice. Both
-// lists ascending; the keys without duplicates.
-struct ConfigurationImportReport {
-  std::vector<std::string> rejectedEntryStorageKeys;
-  std::vector<std::string> applicationsMissingOnThisMac;
-  friend bool operator==(const ConfigurationImportReport&,
-                         const ConfigurationImportReport&) = default;
-};
 
 struct VoiceKeyConfigurationState {
   VoiceKeyMode voiceKeyMode = VoiceKeyMode::function;

@@ -7,16 +7,10 @@
 // only.
 
 #include "Foundation/Signal.h"
+#include "Kestrune/settings/LoginItemRegistrationStatus.h"
 #include "Platform/login_item/LoginItem.h"
 
 namespace kestrune {
-
-enum class LoginItemRegistrationStatus { notRegistered, enabled, requiresApproval };
-
-// Registered, whether or not the host still waits for the user's approval.
-inline bool countsAsOn(LoginItemRegistrationStatus status) {
-  return status != LoginItemRegistrationStatus::notRegistered;
-}
 
 // An item the host cannot find counts as not registered.
 LoginItemRegistrationStatus registrationStatus(lumaro::platform::LoginItemStatus status);

@@ -15,6 +15,7 @@
 
 #include "Kestrune/localization/AppLanguage.h"
 #include "Kestrune/settings_window/SettingsDiagnosticSnapshot.h"
+#include "Kestrune/settings_window/ports/AboutPageRecords.h"
 
 namespace lumaro::platform {
 class BundleInformation;
@@ -46,26 +47,6 @@ inline constexpr std::string_view kInputMonitoring =
 inline constexpr std::string_view kAccessibility =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 }  // namespace SettingsPaneLinks
-
-// Which of the permission rows' panes the host has something to open with; a desktop without
-// such settings has none.
-struct SettingsPaneAvailability {
-  bool bluetooth = true;
-  bool inputMonitoring = true;
-  bool accessibility = true;
-
-  friend bool operator==(const SettingsPaneAvailability&,
-                         const SettingsPaneAvailability&) = default;
-};
-
-// What a permission row's button does.
-enum class PermissionRowAction {
-  openBluetoothSettings,
-  requestInputMonitoring,
-  openInputMonitoringSettings,
-  requestAccessibility,
-  openAccessibilitySettings,
-};
 
 class SettingsAboutActions final {
  public:

@@ -10,10 +10,6 @@
 
 namespace kestrune {
 
-std::string ApplicationBindingRef::id() const {
-  return "base-" + std::string(lumaro::toRaw(button)) + "-" + std::string(lumaro::toRaw(trigger));
-}
-
 std::optional<lumaro::Uuid> SettingsApplicationProfiles::resolvedApplicationProfileID() const {
   if (const auto& chosen = services_.applications.applicationDetailProfileID.get()) {
     return chosen;

@@ -17,6 +17,7 @@
 #include "Kestrune/remote_buttons/ButtonAction.h"
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
+#include "Kestrune/settings_window/ports/ApplicationsPageRecords.h"
 
 namespace kestrune {
 
@@ -27,17 +28,6 @@ class SettingsMappingEditor;
 class SettingsMappingPage;
 struct SettingsApplicationsPage;
 struct SettingsSectionState;
-
-// One base binding of the selected remote that opens a profile.
-struct ApplicationBindingRef {
-  RemoteButton button;
-  ButtonTrigger trigger;
-
-  // "base-", the button's raw value, "-" and the trigger's ("base-ok-singleClick").
-  std::string id() const;
-
-  friend bool operator==(const ApplicationBindingRef&, const ApplicationBindingRef&) = default;
-};
 
 class SettingsApplicationProfiles final {
  public:

@@ -11,10 +11,6 @@
 
 namespace kestrune {
 
-std::string applicationShortcutContextID(const lumaro::Uuid& profileID) {
-  return "application-" + profileID.uuidString();
-}
-
 void SettingsApplicationShortcutEditor::startApplicationShortcutRecording(
     const lumaro::Uuid& profileID) {
   services_.mapping.shortcutCaptureTarget = std::nullopt;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Foundation/Uuid.h"
+#include "Kestrune/settings_window/ports/ApplicationsPageRecords.h"
 
 namespace lumaro::platform {
 class Accessibility;
@@ -25,9 +26,6 @@ enum class ShortcutCaptureStartFailure;
 struct CustomApplicationProfile;
 struct CustomKeyboardShortcut;
 struct SettingsApplicationsPage;
-
-// "application-" and the profile's id in upper case: the context of its editor's feedback.
-std::string applicationShortcutContextID(const lumaro::Uuid& profileID);
 
 class SettingsApplicationShortcutEditor final {
  public:

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
+
 namespace kestrune {
 
 class GeneralPreferencesStore;
@@ -21,16 +23,6 @@ class LocalizationStore;
 class SettingsHardwareMapping;
 class SettingsMappingEditor;
 class SettingsMappingPage;
-
-// What one slot of a card shows: its text, whether the slot does something, and a longer form
-// for its tooltip and accessibility label where there is one.
-struct ChromecastMappingSlotSummary {
-  std::string text;
-  bool isConfigured = false;
-  std::optional<std::string> detail;
-  friend bool operator==(const ChromecastMappingSlotSummary&,
-                         const ChromecastMappingSlotSummary&) = default;
-};
 
 class SettingsChromecastMapping final {
  public:

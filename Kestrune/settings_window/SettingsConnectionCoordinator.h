@@ -14,6 +14,7 @@
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/localization/LocalizedMessage.h"
+#include "Kestrune/settings_window/ports/ConnectionPageRecords.h"
 
 namespace kestrune {
 
@@ -23,10 +24,6 @@ enum class RemoteDeviceCardStatus;
 enum class RemotePowerState;
 struct RemoteDeviceCardStatusDisplay;
 struct RemoteDeviceProfile;
-
-// Another tool seems to hold the remote or its voice key: Karabiner-Elements, or some other
-// input tool.
-enum class ConnectionVoiceKeyWarning { karabiner, otherInputTool };
 
 class SettingsConnectionCoordinator {
  public:

@@ -22,8 +22,9 @@
 #include "Foundation/dispatch/MainQueueScope.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
-#include "Kestrune/settings/MappingBindingDisplay.h"
 #include "Kestrune/settings/SettingsStores.h"
+#include "Kestrune/settings_window/ports/MappingBindingDisplay.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 
 namespace lumaro {
 class MainQueue;
@@ -41,27 +42,6 @@ class SettingsMappingPage;
 class SettingsPermissions;
 class SettingsWindowCoordinator;
 struct SettingsApplicationsPage;
-
-// The page's scroll anchors; every scroll aligns its anchor with the top of the visible area.
-namespace mapping_anchor {
-// The scroll area's coordinate space, not a scroll target.
-inline constexpr std::string_view scrollSpace = "mapping-scroll";
-inline constexpr std::string_view pageTop = "mapping-page-top";
-inline constexpr std::string_view actionFilter = "mapping-action-filter";
-inline constexpr std::string_view actionEditor = "mapping-action-editor";
-inline constexpr std::string_view holdTab = "mapping-hold-tab";
-inline constexpr std::string_view buttonSpeedTab = "mapping-button-speed-tab";
-inline constexpr std::string_view holdEditor = "mapping-hold-editor";
-inline constexpr std::string_view gestureTiming = "mapping-gesture-timing";
-inline constexpr std::string_view voiceSettings = "mapping-voice-settings";
-inline constexpr std::string_view pageBottom = "mapping-page-bottom";
-}  // namespace mapping_anchor
-
-struct MappingScrollRequest {
-  std::string anchor;
-  bool animated = false;
-  friend bool operator==(const MappingScrollRequest&, const MappingScrollRequest&) = default;
-};
 
 // The content counts as scrolled once its top lies more than half a point above the area's.
 inline bool mappingContentIsScrolled(double contentMinY) {

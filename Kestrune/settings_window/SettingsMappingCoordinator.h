@@ -12,19 +12,11 @@
 #include "Foundation/Signal.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_profiles/RemoteButtonGestureLearner.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 
 namespace kestrune {
 
 enum class VoiceKeyMode;
-
-// What the selected remote's voice key does: toggles voice on and off rather than being held,
-// and whether the remote has a touch surface. Both unset while no remote is selected.
-struct SelectedRemoteVoiceCapabilities {
-  bool togglesVoice = false;
-  bool hasTouchSurface = false;
-  friend bool operator==(const SelectedRemoteVoiceCapabilities&,
-                         const SelectedRemoteVoiceCapabilities&) = default;
-};
 
 class SettingsMappingCoordinator {
  public:

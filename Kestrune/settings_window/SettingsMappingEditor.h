@@ -20,9 +20,9 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/RemoteButtonHoldMode.h"
 #include "Kestrune/remote_buttons/RemoteButtonInteractionSnapshot.h"
-#include "Kestrune/settings/MappingBindingDisplay.h"
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
 #include "Kestrune/settings_window/MappingActionFilter.h"
+#include "Kestrune/settings_window/ports/MappingBindingDisplay.h"
 
 namespace lumaro::platform {
 class RandomSource;

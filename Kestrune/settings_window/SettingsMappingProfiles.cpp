@@ -54,12 +54,6 @@ bool isBlank(std::string_view name) {
 
 }  // namespace
 
-std::optional<ButtonMappingProfile> baseMappingProfile(
-    const std::vector<ButtonMappingProfile>& profiles) {
-  const auto found = std::ranges::find_if(profiles, &ButtonMappingProfile::isDefault);
-  return found == profiles.end() ? std::nullopt : std::optional(*found);
-}
-
 std::string proposedMappingProfileName(const std::vector<ButtonMappingProfile>& profiles,
                                        std::string_view stem) {
   for (std::size_t number = 1;; ++number) {

@@ -23,6 +23,7 @@
 #include "Kestrune/remote_buttons/RemoteButton.h"
 #include "Kestrune/remote_buttons/UnifiedButtonBinding.h"
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 
 namespace lumaro {
 class MainQueue;
@@ -40,10 +41,6 @@ class NoticeCenter;
 class ProfileBindingStore;
 class SettingsMappingEditor;
 class SettingsMappingPage;
-
-// The remote's default profile: the first marked as default; none when none is.
-std::optional<ButtonMappingProfile> baseMappingProfile(
-    const std::vector<ButtonMappingProfile>& profiles);
 
 // The name a new profile of the base mapping is offered: `stem`, a blank and the smallest number
 // from 1 up that no listed profile is named with.

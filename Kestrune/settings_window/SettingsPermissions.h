@@ -7,7 +7,6 @@
 // the HID settings are applied again.
 // Owns its fields for as long as the window content lives; main queue only.
 
-#include <string_view>
 #include <vector>
 
 #include "Foundation/Signal.h"
@@ -19,12 +18,6 @@ class SettingsWindowCoordinator;
 
 class SettingsPermissions final {
  public:
-  // The prompt's texts, by localisation key.
-  static constexpr std::string_view kPromptTitleKey = "button_mapping.permission_prompt.title";
-  static constexpr std::string_view kPromptMessageKey = "button_mapping.permission_prompt.message";
-  static constexpr std::string_view kPromptOpenKey = "button_mapping.permission_prompt.open";
-  static constexpr std::string_view kPromptCancelKey = "common.action.cancel";
-
   // Reads the permissions through `query`, in line, at once.
   SettingsPermissions(SettingsWindowCoordinator& coordinator, PermissionStatusProbe::Query query);
   SettingsPermissions(const SettingsPermissions&) = delete;

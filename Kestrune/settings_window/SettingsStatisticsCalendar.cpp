@@ -10,6 +10,7 @@
 #include "Kestrune/settings_window/SettingsStateRelay.h"
 #include "Kestrune/settings_window/SettingsTranscriptsCoordinator.h"
 #include "Kestrune/settings_window/StatisticsPresentation.h"
+#include "Kestrune/settings_window/ports/StatisticsPagePorts.h"
 #include "Kestrune/voice_session/RecordingAssetManifest.h"
 #include "Kestrune/voice_session/TranscriptRecord.h"
 #include "Platform/text/LocaleFormats.h"

@@ -9,7 +9,6 @@
 // asks the coordinator to reload the transcripts, then the recordings. A role of the settings
 // window; main queue only.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +34,6 @@ class SettingsTranscriptsCoordinator;
 class UsageStatisticsStore;
 struct SettingsSectionState;
 struct SettingsStatisticsPage;
-
-// The most sessions the voice-session panel lists.
-inline constexpr std::size_t kStatisticsVoiceSessionRows = 10;
 
 class SettingsStatisticsCalendar final {
  public:

@@ -30,8 +30,10 @@ constexpr std::string_view kBridgeStartReason = "bridge_start";
 
 BluetoothRemotes::BluetoothRemotes(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, BluetoothRemotesPort& port)
-    : settings_(services.settings),
-      profiles_(services.profiles),
+    : profiles_(services.profiles),
+      preferences_(services.preferences),
+      onboarding_(services.onboarding),
+      voiceAudio_(services.voiceAudio),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
       bluetooth_(services.bluetooth),

@@ -34,7 +34,6 @@
 #include "Kestrune/remote_profiles/RemoteDeviceCardStatus.h"
 #include "Kestrune/remote_profiles/VoiceRemoteCatalog.h"
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/siri_remote/SiriRemoteDeviceIdentity.h"
 
 namespace lumaro {
@@ -56,8 +55,11 @@ namespace kestrune {
 class ProfileBindingStore;
 class BluetoothRemotesPort;
 class CoordinatorDiagnosticRecorder;
+class GeneralPreferencesStore;
 class LocalizationStore;
+class OnboardingSettingsStore;
 class TextLookup;
+class VoiceAudioSettingsStore;
 class XiaomiBluetoothBridge;
 enum class RemoteDeviceNameRefreshReason;
 struct BridgeAppModelPublished;
@@ -77,9 +79,14 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
  public:
   // Each outlives the role.
   struct Services {
-    SettingsStores settings;
-    // The registry of remotes, in the settings above.
+    // The registry of remotes, which the role keeps up to date.
     ProfileBindingStore& profiles;
+    // The Siri Remote's switches, which an activation turns on, and the custom mapping switch.
+    GeneralPreferencesStore& preferences;
+    // The control source the onboarding chose.
+    const OnboardingSettingsStore& onboarding;
+    // The output device and the voice key, which decide whether a remote's voice is ready.
+    const VoiceAudioSettingsStore& voiceAudio;
     lumaro::MainQueue& mainQueue;
     // The central role through which the bridges reach their remotes.
     lumaro::platform::BluetoothLowEnergy& bluetooth;
@@ -306,8 +313,10 @@ class BluetoothRemotes final : public XiaomiBluetoothBridgeDelegate {
   void previousRemoteGraceDidExpire();
   void applyConnectedRemoteFallback(std::string_view trigger);
 
-  SettingsStores settings_;
   ProfileBindingStore& profiles_;
+  GeneralPreferencesStore& preferences_;
+  const OnboardingSettingsStore& onboarding_;
+  const VoiceAudioSettingsStore& voiceAudio_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   lumaro::platform::BluetoothLowEnergy& bluetooth_;

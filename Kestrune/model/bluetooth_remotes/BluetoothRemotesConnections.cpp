@@ -78,10 +78,9 @@ void BluetoothRemotes::reconnect() {
   if (!port_.started()) {
     return;
   }
-  const auto selected = settings_.profiles().selectedRemoteProfile();
+  const auto selected = profiles_.selectedRemoteProfile();
   if ((selected && selected->model == XiaomiRemoteModel::chromecastVoiceRemote) ||
-      settings_.onboarding().onboardingControlSource.get() ==
-          OnboardingControlSource::chromecastRemote) {
+      onboarding_.onboardingControlSource.get() == OnboardingControlSource::chromecastRemote) {
     port_.reconnectChromecastRemote();
     return;
   }
@@ -206,8 +205,7 @@ bool BluetoothRemotes::siriRemoteActivationNeeded() const {
   if (screenshotSiriActivationNeeded_) {
     return *screenshotSiriActivationNeeded_;
   }
-  if (!settings_.preferences().siriRemoteEnabled.get() ||
-      settings_.preferences().siriRemoteNeedsUserAction.get()) {
+  if (!preferences_.siriRemoteEnabled.get() || preferences_.siriRemoteNeedsUserAction.get()) {
     return true;
   }
   if (published_.siriRemoteAudioStatus->starts_with("unavailable:")) {
@@ -225,7 +223,7 @@ void BluetoothRemotes::activateSiriRemoteFromCard() {
   }
   lumaro::writeLog("REMOTE CARD_ACTION phase=requested action=enable source=user");
   if (siriRemoteComponentDiagnosticState().installerReceiptPresent) {
-    settings_.preferences().siriRemoteEnabled = true;
+    preferences_.siriRemoteEnabled = true;
     lumaro::writeLog("SIRI REMOTE ACTIVATION phase=changed enabled=true");
     return;
   }
@@ -303,9 +301,8 @@ SiriRemoteComponentDiagnosticState BluetoothRemotes::siriRemoteComponentDiagnost
 
 void BluetoothRemotes::logSiriRemoteComponentState(std::string_view trigger, bool force) {
   const std::string fields = siriRemoteComponentDiagnosticState().logFields();
-  const std::string enabled(logtext::flag(settings_.preferences().siriRemoteEnabled.get()));
-  const std::string needsUserAction(
-      logtext::flag(settings_.preferences().siriRemoteNeedsUserAction.get()));
+  const std::string enabled(logtext::flag(preferences_.siriRemoteEnabled.get()));
+  const std::string needsUserAction(logtext::flag(preferences_.siriRemoteNeedsUserAction.get()));
   const std::string& audioStatus = published_.siriRemoteAudioStatus.get();
   std::string fingerprint = fields + "|" + enabled + "|" + needsUserAction + "|" + audioStatus;
 

@@ -149,7 +149,7 @@ std::map<lumaro::Uuid, lumaro::Uuid> finalReplacementIDs(
 // ---- Presentation ----
 
 void BluetoothRemotes::refreshBluetoothPresentation() {
-  const auto& profiles = settings_.profiles().remoteDeviceProfiles.get();
+  const auto& profiles = profiles_.remoteDeviceProfiles.get();
   const auto& appleConnected = connectedAppleRemoteProfileIDs_;
   const std::set<lumaro::Uuid> chromecastConnected = port_.connectedChromecastProfileIDs();
   const auto& states = bluetoothBridgeStates_;
@@ -178,8 +178,8 @@ void BluetoothRemotes::refreshBluetoothPresentation() {
     }
   }
 
-  const auto selected = settings_.profiles().selectedRemoteProfile();
-  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
+  const auto selected = profiles_.selectedRemoteProfile();
+  const auto& selectedID = profiles_.selectedRemoteProfileID.get();
   const XiaomiBluetoothBridge* selectedBridge = selectedBluetoothBridge();
   const BluetoothBridgeState* selectedState =
       selectedBridge ? reportedBluetoothBridgeState(*selectedBridge) : nullptr;
@@ -214,7 +214,7 @@ void BluetoothRemotes::refreshBluetoothPresentation() {
 }
 
 void BluetoothRemotes::logRemoteCardStatusChanges() {
-  for (const RemoteDeviceProfile& profile : settings_.profiles().remoteDeviceProfiles.get()) {
+  for (const RemoteDeviceProfile& profile : profiles_.remoteDeviceProfiles.get()) {
     const RemoteDeviceCardStatus status = remoteCardStatus(profile, true);
     const auto [entry, added] = lastLoggedCardStatuses_.try_emplace(profile.id, status);
     if (!added && entry->second == status) {
@@ -232,7 +232,7 @@ void BluetoothRemotes::logRemoteCardStatusChanges() {
 std::string BluetoothRemotes::connectionStatusText(const LocalizationStore& localization) const {
   const LocalizedMessage& status = writes_.connectionStatus.get();
   if (status.key == kSearchingKey) {
-    const auto selected = settings_.profiles().selectedRemoteProfile();
+    const auto selected = profiles_.selectedRemoteProfile();
     if (selected && selected->model != XiaomiRemoteModel::unknown) {
       return localization.formatted("connection.status.searching_for_device",
                                     {displayName(selected->model, localization)});
@@ -279,7 +279,7 @@ std::optional<RemoteDeviceCardStatusDisplay> BluetoothRemotes::remoteCardStatusD
 RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
     const RemoteDeviceProfile& profile) const {
   const bool isChromecast = profile.model == XiaomiRemoteModel::chromecastVoiceRemote;
-  if (!settings_.preferences().customMappingEnabled.get()) {
+  if (!preferences_.customMappingEnabled.get()) {
     // The system handles the buttons itself; only the Chromecast remote's may not arrive.
     return isChromecast ? CardReadiness::unknown : CardReadiness::ready;
   }
@@ -307,7 +307,7 @@ RemoteFunctionReadiness BluetoothRemotes::remoteButtonsReadiness(
 
 RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
     const RemoteDeviceProfile& profile) const {
-  if (settings_.voiceAudio().selectedAudioDeviceUID->empty()) {
+  if (voiceAudio_.selectedAudioDeviceUID->empty()) {
     return CardReadiness::failed;
   }
   const std::string& audioKey = published_.audioStatus->key;
@@ -316,8 +316,8 @@ RemoteFunctionReadiness BluetoothRemotes::remoteVoiceReadiness(
   }
   // A Xiaomi remote's voice reaches the tool only through its mapped voice key.
   if (!usesPrivateAdapter(profile.model)) {
-    const bool direct = (settings_.voiceAudio().voiceKeyMode.get() == VoiceKeyMode::function &&
-                         !settings_.voiceAudio().voiceFnTapModeEnabled.get()) ||
+    const bool direct = (voiceAudio_.voiceKeyMode.get() == VoiceKeyMode::function &&
+                         !voiceAudio_.voiceFnTapModeEnabled.get()) ||
                         port_.voiceKeyNeutralized();
     if (!direct) {
       return port_.voiceMappingReadbackMatched() == false ? CardReadiness::failed
@@ -376,7 +376,7 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
   };
 
   // The settings store changes the profile list as it records names: work on a copy.
-  const std::vector<RemoteDeviceProfile> profiles = settings_.profiles().remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile> profiles = profiles_.remoteDeviceProfiles.get();
   std::vector<lumaro::Uuid> bridgeIdentifiers;
   for (const auto& [identifier, bridge] : bluetoothBridges_) {
     bridgeIdentifiers.push_back(identifier);
@@ -399,7 +399,7 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
       continue;
     }
     publishName(profile->id, *name);
-    if (settings_.profiles().updateRemoteProfileSystemName(profile->id, name, std::nullopt)) {
+    if (profiles_.updateRemoteProfileSystemName(profile->id, name, std::nullopt)) {
       ++counts.changed;
     }
   }
@@ -424,11 +424,10 @@ void BluetoothRemotes::refreshRemoteDeviceNames(RemoteDeviceNameRefreshReason re
       }
       const RemoteDeviceNameReader::HIDName& hid = entry->second;
       publishName(profile.id, hid.name);
-      if (settings_.profiles().updateRemoteProfileSystemName(profile.id, hid.name,
-                                                             hid.serialNumber)) {
+      if (profiles_.updateRemoteProfileSystemName(profile.id, hid.name, hid.serialNumber)) {
         ++counts.changed;
       }
-      if (settings_.profiles().updateRemoteProfileHardwareIdentity(profile.id, hid.serialNumber)) {
+      if (profiles_.updateRemoteProfileHardwareIdentity(profile.id, hid.serialNumber)) {
         ++counts.changed;
       }
     }
@@ -468,7 +467,7 @@ void BluetoothRemotes::publishSystemDeviceName(const lumaro::Uuid& profileID, st
 
 void BluetoothRemotes::selectRemoteProfile(const lumaro::Uuid& profileID) {
   port_.remoteSelectionWillChange(profileID);
-  settings_.profiles().selectRemoteProfile(profileID);
+  profiles_.selectRemoteProfile(profileID);
   port_.refreshAppleRemoteHIDStatus();
   refreshBluetoothPresentation();
 }
@@ -478,7 +477,7 @@ std::optional<lumaro::Uuid> BluetoothRemotes::activateRemoteProfile(XiaomiBlueto
   if (!profileID) {
     return std::nullopt;
   }
-  if (!settings_.profiles().selectedRemoteProfile()) {
+  if (!profiles_.selectedRemoteProfile()) {
     selectRemoteProfile(*profileID);
   }
   return profileID;
@@ -508,7 +507,7 @@ void BluetoothRemotes::beginWaitingForPreviousRemote(std::string_view trigger) {
   if (remoteSelectionWasManual_) {
     return;
   }
-  const auto selected = settings_.profiles().selectedRemoteProfile();
+  const auto selected = profiles_.selectedRemoteProfile();
   if (!selected) {
     applyConnectedRemoteFallback(trigger);
     return;
@@ -538,7 +537,7 @@ void BluetoothRemotes::previousRemoteGraceDidExpire() {
   if (remoteSelectionWasManual_) {
     return;
   }
-  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
+  const auto& selectedID = profiles_.selectedRemoteProfileID.get();
   if (selectedID && writes_.connectedRemoteProfileIDs.get().contains(*selectedID)) {
     return;
   }
@@ -555,7 +554,7 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
     logMappingPreserved("manual_selection", trigger);
     return;
   }
-  const auto& selectedID = settings_.profiles().selectedRemoteProfileID.get();
+  const auto& selectedID = profiles_.selectedRemoteProfileID.get();
   if (selectedID && writes_.connectedRemoteProfileIDs.get().contains(*selectedID)) {
     finishWaitingForPreviousRemote();
     logMappingPreserved("previous_remote_connected", trigger);
@@ -565,7 +564,7 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
     logMappingDefault("in_progress", "waiting", "previous_remote_pending", trigger);
     return;
   }
-  if (!settings_.profiles().selectedRemoteProfile()) {
+  if (!profiles_.selectedRemoteProfile()) {
     applyConnectedRemoteFallback(trigger);
     return;
   }
@@ -573,8 +572,7 @@ void BluetoothRemotes::applyDefaultMappingRemoteAfterConnectionChange() {
 }
 
 void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
-  const std::vector<RemoteDeviceProfile>& profiles =
-      settings_.profiles().remoteDeviceProfiles.get();
+  const std::vector<RemoteDeviceProfile>& profiles = profiles_.remoteDeviceProfiles.get();
   const auto& connected = writes_.connectedRemoteProfileIDs.get();
   std::vector<RemoteDeviceProfile> candidates;
   for (const RemoteDeviceProfile& profile : profiles) {
@@ -595,7 +593,7 @@ void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
     return;
   }
   const RemoteDeviceProfile& first = ordered.front();
-  if (first.id == settings_.profiles().selectedRemoteProfileID.get()) {
+  if (first.id == profiles_.selectedRemoteProfileID.get()) {
     logMappingPreserved("connected_remote_already_selected", trigger);
     return;
   }
@@ -604,7 +602,7 @@ void BluetoothRemotes::applyConnectedRemoteFallback(std::string_view trigger) {
       "family=" +
       std::string(lumaro::toRaw(first.model)) + " trigger=" + std::string(trigger));
   if (process_.variable(kScreenshotRenderingVariable)) {
-    settings_.profiles().selectRemoteProfile(first.id);
+    profiles_.selectRemoteProfile(first.id);
   } else {
     selectRemoteProfile(first.id);
   }
@@ -616,12 +614,12 @@ void BluetoothRemotes::collapseDuplicateRemoteProfiles() {
   const std::set<lumaro::Uuid> chromecast = port_.connectedChromecastProfileIDs();
   preferred.insert(chromecast.begin(), chromecast.end());
   std::map<lumaro::Uuid, lumaro::Uuid> replacements =
-      settings_.profiles().collapseDuplicateRemoteProfiles(preferred);
+      profiles_.collapseDuplicateRemoteProfiles(preferred);
 
   const std::set<lumaro::Uuid> activeHID = port_.hidConnectedProfileIDs();
   // A profile the first merge replaced keeps that replacement.
   for (const auto& [replaced, kept] :
-       settings_.profiles().reconcileComplementaryRemoteProfiles(preferred, activeHID)) {
+       profiles_.reconcileComplementaryRemoteProfiles(preferred, activeHID)) {
     replacements.try_emplace(replaced, kept);
   }
 
@@ -653,7 +651,7 @@ void BluetoothRemotes::collapseDuplicateRemoteProfiles() {
   refreshBluetoothPresentation();
   lumaro::writeLog(
       "REMOTE PROFILES phase=completed result=collapsed merged=" + std::to_string(finals.size()) +
-      " remaining=" + std::to_string(settings_.profiles().remoteDeviceProfiles.get().size()));
+      " remaining=" + std::to_string(profiles_.remoteDeviceProfiles.get().size()));
 }
 
 }  // namespace kestrune

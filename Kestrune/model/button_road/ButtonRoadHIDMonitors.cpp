@@ -142,8 +142,10 @@ std::unique_ptr<HIDRemoteMonitor> ButtonRoad::makeHIDMonitor(
   const BridgeAppModelPlatform& platform = platform_;
   auto monitor = std::make_unique<HIDRemoteMonitor>(
       HIDRemoteMonitor::Dependencies{
-          .settings = settings_,
+          .preferences = settings_.preferences(),
           .profiles = profiles_,
+          .interaction = settings_.interaction(),
+          .settingsWillChange = settings_.objectWillChange,
           .profileID = profileID,
           .targetFingerprint = targetFingerprint,
           .eventSuppressor = *hidEventSuppressor_,

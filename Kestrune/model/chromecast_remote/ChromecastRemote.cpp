@@ -70,7 +70,10 @@ bool hciStatusIsChannelFailure(K4T4THCIStatus status) {
 
 ChromecastRemote::ChromecastRemote(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, ChromecastRemotePort& port)
-    : settings_(services.settings),
+    : preferences_(services.preferences),
+      profiles_(services.profiles),
+      onboarding_(services.onboarding),
+      usage_(services.usage),
       macroFeature_(services.macroFeature),
       clock_(services.mainQueue.clock()),
       accessibility_(services.accessibility),
@@ -162,10 +165,9 @@ void ChromecastRemote::hidPresenceDidChange(bool present) {
 }
 
 bool ChromecastRemote::canUseK4HCI() const {
-  return port_.started() && settings_.preferences().chromecastEnabled.get() &&
-         settings_.preferences().customMappingEnabled.get() && !port_.systemSuspended() &&
-         feature_ && feature_->hasK4HCICandidate() &&
-         feature_->feature().supportsHCIButtonChannel();
+  return port_.started() && preferences_.chromecastEnabled.get() &&
+         preferences_.customMappingEnabled.get() && !port_.systemSuspended() && feature_ &&
+         feature_->hasK4HCICandidate() && feature_->feature().supportsHCIButtonChannel();
 }
 
 void ChromecastRemote::stop() {
@@ -186,7 +188,7 @@ void ChromecastRemote::showScreenshotActiveControls(std::set<std::string> contro
 }
 
 void ChromecastRemote::handleStatusChange(const ChromecastLinkStatus& status) {
-  if (!settings_.preferences().chromecastEnabled.get() &&
+  if (!preferences_.chromecastEnabled.get() &&
       !linkIsOneOf<Link::Connected, Link::Searching, Link::Connecting>(status)) {
     writes_.chromecastStatus = Link::Disabled{};
     port_.endVoice(ChromecastVoiceEndReason::HostStop{});
@@ -199,7 +201,7 @@ void ChromecastRemote::handleStatusChange(const ChromecastLinkStatus& status) {
       std::string name = RemoteDeviceNamePolicy::normalizedName(connected->displayName);
       if (!name.empty()) {
         port_.publishSystemDeviceName(profile, name);
-        settings_.profiles().updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
+        profiles_.updateRemoteProfileSystemName(profile, std::move(name), std::nullopt);
       }
       lumaro::writeLog("CHROMECAST REMOTE phase=completed result=profile_ready");
       port_.ensureOutputReady("chromecast_link_ready");
@@ -222,15 +224,14 @@ void ChromecastRemote::syncRuntimeState() {
   }
   ChromecastFeatureIntegration& chromecast = feature();
   ChromecastHIDMonitor& hid = chromecast.feature().hid();
-  if (const bool wanted = settings_.preferences().customMappingEnabled.get();
-      hid.enabled() != wanted) {
+  if (const bool wanted = preferences_.customMappingEnabled.get(); hid.enabled() != wanted) {
     hid.setEnabled(wanted);
     if (hid.running()) {
       hid.updateNativeInput();
     }
   }
   refreshK4HCIAvailability(std::nullopt);
-  if (settings_.preferences().chromecastEnabled.get()) {
+  if (preferences_.chromecastEnabled.get()) {
     chromecast.feature().start();
     return;
   }
@@ -242,11 +243,11 @@ void ChromecastRemote::syncRuntimeState() {
 
 lumaro::Uuid ChromecastRemote::ensureProfile() {
   if (!profileID_) {
-    profileID_ = settings_.profiles().registerChromecastRemote();
+    profileID_ = profiles_.registerChromecastRemote();
   }
   const lumaro::Uuid profile = *profileID_;
   connectedProfileIDs_.insert(profile);
-  if (!settings_.profiles().selectedRemoteProfileID.get()) {
+  if (!profiles_.selectedRemoteProfileID.get()) {
     port_.selectRemoteProfile(profile);
   } else {
     port_.refreshBluetoothPresentation();
@@ -302,13 +303,12 @@ void ChromecastRemote::refreshK4HCIAvailability(
   if (!chromecast.hasK4HCICandidate()) {
     return;
   }
-  if (!port_.started() || !settings_.preferences().chromecastHCIButtonsEnabled.get()) {
+  if (!port_.started() || !preferences_.chromecastHCIButtonsEnabled.get()) {
     stopK4HCIChannel();
     updateK4HCIStatus(K4T4THCIStatus::disabled);
     return;
   }
-  if (!settings_.preferences().chromecastEnabled.get() ||
-      !settings_.preferences().customMappingEnabled.get()) {
+  if (!preferences_.chromecastEnabled.get() || !preferences_.customMappingEnabled.get()) {
     stopK4HCIChannel();
     updateK4HCIStatus(K4T4THCIStatus::mappingRequired);
     return;
@@ -344,8 +344,8 @@ void ChromecastRemote::refreshK4HCIAvailability(
     updateK4HCIStatus(K4T4THCIStatus::authorizationNeeded);
   }
 
-  const bool blocked = !settings_.preferences().chromecastHCIButtonsEnabled.get() ||
-                       !canUseK4HCI() || chromecast.hciRequested ||
+  const bool blocked = !preferences_.chromecastHCIButtonsEnabled.get() || !canUseK4HCI() ||
+                       chromecast.hciRequested ||
                        !std::holds_alternative<Link::Connected>(writes_.chromecastStatus->value) ||
                        hciStatusIsChannelFailure(writes_.k4HCIStatus.get());
   if (published_.isStreaming.get() || port_.voiceBusy() || startupAuthorization_.attempted ||

@@ -26,7 +26,6 @@
 #include "Kestrune/chromecast/ChromecastNativeInput.h"
 #include "Kestrune/chromecast/K4T4THCIStatus.h"
 #include "Kestrune/model/PermissionRecords.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace lumaro {
 class Clock;
@@ -40,7 +39,11 @@ namespace kestrune {
 
 class ChromecastFeatureIntegration;
 class ChromecastRemotePort;
+class GeneralPreferencesStore;
 class MacroFeatureIntegration;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
+class UsageStatisticsStore;
 enum class ButtonTrigger;
 enum class RemoteButton;
 enum class RemoteButtonPhase;
@@ -52,7 +55,15 @@ class ChromecastRemote final : private ChromecastNativeInput {
  public:
   // Each outlives the role.
   struct Services {
-    SettingsStores settings;
+    // The feature's switch, the HCI buttons' switch (which the role also sets) and the custom
+    // mapping switch.
+    GeneralPreferencesStore& preferences;
+    // The remote's profile, which the role registers and names, and the bindings it runs.
+    ProfileBindingStore& profiles;
+    // Whether the onboarding's controls page takes the remote's controls.
+    const OnboardingSettingsStore& onboarding;
+    // Where the remote's presses are counted.
+    UsageStatisticsStore& usage;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::Accessibility& accessibility;
@@ -158,7 +169,10 @@ class ChromecastRemote final : private ChromecastNativeInput {
   bool prepareNativeInput(const std::vector<std::uint64_t>& sources) override;
   void restoreNativeInput() override;
 
-  SettingsStores settings_;
+  GeneralPreferencesStore& preferences_;
+  ProfileBindingStore& profiles_;
+  const OnboardingSettingsStore& onboarding_;
+  UsageStatisticsStore& usage_;
   MacroFeatureIntegration& macroFeature_;
   const lumaro::Clock& clock_;
   lumaro::platform::Accessibility& accessibility_;

@@ -48,17 +48,16 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
   const std::string id(canvasControlID(event.control));
   const RemoteButton button = remoteButton(event.control);
   const bool press = event.phase == ChromecastRemoteControlPhase::began;
-  const SettingsStores& store = settings_;
-  if (!store.preferences().chromecastEnabled.get()) {
+  if (!preferences_.chromecastEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=feature_disabled control=" + id);
     }
     return;
   }
   const bool capture =
-      store.onboarding().onboardingStep.get() == OnboardingStep::controls &&
-      store.onboarding().onboardingControlSource.get() != OnboardingControlSource::unselected;
-  if (!capture && !store.preferences().customMappingEnabled.get()) {
+      onboarding_.onboardingStep.get() == OnboardingStep::controls &&
+      onboarding_.onboardingControlSource.get() != OnboardingControlSource::unselected;
+  if (!capture && !preferences_.customMappingEnabled.get()) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=system_managed control=" + id);
     }
@@ -75,9 +74,9 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
     port_.markRemoteButtonsReady(profile);
   }
   const auto countPress = [&] {
-    store.usage().recordButtonPress(UsageControl{ButtonUsageControl{button}},
-                                    UsageEventSource::bluetoothRemote, clock_.now(),
-                                    lumaro::platform::Calendar::current());
+    usage_.recordButtonPress(UsageControl{ButtonUsageControl{button}},
+                             UsageEventSource::bluetoothRemote, clock_.now(),
+                             lumaro::platform::Calendar::current());
     port_.noteRemoteButtonPress(button);
   };
   if (capture) {
@@ -95,8 +94,8 @@ void ChromecastRemote::handleControlEvent(const ChromecastRemoteControlEvent& ev
     return;
   }
   if (systemReservedControls().contains(event.control) &&
-      !store.preferences().chromecastAllowSystemReservedKeys.get() &&
-      !store.preferences().chromecastSystemReservedExceptions->contains(id)) {
+      !preferences_.chromecastAllowSystemReservedKeys.get() &&
+      !preferences_.chromecastSystemReservedExceptions->contains(id)) {
     if (press) {
       lumaro::writeLog("CHROMECAST ACTION phase=completed result=system_reserved control=" + id);
     }
@@ -147,9 +146,8 @@ bool ChromecastRemote::performConfiguredAction(
     chosen = *captured;
   } else {
     const std::optional<ConfiguredButtonAction> overridden =
-        settings_.profiles().configuredActionOverride(profileID, button, trigger);
-    chosen = overridden ? *overridden
-                        : settings_.profiles().configuredBaseAction(button, trigger, profileID);
+        profiles_.configuredActionOverride(profileID, button, trigger);
+    chosen = overridden ? *overridden : profiles_.configuredBaseAction(button, trigger, profileID);
     if (chosen.action == ButtonAction::customShortcut && !chosen.shortcut) {
       chosen = ConfiguredButtonAction::disabled();
     }
@@ -193,12 +191,12 @@ void ChromecastRemote::reconnect() {
 }
 
 void ChromecastRemote::setK4HCIEnabled(bool enabled) {
-  if (settings_.preferences().chromecastHCIButtonsEnabled.get() == enabled) {
+  if (preferences_.chromecastHCIButtonsEnabled.get() == enabled) {
     return;
   }
-  settings_.preferences().chromecastHCIButtonsEnabled = enabled;
+  preferences_.chromecastHCIButtonsEnabled = enabled;
   refreshK4HCIAvailability(std::nullopt);
-  if (enabled && settings_.preferences().chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
+  if (enabled && preferences_.chromecastHCIButtonsEnabled.get() && canUseK4HCI() &&
       !feature().hciRequested) {
     authorizeK4HCI(port_.currentHIDPermissions());
   }
@@ -206,7 +204,7 @@ void ChromecastRemote::setK4HCIEnabled(bool enabled) {
 
 void ChromecastRemote::authorizeK4HCI(const std::optional<HIDPermissionSnapshot>& permissions) {
   ChromecastFeatureIntegration& chromecast = feature();
-  if (!settings_.preferences().chromecastHCIButtonsEnabled.get() || !canUseK4HCI() ||
+  if (!preferences_.chromecastHCIButtonsEnabled.get() || !canUseK4HCI() ||
       chromecast.hciRequested) {
     return;
   }

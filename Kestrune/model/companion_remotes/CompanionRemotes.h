@@ -27,7 +27,6 @@
 #include "Kestrune/companion/PhoneRemoteSessionState.h"
 #include "Kestrune/model/ButtonRecords.h"
 #include "Kestrune/remote_buttons/RemoteButtonGestureRecognizer.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "LumaroMacRemoteCore/PhoneRemoteInvitation.h"
 #include "LumaroMacRemoteCore/WebRemoteSessionState.h"
 
@@ -56,6 +55,9 @@ class GeneralPreferencesStore;
 class CompanionRemotesPort;
 class LocalizationStore;
 class MacroFeatureIntegration;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
+class UsageStatisticsStore;
 class NearbyRemoteLifecycle;
 class PhoneApprovalAlert;
 class WebApprovalAlert;
@@ -73,7 +75,14 @@ class CompanionRemotes {
  public:
   // Each reference outlives the role.
   struct Services {
-    SettingsStores settings;
+    // The trusted phones, which an approval adds to.
+    GeneralPreferencesStore& preferences;
+    // The bindings a phone's or watch's buttons run, and the selected remote profile.
+    const ProfileBindingStore& profiles;
+    // Whether the onboarding's controls page takes their buttons.
+    const OnboardingSettingsStore& onboarding;
+    // Where their presses are counted.
+    UsageStatisticsStore& usage;
     MacroFeatureIntegration& macroFeature;
     lumaro::MainQueue& mainQueue;
     lumaro::platform::Alerts& alerts;
@@ -228,9 +237,10 @@ class CompanionRemotes {
   bool performMobileConfiguredAction(RemoteButton button, ButtonTrigger trigger,
                                      UsageEventSource source, std::string_view phraseSource);
 
-  SettingsStores settings_;
-  // The trusted phones an approval adds to.
   GeneralPreferencesStore& preferences_;
+  const ProfileBindingStore& profiles_;
+  const OnboardingSettingsStore& onboarding_;
+  UsageStatisticsStore& usage_;
   MacroFeatureIntegration& macroFeature_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;

@@ -65,8 +65,8 @@ std::string firstCharacters(std::string_view text, std::size_t count) {
 // show that they work: they are consumed without an action.
 bool CompanionRemotes::suppressesCompanionInputDuringOnboarding(
     RemoteButton button, std::optional<RemoteButtonPhase> phase, UsageEventSource source) const {
-  if (settings_.onboarding().onboardingStep.get() != OnboardingStep::controls ||
-      settings_.onboarding().onboardingControlSource.get() == OnboardingControlSource::unselected) {
+  if (onboarding_.onboardingStep.get() != OnboardingStep::controls ||
+      onboarding_.onboardingControlSource.get() == OnboardingControlSource::unselected) {
     return false;
   }
   if (phase != RemoteButtonPhase::release) {
@@ -96,12 +96,10 @@ bool CompanionRemotes::handleMobileButtonEvent(RemoteButton button, RemoteButton
                      " path=binding_editor_capture");
     return true;
   }
-  const bool doubleClick =
-      settings_.profiles().configuredAction(button, ButtonTrigger::doubleClick).action !=
-      ButtonAction::disabled;
+  const bool doubleClick = profiles_.configuredAction(button, ButtonTrigger::doubleClick).action !=
+                           ButtonAction::disabled;
   const bool longPress =
-      settings_.profiles().configuredAction(button, ButtonTrigger::longPress).action !=
-      ButtonAction::disabled;
+      profiles_.configuredAction(button, ButtonTrigger::longPress).action != ButtonAction::disabled;
   auto& recognizers = mobileButtonGestureRecognizers_;
   RemoteButtonGestureRecognizer recognizer;
   if (const auto found = recognizers.find(source); found != recognizers.end()) {
@@ -247,16 +245,16 @@ bool CompanionRemotes::performMobileConfiguredAction(RemoteButton button, Button
   const std::string head = "PHONE REMOTE button=" + std::string(lumaro::toRaw(button)) +
                            " trigger=" + std::string(lumaro::toRaw(trigger));
   const auto recordPress = [&] {
-    settings_.usage().recordButtonPress(UsageControl{ButtonUsageControl{button}}, source,
-                                        clock_.now(), lumaro::platform::Calendar::current());
+    usage_.recordButtonPress(UsageControl{ButtonUsageControl{button}}, source, clock_.now(),
+                             lumaro::platform::Calendar::current());
   };
-  if (port_.performButtonProfileBoundAction(settings_.profiles().selectedRemoteProfileID.get(),
-                                            button, trigger, phrase)) {
+  if (port_.performButtonProfileBoundAction(profiles_.selectedRemoteProfileID.get(), button,
+                                            trigger, phrase)) {
     recordPress();
     lumaro::writeLog(head + " action=private_feature");
     return true;
   }
-  const ConfiguredButtonAction configured = settings_.profiles().configuredAction(button, trigger);
+  const ConfiguredButtonAction configured = profiles_.configuredAction(button, trigger);
   const std::string actionText(lumaro::toRaw(configured.action));
   if (configured.action == ButtonAction::toggleLongRecording ||
       configured.action == ButtonAction::openCommonPhrases) {

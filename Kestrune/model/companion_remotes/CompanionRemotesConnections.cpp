@@ -245,8 +245,10 @@ class CompanionRemotes::WebRemoteEvents final : public core::WebRemoteRelayListe
 
 CompanionRemotes::CompanionRemotes(Services services, const BridgeAppModelPublished& published,
                                    Writes writes, CompanionRemotesPort& port)
-    : settings_(services.settings),
-      preferences_(services.settings.preferences()),
+    : preferences_(services.preferences),
+      profiles_(services.profiles),
+      onboarding_(services.onboarding),
+      usage_(services.usage),
       macroFeature_(services.macroFeature),
       mainQueue_(services.mainQueue),
       clock_(services.mainQueue.clock()),
@@ -434,8 +436,7 @@ bool CompanionRemotes::isOnboardingControlSourceConnected(OnboardingControlSourc
     case OnboardingControlSource::unselected:
       return false;
     case OnboardingControlSource::xiaomiRemote: {
-      const std::vector<RemoteDeviceProfile>& profiles =
-          settings_.profiles().remoteDeviceProfiles.get();
+      const std::vector<RemoteDeviceProfile>& profiles = profiles_.remoteDeviceProfiles.get();
       for (const lumaro::Uuid& identifier : published_.connectedRemoteProfileIDs.get()) {
         for (const RemoteDeviceProfile& profile : profiles) {
           if (profile.id == identifier && !isAppleSiriRemote(profile.model) &&

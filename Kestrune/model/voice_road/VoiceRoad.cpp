@@ -44,11 +44,11 @@ bool isNearbyVoiceSource(std::optional<MobileVoiceSource> source) {
 
 }  // namespace
 
-VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies, SettingsStores settings,
+VoiceRoad::VoiceRoad(BridgeAppModelDependencies& dependencies, Stores stores,
                      CoordinatorDiagnosticRecorder& diagnostics,
                      const BridgeAppModelPublished& published, Writes writes, VoiceRoadPort& port)
     : dependencies_(dependencies),
-      settings_(settings),
+      stores_(stores),
       mainQueue_(dependencies.mainQueue),
       clock_(dependencies.mainQueue.clock()),
       diagnostics_(diagnostics),
@@ -77,18 +77,6 @@ std::function<void(VirtualAudioDrainOutcome)> VoiceRoad::whenDrained(
       body(outcome);
     }
   };
-}
-
-VoiceAudioSettingsStore& VoiceRoad::voiceSettings() const {
-  return settings_.voiceAudio();
-}
-
-const OnboardingSettingsStore& VoiceRoad::onboardingSettings() const {
-  return settings_.onboarding();
-}
-
-const GeneralPreferencesStore& VoiceRoad::generalPreferences() const {
-  return settings_.preferences();
 }
 
 void VoiceRoad::recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request) {

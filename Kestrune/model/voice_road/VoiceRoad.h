@@ -22,7 +22,6 @@
 #include "Foundation/Time.h"
 #include "Foundation/Uuid.h"
 #include "Kestrune/model/voice_road/VoiceRoadTestPort.h"
-#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/voice_session/VoiceFnTapSessionController.h"
 #include "Kestrune/voice_session/VoiceFunctionKeyLatch.h"
 
@@ -39,6 +38,8 @@ namespace kestrune {
 class ATVVAudioDiagnostics;
 class GeneralPreferencesStore;
 class OnboardingSettingsStore;
+class ProfileBindingStore;
+class UsageStatisticsStore;
 class VoiceAudioSettingsStore;
 class CoordinatorDiagnosticRecorder;
 class PreferredInputSourceMonitor;
@@ -89,9 +90,19 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
     lumaro::Published<bool>& isChromecastVoiceActive;
   };
 
+  // The role stores the road reads, and the two it writes: the voice settings, and the usage
+  // statistics its presses and sessions are counted in. Each outlives the role.
+  struct Stores {
+    VoiceAudioSettingsStore& voiceAudio;
+    const OnboardingSettingsStore& onboarding;
+    const GeneralPreferencesStore& preferences;
+    const ProfileBindingStore& profiles;
+    UsageStatisticsStore& usage;
+  };
+
   // The coordinator's injected services, which outlive the role, the stores of its settings,
   // and its event recorder.
-  VoiceRoad(BridgeAppModelDependencies& dependencies, SettingsStores settings,
+  VoiceRoad(BridgeAppModelDependencies& dependencies, Stores stores,
             CoordinatorDiagnosticRecorder& diagnostics, const BridgeAppModelPublished& published,
             Writes writes, VoiceRoadPort& port);
   // Ends the lifetime token first, so that no callback left in a collaborator reaches the role,
@@ -201,11 +212,10 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   ChromecastVoiceState& chromecastState() override { return *chromecast_; }
   VoicePreroll& voicePreroll() override { return *preroll_; }
 
-  const SettingsStores& settings() const { return settings_; }
-  // The settings' stores, for the files that read only them.
-  VoiceAudioSettingsStore& voiceSettings() const;
-  const OnboardingSettingsStore& onboardingSettings() const;
-  const GeneralPreferencesStore& generalPreferences() const;
+  // The settings' stores.
+  VoiceAudioSettingsStore& voiceSettings() const { return stores_.voiceAudio; }
+  const OnboardingSettingsStore& onboardingSettings() const { return stores_.onboarding; }
+  const GeneralPreferencesStore& generalPreferences() const { return stores_.preferences; }
   void recordPublicDiagnosticEvent(CoordinatorDiagnosticEventRequest request);
 
   // ---- The voice key and the voice session ----
@@ -341,7 +351,7 @@ class VoiceRoad final : public VoiceRoadTestPort, private VoiceFnTapOperations {
   // ---- Services, port and state ----
 
   BridgeAppModelDependencies& dependencies_;
-  SettingsStores settings_;
+  Stores stores_;
   lumaro::MainQueue& mainQueue_;
   const lumaro::Clock& clock_;
   CoordinatorDiagnosticRecorder& diagnostics_;

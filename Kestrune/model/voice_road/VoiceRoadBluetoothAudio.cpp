@@ -154,8 +154,8 @@ void VoiceRoad::routeBluetoothVoiceSamples(std::span<const std::int16_t> samples
   if (voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier != identifier) {
     voiceKey.loggedBluetoothVoiceAudioDeviceIdentifier = identifier;
     std::string modelText = "unknown";
-    if (const std::optional<lumaro::Uuid> profileID = settings().profiles().profileID(identifier)) {
-      for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
+    if (const std::optional<lumaro::Uuid> profileID = stores_.profiles.profileID(identifier)) {
+      for (const RemoteDeviceProfile& profile : stores_.profiles.remoteDeviceProfiles.get()) {
         if (profile.id == *profileID) {
           modelText = std::string(lumaro::toRaw(profile.model));
           break;

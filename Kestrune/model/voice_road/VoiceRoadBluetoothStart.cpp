@@ -314,7 +314,7 @@ void VoiceRoad::runAcceptedBluetoothStream(XiaomiBluetoothBridge& bridge,
   VoiceKeySessionState& voiceKey = *voiceKey_;
   XiaomiRemoteModel model = XiaomiRemoteModel::unknown;
   if (profileID) {
-    for (const RemoteDeviceProfile& profile : settings().profiles().remoteDeviceProfiles.get()) {
+    for (const RemoteDeviceProfile& profile : stores_.profiles.remoteDeviceProfiles.get()) {
       if (profile.id == *profileID) {
         model = profile.model;
         break;

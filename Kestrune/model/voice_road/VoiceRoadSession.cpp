@@ -104,9 +104,9 @@ void VoiceRoad::beginVoiceSessionIfNeeded(std::optional<std::uint64_t> audioDiag
   writes_.activeVoiceSource = source;
 
   const lumaro::platform::Calendar calendar = lumaro::platform::Calendar::current();
-  settings().usage().recordButtonPress(UsageControl{VoiceUsageControl{}}, source, now, calendar);
+  stores_.usage.recordButtonPress(UsageControl{VoiceUsageControl{}}, source, now, calendar);
   voiceKey.voiceSessionStartedAt = now;
-  settings().usage().localUsageLedger().beginVoice(now);
+  stores_.usage.localUsageLedger().beginVoice(now);
   voiceKey.voiceSessionID = sessionID;
   if (audioDiagnosticOperationID) {
     auto& operations = bluetoothVoice_->transcriptDiagnosticOperations;
@@ -153,7 +153,7 @@ void VoiceRoad::endVoiceSessionIfNeeded(bool flushAudio) {
   VoiceKeySessionState& voiceKey = *voiceKey_;
   const lumaro::Date now = clock_.now();
   if (voiceKey.voiceSessionStartedAt) {
-    settings().usage().recordVoiceDuration(
+    stores_.usage.recordVoiceDuration(
         now.secondsSince(*voiceKey.voiceSessionStartedAt), voiceKey.voiceSessionStartedAt,
         voiceKey.voiceSessionUsageSource.value_or(UsageEventSource::unknown),
         voiceKey.voiceSessionApplicationName, now, lumaro::platform::Calendar::current());
@@ -220,7 +220,7 @@ void VoiceRoad::recordVoiceAudioReceipt(std::size_t samples, VoiceAudioDeliveryR
     return;
   }
   const auto count = static_cast<std::int64_t>(samples);
-  settings().usage().localUsageLedger().recordSamples(count, clock_.now());
+  stores_.usage.localUsageLedger().recordSamples(count, clock_.now());
   delivery.route = route;
   delivery.receivedBatches += 1;
   delivery.receivedSamples += count;

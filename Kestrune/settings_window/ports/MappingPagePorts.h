@@ -14,7 +14,7 @@
 
 #include "Foundation/Signal.h"
 #include "Foundation/Uuid.h"
-#include "Kestrune/settings/MappingBindingDisplay.h"
+#include "Kestrune/settings_window/ports/MappingBindingDisplay.h"
 
 namespace kestrune {
 

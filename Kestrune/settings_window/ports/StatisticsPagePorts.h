@@ -5,6 +5,7 @@
 // picking a day, opening the transcripts page and showing or hiding the calendar. Adapted once
 // by StatisticsPageAdapter inside SettingsView. Main queue only.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct ProfileMetric;
 struct StatisticsCalendarDay;
 struct StatisticsRankingEntry;
 struct VoiceSessionUsageRecord;
+
+// The most sessions the voice-session panel lists.
+inline constexpr std::size_t kStatisticsVoiceSessionRows = 10;
 
 class StatisticsPageSource {
  public:
@@ -55,6 +59,7 @@ class StatisticsPageSource {
   virtual std::string calendarDateText(lumaro::Date date) const = 0;
 
   // ---- The longest voice sessions ----
+  // The stored ranking's first kStatisticsVoiceSessionRows sessions, longest first.
   virtual std::vector<VoiceSessionUsageRecord> voiceSessions() const = 0;
   virtual std::string voiceSessionDateText(lumaro::Date date) const = 0;
   virtual std::string applicationName(const VoiceSessionUsageRecord& session) const = 0;

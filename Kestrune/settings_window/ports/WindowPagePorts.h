@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Signal.h"
@@ -25,6 +26,14 @@ struct SettingsContentSize;
 struct SettingsPageRoute;
 struct SettingsSection;
 struct SupplementalSettingsPage;
+
+// The custom-mapping permission alert's texts, by localisation key.
+namespace mapping_permission_prompt {
+inline constexpr std::string_view titleKey = "button_mapping.permission_prompt.title";
+inline constexpr std::string_view messageKey = "button_mapping.permission_prompt.message";
+inline constexpr std::string_view openKey = "button_mapping.permission_prompt.open";
+inline constexpr std::string_view cancelKey = "common.action.cancel";
+}  // namespace mapping_permission_prompt
 
 class WindowPageSource {
  public:
@@ -49,7 +58,7 @@ class WindowPageSource {
   virtual SettingsPageRoute selectedPage() const = 0;
   // The selected remote profile's model; none without a selected profile.
   virtual std::optional<XiaomiRemoteModel> selectedRemoteModel() const = 0;
-  // Whether the custom-mapping permission alert is to be shown.
+  // Whether the custom-mapping permission alert (mapping_permission_prompt) is to be shown.
   virtual bool mappingPermissionAlertPresented() const = 0;
   virtual SettingsContentSize minimumContentSize() const = 0;
 };

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "Kestrune/remote_buttons/CustomApplicationProfile.h"
-#include "Kestrune/settings_window/SettingsApplicationProfiles.h"
 #include "Kestrune/settings_window/ports/ApplicationsPagePorts.h"
+#include "Kestrune/settings_window/ports/ApplicationsPageRecords.h"
 #include "Kestrune/settings_window/views/ProfileSelectionButton.h"
 #include "Kestrune/settings_window/views/SettingsPageSlots.h"
 

@@ -5,7 +5,7 @@
 
 #include "Kestrune/keyboard_output/ScrollRegionPreset.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsApplicationShortcutEditor.h"
+#include "Kestrune/settings_window/ports/ApplicationsPageRecords.h"
 
 namespace kestrune {
 

@@ -4,7 +4,7 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
-#include "Kestrune/settings_window/SettingsApplicationProfiles.h"
+#include "Kestrune/settings_window/ports/ApplicationsPageRecords.h"
 #include "Kestrune/settings_window/views/ApplicationTargetPickerPresenter.h"
 #include "Platform/workspace/Workspace.h"
 

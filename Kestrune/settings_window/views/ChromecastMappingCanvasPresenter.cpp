@@ -5,8 +5,8 @@
 #include "Foundation/EnumTable.h"
 #include "Kestrune/chromecast/ChromecastRemoteControl.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsChromecastMapping.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 #include "Kestrune/theme/K4T4TTheme.h"
 
 namespace kestrune {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Foundation/Signal.h"
-#include "Kestrune/settings_window/SettingsChromecastMapping.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 #include "ViewKit/Binding.h"
 #include "ViewKit/Color.h"
 #include "ViewKit/Font.h"

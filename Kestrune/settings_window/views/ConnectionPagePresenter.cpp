@@ -11,8 +11,8 @@
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/localization/LocalizedMessage.h"
 #include "Kestrune/onboarding/OnboardingVocabulary.h"
-#include "Kestrune/settings_window/SettingsConnectionCoordinator.h"
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
+#include "Kestrune/settings_window/ports/ConnectionPageRecords.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 
 namespace kestrune {

@@ -10,10 +10,10 @@
 #include <QVariantAnimation>
 
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/settings_window/SettingsHardwareMapping.h"
+#include "Kestrune/settings/ConfigurationImportReport.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PageHeader.h"
 #include "Kestrune/settings_window/views/SettingsBuildingBlocks.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Kestrune/remote_profiles/views/RemoteMappingCanvasPresenter.h"
-#include "Kestrune/settings/AppConfiguration.h"
-#include "Kestrune/settings/MappingBindingDisplay.h"
+#include "Kestrune/settings/ConfigurationImportReport.h"
 #include "Kestrune/settings_window/MappingActionFilter.h"
+#include "Kestrune/settings_window/ports/MappingBindingDisplay.h"
 #include "ViewKit/Font.h"
 
 namespace kestrune {

@@ -4,8 +4,8 @@
 
 #include "Kestrune/localization/LocalizationStore.h"
 #include "Kestrune/remote_buttons/RemoteButton.h"
-#include "Kestrune/settings_window/SettingsMappingProfiles.h"
 #include "Kestrune/settings_window/ports/MappingPagePorts.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 
 namespace kestrune {
 

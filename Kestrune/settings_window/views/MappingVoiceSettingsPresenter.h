@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Kestrune/remote_profiles/XiaomiRemoteModel.h"
-#include "Kestrune/settings_window/SettingsMappingCoordinator.h"
+#include "Kestrune/settings_window/ports/MappingPageRecords.h"
 #include "Kestrune/voice_session/VoiceKeyMode.h"
 #include "ViewKit/Font.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Kestrune/localization/AppLanguage.h"
-#include "Kestrune/settings/LoginItemService.h"
-#include "Kestrune/settings_window/SettingsAboutActions.h"
+#include "Kestrune/settings/LoginItemRegistrationStatus.h"
+#include "Kestrune/settings_window/ports/AboutPageRecords.h"
 #include "ViewKit/Color.h"
 
 namespace lumaro::platform {

@@ -9,7 +9,6 @@
 
 #include "Foundation/dispatch/MainQueue.h"
 #include "Kestrune/localization/LocalizationStore.h"
-#include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsViewOptions.h"
 #include "Kestrune/settings_window/ports/SettingsWindowPorts.h"
 #include "Kestrune/settings_window/ports/WindowPagePorts.h"
@@ -199,17 +198,17 @@ void SettingsWindowContent::followPermissionAlert() {
   alert->setWindowModality(Qt::WindowModal);
   alert->setTextFormat(Qt::PlainText);
   alert->setIcon(QMessageBox::Warning);
-  alert->setWindowTitle(toQString(texts.text(SettingsPermissions::kPromptTitleKey)));
-  alert->setText(toQString(texts.text(SettingsPermissions::kPromptTitleKey)));
-  alert->setInformativeText(toQString(texts.text(SettingsPermissions::kPromptMessageKey)));
+  alert->setWindowTitle(toQString(texts.text(mapping_permission_prompt::titleKey)));
+  alert->setText(toQString(texts.text(mapping_permission_prompt::titleKey)));
+  alert->setInformativeText(toQString(texts.text(mapping_permission_prompt::messageKey)));
   // The box guesses the message's format; the texts are plain, whatever they contain.
   if (auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel")) {
     message->setTextFormat(Qt::PlainText);
   }
-  QPushButton* open = alert->addButton(toQString(texts.text(SettingsPermissions::kPromptOpenKey)),
+  QPushButton* open = alert->addButton(toQString(texts.text(mapping_permission_prompt::openKey)),
                                        QMessageBox::AcceptRole);
   QPushButton* cancel = alert->addButton(
-      toQString(texts.text(SettingsPermissions::kPromptCancelKey)), QMessageBox::RejectRole);
+      toQString(texts.text(mapping_permission_prompt::cancelKey)), QMessageBox::RejectRole);
   alert->setDefaultButton(open);
   alert->setEscapeButton(cancel);
   // Whatever ends the alert but its open button (its cancel button, Escape, closing it) is

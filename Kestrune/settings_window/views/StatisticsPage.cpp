@@ -8,7 +8,6 @@
 
 #include "Kestrune/localization/TextLookup.h"
 #include "Kestrune/settings/UsageStatistics.h"
-#include "Kestrune/settings_window/SettingsStatisticsCalendar.h"
 #include "Kestrune/settings_window/StatisticsCalendarDays.h"
 #include "Kestrune/settings_window/views/CardPanels.h"
 #include "Kestrune/settings_window/views/PageHeader.h"

@@ -5,7 +5,6 @@
 
 #include "Kestrune/settings/LocalFeatureSupport.h"
 #include "Kestrune/settings/MacroFeatureIntegration.h"
-#include "Kestrune/settings/MappingBindingDisplay.h"
 #include "Kestrune/settings/PrivateFeatureIntegration.h"
 #include "tests/support/settings/SettingsStoreFixture.h"
 
@@ -97,20 +96,6 @@ TEST(FeatureHooks, EveryFlagAnnouncesItsChangeBeforeItIsStored) {
   }
   EXPECT_EQ(stillOld,
             (std::vector<bool>{true, false, true, false, true, false, true, false, true, false}));
-}
-
-TEST(FeatureHooks, OnlyAnEditableOrInheritedBindingMayBeWritten) {
-  MappingBindingDisplay editable;
-  editable.isEditable = true;
-  const std::pair<MappingDisplayValue<MappingBindingDisplay>, bool> cases[] = {
-      {ExplicitMappingValue<MappingBindingDisplay>{editable}, true},
-      {ExplicitMappingValue<MappingBindingDisplay>{MappingBindingDisplay{}}, false},
-      {InheritedMappingValue{}, true},
-      {UnavailableMappingValue{}, false},
-  };
-  for (const auto& [display, writable] : cases) {
-    EXPECT_EQ(allowsWriting(display), writable) << display.index();
-  }
 }
 
 }  // namespace

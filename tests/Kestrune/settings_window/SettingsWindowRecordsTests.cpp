@@ -1,5 +1,6 @@
 // The settings window's small records: the action filter, the retry of a failed write, the
-// diagnostic snapshot and the statistics columns; and their keys in both string tables.
+// diagnostic snapshot and the statistics columns, which displayed bindings may be written; and
+// their keys in both string tables.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@
 #include "Kestrune/settings_window/ButtonMappingSaveState.h"
 #include "Kestrune/settings_window/MappingActionFilter.h"
 #include "Kestrune/settings_window/SettingsDiagnosticSnapshot.h"
-#include "Kestrune/settings_window/SettingsPermissions.h"
 #include "Kestrune/settings_window/SettingsWindowRecords.h"
+#include "Kestrune/settings_window/ports/MappingBindingDisplay.h"
+#include "Kestrune/settings_window/ports/WindowPagePorts.h"
 #include "tests/support/StringTables.h"
 
 namespace kestrune {
@@ -63,8 +65,8 @@ TEST(SettingsWindowTexts, EveryKeyIsInBothTablesOnce) {
     keys.emplace_back(localizationKey(filter));
   }
   for (const std::string_view key :
-       {SettingsPermissions::kPromptTitleKey, SettingsPermissions::kPromptMessageKey,
-        SettingsPermissions::kPromptOpenKey, SettingsPermissions::kPromptCancelKey}) {
+       {mapping_permission_prompt::titleKey, mapping_permission_prompt::messageKey,
+        mapping_permission_prompt::openKey, mapping_permission_prompt::cancelKey}) {
     keys.emplace_back(key);
   }
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
@@ -206,6 +208,22 @@ TEST(ShortcutEditingTarget, IsNamedByItsButtonAndTrigger) {
             "ok-singleClick");
   EXPECT_EQ((ShortcutEditingTarget{RemoteButton::volumeUp, ButtonTrigger::longPress}).id(),
             "volume_up-longPress");
+}
+
+// ---- A binding's display ----
+
+TEST(MappingBindingDisplay, OnlyAnEditableOrInheritedBindingMayBeWritten) {
+  MappingBindingDisplay editable;
+  editable.isEditable = true;
+  const std::pair<MappingDisplayValue<MappingBindingDisplay>, bool> cases[] = {
+      {ExplicitMappingValue<MappingBindingDisplay>{editable}, true},
+      {ExplicitMappingValue<MappingBindingDisplay>{MappingBindingDisplay{}}, false},
+      {InheritedMappingValue{}, true},
+      {UnavailableMappingValue{}, false},
+  };
+  for (const auto& [display, writable] : cases) {
+    EXPECT_EQ(allowsWriting(display), writable) << display.index();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Kestrune/hid/RuntimePermissionPoll.h"
 #include "Kestrune/hid_monitor/HIDRemoteMonitor.h"
 #include "Kestrune/remote_buttons/KeyboardEventSuppressor.h"
+#include "Kestrune/settings/AppSettings.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/hid_manager/HidManager.h"
@@ -29,8 +30,10 @@ struct HIDMonitorParts {
 };
 
 inline HIDRemoteMonitor::Dependencies hidMonitorDependencies(const HIDMonitorParts& parts) {
-  return HIDRemoteMonitor::Dependencies{.settings = parts.settings,
+  return HIDRemoteMonitor::Dependencies{.preferences = parts.settings.preferences(),
                                         .profiles = parts.settings.profiles(),
+                                        .interaction = parts.settings.interaction(),
+                                        .settingsWillChange = parts.settings.objectWillChange,
                                         .profileID = std::nullopt,
                                         .targetFingerprint = std::nullopt,
                                         .eventSuppressor = parts.suppressor,

@@ -36,7 +36,8 @@ class AudioPathTestbed {
     path_.reset();
     BridgeAppModelDependencies dependencies = bed_.dependencies();
     diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(
-        bed_.settings(), dependencies.random, dependencies.events);
+        bed_.settings().voiceAudio(), bed_.settings().onboarding(), dependencies.random,
+        dependencies.events);
     std::unique_ptr<lumaro::WorkQueue> engineQueue =
         dependencies.makeWorkQueue(VirtualAudioOutput::kEngineQueueLabel);
     auto output = std::make_unique<VirtualAudioOutput>(VirtualAudioOutput::Services{

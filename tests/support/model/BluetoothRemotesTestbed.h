@@ -33,12 +33,15 @@ class BluetoothRemotesTestbed {
     remotes_.reset();
     BridgeAppModelDependencies dependencies = bed_.dependencies();
     diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(
-        bed_.settings(), dependencies.random, dependencies.events);
+        bed_.settings().voiceAudio(), bed_.settings().onboarding(), dependencies.random,
+        dependencies.events);
     const BridgeAppModelPlatform& platform = dependencies.platform;
     remotes_ = std::make_unique<BluetoothRemotes>(
         BluetoothRemotes::Services{
-            .settings = bed_.settings(),
             .profiles = bed_.settings().profiles(),
+            .preferences = bed_.settings().preferences(),
+            .onboarding = bed_.settings().onboarding(),
+            .voiceAudio = bed_.settings().voiceAudio(),
             .mainQueue = bed_.mainQueue(),
             .bluetooth = platform.bluetooth,
             .random = dependencies.random,

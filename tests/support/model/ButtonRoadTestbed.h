@@ -44,7 +44,8 @@ class ButtonRoadTestbed {
     const BridgeAppModelPlatform& platform = dependencies.platform;
     KeyboardContext& keyboard = dependencies.keyboard;
     diagnostics_ = std::make_unique<CoordinatorDiagnosticRecorder>(
-        bed_.settings(), dependencies.random, dependencies.events);
+        bed_.settings().voiceAudio(), bed_.settings().onboarding(), dependencies.random,
+        dependencies.events);
     const auto mapper = [&](const RemoteNativeKeyFamily& family) {
       return makeNativeKeyMapper(family, platform.hidEventSystem, platform.standardDefaults,
                                  dependencies.bootSession);

@@ -32,7 +32,10 @@ class ChromecastRemoteTestbed {
     dependencies_ = std::make_unique<BridgeAppModelDependencies>(bed_.dependencies());
     remote_ = std::make_unique<ChromecastRemote>(
         ChromecastRemote::Services{
-            .settings = bed_.settings(),
+            .preferences = bed_.settings().preferences(),
+            .profiles = bed_.settings().profiles(),
+            .onboarding = bed_.settings().onboarding(),
+            .usage = bed_.settings().usage(),
             .macroFeature = dependencies_->macroFeature,
             .mainQueue = bed_.mainQueue(),
             .accessibility = dependencies_->platform.accessibility,

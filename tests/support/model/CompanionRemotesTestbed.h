@@ -32,7 +32,10 @@ class CompanionRemotesTestbed {
     BridgeAppModelDependencies& dependencies = *dependencies_;
     remotes_ = std::make_unique<CompanionRemotes>(
         CompanionRemotes::Services{
-            .settings = bed_.settings(),
+            .preferences = bed_.settings().preferences(),
+            .profiles = bed_.settings().profiles(),
+            .onboarding = bed_.settings().onboarding(),
+            .usage = bed_.settings().usage(),
             .macroFeature = dependencies.macroFeature,
             .mainQueue = bed_.mainQueue(),
             .alerts = dependencies.platform.alerts,

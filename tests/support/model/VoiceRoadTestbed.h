@@ -22,10 +22,19 @@ class VoiceRoadTestbed {
       : bed_(bed),
         dependencies_(std::make_unique<BridgeAppModelDependencies>(bed.dependencies())),
         diagnostics_(std::make_unique<CoordinatorDiagnosticRecorder>(
-            bed.settings(), dependencies_->random, dependencies_->events)),
+            bed.settings().voiceAudio(), bed.settings().onboarding(), dependencies_->random,
+            dependencies_->events)),
         port_(std::make_unique<RecordingVoiceRoadPort>(*dependencies_)),
         road_(std::make_unique<VoiceRoad>(
-            *dependencies_, bed.settings(), *diagnostics_, published_,
+            *dependencies_,
+            VoiceRoad::Stores{
+                .voiceAudio = bed.settings().voiceAudio(),
+                .onboarding = bed.settings().onboarding(),
+                .preferences = bed.settings().preferences(),
+                .profiles = bed.settings().profiles(),
+                .usage = bed.settings().usage(),
+            },
+            *diagnostics_, published_,
             VoiceRoad::Writes{
                 .isStreaming = published_.isStreaming,
                 .activeVoiceSource = published_.activeVoiceSource,
