@@ -8,14 +8,19 @@
 #include "Kestrune/settings/GeneralPreferencesStore.h"
 #include "Kestrune/settings/OnboardingSettingsStore.h"
 #include "Kestrune/settings/ProfileBindingStore.h"
+#include "Kestrune/settings/SettingsStores.h"
 #include "Kestrune/settings/VoiceAudioSettingsStore.h"
 
 namespace kestrune {
 
 OnboardingPageAdapter::OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller,
-                                             SettingsStores settings, LocalizationStore& texts)
+                                             const SettingsStores& settings,
+                                             LocalizationStore& texts)
     : controller_(std::move(controller)),
-      settings_(settings),
+      onboarding_(settings.onboarding()),
+      voiceAudio_(settings.voiceAudio()),
+      preferences_(settings.preferences()),
+      profiles_(settings.profiles()),
       texts_(texts),
       ports_{*this, *this, *this, *this, *this, *this},
       secureInputWarning_(controller_->shouldShowSecureInputWarning()),
@@ -33,22 +38,22 @@ void OnboardingPageAdapter::observe() {
   relay_.follow(controller_->coordinator().objectWillChange());
   subscriptions_.push_back(controller_->runtimeTicked().connect([this] { runtimeTicked(); }));
   // The settings the pages read, directly or through the controller's gate.
-  relay_.followAtOnce(settings_.onboarding().onboardingStep);
-  relay_.followAtOnce(settings_.onboarding().onboardingRemoteAvailability);
-  relay_.followAtOnce(settings_.onboarding().onboardingControlMethod);
-  relay_.followAtOnce(settings_.onboarding().onboardingControlSource);
-  relay_.followAtOnce(settings_.onboarding().onboardingAppleRemoteGeneration);
-  relay_.followAtOnce(settings_.onboarding().onboardingVoiceTool);
-  relay_.followAtOnce(settings_.onboarding().onboardingVoiceBindingPreference);
-  relay_.followAtOnce(settings_.onboarding().onboardingPreferredGesture);
-  relay_.followAtOnce(settings_.onboarding().stagedVoiceToolBinding);
-  relay_.followAtOnce(settings_.onboarding().verifiedVoiceToolBinding);
-  relay_.followAtOnce(settings_.voiceAudio().selectedAudioDeviceUID);
-  relay_.followAtOnce(settings_.preferences().siriRemoteNeedsUserAction);
-  relay_.followAtOnce(settings_.preferences().customMappingEnabled);
-  relay_.followAtOnce(settings_.profiles().selectedRemoteProfileID);
-  relay_.followAtOnce(settings_.profiles().remoteDeviceProfiles);
-  relay_.followAtOnce(settings_.preferences().chromecastHCIButtonsEnabled);
+  relay_.followAtOnce(onboarding_.onboardingStep);
+  relay_.followAtOnce(onboarding_.onboardingRemoteAvailability);
+  relay_.followAtOnce(onboarding_.onboardingControlMethod);
+  relay_.followAtOnce(onboarding_.onboardingControlSource);
+  relay_.followAtOnce(onboarding_.onboardingAppleRemoteGeneration);
+  relay_.followAtOnce(onboarding_.onboardingVoiceTool);
+  relay_.followAtOnce(onboarding_.onboardingVoiceBindingPreference);
+  relay_.followAtOnce(onboarding_.onboardingPreferredGesture);
+  relay_.followAtOnce(onboarding_.stagedVoiceToolBinding);
+  relay_.followAtOnce(onboarding_.verifiedVoiceToolBinding);
+  relay_.followAtOnce(voiceAudio_.selectedAudioDeviceUID);
+  relay_.followAtOnce(preferences_.siriRemoteNeedsUserAction);
+  relay_.followAtOnce(preferences_.customMappingEnabled);
+  relay_.followAtOnce(profiles_.selectedRemoteProfileID);
+  relay_.followAtOnce(profiles_.remoteDeviceProfiles);
+  relay_.followAtOnce(preferences_.chromecastHCIButtonsEnabled);
   // A new language publishes its locale after it, whether or not that changed; the first call
   // delivers the locale the pages have read already.
   subscriptions_.push_back(
@@ -77,23 +82,23 @@ OnboardingInteractionProbe* OnboardingPageAdapter::interactionProbe() const {
 }
 
 OnboardingStep OnboardingPageAdapter::step() const {
-  return settings_.onboarding().onboardingStep.get();
+  return onboarding_.onboardingStep.get();
 }
 
 OnboardingControlMethod OnboardingPageAdapter::controlMethod() const {
-  return settings_.onboarding().onboardingControlMethod.get();
+  return onboarding_.onboardingControlMethod.get();
 }
 
 OnboardingControlSource OnboardingPageAdapter::controlSource() const {
-  return settings_.onboarding().onboardingControlSource.get();
+  return onboarding_.onboardingControlSource.get();
 }
 
 OnboardingVoiceTool OnboardingPageAdapter::voiceTool() const {
-  return settings_.onboarding().onboardingVoiceTool.get();
+  return onboarding_.onboardingVoiceTool.get();
 }
 
 std::optional<XiaomiRemoteModel> OnboardingPageAdapter::selectedRemoteModel() const {
-  const std::optional<RemoteDeviceProfile> profile = settings_.profiles().selectedRemoteProfile();
+  const std::optional<RemoteDeviceProfile> profile = profiles_.selectedRemoteProfile();
   return profile ? std::optional(profile->model) : std::nullopt;
 }
 
@@ -134,7 +139,7 @@ bool OnboardingPageAdapter::audioReady() const {
 }
 
 bool OnboardingPageAdapter::customMappingEnabled() const {
-  return settings_.preferences().customMappingEnabled.get();
+  return preferences_.customMappingEnabled.get();
 }
 
 lumaro_mac_remote_core::WebRemoteSessionState OnboardingPageAdapter::webRemoteState() const {
@@ -180,7 +185,7 @@ void OnboardingPageAdapter::setPhoneAppInstalledConfirmed(bool confirmed) {
 
 std::optional<OnboardingAppleRemoteGeneration> OnboardingPageAdapter::appleRemoteGeneration()
     const {
-  return settings_.onboarding().onboardingAppleRemoteGeneration.get();
+  return onboarding_.onboardingAppleRemoteGeneration.get();
 }
 
 std::vector<OnboardingControlSource> OnboardingPageAdapter::alternativeControlSources() const {
@@ -230,7 +235,7 @@ std::optional<OnboardingStep> OnboardingPageAdapter::chromecastButtonCheckDeferr
 OnboardingHCIChannelState OnboardingPageAdapter::hciChannel() const {
   const OnboardingCoordinator& coordinator = controller_->coordinator();
   return {.candidate = coordinator.hasK4HCICandidate(),
-          .enabled = settings_.preferences().chromecastHCIButtonsEnabled.get(),
+          .enabled = preferences_.chromecastHCIButtonsEnabled.get(),
           .canUse = coordinator.canUseK4HCI(),
           .requested = coordinator.hciRequested(),
           .status = coordinator.k4HCIStatus().get()};
@@ -289,7 +294,7 @@ void OnboardingPageAdapter::retryWebRemote() {
 // ---- OnboardingVoiceSource ----
 
 std::string OnboardingPageAdapter::selectedAudioDeviceUID() const {
-  return settings_.voiceAudio().selectedAudioDeviceUID.get();
+  return voiceAudio_.selectedAudioDeviceUID.get();
 }
 
 bool OnboardingPageAdapter::isAudioOutputReady() const {
@@ -301,7 +306,7 @@ LocalizedMessage OnboardingPageAdapter::audioStatus() const {
 }
 
 const lumaro::Published<double>& OnboardingPageAdapter::outputVolumePercent() const {
-  return settings_.voiceAudio().outputVolumePercent;
+  return voiceAudio_.outputVolumePercent;
 }
 
 std::map<OnboardingVoiceTool, OnboardingVoiceToolAvailability>
@@ -330,7 +335,7 @@ std::optional<OnboardingVoicePairingPlan> OnboardingPageAdapter::proposedPairing
 std::optional<OnboardingVoiceToolRuntimeState>
 OnboardingPageAdapter::selectedVoiceToolRuntimeState() const {
   const auto& states = controller_->state().voiceToolRuntimeState;
-  const auto found = states.find(settings_.onboarding().onboardingVoiceTool.get());
+  const auto found = states.find(onboarding_.onboardingVoiceTool.get());
   return found != states.end() ? std::optional(found->second) : std::nullopt;
 }
 

@@ -14,11 +14,15 @@
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/PageChangeRelay.h"
 #include "Kestrune/onboarding_controller/OnboardingPagePorts.h"
-#include "Kestrune/settings/SettingsStores.h"
 
 namespace kestrune {
 
+class GeneralPreferencesStore;
 class OnboardingController;
+class OnboardingSettingsStore;
+class ProfileBindingStore;
+class SettingsStores;
+class VoiceAudioSettingsStore;
 
 class OnboardingPageAdapter final : public OnboardingWindowSource,
                                     public OnboardingWindowRequests,
@@ -27,9 +31,10 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
                                     public OnboardingVoiceSource,
                                     public OnboardingVoiceRequests {
  public:
-  // The settings and the texts outlive the adapter.
-  OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller, SettingsStores settings,
-                        LocalizationStore& texts);
+  // The settings and the texts outlive the adapter, which reads and follows the onboarding,
+  // voice audio, preference and profile stores.
+  OnboardingPageAdapter(std::unique_ptr<OnboardingController> controller,
+                        const SettingsStores& settings, LocalizationStore& texts);
   ~OnboardingPageAdapter() override;
   OnboardingPageAdapter(const OnboardingPageAdapter&) = delete;
   OnboardingPageAdapter& operator=(const OnboardingPageAdapter&) = delete;
@@ -141,7 +146,10 @@ class OnboardingPageAdapter final : public OnboardingWindowSource,
   void runtimeTicked();
 
   std::unique_ptr<OnboardingController> controller_;
-  SettingsStores settings_;
+  const OnboardingSettingsStore& onboarding_;
+  const VoiceAudioSettingsStore& voiceAudio_;
+  const GeneralPreferencesStore& preferences_;
+  const ProfileBindingStore& profiles_;
   LocalizationStore& texts_;
   OnboardingPagePorts ports_;
   lumaro::Signal<> textsChanged_;
