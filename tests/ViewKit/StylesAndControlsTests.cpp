@@ -134,12 +134,12 @@ TEST(FontTests, TheDefaultLocalesLanguageChoosesTheFaceOfLatinTextAndChineseAlwa
   for (const Case c : {Case{"en", true}, Case{"en-GB", true}, Case{"de", true}, Case{"C", true},
                        Case{"zh-Hans", false}, Case{"zh_CN", false}, Case{"zh-Hant-TW", false}}) {
     const lumaro::test::DefaultLocaleScope scope(QLocale(QString::fromLatin1(c.language)));
-    for (const FontSpec spec :
+    for (const FontSpec requested :
          {FontSpec{13}, FontSpec{13, FontWeight::semibold}, monospacedDigits({13}),
           FontSpec{13, FontWeight::regular, FontDesign::monospaced}}) {
       SCOPED_TRACE(std::string(c.language) + " design " +
-                   std::to_string(static_cast<int>(spec.design)));
-      const QFont font = systemFont(spec);
+                   std::to_string(static_cast<int>(requested.design)));
+      const QFont font = systemFont(requested);
       const QStringList faces = facesDrawing(text, font);
       const QFontMetricsF metrics(font);
       for (int index = 0; index < text.size(); ++index) {
