@@ -11,8 +11,8 @@ view never includes what the ports stand in front of. The rules, over each inclu
 - SETTINGS_RULE: a header of Kestrune/settings, but the plain value headers of ALLOWED_SETTINGS
   (each with the reason it may be read there).
 - WINDOW_ROLE_RULE: a role of the settings window: a header of Kestrune/settings_window itself
-  that declares one of the window's classes (`class Settings<Name> final`), SettingsView.h among
-  them.
+  that declares one of the window's classes (`class Settings<Name> final`), SettingsView.h and
+  the headers it is made of among them.
 - ONBOARDING_ROLE_RULE: a role of the onboarding controller: a header of a role's folder
   (Kestrune/onboarding_controller/<role>/), or of the controller itself
   (OnboardingController*.h).
@@ -44,8 +44,10 @@ ONBOARDING = "Kestrune/onboarding_controller/"
 STORES = "Kestrune/settings/SettingsStores.h"
 # The views folders outside the rules: the shell's own, which composes the windows.
 EXEMPT_VIEWS = ("Kestrune/app/",)
-# The window's facade, whatever it declares.
-WINDOW_FACADE = f"{WINDOW}SettingsView.h"
+# The window's facade and the headers it is made of, whatever they declare.
+WINDOW_FACADE = {f"{WINDOW}{name}" for name in ("SettingsView.h", "SettingsViewServices.h",
+                                                  "SettingsWindowRoles.h",
+                                                  "SettingsWindowAdapters.h")}
 
 # The headers of Kestrune/settings a view may include: plain values that include nothing of the
 # stores and that the settings library itself stores, reports or resolves, so that they cannot
@@ -100,7 +102,7 @@ def is_checked_view(path: str) -> bool:
 
 
 def window_role(header: str, files: dict[str, str]) -> bool:
-    if header == WINDOW_FACADE:
+    if header in WINDOW_FACADE:
         return True
     folder, _, _ = header.rpartition("/")
     return (folder + "/" == WINDOW and header in files and
@@ -218,7 +220,7 @@ SELF_TEST_CASES = [
     # The window's roles, its facade among them, by the class they declare; a record header of
     # the window and its ports are read freely; a file of the window itself may include a role.
     ({VIEW: planted_view(ROLE, f"{WINDOW}SettingsView.h", f"{WINDOW}SettingsWindowRecords.h",
-                         PORTS, RECORDS),
+                         PORTS, RECORDS, f"{WINDOW}SettingsViewServices.h"),
       "Kestrune/settings_window/views/StatisticsPagePresenter.h": planted_view(ROLE),
       ROLE: ROLE_TEXT,
       f"{WINDOW}SettingsWindowRecords.h": "#pragma once\n\nstruct ShortcutEditingTarget {};\n",
@@ -226,6 +228,7 @@ SELF_TEST_CASES = [
       RECORDS: "#pragma once\n\nstruct SelectedRemoteVoiceCapabilities {};\n",
       f"{WINDOW}StatisticsPageAdapter.cpp": planted_view(ROLE)},
      [(f"{VIEW}:3", WINDOW_ROLE_RULE), (f"{VIEW}:4", WINDOW_ROLE_RULE),
+      (f"{VIEW}:8", WINDOW_ROLE_RULE),
       ("Kestrune/settings_window/views/StatisticsPagePresenter.h:3", WINDOW_ROLE_RULE)]),
     # The onboarding controller's roles, by folder, and its own headers; its page ports and the
     # records beside them are read freely, even by a view of another window.
