@@ -49,9 +49,6 @@ std::unique_ptr<SettingsView> makeSettingsView(Application& application, Setting
           .pasteboard = *host.pasteboard,
           .logURL = application.logger().logURL(),
           .accessibility = host.accessibility.get(),
-
-          .currentCalendar = [] { return lumaro::platform::Calendar::current(); },
-          .hostTimeZoneIdentifier = lumaro::platform::Calendar::hostTimeZoneIdentifier(),
           .shortcutCapture =
               ShortcutCaptureMonitor::Dependencies{
                   .events = *host.inputEvents,

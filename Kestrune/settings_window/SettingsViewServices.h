@@ -95,10 +95,10 @@ struct SettingsViewServices {
 
   // ---- The statistics page ----
   // The user's current calendar, asked on every read; Calendar::current() when empty.
-  std::function<lumaro::platform::Calendar()> currentCalendar;
+  std::function<lumaro::platform::Calendar()> currentCalendar{};
   // The host's time zone, for the activity calendar when "Asia/Shanghai" is unknown and for
   // a voice session's end time; Calendar::hostTimeZoneIdentifier() when empty.
-  std::string hostTimeZoneIdentifier;
+  std::string hostTimeZoneIdentifier{};
 
   // ---- The shortcut editors' recording fields ----
   // What their monitors record over (the host's input session, the keyboard's event-tap thread,
