@@ -57,6 +57,8 @@ class SettingsStatisticsCalendar final {
   SettingsStatisticsCalendar(const SettingsStatisticsCalendar&) = delete;
   SettingsStatisticsCalendar& operator=(const SettingsStatisticsCalendar&) = delete;
 
+  // The activity calendar's calendar.
+  const lumaro::platform::Calendar& calendar() const { return services_.calendar; }
   // The days the heatmap shows, as last worked out.
   const lumaro::Published<std::vector<StatisticsCalendarDay>>& days() const { return days_; }
   // Raises `changed` after the days change.

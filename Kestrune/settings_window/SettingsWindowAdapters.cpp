@@ -33,7 +33,6 @@ std::unique_ptr<StatisticsPageAdapter> makeStatisticsAdapter(const Wiring& w) {
       .page = *w.roles.statistics,
       .texts = w.services.texts,
       .formats = w.services.transcriptHistory.formats,
-      .hostTimeZoneIdentifier = w.services.hostTimeZoneIdentifier,
       .mainQueue = w.services.mainQueue,
       .windowStateChanged = w.windowStateChanged,
       .settingsWillChange = w.settings.objectWillChange,

@@ -56,7 +56,7 @@ std::vector<StatisticsCalendarDay> StatisticsPageAdapter::calendarDays() const {
 }
 
 lumaro::platform::Calendar StatisticsPageAdapter::heatmapCalendar() const {
-  return statisticsCalendar(services_.hostTimeZoneIdentifier);
+  return services_.calendar.calendar();
 }
 
 lumaro::Date StatisticsPageAdapter::now() const {

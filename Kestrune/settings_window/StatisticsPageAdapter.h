@@ -26,8 +26,6 @@ class StatisticsPageAdapter final : public StatisticsPageSource, public Statisti
     const SettingsStatisticsPage& page;
     const LocalizationStore& texts;
     const lumaro::platform::LocaleFormats& formats;
-    // The zone of the heatmap's calendar.
-    std::string hostTimeZoneIdentifier;
     // Its clock gives now.
     lumaro::MainQueue& mainQueue;
     // Raised after any field of the window's roles changes.
