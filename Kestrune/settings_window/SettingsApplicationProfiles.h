@@ -6,8 +6,8 @@
 // editor on one of them, and the removal with its confirmation. Every write re-reads the profile
 // by its id and writes the whole changed copy, so a profile removed meanwhile stays removed. A
 // role of the settings window over the applications page's state, the mapping page's and the
-// settings store; it keeps no state of its own, so one is made wherever it is needed. Main
-// queue only.
+// settings store; it keeps no state of its own, and the window's roles own the one there is.
+// Main queue only.
 
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 // page's from any other profile, and one feedback line serves both pages, shown only under the
 // editor whose context it names. The focus strategy is never changed here. Writes re-read the
 // profile by its id, so a profile removed meanwhile stays removed. A role of the settings window
-// over the applications and mapping pages' state; it keeps none of its own, so one is made
-// wherever it is needed. Log lines go through lumaro::writeLog. Main queue only.
+// over the applications and mapping pages' state; it keeps none of its own, and the window's
+// roles own the one there is. Log lines go through lumaro::writeLog. Main queue only.
 
 #include <string>
 

@@ -7,7 +7,8 @@
 // applications page on the profile. The bound action and every other field of the binding stay
 // as they are; a cancelled panel, or an entry without an identifier, changes nothing. A role of
 // the settings window over its mapping editor, the applications page's state and the settings
-// store; it keeps no state of its own, so one is made wherever it is needed. Main queue only.
+// store; it keeps no state of its own, and the window's roles own the one there is. Main queue
+// only.
 
 #include <filesystem>
 #include <optional>

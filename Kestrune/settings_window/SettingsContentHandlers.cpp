@@ -30,10 +30,7 @@ SettingsContentHandlers::SettingsContentHandlers(Services services)
       handledSection_(services.section.selectedSection.get()),
       scope_(services.mainQueue) {}
 
-SettingsContentHandlers::~SettingsContentHandlers() {
-  scope_.end();
-  whileShown_.clear();
-}
+SettingsContentHandlers::~SettingsContentHandlers() = default;
 
 void SettingsContentHandlers::appeared() {
   const SettingsSection section = services_.section.selectedSection.get();
