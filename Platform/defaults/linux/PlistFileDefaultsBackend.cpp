@@ -49,28 +49,34 @@ PlistFileDefaultsBackend::~PlistFileDefaultsBackend() {
     scope_->end();
   }
   // Every pending change is written now and waited for; a failure is still reported. A write
-  // that found the file unreadable and kept it aside leaves memory to be written back: a second
-  // round writes it.
-  for (int round = 0; round < 2; ++round) {
+  // that failed keeps its changes, and one that found the file unreadable and kept it aside
+  // leaves memory to be written back: a second round tries them once more.
+  bool leftPending = true;
+  for (int round = 0; round < 2 && leftPending; ++round) {
     std::vector<WriteOutcome> outcomes;
     for (auto& [name, domain] : domains_) {
       domain.pendingWrite.cancel();
     }
-    const auto writeAll = [this, &outcomes] {
+    onWriteQueue([this, &outcomes] {
       for (const auto& [name, domain] : domains_) {
         if (auto outcome = writes_->write(name, false)) {
           outcomes.push_back(std::move(*outcome));
         }
       }
-    };
-    if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
-      writeBehind_->writeQueue->sync(writeAll);
-    } else {
-      writeAll();
-    }
+    });
+    leftPending = false;
     for (auto& outcome : outcomes) {
+      leftPending = leftPending || outcome.keptAside.has_value() || !outcome.result;
       (void)apply(std::move(outcome));
     }
+  }
+}
+
+void PlistFileDefaultsBackend::onWriteQueue(const std::function<void()>& work) {
+  if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
+    writeBehind_->writeQueue->sync(work);
+  } else {
+    work();
   }
 }
 
@@ -321,15 +327,8 @@ Expected<void, DefaultsError> PlistFileDefaultsBackend::synchronize(std::string_
   const std::string key(name);
   const auto writeNow = [this, &key](bool readBack) {
     std::optional<WriteOutcome> outcome;
-    const auto write = [this, &key, readBack, &outcome] {
-      outcome = writes_->write(key, readBack);
-    };
-    if (writeBehind_ && writeBehind_->writeQueue != nullptr) {
-      // Behind every write scheduled before it, so each earlier change is on disk on return.
-      writeBehind_->writeQueue->sync(write);
-    } else {
-      write();
-    }
+    // Behind every write scheduled before it, so each earlier change is on disk on return.
+    onWriteQueue([this, &key, readBack, &outcome] { outcome = writes_->write(key, readBack); });
     return outcome;
   };
   auto outcome = writeNow(true);

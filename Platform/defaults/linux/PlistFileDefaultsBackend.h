@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -175,6 +176,9 @@ class PlistFileDefaultsBackend final : public DefaultsBackend {
   void pend(std::string_view name, Domain& domain, std::uint64_t number, Change&& change);
   // Reports what the write met, and takes in the version of the file it left.
   Expected<void, DefaultsError> apply(WriteOutcome outcome);
+  // Runs `work` on the write queue, behind every write scheduled before it, and waits for it;
+  // without a write queue, here.
+  void onWriteQueue(const std::function<void()>& work);
 
   // Loads run here on the main queue; writes on `writes_`, which has a folder of its own.
   PreferencesFolder folder_;
