@@ -91,16 +91,12 @@ int checkScenario(const std::optional<std::string>& file) {
 
 // What the arguments ask for other than a launch, done; none for a launch.
 std::optional<int> runCommandLineRequest(const CommandLineRequest& request,
-                                         const lumaro::platform::ProcessEnvironment& process,
+                                         std::span<const std::string> arguments,
                                          const lumaro::platform::BundleInformation& bundle,
                                          DeveloperModes& modes) {
   using namespace command_line;
   if (std::holds_alternative<RunAgentConfiguration>(request)) {
-    std::vector<std::string> arguments;
-    if (!process.arguments.empty()) {
-      arguments.assign(process.arguments.begin() + 1, process.arguments.end());
-    }
-    return modes.runAgentConfiguration(arguments);
+    return modes.runAgentConfiguration({arguments.begin(), arguments.end()});
   }
   if (std::holds_alternative<ShowHelp>(request)) {
     std::fputs(std::string(commandLineHelp()).c_str(), stdout);
@@ -222,13 +218,13 @@ int runApplication(lumaro::platform::ProcessEnvironment process,
       process.arguments.empty() ? std::span<const std::string>()
                                 : std::span<const std::string>(process.arguments).subspan(1);
   const CommandLineRequest request = readCommandLine(arguments, entry.toolkitOptions);
-  if (const auto status = runCommandLineRequest(request, process, bundle, entry.developerModes)) {
+  if (const auto status = runCommandLineRequest(request, arguments, bundle, entry.developerModes)) {
     return *status;
   }
   if (const auto status = runScreenshotMode(process.variables, entry.developerModes)) {
     return *status;
   }
-  const std::vector<std::string> items = std::get<command_line::Launch>(request).items;
+  const std::vector<std::string>& items = std::get<command_line::Launch>(request).items;
   // A scripted run is read whole, voice files included, before anything starts.
   std::optional<PreparedScenario> scenario;
   if (const auto file = variableOf(process.variables, kSimulationScenarioVariable);

@@ -65,7 +65,7 @@ SettingsStorageNotices::SettingsStorageNotices(Dependencies dependencies)
 void SettingsStorageNotices::failed(const DefaultsFailure& failure) {
   lumaro::writeLog(logLine(failure));
   if (failure.valuesKept) {
-    return;  // nothing was reset: the settings held here stay, and are written back
+    return;  // nothing was reset: the settings held here stay
   }
   const bool told = failure.operation == DefaultsOperation::load ? toldReset_ : toldSaveFailure_;
   if (told || failure.error.domain != dependencies_.defaults.domainName()) {

@@ -6,8 +6,8 @@
 // user-defaults storage with its reason. It reads how the application's domain was loaded,
 // which happened before it was made, and hears every later failure the backend reports. The
 // application owns one, made after the notice centre; main queue only. A file that went bad
-// while the settings were held resets nothing (they are kept and written back): that is logged
-// only.
+// while the settings were held resets nothing (they are kept, and written back where the file
+// was kept aside): that is logged only.
 
 #include "Foundation/Signal.h"
 #include "Foundation/dispatch/MainQueueScope.h"
