@@ -82,24 +82,7 @@ const std::optional<std::string> kWindowInstance = "app" + appNumber(kEntries - 
 
 // The reference: every entry of the folders read and parsed again for the lookup.
 std::optional<fs::path> lookupByFullRead(const std::vector<fs::path>& folders) {
-  DesktopEntryIndex::Entries entries;
-  for (const auto& folder : folders) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (it->path().extension() == ".desktop") {
-        files.push_back(it->path());
-      }
-    }
-    std::sort(files.begin(), files.end());
-    for (auto& file : files) {
-      if (const auto text = lumaro::platform::readKeyFileText(file)) {
-        std::string identifier = file.stem().string();
-        entries.push_back(
-            {std::move(file), std::move(identifier), lumaro::platform::readDesktopEntry(*text)});
-      }
-    }
-  }
+  const auto entries = lumaro::platform::readDesktopEntries(folders);
   const auto* entry = lumaro::platform::entryForWindowNames(entries, kWindowClass, kWindowInstance);
   return entry ? std::optional(entry->path) : std::nullopt;
 }

@@ -135,8 +135,13 @@ std::shared_ptr<const DesktopEntryIndex::Entries> DesktopEntryIndex::entries() c
     return state_->entries;
   }
   state_->watchFolders(folders_);
-  auto entries = std::make_shared<Entries>();
-  for (const auto& folder : folders_) {
+  state_->entries = std::make_shared<const Entries>(readDesktopEntries(folders_));
+  return state_->entries;
+}
+
+DesktopEntryIndex::Entries readDesktopEntries(const std::vector<fs::path>& folders) {
+  DesktopEntryIndex::Entries entries;
+  for (const auto& folder : folders) {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -148,12 +153,11 @@ std::shared_ptr<const DesktopEntryIndex::Entries> DesktopEntryIndex::entries() c
     for (auto& file : files) {
       if (const auto text = readKeyFileText(file)) {
         std::string identifier = file.stem().string();
-        entries->push_back({std::move(file), std::move(identifier), readDesktopEntry(*text)});
+        entries.push_back({std::move(file), std::move(identifier), readDesktopEntry(*text)});
       }
     }
   }
-  state_->entries = std::move(entries);
-  return state_->entries;
+  return entries;
 }
 
 const DesktopEntryIndex::Entry* firstEntryWithIdentifier(const DesktopEntryIndex::Entries& entries,

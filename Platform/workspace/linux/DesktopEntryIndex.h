@@ -43,13 +43,14 @@ class DesktopEntryIndex {
   // The entries as the folders hold them now; the list handed out never changes.
   std::shared_ptr<const Entries> entries() const;
 
-  const std::vector<std::filesystem::path>& folders() const { return folders_; }
-
  private:
   struct State;
   std::vector<std::filesystem::path> folders_;
   std::unique_ptr<State> state_;
 };
+
+// Every desktop entry of the folders as they are now, read afresh, in the index's order.
+DesktopEntryIndex::Entries readDesktopEntries(const std::vector<std::filesystem::path>& folders);
 
 // The entry of the first folder that holds one with this identifier; none when no folder does.
 // It decides for the identifier: when it is hidden, the application counts as deleted.

@@ -81,8 +81,6 @@ struct GioApplicationLauncher::State {
   std::mutex mutex;
   std::condition_variable changed;
   bool abandoned = false;
-  // A launch runs on the thread now.
-  bool running = false;
   // The launch running now is one whose caller stopped waiting for it.
   bool overran = false;
 };
@@ -96,13 +94,15 @@ GioApplicationLauncher::GioApplicationLauncher(Options options)
 
 GioApplicationLauncher::~GioApplicationLauncher() {
   abandonLaunches();
-  bool running = false;
+  // Every caller has returned by now, so a launch still running is one whose caller stopped
+  // waiting: it may hang, and is not waited for.
+  bool overran = false;
   {
     std::lock_guard lock(state_->mutex);
-    running = state_->running;
+    overran = state_->overran;
   }
   std::lock_guard lock(threadMutex_);
-  thread_->stop(running ? Duration::zero() : kLaunchThreadStopBound);
+  thread_->stop(overran ? Duration::zero() : kLaunchThreadStopBound);
 }
 
 void GioApplicationLauncher::abandonLaunches() {
@@ -138,14 +138,12 @@ Expected<LaunchedApplication, SystemError> GioApplicationLauncher::launch(
         return;
       }
       pending->phase = PendingLaunch::Phase::running;
-      state->running = true;
     }
     auto outcome = launchWithGio(desktopEntry);
     {
       std::lock_guard lock(state->mutex);
       pending->outcome = std::move(outcome);
       pending->phase = PendingLaunch::Phase::finished;
-      state->running = false;
       state->overran = false;
     }
     state->changed.notify_all();
