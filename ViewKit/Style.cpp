@@ -53,10 +53,11 @@ QStringList interfaceFaces(FontDesign design, const QString& system) {
                      : QStringList{QStringLiteral("DejaVu Sans Mono"),
                                    QStringLiteral("Noto Sans Mono CJK SC"), system};
     case FontDesign::monospacedDigits:
-      return chinese ? QStringList{QStringLiteral("Noto Sans CJK SC"),
-                                   QStringLiteral("DejaVu Sans"), system}
-                     : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                   QStringLiteral("Noto Sans CJK SC"), system};
+      // Outside Chinese the standard faces already draw their digits at one width.
+      if (chinese) {
+        return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans"), system};
+      }
+      break;
   }
   return chinese ? QStringList{QStringLiteral("Noto Sans CJK SC"), system}
                  : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
