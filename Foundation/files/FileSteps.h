@@ -2,16 +2,24 @@
 
 // Steps that the files' sources share (Files.cpp, HeldFolder.cpp); not for other code.
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Expected.h"
 #include "Foundation/files/Files.h"
 
 namespace lumaro::file_steps {
+
+// The failure of the step `operation` on `path`, with errno unless told another code.
+inline Unexpected<FileError> failure(std::string operation, const std::filesystem::path& path,
+                                     int code = errno) {
+  return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
+}
 
 // The name of an atomic write's temporary file for the file `name`:
 // ".<name>.tmp-<pid>-<n>-<random>" (see TemporaryFile).

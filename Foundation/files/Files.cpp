@@ -45,13 +45,7 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-namespace {
-
-Unexpected<FileError> failure(std::string operation, const fs::path& path, int code = errno) {
-  return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
-}
-
-}  // namespace
+using file_steps::failure;
 
 // Unique within the process by the counter; the nonce, drawn from the system once per process,
 // keeps a later process with the same id off the names a killed one left.
