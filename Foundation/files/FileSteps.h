@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,11 @@ inline Unexpected<FileError> failure(std::string operation, const std::filesyste
 // The name of an atomic write's temporary file for the file `name`:
 // ".<name>.tmp-<pid>-<n>-<random>" (see TemporaryFile).
 std::string temporaryName(std::string_view name);
+
+// An atomic write once its temporary file is made: `contents` written there, then the file
+// committed over its final name (writeFileAtomically, HeldFolder::writeAtomically).
+Expected<void, FileError> writeAndReplace(Expected<TemporaryFile, FileError> created,
+                                          std::span<const std::uint8_t> contents);
 
 // readRegularFile's checks and bounded read, on a descriptor just opened for reading.
 Expected<Bytes, FileError> readOpenRegularFile(int fd, const std::filesystem::path& pathForErrors,

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,37 +174,8 @@ Expected<void, FileError> HeldFolder::writeAtomically(std::string_view name,
   if (!isEntryName(name)) {
     return failure("open", path_ / name, EINVAL);
   }
-  const std::string target(name);
-  const std::string temporary = file_steps::temporaryName(name);
-  FileDescriptor file(::openat(descriptor(), temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (!file.isValid()) {
-    return failure("open", path_ / temporary);
-  }
-  // Until it is renamed, every failure removes the temporary file.
-  const auto removeUnlessRenamed = [&](Unexpected<FileError> failed) {
-    ::unlinkat(descriptor(), temporary.c_str(), 0);
-    return failed;
-  };
-  // Locked until renamed, as TemporaryFile locks it, so a sweep passes it over.
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-    return removeUnlessRenamed(failure("flock", path_ / temporary));
-  }
-  if (::fchmod(file.get(), mode) != 0) {
-    return removeUnlessRenamed(failure("fchmod", path_ / temporary));
-  }
-  if (auto written = writeAll(file.get(), contents, (path_ / temporary).string()); !written) {
-    return removeUnlessRenamed(Unexpected<FileError>(written.error()));
-  }
-  if (::fsync(file.get()) != 0) {
-    return removeUnlessRenamed(failure("fsync", path_ / temporary));
-  }
-  if (::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0) {
-    return removeUnlessRenamed(failure("rename", path_ / name));
-  }
-  file.reset();
-  ::fsync(descriptor());
-  return {};
+  return file_steps::writeAndReplace(TemporaryFile::createIn(descriptor(), path_, name, mode),
+                                     contents);
 }
 
 Expected<void, FileError> HeldFolder::changeOwner(std::string_view name, uid_t owner,

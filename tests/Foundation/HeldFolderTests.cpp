@@ -136,6 +136,16 @@ TEST(HeldFolderTest, WritesAtomicallyInItselfWithTheModeWhateverTheUmask) {
   }
 }
 
+TEST(HeldFolderTest, AFailedWriteNamesItsStepAndLeavesNoTemporaryFile) {
+  test::TemporaryFolder temporary;
+  HeldFolder folder = opened(temporary.path());
+  fs::create_directory(temporary / "store.plist");
+  auto written = folder.writeAtomically("store.plist", bytesOf("x"), 0600);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), (FileError{"rename", EISDIR, (temporary / "store.plist").string()}));
+  EXPECT_EQ(test::namesIn(temporary.path()), std::vector<std::string>{"store.plist"});
+}
+
 TEST(HeldFolderTest, ReadsOnlyRegularFilesWithinTheBound) {
   test::TemporaryFolder temporary;
   HeldFolder folder = opened(temporary.path());
