@@ -23,15 +23,6 @@ bool isEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-// The path's own form, without a trailing separator, for comparing paths.
-fs::path plainPath(const fs::path& path) {
-  fs::path plain = path.lexically_normal();
-  if (!plain.has_filename() && plain.has_relative_path()) {
-    plain = plain.parent_path();
-  }
-  return plain;
-}
-
 // Opens the folder `name` at `at` without following a link. The kernel reports a link there as
 // no folder (ENOTDIR); it is told apart as a link (ELOOP).
 int openFolderAt(int at, const char* name) {
@@ -48,6 +39,14 @@ int openFolderAt(int at, const char* name) {
 }
 
 }  // namespace
+
+fs::path plainPath(const fs::path& path) {
+  fs::path plain = path.lexically_normal();
+  if (!plain.has_filename() && plain.has_relative_path()) {
+    plain = plain.parent_path();
+  }
+  return plain;
+}
 
 HeldFolder::HeldFolder(fs::path path, FileDescriptor descriptor)
     : path_(std::move(path)), descriptor_(std::move(descriptor)) {}

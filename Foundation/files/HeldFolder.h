@@ -24,6 +24,10 @@
 
 namespace lumaro {
 
+// The path's own form, lexically normal and without a trailing separator, as held folders are
+// named and found.
+std::filesystem::path plainPath(const std::filesystem::path& path);
+
 class HeldFolder {
  public:
   // The folder at `path`, which must not itself be a link (ELOOP) and must be a folder (ENOTDIR).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FileHelpers.h"
@@ -111,6 +112,18 @@ TEST_F(HeldFoldersTest, RefuseLinksBeneathThemAndPathsBeyondThem) {
   }
   EXPECT_EQ(treeOf(other), untouched);
   EXPECT_EQ(failureCode(HeldFolder::open(root / "Linked")), ELOOP);
+}
+
+TEST(PlainPath, DropsATrailingSeparatorAndDotsButKeepsTheRoot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/var/db/", "/var/db"},   {"/var/./db/../lib", "/var/lib"},
+      {"relative/", "relative"}, {"/", "/"},
+      {"/var", "/var"},
+  };
+  for (const auto& [given, plain] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(plainPath(given).native(), plain);
+  }
 }
 
 TEST(HeldFolderTest, WritesAtomicallyInItselfWithTheModeWhateverTheUmask) {
