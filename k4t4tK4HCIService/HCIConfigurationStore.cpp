@@ -219,22 +219,22 @@ HCIConfigurationStore::Result HCIConfigurationStore::archiveEmptyDiagnosticPrefe
   if (auto moved = from->moveEntry(preferencesURL_.filename().string(), *to, retired); !moved) {
     return failWithFileError(moved.error());
   }
-  removeRetiredFilesBut(retired);
+  removeRetiredFilesBut(*to, retired);
   return {};
 }
 
 // Every lease without a preferences file of its own ends here, so the files would pile up
 // lease after lease: they are all alike, emptied files, and the latest one is enough. Best
 // effort: the move above is done, and a file left now goes at the next retirement.
-void HCIConfigurationStore::removeRetiredFilesBut(const std::string& kept) {
-  auto folder = folders_.folder(stateDirectoryURL_);
-  auto names = folder.and_then([](const HeldFolder& held) { return held.entryNames(); });
+void HCIConfigurationStore::removeRetiredFilesBut(const HeldFolder& folder,
+                                                  const std::string& kept) {
+  auto names = folder.entryNames();
   if (!names) {
     return;
   }
   for (const std::string& name : *names) {
     if (name != kept && isRetiredFileName(name)) {
-      (void)folder->removeFile(name);
+      (void)folder.removeFile(name);
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "k4t4tK4HCIService/PersistedHCIState.h"
 
 namespace lumaro {
+class HeldFolder;
 class HeldFolders;
 }  // namespace lumaro
 
@@ -116,8 +117,8 @@ class HCIConfigurationStore final {
   Expected<platform::AuthorizationReference, HCIStoreError> createReference();
   // Gives the file root's owner and group once it is written.
   Result giveToRoot(const std::filesystem::path& file);
-  // Removes the retired files in the state directory but the one named `kept`.
-  void removeRetiredFilesBut(const std::string& kept);
+  // Removes the retired files in the state directory, held as `folder`, but the one named `kept`.
+  void removeRetiredFilesBut(const HeldFolder& folder, const std::string& kept);
 
   HCIConfigurationStoreSettings settings_;
   const HeldFolders& folders_;

@@ -73,11 +73,7 @@ Expected<std::optional<HeldFolder>, std::string> reachFolder(
 fs::path serviceRootPath(const fs::path& configured) {
   std::error_code error;
   fs::path absolute = fs::absolute(configured, error);
-  fs::path plain = (error ? configured : absolute).lexically_normal();
-  if (!plain.has_filename() && plain.has_relative_path()) {
-    plain = plain.parent_path();
-  }
-  return plain;
+  return plainPath(error ? configured : absolute);
 }
 
 Expected<HeldFolders, std::string> holdServiceFolders(const fs::path& root, bool make, uid_t user) {

@@ -45,13 +45,7 @@ void FileDescriptor::reset(int fd) {
   fd_ = fd;
 }
 
-namespace {
-
-Unexpected<FileError> failure(std::string operation, const fs::path& path, int code = errno) {
-  return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
-}
-
-}  // namespace
+using file_steps::failure;
 
 // Unique within the process by the counter; the nonce, drawn from the system once per process,
 // keeps a later process with the same id off the names a killed one left.
@@ -79,31 +73,49 @@ Expected<void, FileError> writeAll(int fd, std::span<const std::uint8_t> bytes,
   return {};
 }
 
-TemporaryFile::TemporaryFile(fs::path target, fs::path path, FileDescriptor descriptor)
-    : target_(std::move(target)), path_(std::move(path)), descriptor_(std::move(descriptor)) {}
+TemporaryFile::TemporaryFile(Place place, fs::path target, fs::path path, FileDescriptor descriptor)
+    : place_(std::move(place)),
+      target_(std::move(target)),
+      path_(std::move(path)),
+      descriptor_(std::move(descriptor)) {}
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : target_(std::move(other.target_)),
+    : place_(std::move(other.place_)),
+      target_(std::move(other.target_)),
       path_(std::move(other.path_)),
       descriptor_(std::move(other.descriptor_)),
       committed_(std::exchange(other.committed_, true)) {}
 
 TemporaryFile::~TemporaryFile() {
   if (!committed_) {
-    ::unlink(path_.c_str());
+    ::unlinkat(place_.folder, place_.temporaryEntry.c_str(), 0);
   }
 }
 
 Expected<TemporaryFile, FileError> TemporaryFile::create(const fs::path& path, mode_t mode) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   fs::path temporary = folder / file_steps::temporaryName(path.filename().string());
-  FileDescriptor fd(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  Place place{AT_FDCWD, temporary.native(), path.native()};
+  return make(std::move(place), path, std::move(temporary), mode);
+}
+
+Expected<TemporaryFile, FileError> TemporaryFile::createIn(int folder, const fs::path& folderPath,
+                                                           std::string_view name, mode_t mode) {
+  std::string temporary = file_steps::temporaryName(name);
+  fs::path path = folderPath / temporary;
+  Place place{folder, std::move(temporary), std::string(name)};
+  return make(std::move(place), folderPath / name, std::move(path), mode);
+}
+
+Expected<TemporaryFile, FileError> TemporaryFile::make(Place place, fs::path target, fs::path path,
+                                                       mode_t mode) {
+  FileDescriptor fd(::openat(place.folder, place.temporaryEntry.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
   if (!fd.isValid()) {
-    return failure("open", temporary);
+    return failure("open", path);
   }
   // From here on the destructor removes the file on every failure.
-  TemporaryFile file(path, std::move(temporary), std::move(fd));
+  TemporaryFile file(std::move(place), std::move(target), std::move(path), std::move(fd));
   // Nobody else can hold it yet: a sweep removes only files older than a minute.
   if (::flock(file.descriptor(), LOCK_EX | LOCK_NB) != 0) {
     return failure("flock", file.path());
@@ -119,29 +131,44 @@ Expected<void, FileError> TemporaryFile::commit(Existing existing) {
     return failure("fsync", path_);
   }
   const unsigned flags = existing == Existing::keep ? RENAME_NOREPLACE : 0;
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
+  if (::renameat2(place_.folder, place_.temporaryEntry.c_str(), place_.folder,
+                  place_.targetEntry.c_str(), flags) != 0) {
     return failure("rename", target_);
   }
   committed_ = true;
   descriptor_.reset();
+  syncFolder();
+  return {};
+}
+
+// Best effort: the file is in place whether or not its folder's entry reaches the disk now.
+void TemporaryFile::syncFolder() const {
+  if (place_.folder != AT_FDCWD) {
+    ::fsync(place_.folder);
+    return;
+  }
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
   FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.isValid()) {
     ::fsync(dir.get());
   }
-  return {};
+}
+
+Expected<void, FileError> file_steps::writeAndReplace(Expected<TemporaryFile, FileError> created,
+                                                      std::span<const std::uint8_t> contents) {
+  if (!created) {
+    return Unexpected<FileError>(created.error());
+  }
+  if (auto written = writeAll(created->descriptor(), contents, created->path().string());
+      !written) {
+    return written;
+  }
+  return created->commit(TemporaryFile::Existing::replace);
 }
 
 Expected<void, FileError> writeFileAtomically(const fs::path& path,
                                               std::span<const std::uint8_t> contents, mode_t mode) {
-  auto file = TemporaryFile::create(path, mode);
-  if (!file) {
-    return Unexpected<FileError>(file.error());
-  }
-  if (auto written = writeAll(file->descriptor(), contents, file->path().string()); !written) {
-    return written;
-  }
-  return file->commit(TemporaryFile::Existing::replace);
+  return file_steps::writeAndReplace(TemporaryFile::create(path, mode), contents);
 }
 
 // ".<name>.tmp-<pid>-<n>-<random>", each number in decimal.

@@ -105,6 +105,12 @@ class TemporaryFile {
  public:
   // Creates and locks the temporary file for `path`, whose folder must exist.
   static Expected<TemporaryFile, FileError> create(const std::filesystem::path& path, mode_t mode);
+  // Creates and locks the temporary file for the entry `name` (a single name) of the folder open
+  // at `folder`, reached through that descriptor from creation to commit and removal; the
+  // descriptor must outlive the file. `folderPath` names the folder in path() and in errors.
+  static Expected<TemporaryFile, FileError> createIn(int folder,
+                                                     const std::filesystem::path& folderPath,
+                                                     std::string_view name, mode_t mode);
   TemporaryFile(TemporaryFile&& other) noexcept;
   TemporaryFile& operator=(TemporaryFile&&) = delete;
   TemporaryFile(const TemporaryFile&) = delete;
@@ -121,9 +127,20 @@ class TemporaryFile {
   Expected<void, FileError> commit(Existing existing);
 
  private:
-  TemporaryFile(std::filesystem::path target, std::filesystem::path path,
-                FileDescriptor descriptor);
+  // Where the file is made: the folder the *at calls start from, and the names they take there.
+  struct Place {
+    int folder;
+    std::string temporaryEntry;
+    std::string targetEntry;
+  };
 
+  TemporaryFile(Place place, std::filesystem::path target, std::filesystem::path path,
+                FileDescriptor descriptor);
+  static Expected<TemporaryFile, FileError> make(Place place, std::filesystem::path target,
+                                                 std::filesystem::path path, mode_t mode);
+  void syncFolder() const;
+
+  Place place_;
   std::filesystem::path target_;
   std::filesystem::path path_;
   FileDescriptor descriptor_;

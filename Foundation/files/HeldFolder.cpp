@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,24 +14,13 @@ namespace lumaro {
 
 namespace fs = std::filesystem;
 
-namespace {
+using file_steps::failure;
 
-Unexpected<FileError> heldFailure(std::string operation, const fs::path& path, int code = errno) {
-  return Unexpected<FileError>(FileError{std::move(operation), code, path.string()});
-}
+namespace {
 
 // One name of an entry in a folder: never a way up, across or into another folder.
 bool isEntryName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
-// The path's own form, without a trailing separator, for comparing paths.
-fs::path plainPath(const fs::path& path) {
-  fs::path plain = path.lexically_normal();
-  if (!plain.has_filename() && plain.has_relative_path()) {
-    plain = plain.parent_path();
-  }
-  return plain;
 }
 
 // Opens the folder `name` at `at` without following a link. The kernel reports a link there as
@@ -52,6 +40,14 @@ int openFolderAt(int at, const char* name) {
 
 }  // namespace
 
+fs::path plainPath(const fs::path& path) {
+  fs::path plain = path.lexically_normal();
+  if (!plain.has_filename() && plain.has_relative_path()) {
+    plain = plain.parent_path();
+  }
+  return plain;
+}
+
 HeldFolder::HeldFolder(fs::path path, FileDescriptor descriptor)
     : path_(std::move(path)), descriptor_(std::move(descriptor)) {}
 
@@ -59,7 +55,7 @@ Expected<HeldFolder, FileError> HeldFolder::open(const fs::path& path) {
   const fs::path plain = plainPath(path);
   FileDescriptor fd(openFolderAt(AT_FDCWD, plain.c_str()));
   if (!fd.isValid()) {
-    return heldFailure("open", plain);
+    return failure("open", plain);
   }
   return HeldFolder(plain, std::move(fd));
 }
@@ -67,11 +63,11 @@ Expected<HeldFolder, FileError> HeldFolder::open(const fs::path& path) {
 Expected<HeldFolder, FileError> HeldFolder::folder(std::string_view name) const {
   const fs::path path = path_ / name;
   if (!isEntryName(name)) {
-    return heldFailure("open", path, EINVAL);
+    return failure("open", path, EINVAL);
   }
   FileDescriptor fd(openFolderAt(descriptor(), std::string(name).c_str()));
   if (!fd.isValid()) {
-    return heldFailure("open", path);
+    return failure("open", path);
   }
   return HeldFolder(path, std::move(fd));
 }
@@ -79,7 +75,7 @@ Expected<HeldFolder, FileError> HeldFolder::folder(std::string_view name) const 
 Expected<HeldFolder, FileError> HeldFolder::duplicate() const {
   FileDescriptor fd(::fcntl(descriptor(), F_DUPFD_CLOEXEC, 0));
   if (!fd.isValid()) {
-    return heldFailure("dup", path_);
+    return failure("dup", path_);
   }
   return HeldFolder(path_, std::move(fd));
 }
@@ -87,7 +83,7 @@ Expected<HeldFolder, FileError> HeldFolder::duplicate() const {
 Expected<struct stat, FileError> HeldFolder::status() const {
   struct stat info {};
   if (::fstat(descriptor(), &info) != 0) {
-    return heldFailure("fstat", path_);
+    return failure("fstat", path_);
   }
   return info;
 }
@@ -95,10 +91,10 @@ Expected<struct stat, FileError> HeldFolder::status() const {
 Expected<struct stat, FileError> HeldFolder::status(std::string_view name) const {
   struct stat info {};
   if (!isEntryName(name)) {
-    return heldFailure("lstat", path_ / name, EINVAL);
+    return failure("lstat", path_ / name, EINVAL);
   }
   if (::fstatat(descriptor(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return heldFailure("lstat", path_ / name);
+    return failure("lstat", path_ / name);
   }
   return info;
 }
@@ -107,13 +103,13 @@ Expected<std::vector<std::string>, FileError> HeldFolder::entryNames() const {
   // A descriptor of its own, so the listing starts at the first entry.
   const int listed = ::openat(descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) {
-    return heldFailure("opendir", path_);
+    return failure("opendir", path_);
   }
   std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(listed), &::closedir);
   if (!directory) {
     const int code = errno;
     ::close(listed);
-    return heldFailure("opendir", path_, code);
+    return failure("opendir", path_, code);
   }
   std::vector<std::string> names;
   errno = 0;
@@ -124,7 +120,7 @@ Expected<std::vector<std::string>, FileError> HeldFolder::entryNames() const {
     }
   }
   if (errno != 0) {
-    return heldFailure("readdir", path_);
+    return failure("readdir", path_);
   }
   return names;
 }
@@ -132,19 +128,19 @@ Expected<std::vector<std::string>, FileError> HeldFolder::entryNames() const {
 Expected<void, FileError> HeldFolder::makeFolder(std::string_view name, mode_t mode) const {
   const fs::path path = path_ / name;
   if (!isEntryName(name)) {
-    return heldFailure("mkdir", path, EINVAL);
+    return failure("mkdir", path, EINVAL);
   }
   const std::string entry(name);
   if (::mkdirat(descriptor(), entry.c_str(), mode) != 0) {
-    return heldFailure("mkdir", path);
+    return failure("mkdir", path);
   }
   // mkdir leaves out what the umask masks; the mode is set whole, on the folder just made.
   FileDescriptor made(openFolderAt(descriptor(), entry.c_str()));
   if (!made.isValid()) {
-    return heldFailure("open", path);
+    return failure("open", path);
   }
   if (::fchmod(made.get(), mode) != 0) {
-    return heldFailure("chmod", path);
+    return failure("chmod", path);
   }
   return {};
 }
@@ -152,12 +148,12 @@ Expected<void, FileError> HeldFolder::makeFolder(std::string_view name, mode_t m
 Expected<FileDescriptor, FileError> HeldFolder::openFile(std::string_view name, int flags) const {
   const fs::path path = path_ / name;
   if (!isEntryName(name)) {
-    return heldFailure("open", path, EINVAL);
+    return failure("open", path, EINVAL);
   }
   FileDescriptor fd(
       ::openat(descriptor(), std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.isValid()) {
-    return heldFailure("open", path);
+    return failure("open", path);
   }
   return fd;
 }
@@ -175,49 +171,20 @@ Expected<void, FileError> HeldFolder::writeAtomically(std::string_view name,
                                                       std::span<const std::uint8_t> contents,
                                                       mode_t mode) const {
   if (!isEntryName(name)) {
-    return heldFailure("open", path_ / name, EINVAL);
+    return failure("open", path_ / name, EINVAL);
   }
-  const std::string target(name);
-  const std::string temporary = file_steps::temporaryName(name);
-  FileDescriptor file(::openat(descriptor(), temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-  if (!file.isValid()) {
-    return heldFailure("open", path_ / temporary);
-  }
-  // Until it is renamed, every failure removes the temporary file.
-  const auto removeUnlessRenamed = [&](Unexpected<FileError> failed) {
-    ::unlinkat(descriptor(), temporary.c_str(), 0);
-    return failed;
-  };
-  // Locked until renamed, as TemporaryFile locks it, so a sweep passes it over.
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-    return removeUnlessRenamed(heldFailure("flock", path_ / temporary));
-  }
-  if (::fchmod(file.get(), mode) != 0) {
-    return removeUnlessRenamed(heldFailure("fchmod", path_ / temporary));
-  }
-  if (auto written = writeAll(file.get(), contents, (path_ / temporary).string()); !written) {
-    return removeUnlessRenamed(Unexpected<FileError>(written.error()));
-  }
-  if (::fsync(file.get()) != 0) {
-    return removeUnlessRenamed(heldFailure("fsync", path_ / temporary));
-  }
-  if (::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0) {
-    return removeUnlessRenamed(heldFailure("rename", path_ / name));
-  }
-  file.reset();
-  ::fsync(descriptor());
-  return {};
+  return file_steps::writeAndReplace(TemporaryFile::createIn(descriptor(), path_, name, mode),
+                                     contents);
 }
 
 Expected<void, FileError> HeldFolder::changeOwner(std::string_view name, uid_t owner,
                                                   gid_t group) const {
   const fs::path path = path_ / name;
   if (!isEntryName(name)) {
-    return heldFailure("chown", path, EINVAL);
+    return failure("chown", path, EINVAL);
   }
   if (::fchownat(descriptor(), std::string(name).c_str(), owner, group, AT_SYMLINK_NOFOLLOW) != 0) {
-    return heldFailure("chown", path);
+    return failure("chown", path);
   }
   return {};
 }
@@ -227,11 +194,11 @@ Expected<void, FileError> HeldFolder::moveEntry(std::string_view name,
                                                 std::string_view newName) const {
   const fs::path path = destination.path() / newName;
   if (!isEntryName(name) || !isEntryName(newName)) {
-    return heldFailure("rename", path, EINVAL);
+    return failure("rename", path, EINVAL);
   }
   if (::renameat2(descriptor(), std::string(name).c_str(), destination.descriptor(),
                   std::string(newName).c_str(), RENAME_NOREPLACE) != 0) {
-    return heldFailure("rename", path);
+    return failure("rename", path);
   }
   ::fsync(destination.descriptor());
   ::fsync(descriptor());
@@ -241,10 +208,10 @@ Expected<void, FileError> HeldFolder::moveEntry(std::string_view name,
 Expected<void, FileError> HeldFolder::removeFile(std::string_view name) const {
   const fs::path path = path_ / name;
   if (!isEntryName(name)) {
-    return heldFailure("unlink", path, EINVAL);
+    return failure("unlink", path, EINVAL);
   }
   if (::unlinkat(descriptor(), std::string(name).c_str(), 0) != 0) {
-    return heldFailure("unlink", path);
+    return failure("unlink", path);
   }
   return {};
 }
@@ -268,7 +235,7 @@ Expected<HeldFolder, FileError> HeldFolders::folder(const fs::path& path) const 
     }
   }
   if (!nearest) {
-    return heldFailure("open", wanted, EPERM);
+    return failure("open", wanted, EPERM);
   }
   auto reached = nearest->duplicate();
   for (const fs::path& name : rest) {

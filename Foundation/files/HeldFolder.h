@@ -24,6 +24,10 @@
 
 namespace lumaro {
 
+// The path's own form, lexically normal and without a trailing separator, as held folders are
+// named and found.
+std::filesystem::path plainPath(const std::filesystem::path& path);
+
 class HeldFolder {
  public:
   // The folder at `path`, which must not itself be a link (ELOOP) and must be a folder (ENOTDIR).
@@ -52,8 +56,8 @@ class HeldFolder {
   Expected<FileDescriptor, FileError> openFile(std::string_view name, int flags) const;
   // readRegularFile's checks and bound, for the entry `name`; a link is refused (ELOOP).
   Expected<Bytes, FileError> readRegularFile(std::string_view name, std::size_t limit) const;
-  // writeFileAtomically's steps in this folder: a temporary file made here with `mode` and held
-  // as TemporaryFile holds it, written, flushed, renamed over `name`; then the folder synced.
+  // writeFileAtomically in this folder: a TemporaryFile made here with `mode`, written, flushed,
+  // renamed over `name`; then the folder synced.
   Expected<void, FileError> writeAtomically(std::string_view name,
                                             std::span<const std::uint8_t> contents,
                                             mode_t mode) const;

@@ -104,6 +104,44 @@ TEST(TemporaryFile, CommitKeepingAnExistingFileFailsAndLeavesBoth) {
   EXPECT_EQ(*readFile(folder / "fresh"), bytesOf("whole"));
 }
 
+// Made through a folder's descriptor, the file lives, is removed and is committed in that folder
+// even once its path leads to another one; errors still name the path it was given.
+TEST(TemporaryFile, MadeInAnOpenFolderStaysThereWhenItsPathMoves) {
+  test::TemporaryFolder temporary;
+  const auto given = temporary / "given";
+  const auto moved = temporary / "moved";
+  std::filesystem::create_directory(given);
+  FileDescriptor folder(::open(given.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.isValid());
+  std::filesystem::rename(given, moved);
+  std::filesystem::create_directory(given);
+  {
+    auto dropped = TemporaryFile::createIn(folder.get(), given, "store.json", 0640);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->path().parent_path(), given);
+    const auto made = moved / dropped->path().filename();
+    EXPECT_TRUE(isTemporaryFileName(made.filename().string())) << made;
+    EXPECT_EQ(modeOf(made), 0640u);
+    EXPECT_TRUE(lockedElsewhere(made));
+  }
+  EXPECT_TRUE(namesIn(moved).empty());
+
+  const auto commitKeeping = [&](const char* contents) -> Expected<void, FileError> {
+    auto file = TemporaryFile::createIn(folder.get(), given, "store.json", 0600);
+    if (!file) {
+      return Unexpected<FileError>(file.error());
+    }
+    EXPECT_TRUE(writeAll(file->descriptor(), bytesOf(contents)));
+    return file->commit(TemporaryFile::Existing::keep);
+  };
+  ASSERT_TRUE(commitKeeping("first"));
+  EXPECT_EQ(commitKeeping("second").error(),
+            (FileError{"rename", EEXIST, (given / "store.json").string()}));
+  EXPECT_EQ(*readFile(moved / "store.json"), bytesOf("first"));
+  EXPECT_EQ(namesIn(moved), std::vector<std::string>{"store.json"});
+  EXPECT_TRUE(namesIn(given).empty()) << "nothing goes to the folder now at the path";
+}
+
 TEST(TemporaryFile, NamesAreRecognisedExactly) {
   const std::pair<const char*, bool> cases[] = {
       {".store.json.tmp-4242-0-3735928559", true},

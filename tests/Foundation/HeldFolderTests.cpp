@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Foundation/Bytes.h"
 #include "tests/support/FileHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -19,10 +21,6 @@ namespace lumaro {
 namespace {
 
 namespace fs = std::filesystem;
-
-Bytes heldBytes(const std::string& text) {
-  return Bytes(text.begin(), text.end());
-}
 
 // Every entry beneath the folder, as paths relative to it, sorted.
 std::vector<std::string> treeOf(const fs::path& folder) {
@@ -63,27 +61,27 @@ class HeldFoldersTest : public ::testing::Test {
 TEST_F(HeldFoldersTest, KeepReachingTheirFoldersAfterAPathIsSwappedForALink) {
   const fs::path moved = temporary / "moved";
   folders.hold(opened(root / "Library/Preferences"));
-  ASSERT_TRUE(folders.writeAtomically(root / "before.plist", heldBytes("1"), 0644));
+  ASSERT_TRUE(folders.writeAtomically(root / "before.plist", bytesOf("1"), 0644));
   fs::rename(root, moved);
   fs::create_directory_symlink(other, root);
   const auto untouched = treeOf(other);
 
   // Through the held root, through the held folder beneath it, and through one walked to.
-  ASSERT_TRUE(folders.writeAtomically(root / "state.plist", heldBytes("2"), 0600));
+  ASSERT_TRUE(folders.writeAtomically(root / "state.plist", bytesOf("2"), 0600));
   ASSERT_TRUE(
-      folders.writeAtomically(root / "Library/Preferences/debug.plist", heldBytes("3"), 0644));
+      folders.writeAtomically(root / "Library/Preferences/debug.plist", bytesOf("3"), 0644));
   auto library = folders.folder(root / "Library");
   ASSERT_TRUE(library.has_value());
   ASSERT_TRUE(library->makeFolder("State", 0700));
   auto held = folders.folder(root);
   ASSERT_TRUE(held.has_value());
-  EXPECT_EQ(held->readRegularFile("before.plist", 16), heldBytes("1"));
+  EXPECT_EQ(held->readRegularFile("before.plist", 16), bytesOf("1"));
 
   EXPECT_EQ(treeOf(other), untouched) << "nothing is written through the link";
   EXPECT_EQ(treeOf(moved), (std::vector<std::string>{
                                "Library", "Library/Preferences", "Library/Preferences/debug.plist",
                                "Library/State", "before.plist", "state.plist"}));
-  EXPECT_EQ(*readFile(moved / "state.plist"), heldBytes("2"));
+  EXPECT_EQ(*readFile(moved / "state.plist"), bytesOf("2"));
 }
 
 TEST_F(HeldFoldersTest, RefuseLinksBeneathThemAndPathsBeyondThem) {
@@ -106,11 +104,23 @@ TEST_F(HeldFoldersTest, RefuseLinksBeneathThemAndPathsBeyondThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(failureCode(folders.folder(c.folder)), c.code);
-    EXPECT_EQ(failureCode(folders.writeAtomically(c.folder / "debug.plist", heldBytes("x"), 0644)),
+    EXPECT_EQ(failureCode(folders.writeAtomically(c.folder / "debug.plist", bytesOf("x"), 0644)),
               c.code);
   }
   EXPECT_EQ(treeOf(other), untouched);
   EXPECT_EQ(failureCode(HeldFolder::open(root / "Linked")), ELOOP);
+}
+
+TEST(PlainPath, DropsATrailingSeparatorAndDotsButKeepsTheRoot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/var/db/", "/var/db"},   {"/var/./db/../lib", "/var/lib"},
+      {"relative/", "relative"}, {"/", "/"},
+      {"/var", "/var"},
+  };
+  for (const auto& [given, plain] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(plainPath(given).native(), plain);
+  }
 }
 
 TEST(HeldFolderTest, WritesAtomicallyInItselfWithTheModeWhateverTheUmask) {
@@ -120,20 +130,30 @@ TEST(HeldFolderTest, WritesAtomicallyInItselfWithTheModeWhateverTheUmask) {
   test::writeText(temporary / "target", "kept");
   fs::create_symlink(temporary / "target", temporary / "store.plist");
   const mode_t previous = ::umask(0077);
-  ASSERT_TRUE(folder.writeAtomically("store.plist", heldBytes("first"), 0644));
+  ASSERT_TRUE(folder.writeAtomically("store.plist", bytesOf("first"), 0644));
   ::umask(previous);
   struct stat written {};
   ASSERT_EQ(::lstat((temporary / "store.plist").c_str(), &written), 0);
   EXPECT_TRUE(S_ISREG(written.st_mode));
   EXPECT_EQ(written.st_mode & 07777, 0644u);
-  EXPECT_EQ(*readFile(temporary / "target"), heldBytes("kept"));
+  EXPECT_EQ(*readFile(temporary / "target"), bytesOf("kept"));
   EXPECT_EQ(test::namesIn(temporary.path()), (std::vector<std::string>{"store.plist", "target"}))
       << "no temporary file is left";
 
   for (const char* name : {"", ".", "..", "a/b"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failureCode(folder.writeAtomically(name, heldBytes("x"), 0600)), EINVAL);
+    EXPECT_EQ(failureCode(folder.writeAtomically(name, bytesOf("x"), 0600)), EINVAL);
   }
+}
+
+TEST(HeldFolderTest, AFailedWriteNamesItsStepAndLeavesNoTemporaryFile) {
+  test::TemporaryFolder temporary;
+  HeldFolder folder = opened(temporary.path());
+  fs::create_directory(temporary / "store.plist");
+  auto written = folder.writeAtomically("store.plist", bytesOf("x"), 0600);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), (FileError{"rename", EISDIR, (temporary / "store.plist").string()}));
+  EXPECT_EQ(test::namesIn(temporary.path()), std::vector<std::string>{"store.plist"});
 }
 
 TEST(HeldFolderTest, ReadsOnlyRegularFilesWithinTheBound) {
@@ -142,7 +162,7 @@ TEST(HeldFolderTest, ReadsOnlyRegularFilesWithinTheBound) {
   test::writeText(temporary / "file", "1234");
   fs::create_symlink(temporary / "file", temporary / "link");
   ASSERT_EQ(::mkfifo((temporary / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(folder.readRegularFile("file", 4), heldBytes("1234"));
+  EXPECT_EQ(folder.readRegularFile("file", 4), bytesOf("1234"));
   struct Case {
     const char* name;
     std::size_t limit;
@@ -171,7 +191,7 @@ TEST(HeldFolderTest, ChangesEntriesOfItsOwn) {
   test::writeText(temporary / "to/taken", "y");
   EXPECT_EQ(failureCode(from.moveEntry("file", to, "taken")), EEXIST) << "nothing is replaced";
   ASSERT_TRUE(from.moveEntry("file", to, "moved"));
-  EXPECT_EQ(*readFile(temporary / "to/moved"), heldBytes("x"));
+  EXPECT_EQ(*readFile(temporary / "to/moved"), bytesOf("x"));
   auto names = to.entryNames();
   ASSERT_TRUE(names.has_value());
   std::sort(names->begin(), names->end());

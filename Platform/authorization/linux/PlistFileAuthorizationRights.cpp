@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/defaults/PropertyListXml.h"
 
 namespace lumaro::platform {

@@ -11,8 +11,11 @@
 #include <filesystem>
 
 #include "Foundation/files/Files.h"
-#include "Foundation/files/HeldFolder.h"
 #include "Platform/authorization/AuthorizationRightTable.h"
+
+namespace lumaro {
+class HeldFolders;
+}  // namespace lumaro
 
 namespace lumaro::platform {
 

@@ -1,5 +1,6 @@
 #include "Platform/system_preferences/linux/PlistFileSystemPreferences.h"
 
+#include "Foundation/files/HeldFolder.h"
 #include "Platform/defaults/PropertyListXml.h"
 
 namespace lumaro::platform {

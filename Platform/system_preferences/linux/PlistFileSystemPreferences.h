@@ -11,8 +11,11 @@
 #include <map>
 
 #include "Foundation/files/Files.h"
-#include "Foundation/files/HeldFolder.h"
 #include "Platform/system_preferences/SystemPreferences.h"
+
+namespace lumaro {
+class HeldFolders;
+}  // namespace lumaro
 
 namespace lumaro::platform {
 
