@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Foundation/dispatch/PendingWork.h"
 #include "Foundation/dispatch/SerialQueue.h"
 #include "Foundation/dispatch/TaskLoop.h"
 #include "Foundation/files/Files.h"
@@ -37,54 +38,6 @@ std::optional<Duration> earlier(std::optional<Duration> a, std::optional<Duratio
   }
   return std::min(*a, *b);
 }
-
-// One request waited for across threads: exactly one of running and withdrawing takes the work,
-// and the wait ends once the work has run or has been dropped unrun.
-struct PendingWork {
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::optional<std::function<void()>> work;
-  bool finished = false;
-  bool ran = false;
-
-  std::optional<std::function<void()>> take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(work, std::nullopt);
-  }
-
-  void finish(bool hasRun) {
-    {
-      std::lock_guard lock(mutex);
-      if (finished) {
-        return;
-      }
-      finished = true;
-      ran = hasRun;
-    }
-    ended.notify_all();
-  }
-};
-
-// Queued in the work's place: runs it unless withdrawn, and ends the wait when it has run or
-// when the thread drops it unrun.
-class PendingRun {
- public:
-  explicit PendingRun(std::shared_ptr<PendingWork> pending) : pending_(std::move(pending)) {}
-  PendingRun(const PendingRun&) = delete;
-  PendingRun& operator=(const PendingRun&) = delete;
-  ~PendingRun() { pending_->finish(false); }
-
-  void run() {
-    if (auto work = pending_->take()) {
-      (*work)();
-      work.reset();
-      pending_->finish(true);
-    }
-  }
-
- private:
-  const std::shared_ptr<PendingWork> pending_;
-};
 
 }  // namespace
 
@@ -273,9 +226,9 @@ bool DedicatedThread::performAndWait(Duration bound, std::function<void()> work)
     work();
     return true;
   }
-  auto pending = std::make_shared<PendingWork>();
+  auto pending = std::make_shared<detail::PendingWork>();
   pending->work = std::move(work);
-  if (!post([run = std::make_shared<PendingRun>(pending)] { run->run(); })) {
+  if (!post([run = std::make_shared<detail::PendingRun>(pending)] { run->run(); })) {
     return false;
   }
   std::unique_lock lock(pending->mutex);

@@ -55,13 +55,14 @@ class PageChangeRelay final {
     subscriptions_.push_back(announcement.connect([this](const Args&...) { raise(); }));
   }
 
-  // Raises changed() a turn from now, once however often it is asked before then; nothing
-  // while nobody hears changed().
-  void schedule();
   // Raises changed() now.
   void raise();
 
  private:
+  // Raises changed() a turn from now, once however often it is asked before then; nothing
+  // while nobody hears changed().
+  void schedule();
+
   Signal<> changed_;
   Signal<> aboutToRaise_;
   bool pending_ = false;

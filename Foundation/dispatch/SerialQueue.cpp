@@ -2,12 +2,12 @@
 
 #include <pthread.h>
 
-#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "Foundation/dispatch/PendingWork.h"
 #include "Foundation/dispatch/TaskLoop.h"
 
 namespace lumaro {
@@ -66,26 +66,18 @@ bool SerialQueue::syncFor(Duration timeout, std::function<void()> work) {
     work();
     return true;
   }
-  // Shared with the queued work, which may run after the caller has stopped waiting.
-  struct Handover {
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
-  };
-  auto handover = std::make_shared<Handover>();
-  WorkItem item = loop_->add(Duration::zero(), std::nullopt, [handover, work = std::move(work)] {
-    work();
-    {
-      std::lock_guard lock(handover->mutex);
-      handover->done = true;
-    }
-    handover->ran.notify_all();
-  });
+  // Shared with the queued work, which may run after the caller has stopped waiting: it is not
+  // withdrawn on a time-out.
+  auto pending = std::make_shared<detail::PendingWork>();
+  pending->work = std::move(work);
+  WorkItem item = loop_->add(Duration::zero(), std::nullopt,
+                             [run = std::make_shared<detail::PendingRun>(pending)] { run->run(); });
   if (item.isCancelled()) {
     return false;  // the queue is shutting down
   }
-  std::unique_lock lock(handover->mutex);
-  return handover->ran.wait_for(lock, timeout, [&handover] { return handover->done; });
+  std::unique_lock lock(pending->mutex);
+  return pending->ended.wait_for(lock, timeout, [&pending] { return pending->finished; }) &&
+         pending->ran;
 }
 
 WorkItem SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {

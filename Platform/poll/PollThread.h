@@ -21,7 +21,6 @@ class PollThread final : private DedicatedThread {
  public:
   // What the thread does between its waits (prepare and dispatch); called on the thread only.
   using Body = DedicatedThread::Body;
-  using DedicatedThread::kDestructionStopBound;
 
   explicit PollThread(std::string name);
 
