@@ -1,14 +1,28 @@
 // Gives every view test binary one QApplication on Qt's offscreen platform, created before
-// the first test and destroyed after the last, and English as Qt's default locale.
+// the first test and destroyed after the last, and English as Qt's default locale. The offscreen
+// platform's notices of what it leaves out ("This plugin does not support propagateSizeHints()",
+// hundreds a run) are dropped, so that a failure stays in sight in the log; every other message
+// goes through as before.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QString>
 #include <memory>
 
 #include "tests/support/QtDefaultLocale.h"
 
 namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void dropPlatformNotices(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) {
+    return;
+  }
+  previousHandler(type, context, message);
+}
 
 class QtApplicationEnvironment final : public ::testing::Environment {
  public:
@@ -16,10 +30,14 @@ class QtApplicationEnvironment final : public ::testing::Environment {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    previousHandler = qInstallMessageHandler(dropPlatformNotices);
     application_ = std::make_unique<QApplication>(argc_, argv_);
     QLocale::setDefault(lumaro::test::englishTestLocale());
   }
-  void TearDown() override { application_.reset(); }
+  void TearDown() override {
+    application_.reset();
+    qInstallMessageHandler(previousHandler);
+  }
 
  private:
   int argc_ = 1;

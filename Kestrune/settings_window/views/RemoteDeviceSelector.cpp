@@ -165,6 +165,9 @@ void RemoteDeviceSelector::reveal(const RemoteSelectorReveal& request) {
   const int centre = found->second->geometry().center().x();
   const int target =
       std::clamp(centre - scrollArea_->viewport()->width() / 2, bar->minimum(), bar->maximum());
+  if (revealAnimation_) {
+    revealAnimation_->stop();  // its target is out of date; stopped, it deletes itself
+  }
   if (!request.animated) {
     bar->setValue(target);
     return;
@@ -174,6 +177,7 @@ void RemoteDeviceSelector::reveal(const RemoteSelectorReveal& request) {
   animation->setEasingCurve(QEasingCurve::InOutQuad);
   animation->setStartValue(bar->value());
   animation->setEndValue(target);
+  revealAnimation_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -15,6 +15,7 @@
 // cards whose remote stays are kept, so their hover and status settling survive. Main thread
 // only.
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "Kestrune/settings_window/ports/ConnectionPagePorts.h"
 #include "Kestrune/settings_window/views/RemoteDevicesPresenter.h"
 
+class QPropertyAnimation;
 class QScrollArea;
 
 namespace kestrune {
@@ -62,6 +64,9 @@ class RemoteDeviceSelector final : public QWidget {
   // Holds the cards: the selector itself (vertical) or the scroll area's row.
   QWidget* cardHost_ = nullptr;
   QWidget* emptyState_ = nullptr;
+  // The easing toward the last animated reveal while it runs: a later reveal stops it, so an
+  // earlier target never overrides the later one.
+  QPointer<QPropertyAnimation> revealAnimation_;
   std::vector<lumaro::Uuid> order_;
   std::map<lumaro::Uuid, RemoteDeviceCard*> cards_;
   // The window's answers to each card's requests, ended with the card.

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "ViewKit/SymbolImage.h"
 #include "ViewKit/Text.h"
 #include "tests/Kestrune/settings_window/views/SettingsPartRender.h"
+#include "tests/support/QtManualAnimationClock.h"
 #include "tests/support/QtReferenceImage.h"
 #include "tests/support/settings_window/SettingsViewFixture.h"
 
@@ -253,6 +256,7 @@ TEST_F(RemoteDevicePanelsTest, WithoutCardsTheSelectorShowsItsEmptyStateInEither
 }
 
 TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelectedCard) {
+  lumaro::test::ManualAnimationClock clock;
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
   coordinator.connection.connectedIDs = {uuid(1), uuid(2)};
   settings->profiles().selectedRemoteProfileID = uuid(2);
@@ -286,15 +290,39 @@ TEST_F(RemoteDevicePanelsTest, TheHorizontalRowStandsTrailingAndRevealsTheSelect
   queue.runDue();
   QApplication::processEvents();
   ASSERT_GT(bar->maximum(), 0);
-  // Unanimated when the cards change: the selected card at the centre at once.
+  const auto centred = [&](int index) {
+    return std::clamp(selector->cards()[static_cast<std::size_t>(index)]->geometry().center().x() -
+                          selector->scrollArea()->viewport()->width() / 2,
+                      bar->minimum(), bar->maximum());
+  };
+  const auto easings = [&] {
+    int running = 0;
+    for (const auto* animation : bar->findChildren<QAbstractAnimation*>()) {
+      running += animation->state() != QAbstractAnimation::Stopped ? 1 : 0;
+    }
+    return running;
+  };
+  // One easing, the later selection's: half-way through its 0.18 s it stands between where the
+  // row was and the centre.
+  const int from = bar->value();
+  const int target = centred(1);
+  ASSERT_NE(from, target);
+  EXPECT_EQ(easings(), 1);
+  clock.pass(std::chrono::milliseconds(90));
+  EXPECT_LT(std::min(from, target), bar->value());
+  EXPECT_LT(bar->value(), std::max(from, target));
+
+  // Unanimated when the cards change: the selected card at the centre at once, and the easing
+  // still under way stops where it is instead of carrying the row to its own, older end.
   remember({remote(1, XiaomiRemoteModel::rc001), remote(2, XiaomiRemoteModel::rc003)});
   announceChange();
   EXPECT_EQ(selector->lastReveal(), (RemoteSelectorReveal{uuid(2), false}));
   queue.runDue();
-  const QRect card = selector->cards()[1]->geometry();
-  EXPECT_EQ(bar->value(),
-            std::clamp(card.center().x() - selector->scrollArea()->viewport()->width() / 2,
-                       bar->minimum(), bar->maximum()));
+  EXPECT_EQ(bar->value(), centred(1));
+  EXPECT_EQ(easings(), 0);
+  clock.pass(std::chrono::milliseconds(200));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), centred(1));
 }
 
 // ---- Renders ----
